@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks, then configures and builds.
+# Safe to run twice; quick when nothing changed.
+#   scripts/setup.sh          developer build in build/
+#   scripts/setup.sh ci       warnings as errors, sanitizers, in build-ci/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-default}
+
+mapfile -t wanted < <(grep -v -E '^\s*(#|$)' scripts/packages.txt)
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The language-model runtime's own packages, pinned by its lock file.
+if [ -f runtime/llm/package-lock.json ]; then
+  if [ ! -d runtime/llm/node_modules ] || [ runtime/llm/package-lock.json -nt runtime/llm/node_modules ]; then
+    (cd runtime/llm && npm ci --no-audit --no-fund)
+    touch runtime/llm/node_modules
+  fi
+fi
+
+build_dir=build
+[ "$preset" = ci ] && build_dir=build-ci
+[ -f "$build_dir/build.ninja" ] || cmake --preset "$preset"
+cmake --build "$build_dir"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "channel/binary_messenger.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+#if defined(QUENDRAL_APP_BUILDING)
+#define QUENDRAL_APP_EXPORT Q_DECL_EXPORT
+#else
+#define QUENDRAL_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+namespace quendral {
+
+// The application module's entry point. The host calls it once, on the UI thread, with its
+// end of the messenger and every command-line argument after the program path. It returns
+// the root widget for the host's window, or nullptr when the module cannot build its view.
+QUENDRAL_APP_EXPORT QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger,
+                                             const QStringList &arguments);
+
+} // namespace quendral

@@ -1,0 +1,88 @@
+#include "host_app.h"
+
+#include "app/app_entry.h"
+#include "channel/channel_names.h"
+#include "channel/method_channel.h"
+#include "host_window.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QTimer>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcHost, "quendral.host")
+
+namespace quendral {
+
+namespace {
+
+// Every argument after the program path, as given: QApplication strips its own options
+// from argv, so they are read before it exists.
+QStringList argumentsAfterProgram(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
+{
+    // Until the native recogniser is in, every OCR call is answered as not implemented.
+    MethodChannel(visionOcrChannelName(), messenger)
+        .setMethodCallHandler([](const MethodCall &, MethodResult result) { result.notImplemented(); });
+    // The host answers no call on the file-open channel; it only sends on it.
+}
+
+// For smoke tests: QUENDRAL_SMOKE_EXIT=1 quits once the first frame is shown, after saving a
+// picture of the window to QUENDRAL_SMOKE_SCREENSHOT when that names a file.
+void armSmokeExit(HostWindow &window)
+{
+    if (qEnvironmentVariable("QUENDRAL_SMOKE_EXIT") != QStringLiteral("1"))
+        return;
+    QObject::connect(&window, &HostWindow::firstFrameShown, &window, [&window] {
+        const QString shot = qEnvironmentVariable("QUENDRAL_SMOKE_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QPixmap picture;
+            if (QGuiApplication::platformName() == QStringLiteral("xcb") && window.screen())
+                picture = window.screen()->grabWindow(window.winId());
+            if (picture.isNull())
+                picture = window.grab();
+            if (!picture.save(shot, "PNG"))
+                qCWarning(lcHost).noquote() << "Host: could not save the screenshot";
+        }
+        QCoreApplication::exit(0);
+    });
+}
+
+} // namespace
+
+int runHost(int argc, char **argv)
+{
+    const QStringList arguments = argumentsAfterProgram(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
+    QCoreApplication::setApplicationName(QStringLiteral("quendral"));
+
+    auto [hostEnd, appEnd] = BinaryMessenger::createPair();
+    registerHostChannels(hostEnd);
+
+    QWidget *root = quendralAppMain(appEnd, arguments);
+    if (!root) {
+        qCCritical(lcHost).noquote() << "Host: the application module did not create its view";
+        return 1;
+    }
+    HostWindow window(root);
+    if (!window.winId()) {
+        qCCritical(lcHost).noquote() << "Host: the window could not be created";
+        return 1;
+    }
+    armSmokeExit(window);
+    window.show();
+    app.exec();
+    return 0;
+}
+
+} // namespace quendral

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace quendral {
+
+// The top-level window: 1280 by 720 at 10, 10 (device-independent units), titled "Quendral AI",
+// hosting the application module's root widget.
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static QString title() { return QStringLiteral("Quendral AI"); }
+
+    explicit HostWindow(QWidget *root);
+
+Q_SIGNALS:
+    // The first frame has been drawn.
+    void firstFrameShown();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    bool m_firstFrameSeen = false;
+};
+
+} // namespace quendral

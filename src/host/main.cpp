@@ -1,0 +1,3 @@
+#include "host/host_app.h"
+
+int main(int argc, char **argv) { return quendral::runHost(argc, argv); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+
+class TempFolderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void createsAPrivateFolder();
+    void refusesAFolderOthersCanEnter();
+    void refusesAFolderOfAnotherUser();
+    void refusesASymlink();
+    void filesAreUniqueExclusiveAndPrivate();
+
+private:
+    QTemporaryDir m_base;
+};

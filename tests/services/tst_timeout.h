@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+class TimeoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void returnsAtTheLimitWhileTheWorkGoesOn();
+    void returnsTheResultWhenInTime();
+    void rethrowsTheWorksFailure();
+    void voidWorkReportsWhetherItFinished();
+};

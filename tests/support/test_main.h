@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTest>
+
+template <typename Test> int runOneTest(int argc, char **argv)
+{
+    Test test;
+    return QTest::qExec(&test, argc, argv) != 0 ? 1 : 0;
+}
+
+// Runs several test classes in one binary; the exit code counts the failed classes.
+template <typename... Tests> int runTests(int argc, char **argv)
+{
+    return (runOneTest<Tests>(argc, argv) + ...);
+}
+
+#define QUENDRAL_TEST_MAIN_CORE(...)                                                                              \
+    int main(int argc, char **argv)                                                                               \
+    {                                                                                                             \
+        QCoreApplication app(argc, argv);                                                                         \
+        return runTests<__VA_ARGS__>(argc, argv);                                                                 \
+    }
+
+#define QUENDRAL_TEST_MAIN_GUI(...)                                                                               \
+    int main(int argc, char **argv)                                                                               \
+    {                                                                                                             \
+        QGuiApplication app(argc, argv);                                                                          \
+        return runTests<__VA_ARGS__>(argc, argv);                                                                 \
+    }
