@@ -1,0 +1,167 @@
+#include "context_filters.h"
+
+#include "detection/redaction_intent.h"
+#include "services/ecma_regex.h"
+
+#include <array>
+
+namespace quendral {
+
+namespace {
+
+QRegularExpression pattern(const char16_t *source, EcmaFlags flags = {})
+{
+    return ecmaRegex(QString::fromUtf16(source), flags);
+}
+
+struct FilterPatterns {
+    static constexpr EcmaFlags caseless = EcmaFlag::caseInsensitive;
+
+    QRegularExpression ssnRejection = pattern(
+        uR"((?:Case\s*(?:No\.?|Number|#)|EVD-|Internal\s+Refer(?:ence|ral)|Refer(?:ence|ral)\s*(?:No\.?|Number|#|ID)\b|Commission\s*(?:No\.?|Number|#|ID)\b|Routing\s*(?:No\.?|Number|#)\b|(?:ABA|ACH)\s*(?:No\.?|Number|#)\b|not\s+an?\s+SSN|SSN[\s-]*shaped))",
+        caseless);
+    QRegularExpression einRejection =
+        pattern(uR"(not\s+an?\s+EIN|EIN[\s-]*shaped|batch\s*code|loan[\s-]*origination)", caseless);
+    QRegularExpression cardRejection =
+        pattern(uR"(not\s+a\s+card|card[\s-]*shaped|discount\s*code|promotional)", caseless);
+    QRegularExpression passportRejection = pattern(
+        uR"(not\s+a\s+passport|passport[\s-]*shaped|badge\s*code|sign[\s-]*in\s*badge|visitor|Routing\s*(?:No\.?|Number|#|:)|(?:ABA|ACH)\s*(?:No\.?|Number|#|:)|Internal\s+Refer(?:ence|ral)|Refer(?:ence|ral)\s*(?:No\.?|Number|#|ID)|Case\s*(?:No\.?|Number|#)|not\s+(?:customer\s+)?PII|institutional)",
+        caseless);
+    QRegularExpression mrnRejection =
+        pattern(uR"(sample|reference|example|form.completion|not\s+a\s+patient|demo(?:nstration)?)", caseless);
+    QRegularExpression insuranceRejection = pattern(
+        uR"(prior\s+authorization|reference\s+number|not\s+a\s+member\s+ID|not\s+an?\s+insurance|authorization\s+ref)",
+        caseless);
+    QRegularExpression dateOfIssue =
+        pattern(uR"((?:revision|filing|effective|issued?|expir|created?|form)\s*(?:date|on))", caseless);
+
+    QRegularExpression monthDayYear = pattern(uR"((\d{2})[/.-](\d{2})[/.-](\d{4}))");
+    QRegularExpression yearMonthDay = pattern(uR"((\d{4})-(\d{2})-(\d{2}))");
+    QRegularExpression monthNameDate = pattern(
+        uR"((January|February|March|April|May|June|July|August|September|October|November|December)\s+(\d{1,2}),\s+(\d{4}))",
+        caseless);
+};
+
+const FilterPatterns &filterPatterns()
+{
+    static const FilterPatterns instance;
+    return instance;
+}
+
+ContextFilter rejectedBy(const QRegularExpression &rejection)
+{
+    return [rejection](const QString &, const QString &context) { return !rejection.match(context).hasMatch(); };
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date with month 1..12 (H. Hinnant's method).
+qint64 daysFromCivil(qint64 year, qint64 month, qint64 day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The day number of year/month/day with an out-of-range month carried into the year first and
+// then an out-of-range day into the months, as calendar constructors do: month 13 is January
+// of the next year, day 0 the last day of the month before, 29 February of a common year is
+// 1 March. QDate would call such dates invalid, and an invalid QDate sorts before every date.
+qint64 rolledDayNumber(qint64 year, qint64 month, qint64 day)
+{
+    const qint64 monthIndex = month - 1;
+    const qint64 carry = floorDiv(monthIndex, 12);
+    return daysFromCivil(year + carry, monthIndex - carry * 12 + 1, 1) + day - 1;
+}
+
+std::optional<qint64> dateInText(const QString &text)
+{
+    const FilterPatterns &p = filterPatterns();
+    if (const QRegularExpressionMatch m = p.monthDayYear.match(text); m.hasMatch())
+        return rolledDayNumber(m.capturedView(3).toInt(), m.capturedView(1).toInt(), m.capturedView(2).toInt());
+    if (const QRegularExpressionMatch m = p.yearMonthDay.match(text); m.hasMatch())
+        return rolledDayNumber(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt());
+    if (const QRegularExpressionMatch m = p.monthNameDate.match(text); m.hasMatch()) {
+        static const std::array<QString, 12> months{
+            QStringLiteral("january"), QStringLiteral("february"), QStringLiteral("march"),
+            QStringLiteral("april"),   QStringLiteral("may"),      QStringLiteral("june"),
+            QStringLiteral("july"),    QStringLiteral("august"),   QStringLiteral("september"),
+            QStringLiteral("october"), QStringLiteral("november"), QStringLiteral("december"),
+        };
+        // Case folding, not toLower: the caseless pattern also accepts "ſeptember" (long s).
+        const QStringView monthName = m.capturedView(1);
+        for (qsizetype i = 0; i < qsizetype(months.size()); ++i) {
+            if (monthName.compare(months[i], Qt::CaseInsensitive) == 0)
+                return rolledDayNumber(m.capturedView(3).toInt(), i + 1, m.capturedView(2).toInt());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool _isDobPlausible(const QString &text, const Clock &clock)
+{
+    const std::optional<qint64> date = dateInText(text);
+    if (!date)
+        return false;
+    const QDate today = clock.now().toLocalTime().date();
+    return *date < rolledDayNumber(today.year() - 10, today.month(), today.day());
+}
+
+ContextFilter contextFilter(const std::optional<QString> &type, PersonNamePredicate isLikelyPersonName,
+                            const Clock &clock)
+{
+    if (!type)
+        return {};
+    using namespace entity_type;
+    const FilterPatterns &p = filterPatterns();
+    const QString &t = *type;
+    if (t == name) {
+        Q_ASSERT(isLikelyPersonName);
+        if (!isLikelyPersonName)
+            return {};
+        return [isLikelyPersonName = std::move(isLikelyPersonName)](const QString &matched, const QString &) {
+            return isLikelyPersonName(matched);
+        };
+    }
+    if (t == phone) {
+        return [](const QString &, const QString &context) {
+            return !context.contains(QLatin1String("EVD-"), Qt::CaseInsensitive);
+        };
+    }
+    if (t == ssn)
+        return rejectedBy(p.ssnRejection);
+    if (t == ein)
+        return rejectedBy(p.einRejection);
+    if (t == card)
+        return rejectedBy(p.cardRejection);
+    if (t == passport)
+        return rejectedBy(p.passportRejection);
+    if (t == mrn)
+        return rejectedBy(p.mrnRejection);
+    if (t == insuranceId)
+        return rejectedBy(p.insuranceRejection);
+    if (t == dob) {
+        return [dateOfIssue = p.dateOfIssue, &clock](const QString &matched, const QString &context) {
+            return !dateOfIssue.match(context).hasMatch() && _isDobPlausible(matched, clock);
+        };
+    }
+    return {};
+}
+
+QList<QRegularExpression> contextFilterPatterns()
+{
+    const FilterPatterns &p = filterPatterns();
+    return {p.ssnRejection,       p.einRejection, p.cardRejection, p.passportRejection,
+            p.mrnRejection,       p.insuranceRejection, p.dateOfIssue, p.monthDayYear,
+            p.yearMonthDay,       p.monthNameDate};
+}
+
+} // namespace quendral

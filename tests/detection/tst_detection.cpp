@@ -1,0 +1,6 @@
+#include "test_main.h"
+#include "tst_ecma_text.h"
+#include "tst_entity_patterns.h"
+#include "tst_intent_parser.h"
+
+QUENDRAL_TEST_MAIN_CORE(EcmaTextTest, IntentParserTest, EntityPatternsTest)
