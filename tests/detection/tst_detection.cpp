@@ -2,5 +2,6 @@
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
 #include "tst_intent_parser.h"
+#include "tst_name_filter.h"
 
-QUENDRAL_TEST_MAIN_CORE(EcmaTextTest, IntentParserTest, EntityPatternsTest)
+QUENDRAL_TEST_MAIN_CORE(EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest)

@@ -1,0 +1,242 @@
+#include "name_filter.h"
+
+#include "ecma_text.h"
+#include "known_first_names.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace quendral {
+
+namespace {
+
+// The words between runs of white space; blanks at either end give no empty word.
+QStringList ecmaWords(const QString &text)
+{
+    QStringList words = ecmaSplitOnWhiteSpace(text);
+    words.removeAll(QString());
+    return words;
+}
+
+bool isKnownName(const QString &lower)
+{
+    const QSet<QString> &names = knownFirstNames();
+    if (names.contains(lower))
+        return true;
+    const QString plain = _stripAccentsSimple(lower);
+    return plain != lower && names.contains(plain);
+}
+
+bool hasKnownHyphenPart(const QString &lower)
+{
+    if (!lower.contains(u'-'))
+        return false;
+    const QSet<QString> &names = knownFirstNames();
+    const QStringList parts = lower.split(u'-');
+    return std::any_of(parts.begin(), parts.end(), [&names](const QString &part) {
+        if (part.size() >= 3 && names.contains(part))
+            return true;
+        const QString plain = _stripAccentsSimple(part);
+        return plain != part && names.contains(plain);
+    });
+}
+
+} // namespace
+
+const QSet<QString> &_salutationWords()
+{
+    static const QSet<QString> words{
+        u"dear"_s, u"sincerely"_s, u"respectfully"_s, u"regards"_s, u"cordially"_s, u"faithfully"_s,
+        u"attn"_s, u"attention"_s, u"honorable"_s, u"hon"_s,
+    };
+    return words;
+}
+
+const QSet<QString> &nameParticles()
+{
+    static const QSet<QString> words{
+        u"van"_s, u"von"_s, u"de"_s, u"del"_s, u"der"_s, u"den"_s, u"di"_s, u"du"_s, u"da"_s, u"dos"_s,
+        u"la"_s, u"le"_s, u"el"_s, u"al"_s, u"bin"_s, u"ibn"_s, u"ben"_s, u"ap"_s, u"ab"_s, u"mac"_s,
+    };
+    return words;
+}
+
+const QSet<QString> &_roleTitleWords()
+{
+    static const QSet<QString> words{
+        u"manager"_s, u"director"_s, u"supervisor"_s, u"administrator"_s, u"coordinator"_s, u"executive"_s,
+        u"president"_s, u"vice"_s, u"secretary"_s, u"treasurer"_s, u"assistant"_s, u"associate"_s,
+        u"specialist"_s, u"analyst"_s, u"consultant"_s, u"representative"_s, u"rep"_s, u"agent"_s,
+        u"contractor"_s, u"technician"_s, u"receptionist"_s, u"staff"_s, u"employee"_s, u"personnel"_s,
+        u"clerk"_s, u"teller"_s, u"cashier"_s, u"banker"_s, u"broker"_s, u"underwriter"_s, u"processor"_s,
+        u"processing"_s, u"lender"_s, u"borrower"_s, u"applicant"_s, u"co-applicant"_s, u"guarantor"_s,
+        u"cosigner"_s, u"accountant"_s, u"controller"_s, u"auditor"_s, u"examiner"_s, u"advisor"_s,
+        u"adviser"_s, u"branch"_s, u"operations"_s, u"compliance"_s, u"customer"_s, u"client"_s, u"notary"_s,
+        u"paralegal"_s, u"lawyer"_s, u"investigator"_s,
+    };
+    return words;
+}
+
+const QSet<QString> &_placeWords()
+{
+    static const QSet<QString> words{
+        u"street"_s, u"st"_s, u"avenue"_s, u"ave"_s, u"boulevard"_s, u"blvd"_s, u"drive"_s, u"dr"_s,
+        u"road"_s, u"rd"_s, u"lane"_s, u"ln"_s, u"way"_s, u"court"_s, u"ct"_s, u"place"_s, u"pl"_s,
+        u"circle"_s, u"cir"_s, u"terrace"_s, u"trail"_s, u"parkway"_s, u"pkwy"_s, u"highway"_s, u"row"_s,
+        u"alley"_s, u"path"_s, u"run"_s, u"walk"_s, u"mews"_s, u"creek"_s, u"lake"_s, u"river"_s, u"valley"_s,
+        u"hill"_s, u"hills"_s, u"ridge"_s, u"mountain"_s, u"meadow"_s, u"meadows"_s, u"springs"_s,
+        u"spring"_s, u"falls"_s, u"canyon"_s, u"cove"_s, u"grove"_s, u"woods"_s, u"forest"_s, u"glen"_s,
+        u"brook"_s, u"pond"_s, u"bay"_s, u"harbor"_s, u"point"_s, u"bend"_s, u"crossing"_s, u"hollow"_s,
+        u"summit"_s, u"bluff"_s, u"knoll"_s, u"park"_s, u"city"_s, u"town"_s, u"county"_s, u"village"_s,
+        u"heights"_s, u"estates"_s, u"manor"_s, u"gardens"_s, u"plaza"_s, u"center"_s, u"centre"_s,
+        u"square"_s, u"island"_s, u"beach"_s, u"oaks"_s, u"pines"_s, u"acres"_s, u"fort"_s, u"cape"_s,
+        u"mount"_s, u"north"_s, u"south"_s, u"east"_s, u"west"_s,
+    };
+    return words;
+}
+
+const QSet<QString> &_documentWords()
+{
+    static const QSet<QString> words{
+        u"department"_s, u"bureau"_s, u"division"_s, u"office"_s, u"agency"_s, u"commission"_s,
+        u"committee"_s, u"council"_s, u"authority"_s, u"administration"_s, u"services"_s, u"corporation"_s,
+        u"company"_s, u"foundation"_s, u"institute"_s, u"association"_s, u"university"_s, u"college"_s,
+        u"hospital"_s, u"church"_s, u"district"_s, u"school"_s, u"precinct"_s, u"police"_s, u"patrol"_s,
+        u"force"_s, u"enforcement"_s, u"officer"_s, u"detective"_s, u"sergeant"_s, u"captain"_s,
+        u"lieutenant"_s, u"deputy"_s, u"chief"_s, u"commander"_s, u"inspector"_s, u"trooper"_s, u"marshal"_s,
+        u"corporal"_s, u"dispatcher"_s, u"warden"_s, u"constable"_s, u"domestic"_s, u"violence"_s,
+        u"criminal"_s, u"protective"_s, u"juvenile"_s, u"probable"_s, u"cause"_s, u"supplemental"_s,
+        u"preliminary"_s, u"additional"_s, u"incident"_s, u"statement"_s, u"interview"_s, u"narrative"_s,
+        u"synopsis"_s, u"evidence"_s, u"exhibit"_s, u"complaint"_s, u"petition"_s, u"affidavit"_s,
+        u"reference"_s, u"references"_s, u"internal"_s, u"external"_s, u"tracking"_s, u"professional"_s,
+        u"personal"_s, u"educational"_s, u"employment"_s, u"technical"_s, u"motion"_s, u"order"_s,
+        u"judgment"_s, u"decree"_s, u"warrant"_s, u"national"_s, u"federal"_s, u"international"_s,
+        u"municipal"_s, u"public"_s, u"general"_s, u"special"_s, u"emergency"_s, u"superior"_s,
+        u"investigation"_s, u"circuit"_s, u"law"_s, u"attorney"_s, u"attorneys"_s, u"firm"_s, u"legal"_s,
+        u"judge"_s, u"counsel"_s, u"closing"_s, u"disclosure"_s, u"certification"_s, u"amendment"_s,
+        u"addendum"_s, u"bank"_s, u"savings"_s, u"credit"_s, u"union"_s, u"trust"_s, u"llc"_s, u"inc"_s,
+        u"corp"_s, u"ltd"_s, u"plc"_s, u"group"_s, u"partners"_s, u"associates"_s, u"holdings"_s,
+        u"enterprises"_s, u"industries"_s, u"solutions"_s, u"consulting"_s, u"management"_s, u"financial"_s,
+        u"insurance"_s, u"investment"_s, u"salary"_s, u"base"_s, u"price"_s, u"sale"_s, u"number"_s,
+        u"amount"_s, u"balance"_s, u"payment"_s, u"account"_s, u"loan"_s, u"mortgage"_s, u"premium"_s,
+        u"deductible"_s, u"benefit"_s, u"contribution"_s, u"total"_s, u"gross"_s, u"net"_s, u"annual"_s,
+        u"monthly"_s, u"quarterly"_s, u"january"_s, u"february"_s, u"march"_s, u"april"_s, u"may"_s,
+        u"june"_s, u"july"_s, u"august"_s, u"september"_s, u"october"_s, u"november"_s, u"december"_s,
+        u"monday"_s, u"tuesday"_s, u"wednesday"_s, u"thursday"_s, u"friday"_s, u"saturday"_s, u"sunday"_s,
+        u"although"_s, u"because"_s, u"since"_s, u"however"_s, u"therefore"_s, u"regarding"_s, u"during"_s,
+        u"between"_s, u"through"_s, u"within"_s, u"before"_s, u"after"_s, u"about"_s, u"around"_s, u"under"_s,
+        u"above"_s, u"documents"_s, u"document"_s, u"timeline"_s, u"vehicle"_s, u"vehicles"_s, u"transfers"_s,
+        u"advances"_s, u"coin"_s, u"coins"_s, u"receipt"_s, u"receipts"_s, u"property"_s, u"properties"_s,
+        u"medical"_s, u"care"_s, u"neglect"_s, u"airport"_s, u"detectives"_s, u"location"_s, u"residence"_s,
+        u"information"_s, u"description"_s, u"disposition"_s, u"distribution"_s, u"report"_s, u"summary"_s,
+        u"records"_s, u"ford"_s, u"chrysler"_s, u"chevrolet"_s, u"toyota"_s, u"honda"_s, u"lexus"_s,
+        u"infiniti"_s, u"hyundai"_s, u"acura"_s, u"subaru"_s, u"nissan"_s, u"dodge"_s, u"buick"_s,
+        u"cadillac"_s, u"voyager"_s, u"dutchman"_s, u"keystone"_s, u"fargo"_s, u"wells"_s, u"morgan"_s,
+        u"chase"_s, u"citi"_s, u"citibank"_s, u"amex"_s, u"mastercard"_s, u"visa"_s, u"capitol"_s, u"ally"_s,
+        u"walmart"_s, u"costco"_s, u"target"_s, u"safeway"_s, u"nordstrom"_s, u"amazon"_s, u"instacart"_s,
+        u"facebook"_s, u"delta"_s, u"united"_s, u"geico"_s, u"meyer"_s, u"maxx"_s, u"spade"_s, u"coach"_s,
+        u"guess"_s, u"polo"_s, u"express"_s, u"vuitton"_s, u"vitton"_s, u"gucci"_s, u"versace"_s, u"prada"_s,
+        u"fendi"_s, u"chanel"_s, u"hermes"_s, u"dior"_s, u"armani"_s, u"burberry"_s, u"jacobs"_s, u"klein"_s,
+        u"madden"_s, u"louboutin"_s, u"loub"_s, u"lagerfeld"_s, u"lagerfelv"_s, u"moschino"_s, u"valentino"_s,
+        u"simpson"_s, u"johnson"_s, u"zoe"_s, u"dsquared"_s, u"dsquared2"_s, u"bottega"_s, u"veneta"_s,
+        u"gabbana"_s, u"cabana"_s, u"dolce"_s, u"converse"_s, u"skechers"_s, u"adidas"_s, u"nike"_s,
+        u"reebok"_s, u"samsung"_s, u"apple"_s, u"meta"_s, u"quest"_s, u"segway"_s, u"ninebot"_s, u"kenmore"_s,
+        u"whirlpool"_s, u"frigidaire"_s, u"alexa"_s, u"siri"_s, u"mgmt"_s, u"assoc"_s, u"dept"_s, u"attn"_s,
+    };
+    return words;
+}
+
+const QHash<QChar, QString> &accentMap()
+{
+    static const QHash<QChar, QString> map = [] {
+        QHash<QChar, QString> m;
+        const auto add = [&m](QStringView letters, const QString &plain) {
+            for (QChar c : letters)
+                m.insert(c, plain);
+        };
+        add(u"àáâãäå", u"a"_s);
+        add(u"èéêë", u"e"_s);
+        add(u"ìíîï", u"i"_s);
+        add(u"òóôõöø", u"o"_s);
+        add(u"ùúûü", u"u"_s);
+        add(u"ýÿ", u"y"_s);
+        add(u"ñ", u"n"_s);
+        add(u"ð", u"d"_s);
+        add(u"æ", u"ae"_s);
+        add(u"ß", u"ss"_s);
+        add(u"ç", u"c"_s);
+        return m;
+    }();
+    return map;
+}
+
+QString _stripAccentsSimple(const QString &text)
+{
+    const QHash<QChar, QString> &map = accentMap();
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const auto it = map.constFind(c);
+        if (it == map.constEnd())
+            out += c;
+        else
+            out += *it;
+    }
+    return out;
+}
+
+bool _hasKnownFirstName(const QStringList &words)
+{
+    return std::any_of(words.begin(), words.end(), [](const QString &word) { return isKnownName(word.toLower()); });
+}
+
+bool isLikelyPersonName(const QString &candidate, bool relaxed)
+{
+    // Trimmed first, so a match that keeps its leading blank counts the same words as one at
+    // the start of a line.
+    const QString trimmed = ecmaTrimmed(candidate);
+    QStringList words = ecmaWords(QString(trimmed).remove(u','));
+    if (!words.isEmpty() && _salutationWords().contains(words.first().toLower()))
+        words.removeFirst();
+    if (words.isEmpty())
+        return false;
+
+    QStringList lower;
+    lower.reserve(words.size());
+    for (const QString &word : std::as_const(words))
+        lower.append(word.toLower());
+
+    const QSet<QString> &particles = nameParticles();
+    const auto counted = std::count_if(lower.begin(), lower.end(),
+                                       [&particles](const QString &word) { return !particles.contains(word); });
+    if (counted > 3)
+        return false;
+
+    // A lone word is a name only when a salutation stood before it ("Dear Morrison").
+    if (words.size() == 1)
+        return ecmaWords(trimmed).size() >= 2;
+
+    const QSet<QString> &places = _placeWords();
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        if (!places.contains(lower.at(i)))
+            continue;
+        const bool last = i == lower.size() - 1;
+        if (!last || words.size() < 3 || !_hasKnownFirstName(words.first(i)))
+            return false;
+    }
+
+    const QSet<QString> &documentWords = _documentWords();
+    if (std::any_of(lower.begin(), lower.end(), [&documentWords](const QString &w) { return documentWords.contains(w); }))
+        return false;
+
+    if (relaxed) {
+        const QSet<QString> &roles = _roleTitleWords();
+        return std::none_of(lower.begin(), lower.end(), [&roles](const QString &w) { return roles.contains(w); });
+    }
+
+    return std::any_of(lower.begin(), lower.end(),
+                       [](const QString &w) { return isKnownName(w) || hasKnownHyphenPart(w); });
+}
+
+} // namespace quendral

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QChar>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace quendral {
+
+// Whether a candidate text reads as a person's name: word lists reject streets, organisations,
+// document vocabulary, dates and brands. The strict form (for capitalised word groups found in
+// OCR lines) also demands a known given name; the relaxed form (for names the model returned)
+// rejects role and title words instead and trusts the model on the rest.
+bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
+
+// True when any word, lower-cased, or its accent-free form is a known given name.
+bool _hasKnownFirstName(const QStringList &words);
+
+// Replaces each accented lower-case letter of accentMap by its plain letters; every other
+// UTF-16 unit is kept.
+QString _stripAccentsSimple(const QString &text);
+
+// The filter's lower-case word sets, built once on first use.
+const QSet<QString> &_salutationWords();
+const QSet<QString> &nameParticles();
+const QSet<QString> &_roleTitleWords();
+const QSet<QString> &_placeWords();
+const QSet<QString> &_documentWords();
+const QHash<QChar, QString> &accentMap();
+
+} // namespace quendral
