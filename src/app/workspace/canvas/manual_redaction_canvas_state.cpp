@@ -50,10 +50,7 @@ void ManualRedactionCanvasState::_initAiRects(const PendingRects &handOver)
     for (qsizetype i = 0; i < n; ++i)
         _aiAngles.append(i < handOver.angles.size() ? handOver.angles[i] : 0.0);
     _aiEnabled = QList<bool>(n, true);
-    if (m_listener) {
-        for (qsizetype i = 0; i < n; ++i)
-            m_listener(m_aiRects[i], _aiSources[i], true);
-    }
+    // No listener is installed yet: the engine hears these when it installs its own.
     _checkInvariants();
 }
 
