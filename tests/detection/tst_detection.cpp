@@ -1,7 +1,8 @@
 #include "test_main.h"
+#include "tst_copilot_bridge.h"
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
 #include "tst_intent_parser.h"
 #include "tst_name_filter.h"
 
-QUENDRAL_TEST_MAIN_CORE(EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest)
+QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest)

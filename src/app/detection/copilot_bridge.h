@@ -1,0 +1,210 @@
+#pragma once
+
+#include "detection/ordered_rect_set.h"
+#include "detection/rect_key.h"
+#include "detection/redaction_canvas.h"
+#include "services/ocr/ocr_result.h"
+#include "services/page_rect.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace quendral {
+
+class AiService;
+
+// Opaque per-page keys of the workspace's views; kept and handed back, never used.
+using WorkspaceKey = QPointer<QObject>;
+
+// Rectangles parked for a page whose canvas was not mounted, handed over when it is built.
+struct PendingRects {
+    QList<double> angles;
+    QStringList labels;
+    QList<PageRect> rects;
+};
+
+struct ExportRects {
+    QList<double> angles;
+    QList<PageRect> rects;
+};
+
+struct ExportRectsWithMeta {
+    QList<double> angles;
+    QStringList categories;
+    QList<PageRect> rects;
+    QStringList sources;
+};
+
+// One rectangle a detection pass found, with the page text it covers.
+struct FoundRect {
+    PageRect rect;
+    QString text;
+};
+
+// The detection engine of one workspace screen: the pages of the open document, the per-page
+// rectangle store that export reads, and the state the detection passes keep between runs.
+// Pages are counted from 0. Everything runs on the UI thread.
+class CopilotBridge : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressTextChanged)
+    Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY progressLabelChanged)
+
+public:
+    // Bookkeeping the detection passes own. What each reset keeps is listed at
+    // resetForNewDocument and beginRedactAllRun.
+    struct PassState {
+        bool nerStoppedEarly = false;
+        bool nerRanOnce = false;
+        QSet<std::pair<int, int>> stitchedLines; // (page, line index)
+        QStringList completenessWarnings;
+        QMap<QString, QSet<int>> collisionPages;
+    };
+
+    // The model service is process-wide and outlives every engine, so a plain pointer is held;
+    // it is not owned.
+    explicit CopilotBridge(AiService *aiService, QObject *parent = nullptr);
+    ~CopilotBridge() override;
+
+    AiService *aiService() const { return m_aiService; }
+
+    bool busy() const { return m_busy; }
+    QString progressText() const { return m_progressText; }
+    QString progressLabel() const { return m_progressLabel; }
+
+    // Per-page inputs; each replaces the whole list.
+    void setWorkspaceKeys(const QList<WorkspaceKey> &keys);
+    void setCanvasKeys(const QList<CanvasKey> &keys);
+    void setPageTexts(const QStringList &texts);
+    void setPageAiLabels(const QList<QStringList> &labels);
+    void setPageOcrElements(const QList<QList<OcrElement>> &wordLists);
+    void setPageOcrLines(const QList<QList<OcrElement>> &lineLists);
+    void setPageImagePaths(const QList<std::optional<QString>> &paths);
+
+    // Reads of the inputs; a page without an entry reads as empty, none or not mounted.
+    const QList<WorkspaceKey> &workspaceKeys() const { return m_workspaceKeys; }
+    const QList<CanvasKey> &canvasKeys() const { return m_canvasKeys; }
+    const QStringList &pageTexts() const { return m_pageTexts; }
+    const QList<QStringList> &pageAiLabels() const { return m_pageAiLabels; }
+    QString pageText(int page) const;
+    QList<OcrElement> pageWords(int page) const;
+    QList<OcrElement> pageLines(int page) const;
+    std::optional<QString> pageImagePath(int page) const;
+    qsizetype pageCount() const { return m_pageTexts.size(); }
+    RedactionCanvas *canvasAt(int page) const;
+
+    bool hasActiveDocument() const;
+    PendingRects consumePendingRects(int page);
+    bool isRectRemoved(int page, const PageRect &rect) const;
+    void removeRect(int page, const PageRect &rect);
+    void restoreRect(int page, const PageRect &rect);
+    void clearExportRectsForPage(int page);
+    QSet<int> clearedPages() const { return m_clearedPageSet; }
+    QList<int> incompletePages() const;
+    bool redactAllStarted() const { return m_redactAllStarted; }
+    bool hasCompletenessWarnings() const { return !m_pass.completenessWarnings.isEmpty(); }
+    const QStringList &completenessWarnings() const { return m_pass.completenessWarnings; }
+    qsizetype exportRectCount(int page) const;
+    ExportRects getExportRects(int page) const;
+    ExportRectsWithMeta getExportRectsWithMeta(int page) const;
+    void tagManualRects(int page, const QList<PageRect> &rects);
+    // Kept for the export flow, which awaits it; it records nothing.
+    QCoro::Task<void> writeTally(QList<int> pages, QList<QList<PageRect>> rectsPerPage, qint64 outputBytes,
+                                 QString outputPath);
+
+    // Forgets the document: the store, the pass records and the inputs. Keeps the observables,
+    // nerStoppedEarly, nerRanOnce and the model service. Advances the document generation.
+    void resetForNewDocument();
+    // Running passes compare this before touching the store after a wait: a change means the
+    // document they worked on is gone.
+    quint64 documentGeneration() const { return m_documentGeneration; }
+
+    // --- For the detection passes ---
+
+    // The one way a pass puts found rectangles on a page: onto its mounted canvas, or into the
+    // page's pending list. Returns how many the canvas added or re-enabled, or how many were
+    // appended to the pending list. `category` is the tally key.
+    int placeFoundRects(int page, const QList<FoundRect> &found, const QString &category);
+
+    // The start of "Redact all PII": empties tags, export and pending rectangles, removals,
+    // cleared pages and finished pages, marks every page unfinished and clears nerStoppedEarly.
+    // Angles, stitched lines, collisions, warnings, nerRanOnce and the inputs stay. Mounted
+    // canvases are left as they are, so what they show enabled is recorded for export again.
+    void beginRedactAllRun();
+    void finishRedactAllRun();
+
+    std::optional<QString> rectCategory(int page, const PageRect &rect) const;
+    std::optional<QString> rectSource(int page, const PageRect &rect) const;
+    QList<double> _anglesFor(int page, const QList<PageRect> &rects) const;
+    double _angleForRect(int page, const PageRect &rect) const;
+
+    PassState &passState() { return m_pass; }
+    const PassState &passState() const { return m_pass; }
+
+signals:
+    void busyChanged(bool busy);
+    void progressTextChanged(const QString &text);
+    void progressLabelChanged(const QString &text);
+
+private:
+    struct PendingRect {
+        PageRect rect;
+        QString text;
+    };
+
+    void setBusy(bool busy);
+    void setProgressText(const QString &text);
+    void setProgressLabel(const QString &text);
+
+    void _recordExportRect(int page, const PageRect &rect);
+    void _tagRect(int page, const PageRect &rect, const QString &category);
+    void _tagRects(int page, const QList<PageRect> &rects, const QString &category);
+    void _tagWithoutRecording(int page, const PageRect &rect, const QString &category);
+    void _storeOcr(const QList<QList<OcrElement>> &words, const QList<QList<OcrElement>> &lines);
+    void _attachCanvases();
+    void _onCanvasAiRect(int page, const RedactionCanvas *canvas, quint64 generation, const PageRect &rect,
+                         const QString &category, bool enabled);
+
+    AiService *m_aiService = nullptr;
+
+    bool m_busy = false;
+    QString m_progressText;
+    QString m_progressLabel;
+
+    QMap<int, bool> m_pageFinished;
+    bool m_redactAllStarted = false;
+    PassState m_pass;
+
+    QList<WorkspaceKey> m_workspaceKeys;
+    QList<CanvasKey> m_canvasKeys;
+    QStringList m_pageTexts;
+    QList<QStringList> m_pageAiLabels;
+    // As given, and with the elements that have a non-finite coordinate taken out.
+    QList<QList<OcrElement>> m_rawWords;
+    QList<QList<OcrElement>> m_rawLines;
+    QList<QList<OcrElement>> m_pageWords;
+    QList<QList<OcrElement>> m_pageLines;
+    QList<std::optional<QString>> m_pageImagePaths;
+
+    QMap<int, QList<PendingRect>> m_pendingRects;
+    QHash<int, OrderedRectSet> m_exportRects;
+    QHash<RectKey, QString> m_rectCategories;
+    QHash<RectKey, QString> m_rectSources;
+    QHash<RectKey, double> m_rectAngles;
+    QSet<RectKey> m_removedRectKeys;
+    QSet<int> m_clearedPageSet;
+
+    quint64 m_documentGeneration = 0;
+};
+
+} // namespace quendral

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "services/page_rect.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quendral {
+
+// What the detection engine uses of a page's canvas. The workspace implements it; the engine
+// owns it so that it never reaches up into the workspace. Everything runs on the UI thread.
+class RedactionCanvas : public QObject {
+    Q_OBJECT
+public:
+    // Told of every detected rectangle the canvas switches on (appended, re-enabled, toggled
+    // on, handed over) or off (toggled off, all disabled). `category` is the canvas's category
+    // of the rectangle ("" for a handed-over one); it is only meaningful when switched on.
+    using AiRectListener = std::function<void(const PageRect &rect, const QString &category, bool enabled)>;
+
+    using QObject::QObject;
+    ~RedactionCanvas() override = default;
+
+    // Appends each rectangle not on the canvas yet and re-enables an equal disabled one unless
+    // the user removed it; returns how many were added plus re-enabled.
+    virtual int addAdHocRects(const QList<PageRect> &rects, const QStringList &labels,
+                              const QList<double> &angles, const QString &category) = 0;
+    virtual int toggleRectsByText(const QString &text, bool enabled, QSet<QString> &changedLabels) = 0;
+    virtual int toggleRectsByPattern(const QRegularExpression &pattern, bool enabled,
+                                     QSet<QString> &changedLabels) = 0;
+    virtual int toggleRectsByLabelAdjacency(const QString &labelText, bool enabled,
+                                            QSet<QString> &changedLabels) = 0;
+    virtual QList<PageRect> activeAiRects() const = 0;
+    virtual QList<PageRect> activeManualRects() const = 0;
+
+    // Whether some detected rectangle equal to `rect` has its enabled flag set (removal aside).
+    virtual bool isAiRectEnabled(const PageRect &rect) const = 0;
+    // Replaces the listener and reports every detected rectangle now enabled to it as switched
+    // on, so a newly installed listener starts from what the canvas shows.
+    virtual void setAiRectListener(AiRectListener listener) = 0;
+};
+
+// A weak handle on a page's canvas: the live canvas, or null once it is gone.
+using CanvasKey = QPointer<RedactionCanvas>;
+
+} // namespace quendral

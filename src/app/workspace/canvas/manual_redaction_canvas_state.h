@@ -1,0 +1,127 @@
+#pragma once
+
+#include "detection/copilot_bridge.h"
+#include "detection/redaction_canvas.h"
+#include "services/page_rect.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quendral {
+
+class Haptics;
+
+// The black-outs of one page: rectangles the user drew (removable, restorable, with undo and
+// redo) and rectangles the detection engine placed (with labels, categories, angles and enabled
+// flags). Whether the user removed a detected rectangle is not kept here: the canvas reports it
+// through its removal hooks and asks them back, so the engine's store stays the one record.
+// A plain model: changed() asks the painting widget to draw again.
+class ManualRedactionCanvasState final : public RedactionCanvas {
+    Q_OBJECT
+
+public:
+    struct RemovalHooks {
+        std::function<void(int page, const PageRect &rect)> onAiRectRemoved;
+        std::function<void(int page, const PageRect &rect)> onAiRectRestored;
+        std::function<bool(int page, const PageRect &rect)> isAiRectRemoved;
+    };
+
+    // `handOver` holds the rectangles the engine kept pending for this page; they arrive
+    // enabled and without a category. A null `haptics` means none.
+    explicit ManualRedactionCanvasState(int pageIndex, const PendingRects &handOver = {}, Haptics *haptics = nullptr,
+                                        QObject *parent = nullptr);
+    ~ManualRedactionCanvasState() override;
+
+    int pageIndex() const { return m_pageIndex; }
+    void setRemovalHooks(RemovalHooks hooks);
+
+    const QList<PageRect> &drawnRects() const { return m_drawnRects; }
+    const QList<PageRect> &aiRects() const { return m_aiRects; }
+    const QStringList &aiLabels() const { return _aiLabels; }
+    const QStringList &aiCategories() const { return _aiSources; }
+    const QList<double> &aiAngles() const { return _aiAngles; }
+    bool isAiEnabledAt(int index) const;
+    // The removal question for a detected rectangle by index; false past the end.
+    bool isAiRemovedAt(int index) const;
+    bool isDrawnRemovedAt(int index) const { return _removedDrawnIndexes.contains(index); }
+    bool isDrawing() const { return m_isDrawing; }
+    // The canvas offers no zoom.
+    bool isZoomed() const { return false; }
+    bool canUndo() const { return !_undoStack.isEmpty(); }
+    bool canRedo() const { return !_redoStack.isEmpty(); }
+
+    // RedactionCanvas
+    int addAdHocRects(const QList<PageRect> &rects, const QStringList &labels, const QList<double> &angles,
+                      const QString &source) override;
+    int toggleRectsByText(const QString &text, bool enabled, QSet<QString> &changedLabels) override;
+    int toggleRectsByPattern(const QRegularExpression &pattern, bool enabled, QSet<QString> &changedLabels) override;
+    int toggleRectsByLabelAdjacency(const QString &labelText, bool enabled, QSet<QString> &changedLabels) override;
+    QList<PageRect> activeAiRects() const override;
+    QList<PageRect> activeManualRects() const override;
+    bool isAiRectEnabled(const PageRect &rect) const override;
+    void setAiRectListener(AiRectListener listener) override;
+
+    // The toolbar's actions.
+    void clearAll();
+    void disableAllAiRects();
+    void undo();
+    void redo();
+    void toggleDrawing();
+
+    // The user's edits from the page (drawing, and the remove/restore popover); each is one
+    // entry of the undo history.
+    void addDrawnRect(const PageRect &rect);
+    void removeAiRect(const PageRect &rect);
+    void restoreAiRect(const PageRect &rect);
+    void removeDrawnRect(int index);
+    void restoreDrawnRect(int index);
+
+signals:
+    void changed();
+    void undoStackChanged();
+
+private:
+    enum class UndoType { drawManual, removeAi, removeManual, restoreAi, restoreManual };
+    struct UndoAction {
+        UndoType type;
+        PageRect rect;
+        std::optional<int> index;
+    };
+
+    using LabelMatch = std::function<bool(const QString &label)>;
+
+    void _initAiRects(const PendingRects &handOver);
+    int _toggleWhere(const LabelMatch &matches, bool enabled, QSet<QString> &changedLabels);
+    bool _setAiEnabled(int index, bool enabled);
+    void _pushUndo(const UndoAction &entry);
+    void _applyAction(const UndoAction &entry, bool backwards);
+    void _reportAiRemoved(const PageRect &rect);
+    void _reportAiRestored(const PageRect &rect);
+    void _checkInvariants() const;
+
+    int m_pageIndex = 0;
+    Haptics *m_haptics = nullptr;
+    RemovalHooks m_hooks;
+    AiRectListener m_listener;
+
+    QList<PageRect> m_drawnRects;
+    QSet<int> _removedDrawnIndexes;
+    QList<UndoAction> _undoStack;
+    QList<UndoAction> _redoStack;
+
+    // Parallel per-rectangle lists of the detected rectangles, always of one length.
+    QList<PageRect> m_aiRects;
+    QList<bool> _aiEnabled;
+    QStringList _aiLabels;
+    QStringList _aiSources;
+    QList<double> _aiAngles;
+
+    bool m_isDrawing = false;
+};
+
+} // namespace quendral

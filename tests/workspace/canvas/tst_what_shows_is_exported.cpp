@@ -1,0 +1,192 @@
+#include "tst_what_shows_is_exported.h"
+
+#include "canvas_fixture.h"
+#include "detection/copilot_bridge.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+
+#include <QTest>
+
+#include <array>
+#include <memory>
+
+using namespace quendral;
+
+namespace {
+
+constexpr int pageCount = 2;
+const PageRect tiltedWord = namedRect(QStringLiteral("B")); // an OCR word at 0.3 rad on page 0
+
+QString labelOf(const QString &name)
+{
+    return name == QLatin1String("A") ? QStringLiteral("alice")
+         : name == QLatin1String("B") ? QStringLiteral("bob")
+                                      : QStringLiteral("carol");
+}
+
+QString entry(const PageRect &r, double angle)
+{
+    return angle == 0 ? rectName(r) : QStringLiteral("%1@%2").arg(rectName(r)).arg(angle);
+}
+
+QString joinSorted(QStringList entries)
+{
+    entries.sort();
+    entries.removeDuplicates();
+    return entries.join(QLatin1Char(','));
+}
+
+struct Document {
+    CopilotBridge bridge{nullptr};
+    std::array<std::unique_ptr<ManualRedactionCanvasState>, pageCount> canvases;
+
+    Document()
+    {
+        bridge.setPageTexts({QStringLiteral("page 0"), QStringLiteral("page 1")});
+        OcrElement word;
+        word.text = QStringLiteral("bob");
+        word.rect = tiltedWord;
+        word.angle = 0.3;
+        bridge.setPageOcrElements({{word}, {}});
+        mount(0);
+    }
+
+    // As the workspace builds a page: hand the pending rectangles over, bind the removal
+    // hooks to the engine, then give the engine the keys.
+    void mount(int page)
+    {
+        auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
+        state->setRemovalHooks({[this](int p, const PageRect &r) { bridge.removeRect(p, r); },
+                                [this](int p, const PageRect &r) { bridge.restoreRect(p, r); },
+                                [this](int p, const PageRect &r) { return bridge.isRectRemoved(p, r); }});
+        canvases[page] = std::move(state);
+        QList<CanvasKey> keys;
+        for (const auto &c : canvases)
+            keys.append(c.get());
+        bridge.setCanvasKeys(keys);
+    }
+
+    QString painted(int page) const
+    {
+        const ManualRedactionCanvasState &c = *canvases[page];
+        QStringList out;
+        for (int i = 0; i < c.aiRects().size(); ++i) {
+            if (c.isAiEnabledAt(i) && !c.isAiRemovedAt(i))
+                out.append(entry(c.aiRects()[i], c.aiAngles()[i]));
+        }
+        for (const PageRect &r : c.activeManualRects())
+            out.append(entry(r, 0));
+        return joinSorted(out);
+    }
+
+    QString exported(int page) const
+    {
+        const ExportRects e = bridge.getExportRects(page);
+        QStringList out;
+        for (int i = 0; i < e.rects.size(); ++i)
+            out.append(entry(e.rects[i], e.angles[i]));
+        for (const PageRect &r : canvases[page]->activeManualRects())
+            out.append(entry(r, 0));
+        return joinSorted(out);
+    }
+
+    void step(const QString &text)
+    {
+        const QStringList w = text.trimmed().split(QLatin1Char(' '));
+        const QString op = w[0];
+        const int page = w.value(1).toInt();
+        ManualRedactionCanvasState *canvas = op == QLatin1String("run") ? nullptr : canvases[page].get();
+        if (op == QLatin1String("place")) {
+            QList<FoundRect> found;
+            for (const QString &name : w[2].split(QLatin1Char(',')))
+                found.append(FoundRect{namedRect(name), labelOf(name)});
+            bridge.placeFoundRects(page, found, QStringLiteral("ssn"));
+        } else if (op == QLatin1String("mount")) {
+            mount(page);
+        } else if (op == QLatin1String("run")) {
+            bridge.beginRedactAllRun();
+        } else if (op == QLatin1String("clear")) {
+            // The toolbar's Clear page.
+            if (canvas) {
+                canvas->clearAll();
+                canvas->disableAllAiRects();
+            }
+            bridge.clearExportRectsForPage(page);
+        } else if (!canvas) {
+            QFAIL(qPrintable(QStringLiteral("page not mounted: ") + text));
+        } else if (op == QLatin1String("remove")) {
+            canvas->removeAiRect(namedRect(w[2]));
+        } else if (op == QLatin1String("restore")) {
+            canvas->restoreAiRect(namedRect(w[2]));
+        } else if (op == QLatin1String("undo")) {
+            canvas->undo();
+        } else if (op == QLatin1String("redo")) {
+            canvas->redo();
+        } else if (op == QLatin1String("on") || op == QLatin1String("off")) {
+            QSet<QString> labels;
+            canvas->toggleRectsByText(w[2], op == QLatin1String("on"), labels);
+        } else if (op == QLatin1String("disableAll")) {
+            canvas->disableAllAiRects();
+        } else if (op == QLatin1String("draw")) {
+            canvas->addDrawnRect(namedRect(w[2]));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step: ") + text));
+        }
+    }
+};
+
+} // namespace
+
+void WhatShowsIsExportedTest::sequences_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("shown"); // what page 0 and page 1 show at the end ("-": no canvas)
+
+    QTest::newRow("found twice") << "place 0 A; place 0 A" << "A|-";
+    QTest::newRow("found again after a removal and a reveal")
+        << "place 0 A; remove 0 A; off 0 alice; place 0 A; restore 0 A; undo 0; redo 0" << "|-";
+    QTest::newRow("removal undone and redone, restoration undone")
+        << "place 0 A; place 0 B; remove 0 B; undo 0; redo 0; restore 0 B; undo 0" << "A|-";
+    QTest::newRow("reveal and redact again by text") << "place 0 A; place 0 B; off 0 alice; on 0 alice; off 0 bob"
+                                                     << "A|-";
+    QTest::newRow("found again after a reveal") << "place 0 A; off 0 alice; place 0 A" << "A|-";
+    QTest::newRow("handed over, then removed and revealed")
+        << "place 1 A; place 1 B; mount 1; remove 1 A; off 1 bob; undo 1" << "|A";
+    QTest::newRow("handed over after its page was cleared") << "place 1 A; clear 1; mount 1" << "|A";
+    QTest::newRow("found twice in one batch while pending")
+        << "place 1 A,A; mount 1; off 1 alice; on 1 alice" << "|A";
+    QTest::newRow("clear page, undo the removal, found again")
+        << "place 0 A; draw 0 D; remove 0 A; clear 0; undo 0; place 0 A" << "A|-";
+    QTest::newRow("clear page, then undo a removal") << "place 0 A; place 0 B; remove 0 B; clear 0; undo 0"
+                                                     << "|-";
+    QTest::newRow("a run start keeps what shows and forgets removals")
+        << "place 0 A; place 0 B; remove 0 A; run; off 0 bob" << "A|-";
+    QTest::newRow("a run start drops what was pending") << "place 1 C; run; mount 1" << "|";
+    QTest::newRow("angles follow the box on its own page") << "place 0 B; place 1 B; mount 1" << "B@0.3|B";
+    QTest::newRow("disabled all, then found again") << "place 0 A; disableAll 0; place 0 A" << "A|-";
+    QTest::newRow("drawn boxes undone and redone") << "draw 0 D; draw 0 E; undo 0; redo 0; draw 0 D; undo 0"
+                                                   << "D,E|-";
+}
+
+void WhatShowsIsExportedTest::sequences()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, shown);
+
+    Document doc;
+    const QStringList steps = script.split(QLatin1Char(';'));
+    for (int s = 0; s < steps.size(); ++s) {
+        doc.step(steps[s]);
+        for (int page = 0; page < pageCount; ++page) {
+            if (!doc.canvases[page])
+                continue;
+            const QString where = QStringLiteral("after step %1 (%2), page %3").arg(s + 1).arg(steps[s].trimmed()).arg(page);
+            if (doc.painted(page) != doc.exported(page))
+                QFAIL(qPrintable(QStringLiteral("%1: painted [%2], exported [%3]")
+                                     .arg(where, doc.painted(page), doc.exported(page))));
+        }
+    }
+    QStringList end;
+    for (int page = 0; page < pageCount; ++page)
+        end.append(doc.canvases[page] ? doc.painted(page) : QStringLiteral("-"));
+    QCOMPARE(end.join(QLatin1Char('|')), shown);
+}
