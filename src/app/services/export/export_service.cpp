@@ -148,9 +148,8 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
         const QList<PageRect> rects = rectsPerPage.value(position);
         const QList<double> angles = anglesPerPage.value(position);
         try {
-            const PageSpec page = co_await runInWorker([=] {
-                return _compositePageToTemp(imagePath, rects, angles, tempFolder, startMs, position);
-            });
+            auto job = [=] { return _compositePageToTemp(imagePath, rects, angles, tempFolder, startMs, position); };
+            const PageSpec page = co_await runInWorker(std::move(job));
             rawFiles.add(page.rawPath);
             pages.append(page);
             positions.append(position);
@@ -187,7 +186,8 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
     const QDateTime createdAt = clock->now().toUTC();
 
     try {
-        co_await runInWorker([pages, outputPath, createdAt] { _buildPdfInWorker(pages, outputPath, createdAt); });
+        auto job = [pages, outputPath, createdAt] { _buildPdfInWorker(pages, outputPath, createdAt); };
+        co_await runInWorker(std::move(job));
     } catch (const ExportException &) {
         throw;
     } catch (const std::exception &e) {

@@ -110,7 +110,8 @@ QSize PdfService::pixelSizeAt300Dpi(const QSizeF &points)
 
 QCoro::Task<std::shared_ptr<PdfDocument>> PdfService::openDocument(const QString &path)
 {
-    std::shared_ptr<PdfDocument> document = co_await runInWorker([path] { return openInWorker(path); });
+    auto job = [path] { return openInWorker(path); };
+    std::shared_ptr<PdfDocument> document = co_await runInWorker(std::move(job));
     qCDebug(lcPdf).noquote() << "PdfService: PDF opened —" << document->pageCount() << "page(s).";
     co_return document;
 }
@@ -120,8 +121,8 @@ QCoro::Task<QString> PdfService::renderPageToImage(std::shared_ptr<PdfDocument> 
     if (!document)
         throw PdfRenderException(QStringLiteral("No PDF document is open."));
     const TempFolder temp = m_tempFolder;
-    const RenderedPage rendered =
-        co_await runInWorker([document, pageNumber, temp] { return renderInWorker(document, pageNumber, temp); });
+    auto job = [document, pageNumber, temp] { return renderInWorker(document, pageNumber, temp); };
+    const RenderedPage rendered = co_await runInWorker(std::move(job));
     qCDebug(lcPdf).noquote() << QStringLiteral("PdfService: Page %1 rendered → %2 (%3x%4)")
                                     .arg(pageNumber)
                                     .arg(rendered.path)
