@@ -224,14 +224,16 @@ QCoro::Task<HttpReply> BackendClient::_send(QByteArray verb, QString path, QUrlQ
 QCoro::Task<QString> BackendClient::_bearer()
 {
     QPointer<BackendClient> self(this);
-    const bool expiring =
-        m_session && m_session->expiresAt - _nowSecs() <= qint64(m_options.refreshMargin.count());
+    // Renew first only when the token would lapse in transit; the timer renews well before.
+    const bool expiring = m_session && m_session->expiresAt - _nowSecs() <= 10;
     if (m_refreshRun || expiring) {
         co_await refreshSession();
         if (!self)
             throw std::runtime_error("The backend client was closed");
     }
-    co_return m_session ? m_session->accessToken : m_options.settings.supabaseAnonKey;
+    // A named copy: GCC 12 moves from the operands of a conditional in co_return.
+    QString token = m_session ? m_session->accessToken : m_options.settings.supabaseAnonKey;
+    co_return token;
 }
 
 QCoro::Task<QJsonObject> BackendClient::_authCall(QByteArray verb, QString path, QUrlQuery query, QJsonObject body)
@@ -476,8 +478,16 @@ void BackendClient::_scheduleRefreshForSession()
 {
     if (!m_session)
         return;
-    const qint64 secs = m_session->expiresAt - _nowSecs() - qint64(m_options.refreshMargin.count());
-    _scheduleRefresh(std::chrono::milliseconds(std::max<qint64>(0, secs) * 1000));
+    const qint64 left = m_session->expiresAt - _nowSecs();
+    if (left <= 0) {
+        m_refreshTimer.reset();
+        [[maybe_unused]] auto renewal = refreshSession();
+        return;
+    }
+    // A lifetime shorter than the margin is renewed at its half, so renewals never run back to back.
+    const qint64 margin = qint64(m_options.refreshMargin.count());
+    const qint64 due = left > 2 * margin ? left - margin : left / 2;
+    _scheduleRefresh(std::chrono::milliseconds(due * 1000));
 }
 
 QCoro::Task<> BackendClient::signOut()

@@ -37,8 +37,9 @@ QCoro::Task<Outcome> perform(std::shared_ptr<QNetworkAccessManager> manager, QNe
     }
     out.reply.status = status.toInt();
     out.reply.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    out.reply.contentType = type.left(type.indexOf(';')).trimmed().toLower();
+    const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const qsizetype parameters = type.indexOf(';');
+    out.reply.contentType = (parameters < 0 ? type : type.left(parameters)).trimmed().toLower();
     out.reply.body = reply->readAll();
     co_return out;
 }
