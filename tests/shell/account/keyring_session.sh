@@ -17,7 +17,7 @@ nobus)
   DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/run/no-bus-here" "$@"
   ;;
 unlocked)
-  dbus-run-session -- sh -c 'printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "$@"' sh "$@"
+  dbus-run-session -- sh -c 'printf "test-password" | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "$@"' sh "$@"
   ;;
 locked)
   dbus-run-session -- sh -c '

@@ -22,6 +22,7 @@ const QString service = QStringLiteral("com.quendral.test");
 // The rig's client on the real keyring and real timers.
 BackendClient::Options keyringOptions(AccountRig &rig, const QString &key)
 {
+    rig.clock.current = QDateTime::currentDateTime(); // the fake backend's clock agrees with the client's
     auto options = rig.options();
     options.store = std::make_shared<KeychainSessionStore>(service, key);
     options.delay = &Delay::system();
@@ -60,7 +61,7 @@ void KeyringTest::signInStoresOneEntryAndNoPreference()
     const auto entry = readEntry("sign-in");
     QCOMPARE(entry.status, SessionStore::ReadStatus::Found);
     QVERIFY(entry.data.contains(token));
-    QVERIFY(entry.data.contains(rig.server->lastRefreshToken().toLatin1()));
+    QVERIFY2(entry.data.contains(rig.server->lastRefreshToken().toLatin1()), entry.data.constData());
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QVERIFY(anyFileHolds(config, "delete_original_after_export"));
     QVERIFY(!anyFileHolds(config, token));
@@ -92,6 +93,7 @@ void KeyringTest::storedEntryAtStart()
 {
     QFETCH(QString, renewal);
     AccountRig rig;
+    rig.clock.current = QDateTime::currentDateTime();
     const QString key = QStringLiteral("start-") + renewal;
     QJsonObject session = rig.server->issueSession("user@example.com");
     session["expires_at"] = double(QDateTime::currentSecsSinceEpoch() - 5);
@@ -132,6 +134,7 @@ void KeyringTest::storedEntryAtStart()
 void NoKeyringTest::signInWorksInMemoryOnly()
 {
     AccountRig rig;
+    rig.clock.current = QDateTime::currentDateTime();
     auto options = rig.options();
     options.store = std::make_shared<KeychainSessionStore>(service, QStringLiteral("memory-only"));
     options.delay = &Delay::system();
