@@ -1,6 +1,7 @@
 #include "test_main.h"
 #include "tst_account_deletion.h"
 #include "tst_account_keyring.h"
+#include "tst_account_states.h"
 #include "tst_backend_client.h"
 #include "tst_supabase_guard.h"
 
@@ -14,5 +15,5 @@ int main(int argc, char **argv)
         return runTests<KeyringTest>(argc, argv);
     if (mode == "nobus" || mode == "locked")
         return runTests<NoKeyringTest>(argc, argv);
-    return runTests<BackendClientTest, SupabaseGuardTest, AccountDeletionTest>(argc, argv);
+    return runTests<BackendClientTest, SupabaseGuardTest, AccountDeletionTest, AccountStatesTest>(argc, argv);
 }

@@ -452,7 +452,7 @@ QCoro::Task<> BackendClient::_runRefresh(std::shared_ptr<Latch> run)
             m_session.reset();
             m_refreshTimer.reset();
             co_await _persist();
-            if (self)
+            if (self && m_generation == generation + 1)
                 _emit(AuthEventKind::SignedOut);
             break;
         case Outcome::Failed:
