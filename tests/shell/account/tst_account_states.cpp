@@ -2,11 +2,14 @@
 
 #include "account_rig.h"
 #include "await.h"
+#include "shell/account/account_deletion_service.h"
 #include "shell/account/code_password_reset_state.h"
 #include "shell/account/login_state.h"
 #include "shell/account/reset_password_state.h"
+#include "shell/account/settings_account_state.h"
 #include "shell/account/supabase_guard.h"
 
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTest>
 
@@ -358,4 +361,94 @@ void AccountStatesTest::newPasswordPage()
     ResetPasswordState offline;
     test::await(offline.updatePassword("secret1", "secret1"));
     QCOMPARE(offline.errorMessage().value_or(QString()), "Failed to update password. Please try again.");
+}
+
+void AccountStatesTest::deleteGate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("lower case") << "delete" << false;
+    QTest::newRow("trailing blank") << "DELETE " << false;
+    QTest::newRow("exact") << "DELETE" << true;
+    QTest::newRow("one letter removed") << "DELET" << false;
+}
+
+void AccountStatesTest::deleteGate()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enabled);
+    QCOMPARE(SettingsAccountState::deleteConfirmEnabled(typed), enabled);
+    QVERIFY(SettingsAccountState::deletionDialogBody().contains("the scan history"));
+}
+
+void AccountStatesTest::accountTitle_data()
+{
+    QTest::addColumn<QJsonObject>("user");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("record e-mail") << QJsonObject{{"id", "u"}, {"email", "a@example.com"}} << "a@example.com";
+    QTest::newRow("metadata e-mail") << QJsonObject{{"id", "u"}, {"user_metadata", QJsonObject{{"email", "m@example.com"}}}}
+                                     << "m@example.com";
+    QTest::newRow("neither") << QJsonObject{{"id", "u"}} << "Signed in";
+}
+
+void AccountStatesTest::accountTitle()
+{
+    QFETCH(QJsonObject, user);
+    QFETCH(QString, title);
+    AccountRig rig;
+    QJsonObject session = rig.server->issueSession("x");
+    session["user"] = user;
+    test::await(rig.store->write(QJsonDocument(QJsonObject{{"session", session}}).toJson()));
+    SettingsAccountState signedOut({});
+    QVERIFY(!signedOut.signedIn()); // no client yet
+    guardedClient(rig);
+    SettingsAccountState state({});
+    QVERIFY(state.signedIn());
+    QCOMPARE(state.accountTitle(), title);
+}
+
+void AccountStatesTest::deletionEndsTheAccountOrTouchesNothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("snackBar");
+    QTest::newRow("deleted") << 200 << QString();
+    QTest::newRow("refused") << 500 << "An error occurred. Please try again.";
+}
+
+void AccountStatesTest::deletionEndsTheAccountOrTouchesNothing()
+{
+    QFETCH(int, status);
+    QFETCH(QString, snackBar);
+    AccountRig rig;
+    auto client = guardedClient(rig);
+    test::await(client->signInWithPassword("a@example.com", "secret1"));
+    rig.server->functions.insert("delete-account", {status, "application/json", "{}"});
+    QStringList library{"first", "second"};
+    AccountDeletionService service;
+    service.setClearLibrary([&library]() -> QCoro::Task<int> {
+        library.clear();
+        co_return 0;
+    });
+    int signedOutRuns = 0;
+    SettingsAccountState state([&signedOutRuns] { ++signedOutRuns; }, &service);
+    const auto outcome = test::await(state.deleteAccount());
+    QCOMPARE(outcome.success, status == 200);
+    QCOMPARE(outcome.snackBar, snackBar);
+    QCOMPARE(library.size(), status == 200 ? 0 : 2);
+    QCOMPARE(bool(client->currentSession()), status != 200);
+    QCOMPARE(signedOutRuns, status == 200 ? 1 : 0);
+}
+
+void AccountStatesTest::signOutOfflineStillRunsOnSignedOut()
+{
+    AccountRig rig;
+    auto client = guardedClient(rig);
+    test::await(client->signInWithPassword("a@example.com", "secret1"));
+    rig.server.reset();
+    int signedOutRuns = 0;
+    SettingsAccountState state([&signedOutRuns] { ++signedOutRuns; });
+    test::await(state.signOut());
+    QCOMPARE(signedOutRuns, 1);
+    QVERIFY(!client->currentSession());
+    QTest::qWait(20); // the revoke's refused connection
 }

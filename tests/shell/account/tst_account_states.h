@@ -23,4 +23,11 @@ private slots:
     void resendCooldownCountsDown();
     void backWhileARequestRuns();
     void newPasswordPage();
+    void deleteGate_data();
+    void deleteGate();
+    void accountTitle_data();
+    void accountTitle();
+    void deletionEndsTheAccountOrTouchesNothing_data();
+    void deletionEndsTheAccountOrTouchesNothing();
+    void signOutOfflineStillRunsOnSignedOut();
 };
