@@ -33,3 +33,8 @@ build_dir=build
 [ "$preset" = ci ] && build_dir=build-ci
 [ -f "$build_dir/build.ninja" ] || cmake --preset "$preset"
 cmake --build "$build_dir"
+
+# "Open with" in file managers: the user's desktop entry for the developer build.
+if [ "$preset" = default ] && [ -n "${HOME:-}" ]; then
+  install -D -m 0644 build/quendral.desktop "${XDG_DATA_HOME:-$HOME/.local/share}/applications/quendral.desktop"
+fi
