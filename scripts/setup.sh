@@ -36,5 +36,7 @@ cmake --build "$build_dir"
 
 # "Open with" in file managers: the user's desktop entry for the developer build.
 if [ "$preset" = default ] && [ -n "${HOME:-}" ]; then
-  install -D -m 0644 build/quendral.desktop "${XDG_DATA_HOME:-$HOME/.local/share}/applications/quendral.desktop"
+  apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
+  install -D -m 0644 build/quendral.desktop "$apps/quendral.desktop"
+  update-desktop-database "$apps" 2>/dev/null || true
 fi

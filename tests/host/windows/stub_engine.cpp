@@ -1,6 +1,7 @@
 // A stand-in for the UI engine, so that the host's Windows sources link and run: its view is
 // a plain child window, and each "openFile" text is appended, as its raw bytes and a line
-// feed, to the file QUENDRAL_STUB_OPEN_FILE_LOG names (not the console, which recodes).
+// feed, to the file QUENDRAL_STUB_OPEN_FILE_LOG names (not the console, which recodes). When
+// the window is shown, the file QUENDRAL_STUB_SHOWN_FILE names is created.
 #include "ui_engine_api.h"
 
 #include <cstdio>
@@ -58,6 +59,10 @@ void UiEngineViewControllerForceRedraw(UiEngineViewControllerRef controller)
     if (UiEngineFrameCallback callback = engine.frameCallback) {
         engine.frameCallback = nullptr;
         callback(engine.frameUserData);
+        if (const char *shown = std::getenv("QUENDRAL_STUB_SHOWN_FILE")) {
+            if (std::FILE *file = std::fopen(shown, "wb"))
+                std::fclose(file);
+        }
     }
 }
 
