@@ -33,3 +33,10 @@ build_dir=build
 [ "$preset" = ci ] && build_dir=build-ci
 [ -f "$build_dir/build.ninja" ] || cmake --preset "$preset"
 cmake --build "$build_dir"
+
+# "Open with" in file managers: the user's desktop entry for the developer build.
+if [ "$preset" = default ] && [ -n "${HOME:-}" ]; then
+  apps=${XDG_DATA_HOME:-$HOME/.local/share}/applications
+  install -D -m 0644 build/quendral.desktop "$apps/quendral.desktop"
+  update-desktop-database "$apps" 2>/dev/null || true
+fi

@@ -4,6 +4,9 @@
 #include "channel/channel_names.h"
 #include "channel/method_channel.h"
 #include "host_window.h"
+#include "linux/host_instance.h"
+#include "linux/portal_title_bar.h"
+#include "services/temp_folder.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -66,8 +69,14 @@ int runHost(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
     QCoreApplication::setApplicationName(QStringLiteral("quendral"));
 
+    // Before any window or module. Qt has taken its own options ("-platform offscreen") out.
+    HostInstance instance(TempFolder::defaultPath());
+    if (instance.handOverIfSecondStart(QCoreApplication::arguments().mid(1)))
+        return 0;
+
     auto [hostEnd, appEnd] = BinaryMessenger::createPair();
     registerHostChannels(hostEnd);
+    instance.setMessenger(hostEnd);
 
     QWidget *root = quendralAppMain(appEnd, arguments);
     if (!root) {
@@ -79,6 +88,8 @@ int runHost(int argc, char **argv)
         qCCritical(lcHost).noquote() << "Host: the window could not be created";
         return 1;
     }
+    instance.setWindow(&window);
+    PortalTitleBar titleBar(&window);
     armSmokeExit(window);
     window.show();
     app.exec();

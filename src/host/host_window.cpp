@@ -12,6 +12,14 @@ HostWindow::HostWindow(QWidget *root)
     setCentralWidget(root);
 }
 
+void HostWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
 bool HostWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);

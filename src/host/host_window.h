@@ -13,6 +13,9 @@ public:
 
     explicit HostWindow(QWidget *root);
 
+    // Restores the window when minimised, raises it and asks for the focus.
+    void bringToFront();
+
 Q_SIGNALS:
     // The first frame has been drawn.
     void firstFrameShown();

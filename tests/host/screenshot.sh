@@ -4,6 +4,10 @@ set -euo pipefail
 program=$1
 shot=$2
 rm -f "$shot"
+# A runtime folder of its own, so that no other instance takes this start over.
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 xvfb-run -a -s "-screen 0 1400x900x24" \
   env QT_QPA_PLATFORM=xcb QUENDRAL_SMOKE_EXIT=1 QUENDRAL_SMOKE_SCREENSHOT="$shot" "$program"
 [ -s "$shot" ] || { echo "no screenshot written" >&2; exit 1; }

@@ -1,0 +1,12 @@
+#include "test_main.h"
+#include "tst_hand_over.h"
+#include "tst_host_process.h"
+#include "tst_single_instance.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest>(argc, argv);
+}

@@ -1,0 +1,170 @@
+#include "tst_host_process.h"
+
+#include "hand_over.h"
+#include "single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace quendral;
+
+namespace {
+
+const QString kProgram = QStringLiteral(QUENDRAL_PROGRAM);
+
+// A stand-in for the running instance: holds the lock, listens, records the one frame it gets.
+struct FakePrimary {
+    explicit FakePrimary(const QString &folder) : lock(QDir(folder).filePath(SingleInstance::lockFileName()))
+    {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        locked = lock.tryLock(0);
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        listening = server.listen(QDir(folder).filePath(SingleInstance::socketFileName()));
+        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] {
+            QLocalSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                received += socket->readAll();
+                if (parseHandOverFrame(received.toStdString()).status != HandOverFrame::Status::Incomplete) {
+                    socket->write("\x01", 1);
+                    socket->disconnectFromServer();
+                }
+            });
+        });
+    }
+    QLockFile lock;
+    QLocalServer server;
+    QByteArray received;
+    bool locked = false;
+    bool listening = false;
+};
+
+bool canConnect(const QString &socketPath)
+{
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    const bool connected = probe.waitForConnected(200);
+    probe.abort();
+    return connected;
+}
+
+} // namespace
+
+void HostProcessTest::init()
+{
+    QVERIFY(m_base.isValid());
+    for (const char *sub : {"run", "home", "elsewhere/sub"})
+        QVERIFY(QDir(m_base.path()).mkpath(QString::fromLatin1(sub)));
+    QVERIFY(QFile::setPermissions(QDir(m_base.path()).filePath(QStringLiteral("run")),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QString HostProcessTest::runtimeFolder() const
+{
+    return QDir(m_base.path()).filePath(QStringLiteral("run/quendral"));
+}
+
+QProcessEnvironment HostProcessTest::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QDir base(m_base.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("HOME"), base.filePath(QStringLiteral("home")));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.insert(QString::fromLatin1(name), base.filePath(QStringLiteral("home/") + QString::fromLatin1(name)));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quendral.*.debug=true"));
+    // So that every start goes through the thread-limit re-execution.
+    env.remove(QStringLiteral("OMP_THREAD_LIMIT"));
+    env.remove(QStringLiteral("QUENDRAL_SMOKE_EXIT"));
+    return env;
+}
+
+void HostProcessTest::secondStartSendsTheAbsolutePathAndExits()
+{
+    FakePrimary primary(runtimeFolder());
+    QVERIFY(primary.locked && primary.listening);
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setWorkingDirectory(QDir(m_base.path()).filePath(QStringLiteral("elsewhere")));
+    second.start(kProgram, {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-x"), QString(),
+                            QStringLiteral("sub/Zoë 1.pdf")});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    const std::string expected =
+        QDir(m_base.path()).filePath(QStringLiteral("elsewhere/sub/Zoë 1.pdf")).toStdString();
+    QCOMPARE(primary.received.toStdString(), encodeHandOverFrame(expected));
+    // A second start builds neither window nor module.
+    QVERIFY(!second.readAllStandardError().contains("[main] Started"));
+}
+
+void HostProcessTest::secondStartWithFlagsOnlySendsNoPath()
+{
+    FakePrimary primary(runtimeFolder());
+    QVERIFY(primary.locked && primary.listening);
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(kProgram, {QStringLiteral("--verbose")});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(primary.received.toStdString(), encodeHandOverFrame(std::nullopt));
+}
+
+void HostProcessTest::primaryRunsOnAndALockLeftByAKillIsTakenOver()
+{
+    const QString socketPath = QDir(runtimeFolder()).filePath(SingleInstance::socketFileName());
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.start(kProgram, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(canConnect(socketPath), 30000);
+
+    // The thread limit was set by re-executing, in the same process.
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(first.processId()));
+    QVERIFY(environ.open(QIODevice::ReadOnly));
+    QVERIFY(environ.readAll().split('\0').contains("OMP_THREAD_LIMIT=1"));
+
+    QProcess plain;
+    plain.setProcessEnvironment(environment());
+    plain.start(kProgram, {});
+    QVERIFY(plain.waitForFinished(30000));
+    QCOMPARE(plain.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(10000));
+    QVERIFY(QFile::exists(QDir(runtimeFolder()).filePath(SingleInstance::lockFileName())));
+    QVERIFY(!canConnect(socketPath));
+
+    QProcessEnvironment endsAfterHandOver = environment();
+    endsAfterHandOver.insert(QStringLiteral("QUENDRAL_SMOKE_EXIT"), QStringLiteral("hand-over"));
+    QProcess next;
+    next.setProcessEnvironment(endsAfterHandOver);
+    next.start(kProgram, {});
+    QVERIFY(next.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(canConnect(socketPath), 30000);
+
+    QProcess sender;
+    sender.setProcessEnvironment(environment());
+    sender.setWorkingDirectory(m_base.path());
+    sender.start(kProgram, {QStringLiteral("a.pdf")});
+    QVERIFY(sender.waitForFinished(30000));
+    QCOMPARE(sender.exitCode(), 0);
+    QVERIFY(sender.readAllStandardError().contains("handed over to the running instance"));
+
+    QVERIFY(next.waitForFinished(30000));
+    QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next.exitCode(), 0);
+}

@@ -1,0 +1,249 @@
+#include "tst_single_instance.h"
+
+#include "channel/channel_names.h"
+#include "channel/method_channel.h"
+#include "file_open_forwarder.h"
+#include "hand_over.h"
+#include "hand_over_client.h"
+#include "host_instance.h"
+#include "host_window.h"
+#include "single_instance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace quendral;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kTimeout = 400ms;
+
+// The second start blocks while it waits, so it runs on a worker while the primary's loop runs.
+QFuture<HandOverClient::Outcome> handOverFromWorker(const QString &socketPath, std::optional<QString> path,
+                                                    std::chrono::milliseconds timeout = kTimeout)
+{
+    return QtConcurrent::run([=] { return HandOverClient::send(socketPath, path, timeout); });
+}
+
+HandOverClient::Outcome finish(QFuture<HandOverClient::Outcome> future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000))
+        return HandOverClient::Outcome::NoAnswer;
+    return future.result();
+}
+
+} // namespace
+
+void SingleInstanceTest::init() { QVERIFY(m_base.isValid()); }
+
+QString SingleInstanceTest::folder() const
+{
+    return QDir(m_base.path()).filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                                        QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+}
+
+void SingleInstanceTest::handOverArrives()
+{
+    SingleInstance primary(folder(), kTimeout);
+    QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+    QCOMPARE(QFileInfo(primary.socketPath()).fileName(), QStringLiteral("instance.sock"));
+    QSignalSpy paths(&primary, &SingleInstance::pathReceived);
+    QSignalSpy handOvers(&primary, &SingleInstance::handOverReceived);
+
+    SingleInstance second(folder(), kTimeout);
+    QCOMPARE(second.start(), SingleInstance::Role::SecondStart);
+    const QString path = QStringLiteral("/tmp/Zoë résumé.pdf");
+    QCOMPARE(finish(handOverFromWorker(second.socketPath(), path)), HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(paths.at(0).at(0).toString(), path);
+    QCOMPARE(handOvers.size(), 1);
+
+    // Without a path: still answered and counted, nothing to open.
+    QCOMPARE(finish(handOverFromWorker(second.socketPath(), std::nullopt)), HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(handOvers.size(), 2);
+}
+
+void SingleInstanceTest::earlyPathsArriveOnceInOrderWhenTheHandlerExists()
+{
+    HostInstance instance(folder(), kTimeout);
+    QVERIFY(!instance.handOverIfSecondStart({}));
+    instance.forwarder().deliver(QStringLiteral("/tmp/before-messenger.pdf"));
+
+    auto [hostEnd, appEnd] = BinaryMessenger::createPair();
+    instance.setMessenger(hostEnd);
+    QCOMPARE(finish(handOverFromWorker(instance.singleInstance().socketPath(), QStringLiteral("/tmp/early.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QTRY_COMPARE(instance.forwarder().pendingCount(), 2);
+    QTest::qWait(600); // several retries find no handler
+
+    QStringList received;
+    MethodChannel(fileOpenChannelName(), appEnd).setMethodCallHandler([&](const MethodCall &call, MethodResult result) {
+        if (call.method == QStringLiteral("openFile"))
+            received << call.arguments.toString();
+        result.success();
+    });
+    const QStringList early{QStringLiteral("/tmp/before-messenger.pdf"), QStringLiteral("/tmp/early.pdf")};
+    QTRY_COMPARE(received, early);
+    QCOMPARE(instance.forwarder().pendingCount(), 0);
+
+    QCOMPARE(finish(handOverFromWorker(instance.singleInstance().socketPath(), QStringLiteral("/tmp/later.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QTRY_COMPARE(received.size(), 3);
+    QTest::qWait(300);
+    QCOMPARE(received, early + QStringList{QStringLiteral("/tmp/later.pdf")});
+}
+
+void SingleInstanceTest::silentPeerIsDroppedAndALaterHandOverWorks()
+{
+    SingleInstance primary(folder(), kTimeout);
+    QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+    QSignalSpy handOvers(&primary, &SingleInstance::handOverReceived);
+
+    QLocalSocket silent;
+    silent.connectToServer(primary.socketPath());
+    QVERIFY(silent.waitForConnected(1000));
+    QLocalSocket truncated;
+    truncated.connectToServer(primary.socketPath());
+    QVERIFY(truncated.waitForConnected(1000));
+    truncated.write(QByteArray::fromStdString(encodeHandOverFrame(std::string("/tmp/a.pdf"))).left(10));
+
+    // Another start is not held up by the silent ones.
+    QCOMPARE(finish(handOverFromWorker(primary.socketPath(), QStringLiteral("/tmp/b.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(handOvers.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(truncated.state(), QLocalSocket::UnconnectedState, 3000);
+    QCOMPARE(truncated.bytesAvailable(), 0);
+    QCOMPARE(handOvers.size(), 1);
+
+    QCOMPARE(finish(handOverFromWorker(primary.socketPath(), QStringLiteral("/tmp/c.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(handOvers.size(), 2);
+}
+
+void SingleInstanceTest::badFramesAreNotDelivered_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("answered");
+    auto bytes = [](std::uint32_t marker, const QByteArray &payload) {
+        QByteArray out;
+        for (std::uint32_t value : {marker, std::uint32_t(payload.size())})
+            for (int i = 0; i < 4; ++i)
+                out.append(char((value >> (8 * i)) & 0xff));
+        return out + payload;
+    };
+    QTest::newRow("relative path would resolve in our folder") << bytes(0x5244, QByteArray("docs/a.pdf\0", 11))
+                                                               << false;
+    QTest::newRow("embedded zero") << bytes(0x5244, QByteArray("/a\0b.pdf\0", 9)) << false;
+    QTest::newRow("over the cap") << bytes(0x5244, QByteArray(40000, 'a')) << false;
+    QTest::newRow("other marker answered, nothing opened") << bytes(0x5243, QByteArray("/a.pdf\0", 7)) << true;
+}
+
+void SingleInstanceTest::badFramesAreNotDelivered()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, answered);
+    SingleInstance primary(folder(), kTimeout);
+    QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+    QSignalSpy paths(&primary, &SingleInstance::pathReceived);
+
+    QLocalSocket peer;
+    peer.connectToServer(primary.socketPath());
+    QVERIFY(peer.waitForConnected(1000));
+    peer.write(bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 3000);
+    QCOMPARE(peer.readAll(), answered ? QByteArray("\x01") : QByteArray());
+    QCOMPARE(paths.size(), 0);
+}
+
+void SingleInstanceTest::minimisedWindowIsRestoredWithOrWithoutPath()
+{
+    HostInstance instance(folder(), kTimeout);
+    QVERIFY(!instance.handOverIfSecondStart({}));
+    HostWindow window(new QWidget);
+    instance.setWindow(&window);
+    window.show();
+    for (const std::optional<QString> &path : {std::optional<QString>(), std::optional(QStringLiteral("/tmp/a.pdf"))}) {
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+        QCOMPARE(finish(handOverFromWorker(instance.singleInstance().socketPath(), path)),
+                 HandOverClient::Outcome::Acknowledged);
+        QTRY_VERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+    }
+}
+
+void SingleInstanceTest::deadOwnersLockAndLeftoverSocketMakeAPrimary()
+{
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString lockPath = QDir(dir).filePath(SingleInstance::lockFileName());
+    const QString socketPath = QDir(dir).filePath(SingleInstance::socketFileName());
+
+    // A process that took the lock and died without releasing it.
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile lock(lockPath);
+        _exit(lock.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(QFile::exists(lockPath));
+
+    // And the socket it left: bound, never unlinked, nobody listening.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFileInfo(socketPath).exists());
+
+    SingleInstance primary(dir, kTimeout);
+    QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+    QSignalSpy paths(&primary, &SingleInstance::pathReceived);
+    QCOMPARE(finish(handOverFromWorker(socketPath, QStringLiteral("/tmp/a.pdf"))), HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(paths.size(), 1);
+}
+
+void SingleInstanceTest::heldLockWithoutListenerGivesUpInTime()
+{
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QLockFile holder(QDir(dir).filePath(SingleInstance::lockFileName()));
+    QVERIFY(holder.tryLock(0));
+
+    HostInstance instance(dir, kTimeout);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(instance.handOverIfSecondStart({QStringLiteral("/tmp/a.pdf")}));
+    QVERIFY2(elapsed.elapsed() >= 350 && elapsed.elapsed() < 3000, QByteArray::number(elapsed.elapsed()));
+}
+
+void SingleInstanceTest::unusableFolderRunsUnguarded()
+{
+    // Others may enter it: not our private folder, so no lock and no socket there.
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+    SingleInstance instance(dir, kTimeout);
+    QCOMPARE(instance.start(), SingleInstance::Role::PrimaryWithoutLock);
+    QVERIFY(!QFile::exists(QDir(dir).filePath(SingleInstance::socketFileName())));
+}
