@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+
+class ProcessRuntimeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void loadsAndChats();
+    void anotherLimitRebuildsAndEndsTheOldChat();
+    void oversizedMessageGetsTheOverflowCode();
+    void stoppedProcessTimesOutIsKilledAndRestarts();
+    void killedProcessFailsTheChatAndRecovers();
+    void notAModelFailsTheLoad();
+    void brokenProcessesFailWithReadableTexts_data();
+    void brokenProcessesFailWithReadableTexts();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_model;
+    QString m_script;
+};
