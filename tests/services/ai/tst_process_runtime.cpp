@@ -70,13 +70,14 @@ void ProcessRuntimeTest::initTestCase()
     m_model = m_dir.filePath(QStringLiteral("tiny.gguf"));
     QVERIFY(writeTinyGguf(m_model));
     QVERIFY(QFileInfo(m_model).size() > 100000 && QFileInfo(m_model).size() < 130000);
+    m_shared = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
+    m_shared->installModel(m_model);
 }
 
 void ProcessRuntimeTest::loadsAndChats()
 {
-    auto runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
+    auto runtime = m_shared;
     runtime->init();
-    runtime->installModel(m_model);
     auto model = await(runtime->activeModel(2048));
     QCOMPARE(model->maxTokens(), 2048);
     QVERIFY(runtime->isRunning());
@@ -90,8 +91,7 @@ void ProcessRuntimeTest::loadsAndChats()
 
 void ProcessRuntimeTest::anotherLimitRebuildsAndEndsTheOldChat()
 {
-    auto runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
-    runtime->installModel(m_model);
+    auto runtime = m_shared;
     auto small = await(runtime->activeModel(256));
     auto oldChat = small->openChat(shortReply());
     oldChat->addUserMessage(QStringLiteral("route this"));
@@ -117,8 +117,7 @@ void ProcessRuntimeTest::anotherLimitRebuildsAndEndsTheOldChat()
 
 void ProcessRuntimeTest::oversizedMessageGetsTheOverflowCode()
 {
-    auto runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
-    runtime->installModel(m_model);
+    auto runtime = m_shared;
     auto model = await(runtime->activeModel(256));
     auto chat = model->openChat(shortReply());
     chat->addUserMessage(QString(400, u'x'));

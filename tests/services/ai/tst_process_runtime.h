@@ -3,6 +3,12 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <memory>
+
+namespace quendral {
+class ProcessRuntime;
+}
+
 class ProcessRuntimeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -20,4 +26,6 @@ private:
     QTemporaryDir m_dir;
     QString m_model;
     QString m_script;
+    // One process for the tests that leave it running, to spare its start-up.
+    std::shared_ptr<quendral::ProcessRuntime> m_shared;
 };
