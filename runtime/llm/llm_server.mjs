@@ -9,6 +9,10 @@
 //    "temperature":0,"seed":42}                                  -> {"text":"..."}
 //   {"id":4,"op":"cancel","target":3}   ends a queued or running request (no reply of its own)
 // Replies: {"id":n,"ok":true,...} or {"id":n,"ok":false,"code":"...","error":"..."}.
+//
+// package-lock.json comes from `npx npm@11.13.0 install --package-lock-only --ignore-scripts`:
+// later npm versions leave node-llama-cpp's unpublished platform builds out of the lock and
+// then refuse that lock in `npm ci`.
 import readline from "node:readline";
 
 const out = (obj) => process.stdout.write(JSON.stringify(obj) + "\n");

@@ -91,17 +91,26 @@ QCoro::Task<> AiService::initEngine(ProgressCallback onProgress)
     QPointer<AiService> self(this);
     auto start = std::make_shared<Start>();
     m_initInFlight = start;
-    std::exception_ptr failure;
+    QString failure;
     try {
         co_await _doInitEngine(std::move(onProgress));
+    } catch (const std::exception &e) {
+        failure = failureText(e);
     } catch (...) {
-        failure = std::current_exception();
+        failure = QStringLiteral("unknown failure");
     }
-    if (self && self->m_initInFlight == start)
-        self->m_initInFlight.reset();
+    if (self) {
+        if (self->m_initInFlight == start)
+            self->m_initInFlight.reset();
+        // The start never fails its caller: an unexpected failure still ends in error.
+        if (!failure.isEmpty() && self->m_engineStatus == EngineStatus::loading) {
+            qCWarning(lcAi).noquote() << "initEngine: unexpected failure: " + failure;
+            self->m_engineStatus = EngineStatus::error;
+            self->m_errorMessage = QStringLiteral("Model failed to load: ") + failure;
+            Q_EMIT self->changed();
+        }
+    }
     start->done.open();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void AiService::resetForRetry()

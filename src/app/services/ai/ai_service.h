@@ -74,9 +74,9 @@ public:
     // The runtime's one-time set-up at application start. Never fails.
     void initRuntime();
 
-    // Starts the model: file, install, load. Completes when the start ends; a failed start
-    // completes too, leaving status error and errorMessage. Nothing happens in ready or error;
-    // a caller during a start joins it (its callback gets nothing).
+    // Starts the model: file, install, load. Completes when the start ends and never fails: a
+    // failed start leaves status error and errorMessage. Nothing happens in ready or error; a
+    // caller during a start joins it (its callback gets nothing).
     QCoro::Task<> initEngine(ProgressCallback onProgress = {});
     // Only in error: back to unloaded for another start.
     void resetForRetry();

@@ -284,8 +284,8 @@ std::shared_ptr<ProcessRuntime::Pending> ProcessRuntime::send(QJsonObject body, 
 {
     auto pending = std::make_shared<Pending>();
     QString why;
-    if (!ensureProcess(&why)) {
-        pending->fail(why, ModelRuntimeError::Kind::processLost);
+    if (!ensureProcess(&why) || !m_process) { // a start can fail on the spot
+        pending->fail(why.isEmpty() ? kNoStart : why, ModelRuntimeError::Kind::processLost);
         return pending;
     }
     const qint64 id = m_nextId++;
