@@ -26,6 +26,13 @@ struct Rig {
     bool arm64 = false;
     std::unique_ptr<AiService> service;
 
+    // Lets every scripted wait end, so no suspended coroutine outlives the test.
+    ~Rig()
+    {
+        delay.advance(std::chrono::hours(24));
+        settle();
+    }
+
     Rig()
     {
         source->path = dir.filePath(modelFileName());

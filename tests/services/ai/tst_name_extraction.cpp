@@ -37,6 +37,13 @@ struct NerRig {
     std::shared_ptr<FakeModelSource> source = std::make_shared<FakeModelSource>(delay);
     std::unique_ptr<AiService> service;
 
+    // Lets every scripted wait end, so no suspended coroutine outlives the test.
+    ~NerRig()
+    {
+        delay.advance(std::chrono::hours(24));
+        settle();
+    }
+
     NerRig()
     {
         AiService::Dependencies deps;
