@@ -16,6 +16,8 @@
 import readline from "node:readline";
 
 const out = (obj) => process.stdout.write(JSON.stringify(obj) + "\n");
+// Whatever a library prints must not land between our protocol lines.
+console.log = console.info = console.debug = console.error;
 const nodeMajor = Number.parseInt(process.versions.node.split(".")[0], 10);
 
 let llamaPromise = null;
