@@ -21,10 +21,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The language-model runtime's own packages, pinned by its lock file.
+# The language-model runtime needs Node.js 20 or later (Debian 12's own nodejs is 18).
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if [ "$node_major" -lt 20 ]; then
+  echo "setup: Node.js 20 or later is needed for the model runtime (found: $(node --version 2>/dev/null || echo none))." >&2
+  echo "setup: install it (for example from the NodeSource packages) and run this script again." >&2
+  exit 1
+fi
+
+# The language-model runtime's own packages, pinned by its lock file. Optional packages are the
+# GPU and other-platform builds of llama.cpp (about 600 MB); install scripts would try to
+# download or compile llama.cpp, and the CPU build ships prebuilt in @node-llama-cpp/linux-x64.
 if [ -f runtime/llm/package-lock.json ]; then
   if [ ! -d runtime/llm/node_modules ] || [ runtime/llm/package-lock.json -nt runtime/llm/node_modules ]; then
-    (cd runtime/llm && npm ci --no-audit --no-fund)
+    (cd runtime/llm && npm ci --omit=optional --ignore-scripts --no-audit --no-fund)
     touch runtime/llm/node_modules
   fi
 fi
