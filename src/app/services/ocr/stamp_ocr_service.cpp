@@ -240,8 +240,10 @@ PageRect StampOcrService::mapCropRectToPage(const PageRect &rect, double cropHei
 
 QCoro::Task<> StampOcrService::_saveRgbaAsPng(QByteArray rgba, int width, int height, QString path)
 {
-    const QString error = co_await QtConcurrent::run(
+    // Held in a local: GCC 12 destroys temporaries of a co_await expression too early.
+    QFuture<QString> encoding = QtConcurrent::run(
         [rgba = std::move(rgba), width, height, path]() { return encodePng(rgba, width, height, path); });
+    const QString error = co_await encoding;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
 }
@@ -254,7 +256,8 @@ QCoro::Task<StampElements> StampOcrService::detectStamps(QString imagePath) cons
     total.start();
     StampElements found;
     try {
-        ScanOutcome scan = co_await QtConcurrent::run([imagePath]() { return scanPage(imagePath); });
+        QFuture<ScanOutcome> scanning = QtConcurrent::run([imagePath]() { return scanPage(imagePath); });
+        ScanOutcome scan = co_await scanning;
         if (!scan.error.isEmpty())
             throw std::runtime_error(scan.error.toStdString());
         if (scan.noPixels)
