@@ -1,12 +1,14 @@
 #include "test_main.h"
 #include "tst_hand_over.h"
 #include "tst_host_process.h"
+#include "tst_ocr_reply_builder.h"
 #include "tst_single_instance.h"
+#include "tst_tesseract_ocr.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest>(argc, argv);
+    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest, OcrReplyBuilderTest, TesseractOcrTest>(argc, argv);
 }
