@@ -4,5 +4,6 @@
 #include "tst_entity_patterns.h"
 #include "tst_intent_parser.h"
 #include "tst_name_filter.h"
+#include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest)
+QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest)
