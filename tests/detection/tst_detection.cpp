@@ -3,7 +3,8 @@
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
 #include "tst_intent_parser.h"
+#include "tst_label_search.h"
 #include "tst_name_filter.h"
 #include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest)
+QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest)
