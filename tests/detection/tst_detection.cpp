@@ -1,4 +1,5 @@
 #include "test_main.h"
+#include "tst_completeness.h"
 #include "tst_copilot_bridge.h"
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
@@ -7,4 +8,4 @@
 #include "tst_name_filter.h"
 #include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest)
+QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest)
