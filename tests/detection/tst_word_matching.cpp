@@ -317,6 +317,27 @@ void WordMatchingTest::digitWindowCoversAgainAfterClearPage()
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 0);
 }
 
+void WordMatchingTest::longLineIsMatched()
+{
+    QStringList parts;
+    int values = 0;
+    for (int i = 0; parts.join(u' ').size() < 20000; ++i) {
+        if (i % 10 == 0) {
+            parts.append(QStringLiteral("123-45-%1").arg(1000 + i));
+            ++values;
+        } else {
+            parts.append(QStringLiteral("word%1").arg(i));
+        }
+    }
+    MatchingDoc doc({pageOf(parts.join(u' '))});
+    MatchedTexts matched;
+    QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched),
+             values);
+    // Every "wordN" cleans to "word".
+    QCOMPARE(doc.bridge._createAdHocRects(textIntent(QStringLiteral("word15")), nullptr, matched),
+             parts.size() - values);
+}
+
 void WordMatchingTest::countInRawTexts_data()
 {
     QTest::addColumn<QString>("target");

@@ -23,6 +23,7 @@ private slots:
     void duplicateInOnePendingBatchCountsTwice();
     void mountedPageRepeatedIsRecordedAgain();
     void digitWindowCoversAgainAfterClearPage();
+    void longLineIsMatched();
     void countInRawTexts_data();
     void countInRawTexts();
 };
