@@ -4,6 +4,7 @@
 #include "channel/channel_names.h"
 #include "channel/method_channel.h"
 #include "host_window.h"
+#include "linux/tesseract_ocr_channel.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -30,9 +31,7 @@ QStringList argumentsAfterProgram(int argc, char **argv)
 
 void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
 {
-    // Until the native recogniser is in, every OCR call is answered as not implemented.
-    MethodChannel(visionOcrChannelName(), messenger)
-        .setMethodCallHandler([](const MethodCall &, MethodResult result) { result.notImplemented(); });
+    RegisterOcrChannel(messenger);
     // The host answers no call on the file-open channel; it only sends on it.
 }
 

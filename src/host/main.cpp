@@ -1,3 +1,8 @@
 #include "host/host_app.h"
+#include "host/linux/omp_thread_limit.h"
 
-int main(int argc, char **argv) { return quendral::runHost(argc, argv); }
+int main(int argc, char **argv)
+{
+    quendral::ensureOmpThreadLimit(argv);
+    return quendral::runHost(argc, argv);
+}
