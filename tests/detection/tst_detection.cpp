@@ -6,6 +6,8 @@
 #include "tst_intent_parser.h"
 #include "tst_label_search.h"
 #include "tst_name_filter.h"
+#include "tst_real_ocr_matching.h"
 #include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest)
+QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest,
+                       RealOcrMatchingTest)
