@@ -1,0 +1,71 @@
+#pragma once
+
+#include "services/clock.h"
+#include "services/export/export_exception.h"
+#include "services/export/redaction_log_page.h"
+#include "services/page_rect.h"
+#include "services/temp_folder.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quendral {
+
+class ImagePdfWriter;
+
+// Burns black-outs into page images and writes the image-only PDF into the documents folder;
+// also writes the text of the CSV redaction log. Keeps nothing between calls.
+class ExportService {
+public:
+    // One composited page on its way to the PDF worker. The composite is opaque, so the raw
+    // file holds RGB and hasAlpha is false: a soft mask would add nothing.
+    struct PageSpec {
+        QString rawPath;
+        bool hasAlpha = false;
+        int width = 0;
+        int height = 0;
+    };
+    using Progress = std::function<void(int done, int total)>;
+
+    // documentsFolder empty: the user's documents folder.
+    explicit ExportService(TempFolder &tempFolder = TempFolder::instance(), Clock &clock = Clock::system(),
+                           QString documentsFolder = {});
+
+    // One entry per exported page in the four lists; an empty image path skips its entry.
+    // Returns the path of the written PDF. Throws ExportException; a failed page fails the
+    // whole export, and after any failure neither a PDF nor an intermediate file is left.
+    QCoro::Task<QString> generateImagePdf(QStringList imagePaths, QString fileName, QList<int> expectedRectCounts,
+                                          Progress onProgress, QList<QList<double>> anglesPerPage,
+                                          QList<QList<PageRect>> rectsPerPage, bool unredactedCopy = false);
+
+    static QString generateRedactionLogCsv(const QString &exportedAt, const QString &fileName,
+                                           const QList<RedactionLogPage> &pages);
+
+    // The steps of an export and of the log, public so tests can reach them.
+    static PageSpec _compositePageToTemp(const QString &imagePath, const QList<PageRect> &rects,
+                                         const QList<double> &angles, const TempFolder &tempFolder, qint64 startMs,
+                                         int position);
+    static QString _buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,
+                                    const QDateTime &localNow);
+    static void _buildPdfInWorker(const QList<PageSpec> &pages, const QString &outputPath, const QDateTime &createdAt);
+    static void _fixProducer(ImagePdfWriter &writer);
+
+    // A percentage of the log: clamped to 0..100 (not a number gives 100), one decimal, ties
+    // away from zero.
+    static QString _formatPercent(double value);
+    // The axis-aligned bounds the log writes for a box turned by angle about its centre.
+    static PageRect _turnedBounds(const PageRect &rect, double angle);
+    static double _fullSin(double x);
+    static double _fullCos(double x);
+
+private:
+    TempFolder m_tempFolder;
+    Clock *m_clock;
+    QString m_documentsFolder;
+};
+
+} // namespace quendral

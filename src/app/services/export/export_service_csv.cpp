@@ -1,0 +1,162 @@
+// The text of the CSV redaction log.
+#include "export_service.h"
+
+#include <QHash>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace quendral {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kHalfPi = 1.5707963267948966;
+
+// In the order the summary line lists them.
+constexpr std::array<std::pair<const char *, const char *>, 15> kCategoryLabels{{
+    {"names", "Name"},
+    {"ssn", "SSN"},
+    {"phone", "Phone"},
+    {"email", "Email"},
+    {"address", "Address"},
+    {"dob", "Date of birth"},
+    {"account_number", "Account number"},
+    {"drivers_license", "Driver's license"},
+    {"ein", "EIN"},
+    {"card", "Card number"},
+    {"passport", "Passport"},
+    {"mrn", "MRN"},
+    {"insurance_id", "Insurance ID"},
+    {"manual", "Manual"},
+    {"unclassified", "Unclassified"},
+}};
+
+constexpr std::array<std::pair<const char *, const char *>, 4> kSourceLabels{{
+    {"auto", "Auto-detected"},
+    {"names-list", "Protect-names list"},
+    {"typed", "Typed request"},
+    {"manual", "Manual box"},
+}};
+
+template <std::size_t N>
+QString labelFor(const std::array<std::pair<const char *, const char *>, N> &table, const QString &key)
+{
+    for (const auto &[k, label] : table) {
+        if (key == QLatin1String(k))
+            return QString::fromUtf8(label);
+    }
+    return key;
+}
+
+QString quoted(const QString &label)
+{
+    return label.contains(QLatin1Char(',')) ? QLatin1Char('"') + label + QLatin1Char('"') : label;
+}
+
+// A comment line must stay one line whatever the file name holds.
+QString oneLine(QString text)
+{
+    for (const QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(u'\v'), QChar(u'\f'), QChar(u'\x85'), QChar(u'\x2028'),
+                          QChar(u'\x2029')})
+        text.replace(c, QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+double ExportService::_fullSin(double x)
+{
+    double m = std::fmod(x, kTwoPi);
+    if (m < 0)
+        m += kTwoPi;
+    if (m > kPi)
+        m -= kTwoPi;
+    const double q = m * m;
+    return m * (1 - q / 6 * (1 - q / 20 * (1 - q / 42 * (1 - q / 72))));
+}
+
+double ExportService::_fullCos(double x) { return _fullSin(kHalfPi - x); }
+
+PageRect ExportService::_turnedBounds(const PageRect &r, double a)
+{
+    const double hw = (r.right - r.left) / 2;
+    const double hh = (r.bottom - r.top) / 2;
+    const double cx = r.left + hw;
+    const double cy = r.top + hh;
+    double c = 1;
+    double s = 0;
+    if (std::abs(a) >= 0.5) {
+        c = _fullCos(a);
+        s = _fullSin(a);
+    } else if (std::abs(a) >= 0.001) {
+        c = 1 - a * a / 2 + a * a * a * a / 24;
+        s = a - a * a * a / 6;
+    }
+    const double u = std::abs(c) * hw + std::abs(s) * hh;
+    const double v = hw * std::abs(s) + hh * std::abs(c);
+    return {cx - u, cy - v, cx + u, cy + v};
+}
+
+QString ExportService::_formatPercent(double value)
+{
+    if (std::isnan(value))
+        value = 100;
+    value = std::clamp(value, 0.0, 100.0);
+    // Qt rounds an exact tie away from zero (12.25 -> 12.3) and writes -0.0 as 0.0, unlike
+    // printf and std::format.
+    return QString::number(value, 'f', 1);
+}
+
+QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const QString &fileName,
+                                               const QList<RedactionLogPage> &pages)
+{
+    QHash<QString, int> counts;
+    int total = 0;
+    for (const RedactionLogPage &page : pages) {
+        for (const QString &category : page.categories)
+            ++counts[category];
+        total += int(page.categories.size());
+    }
+    QStringList summary;
+    for (const auto &[key, label] : kCategoryLabels) {
+        const int count = counts.value(QString::fromLatin1(key));
+        if (count > 0)
+            summary.append(QStringLiteral("%1: %2").arg(QString::fromUtf8(label)).arg(count));
+    }
+
+    QString out;
+    const auto line = [&out](const QString &text) {
+        out += text;
+        out += QLatin1Char('\n');
+    };
+    line(QStringLiteral("# Redaction Log"));
+    line(QStringLiteral("# File: ") + oneLine(fileName));
+    line(QStringLiteral("# Exported: ") + exportedAt);
+    line(QStringLiteral("# Total redactions: %1").arg(total));
+    line(QStringLiteral("# ") + summary.join(QStringLiteral(", ")));
+    line(QStringLiteral("# Positions are axis-aligned bounding boxes"));
+    line(QStringLiteral("# Redacted with Quendral AI (Sovanto AI)"));
+    line(QStringLiteral("page,category,source,x_pct,y_pct,w_pct,h_pct"));
+
+    for (const RedactionLogPage &page : pages) {
+        for (qsizetype i = 0; i < page.rects.size(); ++i) {
+            const double angle = page.angles.value(i, 0.0);
+            const QString category = page.categories.value(i, QStringLiteral("unclassified"));
+            const QString source = page.sources.value(i, QStringLiteral("auto"));
+            const PageRect box = angle == 0 ? page.rects[i] : _turnedBounds(page.rects[i], angle);
+            const QString x = _formatPercent(box.left / page.imageWidth * 100);
+            const QString y = _formatPercent(box.top / page.imageHeight * 100);
+            const QString w = _formatPercent((box.right - box.left) / page.imageWidth * 100);
+            const QString h = _formatPercent((box.bottom - box.top) / page.imageHeight * 100);
+            line(QStringList{QString::number(page.page), quoted(labelFor(kCategoryLabels, category)),
+                             quoted(labelFor(kSourceLabels, source)), x, y, w, h}
+                     .join(QLatin1Char(',')));
+        }
+    }
+    return out;
+}
+
+} // namespace quendral

@@ -1,0 +1,55 @@
+#include "fixture_pdf.h"
+
+#include <hpdf.h>
+#include <hpdf_doc.h>
+#include <hpdf_objects.h>
+
+#include <stdexcept>
+
+namespace quendral::test {
+
+QByteArray makeFixturePdf(const QList<FixturePage> &pages, const QByteArray &userPassword)
+{
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    if (!pdf)
+        throw std::runtime_error("HPDF_New failed");
+    for (const FixturePage &spec : pages) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, HPDF_REAL(spec.width));
+        HPDF_Page_SetHeight(page, HPDF_REAL(spec.height));
+        if (spec.rotate)
+            HPDF_Page_SetRotate(page, HPDF_UINT16(spec.rotate));
+        if (spec.cropBox) {
+            const QRectF c = *spec.cropBox;
+            const HPDF_Box box{HPDF_REAL(c.left()), HPDF_REAL(c.top()), HPDF_REAL(c.right()), HPDF_REAL(c.bottom())};
+            HPDF_Dict_Add(page, "CropBox", HPDF_Box_Array_New(pdf->mmgr, box));
+        }
+        if (!spec.ink.isEmpty()) {
+            HPDF_Page_SetRGBFill(page, 0, 0, 0);
+            HPDF_Page_Rectangle(page, HPDF_REAL(spec.ink.x()), HPDF_REAL(spec.ink.y()), HPDF_REAL(spec.ink.width()),
+                                HPDF_REAL(spec.ink.height()));
+            HPDF_Page_Fill(page);
+        }
+    }
+    if (!userPassword.isEmpty()) {
+        HPDF_SetPassword(pdf, "owner-secret", userPassword.constData());
+        HPDF_SetEncryptionMode(pdf, HPDF_ENCRYPT_R2, 5);
+    }
+    if (HPDF_GetError(pdf) != HPDF_OK || HPDF_SaveToStream(pdf) != HPDF_OK) {
+        HPDF_Free(pdf);
+        throw std::runtime_error("building the fixture PDF failed");
+    }
+    QByteArray out;
+    for (;;) {
+        HPDF_BYTE chunk[8192];
+        HPDF_UINT32 length = sizeof chunk;
+        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
+        out.append(reinterpret_cast<const char *>(chunk), length);
+        if (status != HPDF_OK)
+            break;
+    }
+    HPDF_Free(pdf);
+    return out;
+}
+
+} // namespace quendral::test

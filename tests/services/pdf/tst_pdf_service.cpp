@@ -1,0 +1,191 @@
+#include "tst_pdf_service.h"
+
+#include "await.h"
+#include "fixture_pdf.h"
+
+#include "services/pdf/pdf_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTest>
+
+using namespace quendral;
+using quendral::test::await;
+using quendral::test::FixturePage;
+using quendral::test::makeFixturePdf;
+
+Q_DECLARE_METATYPE(FixturePage)
+
+namespace {
+
+bool isWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
+bool isDark(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; }
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+QString PdfServiceTest::writeFixture(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a fixture");
+    return path;
+}
+
+void PdfServiceTest::rendersAtThreeHundredDpi_data()
+{
+    QTest::addColumn<FixturePage>("page");
+    QTest::addColumn<QSize>("expectedSize");
+    QTest::addColumn<QPoint>("inkPixel");
+
+    QTest::newRow("letter fills 2550x3300") << FixturePage{612, 792, 0, {}, QRectF(256, 346, 100, 100)}
+                                            << QSize(2550, 3300) << QPoint(1275, 1650);
+    QTest::newRow("fractional A4 is cut toward zero, not rounded up")
+        << FixturePage{595.28, 841.89, 0, {}, QRectF(247.64, 370.945, 100, 100)} << QSize(2480, 3507)
+        << QPoint(1240, 1753);
+    QTest::newRow("/Rotate 90 gives the turned size a viewer shows")
+        << FixturePage{612, 792, 90, {}, QRectF(256, 346, 100, 100)} << QSize(3300, 2550) << QPoint(1650, 1275);
+    QTest::newRow("an inset CropBox gives the CropBox, not the MediaBox")
+        << FixturePage{612, 792, 0, QRectF(100, 150, 300, 400), QRectF(200, 300, 100, 100)} << QSize(1250, 1666)
+        << QPoint(625, 833);
+}
+
+void PdfServiceTest::rendersAtThreeHundredDpi()
+{
+    QFETCH(FixturePage, page);
+    QFETCH(QSize, expectedSize);
+    QFETCH(QPoint, inkPixel);
+
+    const QString pdf = writeFixture(QStringLiteral("size.pdf"), makeFixturePdf({page}));
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-size")));
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    QCOMPARE(document->pageCount(), 1);
+    const QString image = await(service.renderPageToImage(document, 1));
+
+    QImageReader reader(image);
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    QCOMPARE(reader.size(), expectedSize);
+    const QImage pixels = reader.read();
+    QVERIFY(isWhite(pixels.pixel(20, 20)));
+    QVERIFY(isWhite(pixels.pixel(expectedSize.width() - 20, expectedSize.height() - 20)));
+    QVERIFY(isDark(pixels.pixel(inkPixel)));
+    QVERIFY(QFile::remove(image));
+}
+
+void PdfServiceTest::writesNumberedPageImagesIntoANewTempFolder()
+{
+    const QString pdf =
+        writeFixture(QStringLiteral("three.pdf"), makeFixturePdf({FixturePage{}, FixturePage{}, FixturePage{}}));
+    const QString folder = m_dir.filePath(QStringLiteral("not-yet-there"));
+    QVERIFY(!QFileInfo::exists(folder));
+    TempFolder temp(folder);
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    QCOMPARE(document->pageCount(), 3);
+
+    const QString third = await(service.renderPageToImage(document, 3));
+    const QFileInfo info(third);
+    QCOMPARE(info.absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QVERIFY2(info.fileName().startsWith(QStringLiteral("quendral_page_3_")), qPrintable(info.fileName()));
+    QVERIFY(info.fileName().endsWith(QStringLiteral(".jpg")));
+    QVERIFY(info.size() > 0);
+
+    // Each render gets its own file, even of the same page.
+    const QString again = await(service.renderPageToImage(document, 3));
+    QVERIFY(again != third);
+    QCOMPARE(filesIn(folder).size(), 2);
+}
+
+void PdfServiceTest::refusesPagesOutsideTheDocument_data()
+{
+    QTest::addColumn<int>("pageNumber");
+    QTest::newRow("page 0 (pages count from 1)") << 0;
+    QTest::newRow("negative page") << -1;
+    QTest::newRow("one past the last page") << 3;
+}
+
+void PdfServiceTest::refusesPagesOutsideTheDocument()
+{
+    QFETCH(int, pageNumber);
+    const QString pdf = writeFixture(QStringLiteral("two.pdf"), makeFixturePdf({FixturePage{}, FixturePage{}}));
+    const QString folder = m_dir.filePath(QStringLiteral("tmp-range"));
+    TempFolder temp(folder);
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+
+    QVERIFY_THROWS_EXCEPTION(PdfRenderException, await(service.renderPageToImage(document, pageNumber)));
+    QVERIFY(filesIn(folder).isEmpty());
+
+    // The document stays usable after the failure.
+    const QString first = await(service.renderPageToImage(document, 1));
+    QVERIFY(QFile::remove(first));
+}
+
+void PdfServiceTest::refusesAPageTooLargeToRender()
+{
+    // 14400 pt square is 60000 x 60000 pixels at 300 dpi: refused before any bitmap exists.
+    const QString pdf = writeFixture(QStringLiteral("huge.pdf"), makeFixturePdf({FixturePage{14400, 14400, 0, {}, {}}}));
+    const QString folder = m_dir.filePath(QStringLiteral("tmp-huge"));
+    TempFolder temp(folder);
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    try {
+        await(service.renderPageToImage(document, 1));
+        QFAIL("a page of 3.6 gigapixels rendered");
+    } catch (const PdfRenderException &e) {
+        QCOMPARE(e.message(), QStringLiteral("Page 1 is too large to render at 300 dpi."));
+    }
+    QVERIFY(filesIn(folder).isEmpty());
+}
+
+void PdfServiceTest::failsToOpenBadFilesNamingThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << QStringLiteral("gone.pdf") << QByteArray() << QStringLiteral("not a readable");
+    QTest::newRow("not a PDF") << QStringLiteral("notes.pdf") << QByteArray("just some text, no PDF here\n")
+                               << QStringLiteral("not a readable");
+    QTest::newRow("password-locked PDF")
+        << QStringLiteral("locked.pdf") << makeFixturePdf({FixturePage{}}, "user-secret")
+        << QStringLiteral("password");
+}
+
+void PdfServiceTest::failsToOpenBadFilesNamingThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+
+    const QString path = contents.isEmpty() ? m_dir.filePath(name) : writeFixture(name, contents);
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-open")));
+    PdfService service(temp);
+    try {
+        await(service.openDocument(path));
+        QFAIL("a bad file opened");
+    } catch (const PdfRenderException &e) {
+        QVERIFY2(e.message().contains(QLatin1Char('"') + name + QLatin1Char('"')), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+}
+
+void PdfServiceTest::failsAfterTheDocumentIsClosed()
+{
+    const QString pdf = writeFixture(QStringLiteral("closed.pdf"), makeFixturePdf({FixturePage{}}));
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-closed")));
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    document->close();
+    QVERIFY(document->isClosed());
+    QVERIFY_THROWS_EXCEPTION(PdfRenderException, await(service.renderPageToImage(document, 1)));
+}

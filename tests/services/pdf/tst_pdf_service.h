@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+
+class PdfServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rendersAtThreeHundredDpi_data();
+    void rendersAtThreeHundredDpi();
+    void writesNumberedPageImagesIntoANewTempFolder();
+    void refusesPagesOutsideTheDocument_data();
+    void refusesPagesOutsideTheDocument();
+    void refusesAPageTooLargeToRender();
+    void failsToOpenBadFilesNamingThem_data();
+    void failsToOpenBadFilesNamingThem();
+    void failsAfterTheDocumentIsClosed();
+
+private:
+    QString writeFixture(const QString &name, const QByteArray &bytes);
+    QTemporaryDir m_dir;
+};
