@@ -13,21 +13,21 @@ QByteArray makeFixturePdf(const QList<FixturePage> &pages, const QByteArray &use
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
     if (!pdf)
         throw std::runtime_error("HPDF_New failed");
-    for (const FixturePage &spec : pages) {
+    for (const FixturePage &wanted : pages) {
         HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetWidth(page, HPDF_REAL(spec.width));
-        HPDF_Page_SetHeight(page, HPDF_REAL(spec.height));
-        if (spec.rotate)
-            HPDF_Page_SetRotate(page, HPDF_UINT16(spec.rotate));
-        if (spec.cropBox) {
-            const QRectF c = *spec.cropBox;
+        HPDF_Page_SetWidth(page, HPDF_REAL(wanted.width));
+        HPDF_Page_SetHeight(page, HPDF_REAL(wanted.height));
+        if (wanted.rotate)
+            HPDF_Page_SetRotate(page, HPDF_UINT16(wanted.rotate));
+        if (wanted.cropBox) {
+            const QRectF c = *wanted.cropBox;
             const HPDF_Box box{HPDF_REAL(c.left()), HPDF_REAL(c.top()), HPDF_REAL(c.right()), HPDF_REAL(c.bottom())};
             HPDF_Dict_Add(page, "CropBox", HPDF_Box_Array_New(pdf->mmgr, box));
         }
-        if (!spec.ink.isEmpty()) {
+        if (!wanted.ink.isEmpty()) {
             HPDF_Page_SetRGBFill(page, 0, 0, 0);
-            HPDF_Page_Rectangle(page, HPDF_REAL(spec.ink.x()), HPDF_REAL(spec.ink.y()), HPDF_REAL(spec.ink.width()),
-                                HPDF_REAL(spec.ink.height()));
+            HPDF_Page_Rectangle(page, HPDF_REAL(wanted.ink.x()), HPDF_REAL(wanted.ink.y()), HPDF_REAL(wanted.ink.width()),
+                                HPDF_REAL(wanted.ink.height()));
             HPDF_Page_Fill(page);
         }
     }

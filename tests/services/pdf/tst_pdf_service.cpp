@@ -12,6 +12,8 @@
 #include <QImageReader>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace quendral;
 using quendral::test::await;
 using quendral::test::FixturePage;
@@ -188,4 +190,21 @@ void PdfServiceTest::failsAfterTheDocumentIsClosed()
     document->close();
     QVERIFY(document->isClosed());
     QVERIFY_THROWS_EXCEPTION(PdfRenderException, await(service.renderPageToImage(document, 1)));
+}
+
+void PdfServiceTest::passesAWriteFailureOnAndStaysUsable()
+{
+    const QString pdf = writeFixture(QStringLiteral("write.pdf"), makeFixturePdf({FixturePage{}}));
+    const QString open = m_dir.filePath(QStringLiteral("open-to-all"));
+    QVERIFY(QDir().mkdir(open));
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    TempFolder refusing(open);
+    PdfService failing(refusing);
+    const auto document = await(failing.openDocument(pdf));
+    QVERIFY_THROWS_EXCEPTION(TempFolderError, await(failing.renderPageToImage(document, 1)));
+    QVERIFY(filesIn(open).isEmpty());
+
+    TempFolder good(m_dir.filePath(QStringLiteral("tmp-write")));
+    PdfService service(good);
+    QVERIFY(QFile::remove(await(service.renderPageToImage(document, 1))));
 }

@@ -15,6 +15,7 @@ private slots:
     void failsToOpenBadFilesNamingThem_data();
     void failsToOpenBadFilesNamingThem();
     void failsAfterTheDocumentIsClosed();
+    void passesAWriteFailureOnAndStaysUsable();
 
 private:
     QString writeFixture(const QString &name, const QByteArray &bytes);

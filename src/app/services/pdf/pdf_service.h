@@ -27,7 +27,8 @@ public:
     QCoro::Task<std::shared_ptr<PdfDocument>> openDocument(const QString &path);
 
     // Renders page pageNumber (counted from 1) and returns the path of the JPEG it wrote.
-    // The page is closed on every path; the document stays usable after a failure.
+    // Throws PdfRenderException, or TempFolderError when the file cannot be written. The page
+    // is closed on every path; the document stays usable after a failure.
     QCoro::Task<QString> renderPageToImage(std::shared_ptr<PdfDocument> document, int pageNumber);
 
     // Pixel size of a page of the given size in points at 300 dpi, cut toward zero.

@@ -21,7 +21,7 @@ QString statusText(QSettings::Status status)
 
 } // namespace
 
-QString toString(RedactionStyle style)
+QString redactionStyleName(RedactionStyle style)
 {
     return style == RedactionStyle::fullLine ? QStringLiteral("RedactionStyle.fullLine")
                                              : QStringLiteral("RedactionStyle.precision");

@@ -16,7 +16,7 @@ enum class RedactionStyle {
 };
 
 // "RedactionStyle.precision" / "RedactionStyle.fullLine"; never what the store holds.
-QString toString(RedactionStyle style);
+QString redactionStyleName(RedactionStyle style);
 
 class SettingsException : public std::runtime_error {
 public:

@@ -1,0 +1,201 @@
+// Page rendering against pdftoppm, and export cost per page.
+//   build/bench/pdf/bench_pdf [--benchmark_filter=...]
+// Render: "ratio" is our seconds per page over pdftoppm's (-r 300 -jpeg -jpegopt quality=100)
+// on the same page; the aim is at most 1.1. Export: seconds, output bytes and peak memory per
+// Letter page with 20 black-outs.
+#include "services/export/export_service.h"
+#include "services/pdf/pdf_service.h"
+
+#include <QBuffer>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <hpdf.h>
+
+#include <sys/resource.h>
+
+using namespace quendral;
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+QString g_pdf;
+
+QByteArray scannedPageJpeg()
+{
+    QImage page(2550, 3300, QImage::Format_RGB32);
+    page.fill(QColor(246, 244, 238));
+    QRandomGenerator noise(7);
+    for (int i = 0; i < 400000; ++i)
+        page.setPixel(int(noise.bounded(2550)), int(noise.bounded(3300)), qRgb(200, 198, 190));
+    QPainter painter(&page);
+    painter.setPen(QColor(30, 30, 30));
+    QFont font = painter.font();
+    font.setPixelSize(42);
+    painter.setFont(font);
+    for (int line = 0; line < 60; ++line)
+        painter.drawText(200, 250 + line * 48, QStringLiteral("Scanned line %1: Jane Example, 123-45-6789, 1 Main St").arg(line));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    writer.write(page);
+    return bytes;
+}
+
+void addTextLines(HPDF_Doc pdf, HPDF_Page page, int lines)
+{
+    HPDF_Page_BeginText(page);
+    HPDF_Page_SetFontAndSize(page, HPDF_GetFont(pdf, "Helvetica", nullptr), 10);
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray text = QStringLiteral("Line %1 of the statement: account 0000-1111-%2, phone (555) 010-%3")
+                                    .arg(i)
+                                    .arg(i, 4, 10, QLatin1Char('0'))
+                                    .arg(i, 4, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        HPDF_Page_TextOut(page, 54, HPDF_REAL(740 - i * 12), text.constData());
+    }
+    HPDF_Page_EndText(page);
+}
+
+// Two text pages, a mixed page (text and a photo) and a full-page scan.
+QByteArray benchPdf()
+{
+    const QByteArray scan = scannedPageJpeg();
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    for (int i = 0; i < 4; ++i) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, 612);
+        HPDF_Page_SetHeight(page, 792);
+        if (i < 3)
+            addTextLines(pdf, page, i == 2 ? 25 : 55);
+        HPDF_Image image = i >= 2 ? HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(scan.constData()),
+                                                              HPDF_UINT(scan.size()))
+                                  : nullptr;
+        if (i == 2)
+            HPDF_Page_DrawImage(page, image, 54, 54, 400, 400 * 3300.0f / 2550);
+        if (i == 3)
+            HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
+    }
+    HPDF_SaveToStream(pdf);
+    QByteArray out;
+    for (;;) {
+        HPDF_BYTE chunk[65536];
+        HPDF_UINT32 length = sizeof chunk;
+        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
+        out.append(reinterpret_cast<const char *>(chunk), length);
+        if (status != HPDF_OK)
+            break;
+    }
+    HPDF_Free(pdf);
+    return out;
+}
+
+double pdftoppmSeconds(int page)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    const QString n = QString::number(page);
+    process.start(QStringLiteral("pdftoppm"), {"-r", "300", "-jpeg", "-jpegopt", "quality=100", "-f", n, "-l", n, g_pdf,
+                                               g_dir->filePath(QStringLiteral("ppm"))});
+    process.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+long peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void renderPage(benchmark::State &state)
+{
+    const int page = int(state.range(0));
+    TempFolder temp(g_dir->filePath(QStringLiteral("tmp")));
+    PdfService service(temp);
+    const auto document = QCoro::waitFor(service.openDocument(g_pdf));
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString image = QCoro::waitFor(service.renderPageToImage(document, page));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        theirs += pdftoppmSeconds(page);
+        QFile::remove(image);
+    }
+    state.counters["pdftoppm_s"] = benchmark::Counter(theirs, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(renderPage)->DenseRange(1, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void exportPages(benchmark::State &state)
+{
+    const int pages = int(state.range(0));
+    // The input page image: page 1 rendered once at 300 dpi.
+    TempFolder temp(g_dir->filePath(QStringLiteral("tmp")));
+    PdfService renderer(temp);
+    const auto document = QCoro::waitFor(renderer.openDocument(g_pdf));
+    const QString image = QCoro::waitFor(renderer.renderPageToImage(document, 1));
+    QList<PageRect> boxes;
+    QList<double> angles;
+    for (int i = 0; i < 20; ++i) {
+        boxes.append(PageRect{200.0 + i * 37, 300.0 + i * 140, 700.0 + i * 37, 350.0 + i * 140});
+        angles.append(i % 5 == 0 ? 0.05 : 0.0);
+    }
+    ExportService service(temp, Clock::system(), g_dir->filePath(QStringLiteral("docs")));
+    qint64 outputBytes = 0;
+    for (auto _ : state) {
+        const QString pdf = QCoro::waitFor(service.generateImagePdf(
+            QStringList(pages, image), QStringLiteral("bench.pdf"), QList<int>(pages, 20), {},
+            QList<QList<double>>(pages, angles), QList<QList<PageRect>>(pages, boxes), false));
+        outputBytes = QFileInfo(pdf).size();
+        QFile::remove(pdf);
+    }
+    const double inputBytes = double(QFileInfo(image).size());
+    QFile::remove(image);
+    state.counters["s_per_page"] =
+        benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_page"] = double(outputBytes) / pages;
+    state.counters["vs_input_image"] = double(outputBytes) / pages / inputBytes;
+    state.counters["peak_rss_MB"] = double(peakRssMb());
+}
+BENCHMARK(exportPages)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "quendral.*.debug=false");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    g_pdf = dir.filePath(QStringLiteral("bench.pdf"));
+    QFile file(g_pdf);
+    if (!file.open(QIODevice::WriteOnly) || file.write(benchPdf()) < 0)
+        return 1;
+    file.close();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "tst_export_service.h"
+
+#include "await.h"
+#include "box_geometry.h"
+#include "pdf_tools.h"
+
+#include "services/export/export_service.h"
+#include "services/export/page_compositor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPolygonF>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace quendral;
+using namespace quendral::test;
+
+namespace {
+
+const QColor kInk(200, 30, 30);
+
+// A white page with an ink box drawn where the black-out goes, turned the same way.
+QString writePageImage(const QString &path, QSize size, const PageRect &ink, double angle)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.translate(ink.centerX(), ink.centerY());
+    painter.rotate(angle * 180 / std::numbers::pi);
+    painter.fillRect(QRectF(-ink.width() / 2, -ink.height() / 2, ink.width(), ink.height()), kInk);
+    painter.end();
+    if (!page.save(path, "PNG"))
+        qFatal("cannot write a page image");
+    return path;
+}
+
+QString writeSolidImage(const QString &path, QSize size, QColor colour)
+{
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(colour);
+    if (!page.save(path, "PNG"))
+        qFatal("cannot write a page image");
+    return path;
+}
+
+bool isInkColoured(QRgb c) { return qRed(c) > 90 && qRed(c) - qGreen(c) > 50; }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void ExportServiceTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_clock.current = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 2));
+}
+
+QString ExportServiceTest::tempPath() const { return m_dir->filePath(QStringLiteral("tmp")); }
+QString ExportServiceTest::docsPath() const { return m_dir->filePath(QStringLiteral("Documents")); }
+
+QStringList ExportServiceTest::leftovers() const
+{
+    QStringList found = QDir(tempPath()).entryList({QStringLiteral("quendral_export_*")}, QDir::Files);
+    found += QDir(docsPath()).entryList(QDir::Files | QDir::Hidden);
+    return found;
+}
+
+void ExportServiceTest::leavesNothingReadableUnderABlackOut_data()
+{
+    QTest::addColumn<PageRect>("box");
+    QTest::addColumn<double>("angle");
+
+    QTest::newRow("axis-aligned") << PageRect{200, 300, 500, 340} << 0.0;
+    QTest::newRow("0.1 rad") << PageRect{200, 300, 500, 340} << 0.1;
+    QTest::newRow("0.5 rad") << PageRect{200, 300, 500, 340} << 0.5;
+    QTest::newRow("pi/2") << PageRect{200.5, 300.5, 500.5, 340.5} << std::numbers::pi / 2;
+    QTest::newRow("turned box at the image edge") << PageRect{0, 600, 160, 640} << 0.35;
+}
+
+void ExportServiceTest::leavesNothingReadableUnderABlackOut()
+{
+    QFETCH(PageRect, box);
+    QFETCH(double, angle);
+
+    // Letter at 100 dpi: large enough to show every fault, quick under the sanitizers.
+    const QSize size(850, 1100);
+    const QString image = writePageImage(m_dir->filePath(QStringLiteral("page.png")), size, box, angle);
+    TempFolder temp(tempPath());
+    ExportService service(temp, m_clock, docsPath());
+    const QString pdf =
+        await(service.generateImagePdf({image}, QStringLiteral("scan.pdf"), {1}, {}, {{angle}}, {{box}}, false));
+    const QByteArray bytes = readAll(pdf);
+    QVERIFY(!bytes.isEmpty());
+
+    QCOMPARE(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), QByteArray());
+    const QByteArray fonts = runTool(QStringLiteral("pdffonts"), {pdf});
+    QCOMPARE(fonts.trimmed().split('\n').size(), 2); // the two heading lines, no font
+
+    const QList<ListedImage> images = listImages(pdf);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images[0].type, QStringLiteral("image"));
+    QCOMPARE(images[0].color, QStringLiteral("rgb"));
+    QCOMPARE(images[0].components, 3);
+    QCOMPARE(images[0].bitsPerComponent, 8);
+    QCOMPARE(images[0].encoding, QStringLiteral("image"));
+    QVERIFY(bytes.contains("/FlateDecode"));
+    QVERIFY(!bytes.contains("/SMask"));
+
+    // The embedded image is the composite, pixel for pixel.
+    const QString prefix = m_dir->filePath(QStringLiteral("extracted"));
+    QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull());
+    const QImage embedded = QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(embedded, PageCompositor::composite(QImage(image), {box}, {angle}));
+
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))), qPrintable(info));
+    QVERIFY(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf}).trimmed().isEmpty());
+    QVERIFY(!bytes.contains("/Metadata"));
+
+    const QList<QPair<QString, QString>> entries = infoEntries(bytes);
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries[0], qMakePair(QStringLiteral("Author"), QStringLiteral("Sovanto AI")));
+    QCOMPARE(entries[1], qMakePair(QStringLiteral("Creator"), QStringLiteral("Quendral AI by Sovanto AI")));
+    QCOMPARE(entries[2], qMakePair(QStringLiteral("Title"), QStringLiteral("Redacted document")));
+    QCOMPARE(entries[3], qMakePair(QStringLiteral("Producer"), QStringLiteral("Quendral AI")));
+    QCOMPARE(entries[4].first, QStringLiteral("CreationDate"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^D:\\d{14}Z$")).match(entries[4].second).hasMatch(),
+             qPrintable(entries[4].second));
+    QCOMPARE(bytes.count("startxref"), 1);
+    QCOMPARE(bytes.count("%%EOF"), 1);
+
+    // What a reader of the export sees: black over every point of the box, no ink anywhere.
+    const QImage shown = renderWithPoppler(pdf, 1, 100);
+    QCOMPARE(shown.size(), size);
+    const QPolygonF original = turnedBox(box, angle);
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb c = shown.pixel(x, y);
+            if (isInkColoured(c))
+                QFAIL(qPrintable(QStringLiteral("ink survives at (%1, %2)").arg(x).arg(y)));
+            if (outsideBy(original, QPointF(x + 0.5, y + 0.5)) < 0
+                && (qRed(c) > 40 || qGreen(c) > 40 || qBlue(c) > 40))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) inside the box is not black").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(leftovers() == QStringList{QFileInfo(pdf).fileName()});
+}
+
+void ExportServiceTest::fitsAndCentresEveryPageOnLetter()
+{
+    const QColor grey(128, 128, 128);
+    const QString portrait = writeSolidImage(m_dir->filePath(QStringLiteral("p.png")), QSize(850, 1100), grey);
+    const QString landscape = writeSolidImage(m_dir->filePath(QStringLiteral("l.png")), QSize(1100, 850), grey);
+    TempFolder temp(tempPath());
+    ExportService service(temp, m_clock, docsPath());
+    const PageRect box{10, 10, 20, 20};
+    const QString pdf = await(service.generateImagePdf({portrait, landscape}, QStringLiteral("mixed.png"), {1, 1}, {},
+                                                       {}, {{box}, {box}}, false));
+    QCOMPARE(listImages(pdf).size(), 2);
+
+    const auto isGrey = [](QRgb c) { return std::abs(qRed(c) - 128) < 8 && std::abs(qBlue(c) - 128) < 8; };
+    const QImage first = renderWithPoppler(pdf, 1, 72);
+    QCOMPARE(first.size(), QSize(612, 792));
+    QVERIFY(isGrey(first.pixel(1, 1)) && isGrey(first.pixel(610, 790)));
+
+    // 1100 x 850 fits as 612 x 472.9 pt, with white bands of 159.5 pt above and below.
+    const QImage second = renderWithPoppler(pdf, 2, 72);
+    QCOMPARE(second.pixel(306, 155), qRgb(255, 255, 255));
+    QVERIFY(isGrey(second.pixel(306, 164)));
+    QVERIFY(isGrey(second.pixel(1, 396)) && isGrey(second.pixel(610, 396)));
+    QVERIFY(isGrey(second.pixel(306, 627)));
+    QCOMPARE(second.pixel(306, 636), qRgb(255, 255, 255));
+}
+
+void ExportServiceTest::skipsEntriesWithoutAPathAndNamesTheFileByTheClock()
+{
+    const QString a = writeSolidImage(m_dir->filePath(QStringLiteral("a.png")), QSize(85, 110), Qt::white);
+    const QString c = writeSolidImage(m_dir->filePath(QStringLiteral("c.png")), QSize(85, 110), Qt::white);
+    TempFolder temp(tempPath());
+    ExportService service(temp, m_clock, docsPath());
+    QList<QPair<int, int>> progress;
+    const QString pdf = await(service.generateImagePdf(
+        {a, QString(), c}, QStringLiteral("C:\\Users\\me\\Scan 1.PDF"), {0, 3, 0},
+        [&progress](int done, int total) { progress.append({done, total}); }, {}, {}, true));
+
+    QCOMPARE(pdf, QDir(docsPath()).filePath(QStringLiteral("unredacted_copy_20250307-090502-Scan 1.pdf")));
+    QCOMPARE(progress, (QList<QPair<int, int>>{{1, 3}, {3, 3}}));
+    QCOMPARE(listImages(pdf).size(), 2);
+    QCOMPARE(leftovers(), QStringList{QFileInfo(pdf).fileName()});
+}
+
+void ExportServiceTest::failsWholeAndLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message"); // a regular expression
+
+    QTest::newRow("missing second page image") << "missing page" << "^Failed to prepare page 2: .+";
+    QTest::newRow("no entry has a path") << "no paths" << "^Nothing to export: no page has an image\\.$";
+    QTest::newRow("documents folder cannot be created") << "docs under a file" << "^Cannot create the documents folder";
+    QTest::newRow("final name taken by a folder") << "name taken" << "^Cannot write the PDF file";
+    QTest::newRow("safety check on page 1")
+        << "no rects"
+        << "^Export safety check failed: page 1 expected 2 redaction rects but the export pipeline received 0\\. "
+           "Aborting to prevent exporting unredacted content\\.$";
+}
+
+void ExportServiceTest::failsWholeAndLeavesNothingBehind()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+
+    const QString good = writeSolidImage(m_dir->filePath(QStringLiteral("good.png")), QSize(85, 110), Qt::white);
+    QStringList paths{good, good};
+    QList<int> expected{1, 1};
+    QList<QList<PageRect>> rects{{PageRect{1, 1, 5, 5}}, {PageRect{1, 1, 5, 5}}};
+    QString docs = docsPath();
+    if (failure == "missing page")
+        paths[1] = m_dir->filePath(QStringLiteral("gone.png"));
+    if (failure == "no paths")
+        paths = {QString(), QString()};
+    if (failure == "docs under a file") {
+        QFile blocker(m_dir->filePath(QStringLiteral("a-file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        docs = m_dir->filePath(QStringLiteral("a-file/Documents"));
+    }
+    if (failure == "name taken")
+        QVERIFY(QDir().mkpath(QDir(docs).filePath(QStringLiteral("redacted_20250307-090502-in.pdf"))));
+    if (failure == "no rects") {
+        expected = {2, 0};
+        rects = {{}, {}};
+    }
+
+    TempFolder temp(tempPath());
+    ExportService service(temp, m_clock, docs);
+    QList<int> progress;
+    try {
+        await(service.generateImagePdf(paths, QStringLiteral("in.pdf"), expected,
+                                       [&progress](int done, int) { progress.append(done); }, {}, rects, false));
+        QFAIL("the export succeeded");
+    } catch (const ExportException &e) {
+        QVERIFY2(QRegularExpression(message).match(e.message()).hasMatch(), qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(tempPath()).entryList({QStringLiteral("quendral_export_*")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(docs).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
+    QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (failure == "missing page")
+        QCOMPARE(progress, QList<int>{1});
+}
+
+void ExportServiceTest::buildsTheOutputName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("unredactedCopy");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("expected");
+
+    const QDateTime morning(QDate(2025, 3, 7), QTime(9, 5, 2));
+    QTest::newRow("extension removed in any case, .pdf in lower case")
+        << "Scan 1.PDF" << false << morning << "redacted_20250307-090502-Scan 1.pdf";
+    QTest::newRow("unredacted copy prefix") << "Scan 1.PDF" << true << morning
+                                            << "unredacted_copy_20250307-090502-Scan 1.pdf";
+    QTest::newRow("only the last extension goes") << "a.b.jpeg" << false << morning << "redacted_20250307-090502-a.b.pdf";
+    QTest::newRow("no dot stays whole") << "report" << false << morning << "redacted_20250307-090502-report.pdf";
+    QTest::newRow("a final dot stays") << "report." << false << morning << "redacted_20250307-090502-report..pdf";
+    QTest::newRow("directories stripped on both slashes")
+        << "../up\\C:\\x/../../etc/passwd.pdf" << false << morning << "redacted_20250307-090502-passwd.pdf";
+    QTest::newRow("evening hours in 24-hour form")
+        << "x.png" << false << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)) << "redacted_20241231-235959-x.pdf";
+}
+
+void ExportServiceTest::buildsTheOutputName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, unredactedCopy);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, expected);
+    QCOMPARE(ExportService::_buildOutputPath(QStringLiteral("/home/u/Documents"), fileName, unredactedCopy, now),
+             QStringLiteral("/home/u/Documents/") + expected);
+}

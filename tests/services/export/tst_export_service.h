@@ -1,0 +1,29 @@
+#pragma once
+
+#include "fake_delay.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class ExportServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void leavesNothingReadableUnderABlackOut_data();
+    void leavesNothingReadableUnderABlackOut();
+    void fitsAndCentresEveryPageOnLetter();
+    void skipsEntriesWithoutAPathAndNamesTheFileByTheClock();
+    void failsWholeAndLeavesNothingBehind_data();
+    void failsWholeAndLeavesNothingBehind();
+    void buildsTheOutputName_data();
+    void buildsTheOutputName();
+
+private:
+    QString tempPath() const;
+    QString docsPath() const;
+    QStringList leftovers() const;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    quendral::FakeClock m_clock;
+};

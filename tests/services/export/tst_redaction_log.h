@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+class RedactionLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writesTheHeaderWithoutRecords();
+    void writesOneRowPerBlackOut_data();
+    void writesOneRowPerBlackOut();
+    void countsAndSummarisesCategories();
+    void formatsPercentages_data();
+    void formatsPercentages();
+    void keepsTheSeriesSineAndCosine();
+};
