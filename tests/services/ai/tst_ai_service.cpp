@@ -401,3 +401,15 @@ void AiServiceTest::routerThenNamesRebuildsTheModel()
     QCOMPARE(rig.runtime->builds, (std::vector<int>{2048, 256, 2048}));
     QCOMPARE(rig.runtime->chats.back().maxTokens, 2048);
 }
+
+void AiServiceTest::globalServiceIsOneInstanceOwnedByTheApplication()
+{
+    AiService substitute;
+    setGlobalAiService(&substitute);
+    QCOMPARE(&globalAiService(), &substitute);
+    setGlobalAiService(nullptr);
+
+    AiService &first = globalAiService();
+    QCOMPARE(&globalAiService(), &first);
+    QCOMPARE(first.parent(), QCoreApplication::instance());
+}

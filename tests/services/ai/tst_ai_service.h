@@ -19,4 +19,5 @@ private Q_SLOTS:
     void guardInferenceSwitchesModelUseOffOnFailure();
     void guardInferenceRefusesWhileNotReady();
     void routerThenNamesRebuildsTheModel();
+    void globalServiceIsOneInstanceOwnedByTheApplication();
 };

@@ -5,7 +5,9 @@
 
 #include "services/latch.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -421,10 +423,27 @@ QCoro::Task<QStringList> AiService::extractNames(QString pageText)
     co_return names;
 }
 
+namespace {
+QPointer<AiService> &globalSlot()
+{
+    static QPointer<AiService> slot;
+    return slot;
+}
+} // namespace
+
 AiService &globalAiService()
 {
-    static AiService *service = new AiService;
-    return *service;
+    QPointer<AiService> &slot = globalSlot();
+    if (!slot)
+        // Owned by the application object, so the service and its model process go with it,
+        // before static destruction and while the event loop's objects still exist.
+        slot = new AiService(QCoreApplication::instance());
+    return *slot;
+}
+
+void setGlobalAiService(AiService *service)
+{
+    globalSlot() = service;
 }
 
 } // namespace quendral

@@ -131,8 +131,10 @@ private:
     std::function<bool()> m_isArm64Host;
 };
 
-// The process-wide service, created at first use and kept for the life of the process.
+// The process-wide service, created at first use and owned by the application object.
 AiService &globalAiService();
+// Tests install a substitute before the first globalAiService(); the caller keeps ownership.
+void setGlobalAiService(AiService *service);
 
 template <typename Call>
 auto AiService::guardInference(Call call, std::chrono::milliseconds timeout)
