@@ -1,8 +1,11 @@
 #include "test_main.h"
+#include "tst_completeness.h"
 #include "tst_copilot_bridge.h"
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
 #include "tst_intent_parser.h"
+#include "tst_label_search.h"
 #include "tst_name_filter.h"
+#include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest)
+QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest)

@@ -423,7 +423,8 @@ void CopilotBridge::_tagRects(int page, const QList<PageRect> &rects, const QStr
 
 // --- Placing ---
 
-int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, const QString &category)
+int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, const QString &category,
+                                   QStringList *placedTexts)
 {
     QList<PageRect> rects;
     QStringList texts;
@@ -446,6 +447,8 @@ int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, cons
             if (canvas->isAiRectEnabled(rect))
                 _recordExportRect(page, rect);
         }
+        if (placedTexts && placed > 0)
+            placedTexts->append(texts);
         return placed;
     }
 
@@ -461,6 +464,8 @@ int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, cons
             continue;
         pending.append(PendingRect{rects[i], texts[i]});
         _tagRect(page, rects[i], category);
+        if (placedTexts)
+            placedTexts->append(texts[i]);
         ++appended;
     }
     return appended;
@@ -505,6 +510,7 @@ void CopilotBridge::resetForNewDocument()
     m_pass.stitchedLines.clear();
     m_pass.collisionPages.clear();
     m_pass.completenessWarnings.clear();
+    m_pass.lastInference.reset();
     m_redactAllStarted = false;
 
     m_workspaceKeys.clear();

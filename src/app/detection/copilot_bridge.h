@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detection/context_filters.h"
+#include "detection/matched_texts.h"
 #include "detection/ordered_rect_set.h"
 #include "detection/rect_key.h"
 #include "detection/redaction_canvas.h"
@@ -12,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -22,6 +25,7 @@
 namespace quendral {
 
 class AiService;
+class RedactionIntent;
 
 // Opaque per-page keys of the workspace's views; kept and handed back, never used.
 using WorkspaceKey = QPointer<QObject>;
@@ -69,6 +73,13 @@ public:
         QSet<std::pair<int, int>> stitchedLines; // (page, line index)
         QStringList completenessWarnings;
         QMap<QString, QSet<int>> collisionPages;
+        // What the column inference of the running command placed, per page, for the
+        // completeness check that follows it: each page is credited with its own rows only.
+        struct Inference {
+            QString type;
+            QHash<int, int> placedOnPage;
+        };
+        std::optional<Inference> lastInference;
     };
 
     // The model service is process-wide and outlives every engine, so a plain pointer is held;
@@ -133,8 +144,36 @@ public:
 
     // The one way a pass puts found rectangles on a page: onto its mounted canvas, or into the
     // page's pending list. Returns how many the canvas added or re-enabled, or how many were
-    // appended to the pending list. `category` is the tally key.
-    int placeFoundRects(int page, const QList<FoundRect> &found, const QString &category);
+    // appended to the pending list. `category` is the tally key. `placedTexts`, when given,
+    // receives the texts the reply may list: all of them when the canvas counted any, else
+    // those of the rectangles appended to the pending list.
+    int placeFoundRects(int page, const QList<FoundRect> &found, const QString &category,
+                        QStringList *placedTexts = nullptr);
+
+    static QString _tallyCategory(const RedactionIntent &intent);
+
+    // Matching pattern hits to OCR words (copilot_bridge_word_matching.cpp). `pattern` null
+    // means the intent's target is matched as plain text.
+    int _createAdHocRects(const RedactionIntent &intent, const QRegularExpression *pattern,
+                          MatchedTexts &matchedTexts);
+    void _matchRegexToWords(const QRegularExpression &pattern, const QList<OcrElement> &lines,
+                            const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts,
+                            const ContextFilter &filter, int page);
+    int _countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern) const;
+    // Normalisation of an OCR word for comparison (copilot_bridge_word_clean.cpp).
+    static QString _cleanOcrWord(const QString &text);
+    static QString _stripAccents(const QString &text);
+
+    // Label-anchored value search (copilot_bridge_labels.cpp).
+    int _createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts);
+    static QList<int> _windowsValueLinesForLabel(const QList<OcrElement> &lines, int labelIndex);
+    static std::optional<int> _windowsLineDirectlyBelow(const QList<OcrElement> &lines, int index,
+                                                        const QSet<int> &excluded);
+
+    // Completeness check and column inference (copilot_bridge_completeness.cpp).
+    int _remediateByColumnInference(const QString &type, const QRegularExpression &pattern);
+    std::optional<QString> _checkEntityCompleteness(const QString &type, const QRegularExpression &pattern,
+                                                    int inferredCount);
 
     // The start of "Redact all PII": empties tags, export and pending rectangles, removals,
     // cleared pages and finished pages, marks every page unfinished and clears nerStoppedEarly.
@@ -172,6 +211,10 @@ private:
     void _tagWithoutRecording(int page, const PageRect &rect, const QString &category);
     void _storeOcr(const QList<QList<OcrElement>> &words, const QList<QList<OcrElement>> &lines);
     void _attachCanvases();
+    // Whether the rectangle is in the page's export set or its pending list.
+    bool _isPlacedOnPage(int page, const PageRect &rect) const;
+    void _textModeRects(const QStringList &targetWords, const QList<OcrElement> &lines,
+                        const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts) const;
     void _onCanvasAiRect(int page, const RedactionCanvas *canvas, quint64 generation, const PageRect &rect,
                          const QString &category, bool enabled);
 

@@ -1,0 +1,214 @@
+// Totals a page states ("Total entries: 12") against what a typed redaction found, and the
+// rows of a value column that seem to be missing.
+#include "detection/copilot_bridge.h"
+#include "detection/matching_patterns.h"
+#include "detection/ocr_page.h"
+#include "detection/redaction_intent.h"
+#include "services/log_categories.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quendral {
+
+namespace {
+
+QString pageTextOf(const QList<OcrElement> &lines)
+{
+    QStringList texts;
+    texts.reserve(lines.size());
+    for (const OcrElement &line : lines)
+        texts.append(line.text);
+    return texts.join(u' ');
+}
+
+// The first stated total of the text, when it reads as a number of at least 1.
+std::optional<qint64> statedTotal(const QString &pageText)
+{
+    const QRegularExpressionMatch m = matchingPatterns().statedTotal.match(pageText);
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (int group = 1; group <= 3; ++group) {
+        if (m.capturedStart(group) < 0)
+            continue;
+        bool ok = false;
+        const qint64 total = m.captured(group).toLongLong(&ok);
+        if (!ok || total < 1)
+            return std::nullopt;
+        return total;
+    }
+    return std::nullopt;
+}
+
+const QStringList *completenessKeywords(const QString &type)
+{
+    using namespace entity_type;
+    static const QHash<QString, QStringList> table{
+        {ssn, {QStringLiteral("ssn"), QStringLiteral("social security")}},
+        {email, {QStringLiteral("email"), QStringLiteral("e-mail")}},
+        {phone, {QStringLiteral("phone"), QStringLiteral("telephone"), QStringLiteral("tel")}},
+        {name, {QStringLiteral("name")}},
+        {dob, {QStringLiteral("dob"), QStringLiteral("date of birth"), QStringLiteral("birthdate")}},
+        {date, {QStringLiteral("date")}},
+        {address, {QStringLiteral("address")}},
+    };
+    const auto it = table.constFind(type);
+    return it == table.cend() ? nullptr : &*it;
+}
+
+QString plural(qint64 n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+PageRect unite(const PageRect &a, const PageRect &b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegularExpression &pattern)
+{
+    const QString category = _tallyCategory(RedactionIntent(RedactionAction::redact, type, type));
+    const QString valueText = u'[' + type + u']';
+    PassState::Inference inference{type, {}};
+    int count = 0;
+
+    for (qsizetype p = 0; p < m_pageWords.size() && p < m_pageLines.size(); ++p) {
+        const int page = int(p);
+        const OcrPage ocr(m_pageWords.at(page), m_pageLines.at(page));
+        if (ocr.lines().isEmpty() || ocr.words().isEmpty())
+            continue;
+        const std::optional<qint64> total = statedTotal(pageTextOf(ocr.lines()));
+        if (!total)
+            continue;
+
+        QList<PageRect> rows;
+        qint64 hits = 0;
+        for (qsizetype i = 0; i < ocr.lines().size(); ++i) {
+            const QList<int> lineWords = ocr.wordsOfLine(int(i));
+            forEachHit(pattern, ocr.lines().at(i).text, [&](const QRegularExpressionMatch &m) {
+                ++hits;
+                std::optional<PageRect> row;
+                for (int w : lineWords) {
+                    const OcrElement &word = ocr.words().at(w);
+                    if (hasSpan(word) && *word.charStart < m.capturedEnd() && m.capturedStart() < *word.charEnd)
+                        row = row ? unite(*row, word.rect) : word.rect;
+                }
+                if (row)
+                    rows.append(*row);
+            });
+        }
+        const qint64 shortfall = *total - hits;
+        if (shortfall <= 0 || rows.size() < 3)
+            continue;
+
+        double left = rows.front().left;
+        double right = rows.front().right;
+        double heightSum = 0;
+        for (const PageRect &row : std::as_const(rows)) {
+            left = std::min(left, row.left);
+            right = std::max(right, row.right);
+            heightSum += row.height();
+        }
+        const double rowHeight = heightSum / double(rows.size());
+        std::stable_sort(rows.begin(), rows.end(), [](const PageRect &a, const PageRect &b) { return a.top < b.top; });
+        QList<double> gaps;
+        for (qsizetype k = 0; k + 1 < rows.size(); ++k)
+            gaps.append(rows[k + 1].centerY() - rows[k].centerY());
+        QList<double> sortedGaps = gaps;
+        std::sort(sortedGaps.begin(), sortedGaps.end());
+        const double pitch = sortedGaps.at(sortedGaps.size() / 2);
+        // No column of distinct rows is that dense; without this bound a stated total from the
+        // document could fill one page with millions of rectangles.
+        if (!(pitch > 0) || pitch < rowHeight / 2 || pitch < 1) {
+            qCDebug(lcDetection).noquote() << QStringLiteral("ColumnInference: page %1 skipped, row pitch too small").arg(page);
+            continue;
+        }
+
+        QList<FoundRect> inferred;
+        for (qsizetype k = 0; k < gaps.size() && qint64(inferred.size()) < shortfall; ++k) {
+            if (!(gaps[k] > 1.5 * pitch))
+                continue;
+            const double room = double(shortfall - qint64(inferred.size()));
+            const double missing = std::min(room, std::max(0.0, std::round(gaps[k] / pitch) - 1));
+            for (qint64 l = 1; l <= qint64(missing); ++l) {
+                const double centre = rows[k].centerY() + double(l) * pitch;
+                const double top = centre - rowHeight / 2;
+                inferred.append(FoundRect{PageRect{left, top, right, top + rowHeight}, valueText});
+            }
+        }
+        qCDebug(lcDetection).noquote() << QStringLiteral("ColumnInference: page %1: %2 rows, %3 stated, %4 inferred")
+                                              .arg(page)
+                                              .arg(rows.size())
+                                              .arg(*total)
+                                              .arg(inferred.size());
+        if (inferred.isEmpty())
+            continue;
+        const int placed = placeFoundRects(page, inferred, category);
+        inference.placedOnPage.insert(page, placed);
+        count += placed;
+    }
+    m_pass.lastInference = inference;
+    return count;
+}
+
+std::optional<QString> CopilotBridge::_checkEntityCompleteness(const QString &type, const QRegularExpression &pattern,
+                                                               int inferredCount)
+{
+    // Each page is credited with the rows inferred on it by the inference of this command.
+    QHash<int, int> credit;
+    if (m_pass.lastInference && m_pass.lastInference->type == type)
+        credit = m_pass.lastInference->placedOnPage;
+    m_pass.lastInference.reset();
+    qint64 credited = 0;
+    for (int placed : std::as_const(credit))
+        credited += placed;
+    if (credited != inferredCount)
+        qCWarning(lcDetection).noquote() << QStringLiteral("Completeness: %1 inferred rows announced, %2 recorded per page")
+                                                .arg(inferredCount)
+                                                .arg(credited);
+
+    const QStringList *keywords = completenessKeywords(type);
+    QStringList warnings;
+    for (qsizetype p = 0; p < m_pageLines.size(); ++p) {
+        const QList<OcrElement> &lines = m_pageLines.at(p);
+        if (lines.isEmpty())
+            continue;
+        const QString text = pageTextOf(lines);
+        const std::optional<qint64> total = statedTotal(text);
+        if (!total)
+            continue;
+        qint64 found = 0;
+        for (const OcrElement &line : lines)
+            found += countHits(pattern, line.text);
+        if (keywords && found < 2) {
+            const QString lower = text.toLower();
+            const bool mentioned = std::any_of(keywords->cbegin(), keywords->cend(),
+                                               [&lower](const QString &keyword) { return lower.contains(keyword); });
+            if (!mentioned)
+                continue;
+        }
+        const qint64 detected = found + credit.value(int(p), 0);
+        if (detected >= *total)
+            continue;
+        const qint64 missed = *total - detected;
+        warnings.append(QStringLiteral("⚠️ Page %1 states %2 entries but only %3 %4 value%5 were detected. %6 value%7 "
+                                       "may have been missed — review this page manually.")
+                            .arg(p + 1)
+                            .arg(*total)
+                            .arg(detected)
+                            .arg(type, plural(detected))
+                            .arg(missed)
+                            .arg(plural(missed)));
+    }
+    if (warnings.isEmpty())
+        return std::nullopt;
+    m_pass.completenessWarnings.append(warnings);
+    return warnings.join(u'\n');
+}
+
+} // namespace quendral

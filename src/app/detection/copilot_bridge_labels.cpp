@@ -1,0 +1,259 @@
+// Values that stand beside a printed field label ("Account No.", "Mailing Address:").
+#include "detection/copilot_bridge.h"
+#include "detection/ecma_text.h"
+#include "detection/matching_patterns.h"
+#include "detection/ocr_page.h"
+#include "detection/redaction_intent.h"
+#include "services/log_categories.h"
+
+#include <cmath>
+
+namespace quendral {
+
+namespace {
+
+constexpr double kRowTolerance = 15; // pixels between vertical centres that still count as one row
+
+const QSet<QString> &addressLabelWords()
+{
+    static const QSet<QString> words{
+        QStringLiteral("address"),     QStringLiteral("address:"), QStringLiteral("mailing"),
+        QStringLiteral("home"),        QStringLiteral("residential"), QStringLiteral("property"),
+        QStringLiteral("physical"),    QStringLiteral("street"),   QStringLiteral("business"),
+    };
+    return words;
+}
+
+bool onSameRow(const PageRect &a, const PageRect &b)
+{
+    return std::abs(a.centerY() - b.centerY()) <= kRowTolerance;
+}
+
+// A loose "account" label counts only with a number: on the line outside parentheses, or, for
+// a line without digits, a number of three digits or more just right of it on the same row.
+bool looseAccountHasValue(const OcrPage &ocr, int labelIndex)
+{
+    const MatchingPatterns &p = matchingPatterns();
+    const OcrElement &label = ocr.lines().at(labelIndex);
+    if (containsAsciiDigit(label.text)) {
+        QString outsideParentheses = label.text;
+        outsideParentheses.remove(p.parenthesised);
+        return containsAsciiDigit(outsideParentheses);
+    }
+    for (qsizetype j = 0; j < ocr.lines().size(); ++j) {
+        const OcrElement &other = ocr.lines().at(j);
+        if (j != labelIndex && onSameRow(other.rect, label.rect) && other.rect.left > label.rect.left
+            && !hasHit(p._pageHeaderPattern, other.text) && countAsciiDigits(other.text) >= 3)
+            return true;
+    }
+    return false;
+}
+
+bool isLabelLine(const OcrPage &ocr, int index, const QString &target)
+{
+    const MatchingPatterns &p = matchingPatterns();
+    const QString &text = ocr.lines().at(index).text;
+    if (target == QLatin1String("license"))
+        return hasHit(p._licenseLabelRegex, text);
+    if (target == QLatin1String("account")) {
+        if (hasHit(p._accountLabelStrictRegex, text))
+            return true;
+        return hasHit(p._accountLabelLooseRegex, text) && !hasHit(p._pageHeaderPattern, text)
+               && looseAccountHasValue(ocr, index);
+    }
+    if (target == QLatin1String("address"))
+        return hasHit(p._addressLabelRegex, text);
+    return text.toLower().contains(target);
+}
+
+bool isCapitalsLine(const QString &text)
+{
+    return text == text.toUpper() && text.contains(u' ') && hasHit(matchingPatterns().capitalsLine, text);
+}
+
+bool stopsAddress(const QString &trimmed)
+{
+    const MatchingPatterns &p = matchingPatterns();
+    return trimmed.isEmpty() || hasHit(p._addressStopRegex, trimmed) || hasHit(p._addressLabelRegex, trimmed)
+           || isCapitalsLine(trimmed);
+}
+
+void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect> &batch)
+{
+    const MatchingPatterns &p = matchingPatterns();
+    const QString &text = ocr.lines().at(labelIndex).text;
+    const qsizetype colon = text.lastIndexOf(u':');
+    QString afterLabel;
+    if (colon >= 0) {
+        afterLabel = ecmaTrimmed(text.sliced(colon + 1));
+    } else {
+        const QRegularExpressionMatch m = p._addressLabelRegex.match(text);
+        afterLabel = ecmaTrimmed(text.sliced(m.capturedEnd()));
+    }
+
+    const bool onLabelLine = !afterLabel.isEmpty();
+    const QList<int> candidates =
+        onLabelLine ? QList<int>{labelIndex} : CopilotBridge::_windowsValueLinesForLabel(ocr.lines(), labelIndex);
+    const QString firstValue = onLabelLine ? afterLabel
+                               : candidates.isEmpty() ? QString()
+                                                      : ecmaTrimmed(ocr.lines().at(candidates.front()).text);
+    // A value with a house number is left to the "Address" pattern.
+    if (firstValue.isEmpty() || hasHit(p.startsWithDigit, firstValue)) {
+        qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: address gate closed (%3)")
+                                              .arg(page)
+                                              .arg(labelIndex)
+                                              .arg(firstValue.isEmpty() ? QStringLiteral("no value")
+                                                                        : QStringLiteral("starts with a digit"));
+        return;
+    }
+    qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: address gate open, c/o or PO box: %3")
+                                          .arg(page)
+                                          .arg(labelIndex)
+                                          .arg(hasHit(p._nonNumericAddressStartRegex, firstValue));
+
+    QList<int> collected;
+    if (onLabelLine) {
+        collected.append(labelIndex);
+    } else {
+        for (int line : candidates) {
+            if (collected.size() == 3 || stopsAddress(ecmaTrimmed(ocr.lines().at(line).text)))
+                break;
+            collected.append(line);
+        }
+    }
+    qCDebug(lcDetection).noquote()
+        << QStringLiteral("LabelSearch: page %1, line %2: %3 address lines").arg(page).arg(labelIndex).arg(collected.size());
+
+    for (int line : std::as_const(collected)) {
+        for (int w : ocr.wordsOfLine(line)) {
+            const OcrElement &word = ocr.words().at(w);
+            const QString trimmed = ecmaTrimmed(word.text);
+            if (trimmed.isEmpty() || (line == labelIndex && addressLabelWords().contains(trimmed.toLower())))
+                continue;
+            batch.append(FoundRect{word.rect, trimmed});
+        }
+    }
+}
+
+void fieldValues(const OcrPage &ocr, int labelIndex, const QString &target, QList<FoundRect> &batch)
+{
+    const qsizetype before = batch.size();
+    for (int w : ocr.wordsOfLine(labelIndex)) {
+        const OcrElement &word = ocr.words().at(w);
+        if (containsAsciiDigit(word.text))
+            batch.append(FoundRect{word.rect, word.text});
+    }
+    if (batch.size() > before)
+        return;
+    const int minDigits = target == QLatin1String("account") ? 3 : 1;
+    const PageRect &label = ocr.lines().at(labelIndex).rect;
+    for (const OcrElement &word : ocr.words()) {
+        if (countAsciiDigits(word.text) >= minDigits && onSameRow(word.rect, label) && word.rect.left >= label.left)
+            batch.append(FoundRect{word.rect, word.text});
+    }
+}
+
+} // namespace
+
+int CopilotBridge::_createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts)
+{
+    const QString target = intent.target().toLower();
+    const QString category = _tallyCategory(intent);
+    int count = 0;
+    for (qsizetype p = 0; p < m_pageWords.size(); ++p) {
+        const int page = int(p);
+        const OcrPage ocr(m_pageWords.at(page), pageLines(page));
+        QList<FoundRect> batch;
+        int labelLines = 0;
+        for (qsizetype i = 0; i < ocr.lines().size(); ++i) {
+            const int line = int(i);
+            if (ecmaTrimmed(QStringView(ocr.lines().at(line).text)).isEmpty() || !isLabelLine(ocr, line, target))
+                continue;
+            ++labelLines;
+            const qsizetype before = batch.size();
+            if (target == QLatin1String("address"))
+                addressValues(ocr, line, page, batch);
+            else
+                fieldValues(ocr, line, target, batch);
+            qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: %3 value rects")
+                                                  .arg(page)
+                                                  .arg(line)
+                                                  .arg(batch.size() - before);
+        }
+        qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1: %2 label lines, %3 value rects, %4 lines, "
+                                                         "%5 words")
+                                              .arg(page)
+                                              .arg(labelLines)
+                                              .arg(batch.size())
+                                              .arg(ocr.lines().size())
+                                              .arg(ocr.words().size());
+        if (batch.isEmpty())
+            continue;
+        QStringList placedTexts;
+        count += placeFoundRects(page, batch, category, &placedTexts);
+        for (const QString &text : std::as_const(placedTexts))
+            matchedTexts.insert(ecmaTrimmed(text));
+    }
+    return count;
+}
+
+QList<int> CopilotBridge::_windowsValueLinesForLabel(const QList<OcrElement> &lines, int labelIndex)
+{
+    if (labelIndex < 0 || labelIndex >= lines.size())
+        return {};
+    const PageRect &label = lines.at(labelIndex).rect;
+    const double margin = 0.25 * label.height();
+
+    std::optional<int> first;
+    double bestGap = 0;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        if (j == labelIndex)
+            continue;
+        const PageRect &r = lines.at(j).rect;
+        const double centre = r.centerY();
+        if (centre < label.top - margin || centre > label.bottom + margin || r.left < label.right - margin)
+            continue;
+        const double gap = r.left - label.right;
+        if (!first || gap < bestGap) {
+            first = int(j);
+            bestGap = gap;
+        }
+    }
+    if (!first)
+        first = _windowsLineDirectlyBelow(lines, labelIndex, {labelIndex});
+    if (!first)
+        return {};
+
+    QList<int> result{*first};
+    QSet<int> excluded{labelIndex, *first};
+    while (result.size() < 4) {
+        const std::optional<int> next = _windowsLineDirectlyBelow(lines, result.back(), excluded);
+        if (!next)
+            break;
+        result.append(*next);
+        excluded.insert(*next);
+    }
+    return result;
+}
+
+std::optional<int> CopilotBridge::_windowsLineDirectlyBelow(const QList<OcrElement> &lines, int index,
+                                                            const QSet<int> &excluded)
+{
+    if (index < 0 || index >= lines.size())
+        return std::nullopt;
+    const PageRect &given = lines.at(index).rect;
+    const double height = given.height();
+    std::optional<int> best;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        if (excluded.contains(int(j)))
+            continue;
+        const PageRect &r = lines.at(j).rect;
+        const bool below = r.top >= given.top + 0.5 * height && r.top - given.bottom <= height;
+        const bool overlaps = r.left < given.right && r.right > given.left;
+        if (below && overlaps && (!best || r.top < lines.at(*best).rect.top))
+            best = int(j);
+    }
+    return best;
+}
+
+} // namespace quendral

@@ -1,0 +1,416 @@
+// Mapping pattern hits and plain target texts to the OCR words that carry them.
+#include "detection/copilot_bridge.h"
+#include "detection/ecma_text.h"
+#include "detection/entity_patterns.h"
+#include "detection/matching_patterns.h"
+#include "detection/name_filter.h"
+#include "detection/ocr_page.h"
+#include "detection/redaction_intent.h"
+#include "services/ecma_regex.h"
+#include "services/log_categories.h"
+#include "services/settings/redaction_settings.h"
+
+#include <QSet>
+
+namespace quendral {
+
+namespace {
+
+const QSet<QString> &targetStopWords()
+{
+    static const QSet<QString> words{
+        QStringLiteral("and"),         QStringLiteral("or"),       QStringLiteral("the"),       QStringLiteral("a"),
+        QStringLiteral("an"),          QStringLiteral("of"),       QStringLiteral("in"),        QStringLiteral("on"),
+        QStringLiteral("at"),          QStringLiteral("to"),       QStringLiteral("for"),       QStringLiteral("by"),
+        QStringLiteral("is"),          QStringLiteral("it"),       QStringLiteral("my"),        QStringLiteral("all"),
+        QStringLiteral("no"),          QStringLiteral("not"),      QStringLiteral("but"),       QStringLiteral("with"),
+        QStringLiteral("from"),        QStringLiteral("this"),     QStringLiteral("that"),      QStringLiteral("are"),
+        QStringLiteral("was"),         QStringLiteral("were"),     QStringLiteral("be"),        QStringLiteral("his"),
+        QStringLiteral("her"),         QStringLiteral("its"),      QStringLiteral("our"),       QStringLiteral("your"),
+        QStringLiteral("their"),       QStringLiteral("document"), QStringLiteral("documents"), QStringLiteral("page"),
+        QStringLiteral("pages"),       QStringLiteral("file"),     QStringLiteral("files"),     QStringLiteral("report"),
+        QStringLiteral("form"),        QStringLiteral("pdf"),      QStringLiteral("image"),     QStringLiteral("scan"),
+        QStringLiteral("data"),        QStringLiteral("info"),     QStringLiteral("pii"),       QStringLiteral("information"),
+        QStringLiteral("everything"),  QStringLiteral("sensitive"), QStringLiteral("personal"), QStringLiteral("private"),
+        QStringLiteral("here"),        QStringLiteral("entire"),   QStringLiteral("whole"),     QStringLiteral("full"),
+    };
+    return words;
+}
+
+QStringList targetWordsOf(const QString &target)
+{
+    QStringList words;
+    for (const QString &piece : ecmaSplitOnWhiteSpace(target)) {
+        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        if (!cleaned.isEmpty() && !targetStopWords().contains(cleaned))
+            words.append(cleaned);
+    }
+    return words;
+}
+
+bool endsStitchable(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar last = text.back();
+    return last == u'-' || last == u'/' || last == u'.' || isAsciiDigit(last);
+}
+
+bool passes(const ContextFilter &filter, const QString &hit, const QString &context)
+{
+    return !filter || filter(hit, context);
+}
+
+bool anyTablePatternHits(const QString &text)
+{
+    for (const EntityPattern &entry : _entityPatterns().entries()) {
+        if (hasHit(entry.pattern, text))
+            return true;
+    }
+    return false;
+}
+
+qsizetype furthestTableHitEnd(const QString &text)
+{
+    qsizetype furthest = 0;
+    for (const EntityPattern &entry : _entityPatterns().entries())
+        forEachHit(entry.pattern, text,
+                   [&furthest](const QRegularExpressionMatch &m) { furthest = std::max(furthest, m.capturedEnd()); });
+    return furthest;
+}
+
+// A word's text taken as a piece of a hit: one of its pieces, or (from two characters) inside it.
+bool wordLiesInHit(const QString &wordLower, const QString &hitLower, const QStringList &pieces)
+{
+    return !wordLower.isEmpty() && (pieces.contains(wordLower) || (wordLower.size() >= 2 && hitLower.contains(wordLower)));
+}
+
+QString patternPreview(const QRegularExpression *pattern)
+{
+    return pattern ? pattern->pattern().left(20) : QStringLiteral("null");
+}
+
+// The characters ECMAScript patterns give a meaning to.
+QString escapeForPattern(const QString &text)
+{
+    static const QString syntax = QStringLiteral("^$\\.*+?()[]{}|/");
+    QString out;
+    out.reserve(text.size() * 2);
+    for (QChar c : text) {
+        if (syntax.contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+bool CopilotBridge::_isPlacedOnPage(int page, const PageRect &rect) const
+{
+    const auto set = m_exportRects.constFind(page);
+    if (set != m_exportRects.cend() && set->contains(rect))
+        return true;
+    const auto pending = m_pendingRects.constFind(page);
+    if (pending == m_pendingRects.cend())
+        return false;
+    return std::any_of(pending->cbegin(), pending->cend(), [&rect](const PendingRect &p) { return p.rect == rect; });
+}
+
+int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegularExpression *pattern,
+                                     MatchedTexts &matchedTexts)
+{
+    qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc: %1 OCR pages, %2 line pages, %3 canvas keys, regex=%4...")
+                                          .arg(m_pageWords.size())
+                                          .arg(m_pageLines.size())
+                                          .arg(m_canvasKeys.size())
+                                          .arg(patternPreview(pattern));
+    const QString category = _tallyCategory(intent);
+    const QStringList targetWords = pattern ? QStringList() : targetWordsOf(intent.target());
+    const ContextFilter filter =
+        pattern ? contextFilter(intent.type(), [](const QString &c) { return isLikelyPersonName(c); }) : ContextFilter();
+
+    int count = 0;
+    for (qsizetype p = 0; p < m_pageWords.size(); ++p) {
+        const int page = int(p);
+        const QList<OcrElement> words = pageWords(page);
+        const QList<OcrElement> lines = pageLines(page);
+        QList<PageRect> rects;
+        QStringList texts;
+        if (!pattern) {
+            _textModeRects(targetWords, lines, words, rects, texts);
+        } else {
+            _matchRegexToWords(*pattern, lines, words, rects, texts, filter, page);
+            if (intent.type() == entity_type::ssn)
+                _matchRegexToWords(_maskedSsnRegex(), lines, words, rects, texts, filter, page);
+        }
+        qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc page %1: %2 rects from %3 words, %4 lines")
+                                              .arg(page)
+                                              .arg(rects.size())
+                                              .arg(words.size())
+                                              .arg(lines.size());
+        if (rects.isEmpty())
+            continue;
+        qCDebug(lcDetection).noquote() << "  canvas mounted:" << (canvasAt(page) != nullptr);
+
+        QList<FoundRect> found;
+        found.reserve(rects.size());
+        for (qsizetype i = 0; i < rects.size(); ++i)
+            found.append(FoundRect{rects[i], texts.value(i)});
+        QStringList placedTexts;
+        count += placeFoundRects(page, found, category, &placedTexts);
+        for (const QString &text : std::as_const(placedTexts))
+            matchedTexts.insert(ecmaTrimmed(text));
+    }
+    return count;
+}
+
+void CopilotBridge::_textModeRects(const QStringList &targetWords, const QList<OcrElement> &lines,
+                                   const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts) const
+{
+    if (targetWords.isEmpty())
+        return;
+    const OcrPage ocr(words, lines);
+    const bool fullLine = RedactionSettings::instance().style() == RedactionStyle::fullLine;
+    QSet<int> coveredLines;
+
+    const auto collectMatch = [&](const OcrElement &word) {
+        if (fullLine && word.lineIndex) {
+            const int line = *word.lineIndex;
+            if (coveredLines.contains(line))
+                return;
+            coveredLines.insert(line);
+            rects.append(ocr.lines().at(line).rect);
+            texts.append(ocr.lines().at(line).text);
+            return;
+        }
+        rects.append(word.rect);
+        texts.append(word.text);
+    };
+    const auto matchExact = [&targetWords](const QString &cleaned) {
+        if (targetWords.size() == 1)
+            return cleaned == targetWords.front();
+        return cleaned.size() >= 3 && targetWords.contains(cleaned);
+    };
+    const auto matchFuzzy = [&targetWords](const QString &cleaned) {
+        if (cleaned.size() < 3)
+            return false;
+        if (targetWords.size() == 1) {
+            const QString &target = targetWords.front();
+            return target.size() >= 4 && (cleaned.contains(target) || target.contains(cleaned));
+        }
+        return std::any_of(targetWords.cbegin(), targetWords.cend(), [&cleaned](const QString &target) {
+            return target.size() >= 3 && (target.contains(cleaned) || cleaned.contains(target));
+        });
+    };
+    const auto walk = [&](const std::function<bool(const QString &)> &matches) {
+        const qsizetype before = rects.size();
+        for (const OcrElement &word : ocr.words()) {
+            const QString cleaned = _cleanOcrWord(word.text);
+            if (!cleaned.isEmpty() && matches(cleaned))
+                collectMatch(word);
+        }
+        return rects.size() > before;
+    };
+
+    if (walk(matchExact) || walk(matchFuzzy) || ocr.lines().isEmpty())
+        return;
+    for (const OcrElement &line : ocr.lines()) {
+        const QString lower = line.text.toLower();
+        const bool carries = std::any_of(targetWords.cbegin(), targetWords.cend(), [&lower](const QString &target) {
+            return target.size() >= 3 && lower.contains(target);
+        });
+        if (carries) {
+            rects.append(line.rect);
+            texts.append(line.text);
+        }
+    }
+}
+
+void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const QList<OcrElement> &lines,
+                                       const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts,
+                                       const ContextFilter &filter, int page)
+{
+    const OcrPage ocr(words, lines);
+    const bool fullLine = RedactionSettings::instance().style() == RedactionStyle::fullLine;
+    const MatchingPatterns &mp = matchingPatterns();
+    const qsizetype firstOfCall = rects.size();
+    QSet<int> coveredLines;
+
+    const auto add = [&rects, &texts](const PageRect &rect, const QString &text) {
+        rects.append(rect);
+        texts.append(text);
+    };
+
+    // 1. Hits on lines, and hits that run across the end of a line into the next.
+    for (qsizetype li = 0; li < ocr.lines().size(); ++li) {
+        const int i = int(li);
+        const OcrElement &line = ocr.lines().at(i);
+        if (ecmaTrimmed(QStringView(line.text)).isEmpty())
+            continue;
+        const QString context = ocr.context(i);
+
+        if (ocr.hasLine(i + 1)) {
+            QString a = ecmaTrimmedEnd(line.text).toString();
+            const QString b = ecmaTrimmedStart(ocr.lines().at(i + 1).text).toString();
+            const bool g = anyTablePatternHits(a);
+            const bool h = anyTablePatternHits(b);
+            bool hasTail = false;
+            if (g && !h && !b.isEmpty()) {
+                const qsizetype furthest = furthestTableHitEnd(a);
+                if (furthest > 0 && furthest < a.size()) {
+                    const QString tail = ecmaTrimmedStart(QStringView(a).sliced(furthest)).toString();
+                    if (endsStitchable(tail)) {
+                        a = tail;
+                        hasTail = true;
+                    }
+                }
+            }
+            // A line that once continued a stitch never starts one, in later commands too.
+            if (!a.isEmpty() && !b.isEmpty() && (hasTail || !g) && !h && !m_pass.stitchedLines.contains({page, i})
+                && endsStitchable(a)) {
+                QStringList candidates{a + b};
+                if (!a.endsWith(u'-') && a.contains(u'-'))
+                    candidates.append(a + u'-' + b);
+                for (const QString &candidate : std::as_const(candidates)) {
+                    forEachHit(pattern, candidate, [&](const QRegularExpressionMatch &m) {
+                        const qsizetype start = m.capturedStart();
+                        if (start > 1 || start >= a.size() || m.capturedEnd() <= a.size())
+                            return;
+                        const QString hit = m.captured();
+                        if (hasHit(mp.digitsOnly, hit) || !passes(filter, hit, context))
+                            return;
+                        const QString hitLower = hit.toLower();
+                        const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
+                        for (const OcrElement &word : ocr.words()) {
+                            if (word.lineIndex != i && word.lineIndex != i + 1)
+                                continue;
+                            if (wordLiesInHit(ecmaTrimmed(word.text.toLower()), hitLower, pieces))
+                                add(word.rect, word.text);
+                        }
+                        qCDebug(lcDetection).noquote()
+                            << QStringLiteral("CROSS-LINE STITCH: page %1, line %2 joined with the next").arg(page).arg(i);
+                        m_pass.stitchedLines.insert({page, i + 1});
+                    });
+                }
+            }
+        }
+
+        const QList<int> lineWords = ocr.wordsOfLine(i);
+        forEachHit(pattern, line.text, [&](const QRegularExpressionMatch &m) {
+            const QString hit = m.captured();
+            if (!passes(filter, hit, context))
+                return;
+            if (fullLine) {
+                if (!coveredLines.contains(i)) {
+                    coveredLines.insert(i);
+                    add(line.rect, line.text);
+                }
+                return;
+            }
+            const qsizetype hitStart = m.capturedStart();
+            const qsizetype hitEnd = m.capturedEnd();
+            int overlapping = 0;
+            for (int w : lineWords) {
+                const OcrElement &word = ocr.words().at(w);
+                if (hasSpan(word) && *word.charStart < hitEnd && *word.charEnd > hitStart) {
+                    add(word.rect, word.text);
+                    ++overlapping;
+                }
+            }
+            if (overlapping > 0)
+                return;
+            const QString hitLower = hit.toLower();
+            const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
+            int byText = 0;
+            for (int w : lineWords) {
+                const OcrElement &word = ocr.words().at(w);
+                const QString wordLower = ecmaTrimmed(word.text.toLower());
+                if (!wordLower.isEmpty() && (wordLower == hitLower || wordLiesInHit(wordLower, hitLower, pieces))) {
+                    add(word.rect, word.text);
+                    ++byText;
+                }
+            }
+            if (byText > 0) {
+                qCDebug(lcDetection).noquote() << QStringLiteral("    Fallback text-match found %1 words").arg(byText);
+                return;
+            }
+            add(line.rect, hit);
+            qCDebug(lcDetection).noquote()
+                << QStringLiteral("    Last resort: using line bbox for a hit on page %1, line %2").arg(page).arg(i);
+        });
+    }
+
+    // 2. Hits inside single words the line pass did not cover.
+    QSet<PageRect> collected;
+    for (qsizetype r = firstOfCall; r < rects.size(); ++r)
+        collected.insert(rects[r]);
+    for (const OcrElement &word : ocr.words()) {
+        if (collected.contains(word.rect))
+            continue;
+        const QString trimmed = ecmaTrimmed(word.text);
+        if (trimmed.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = pattern.match(trimmed);
+        if (!m.hasMatch())
+            continue;
+        const QString context = word.lineIndex ? ocr.context(*word.lineIndex) : trimmed;
+        if (!passes(filter, m.captured(), context))
+            continue;
+        add(word.rect, trimmed);
+        collected.insert(word.rect);
+        qCDebug(lcDetection).noquote() << QStringLiteral("WORD-LEVEL SUPPLEMENT: page %1").arg(page);
+    }
+
+    // 3. Values the OCR split into two to four words of one line ("123-45-" "6789").
+    const QList<OcrElement> &all = ocr.words();
+    for (int size = 2; size <= 4; ++size) {
+        for (qsizetype s = 0; s + size <= all.size(); ++s) {
+            const std::optional<int> line = all[s].lineIndex;
+            if (!line)
+                continue;
+            bool sameLine = true;
+            bool digit = false;
+            bool free = true;
+            QString glued;
+            for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
+                const OcrElement &word = all[k];
+                sameLine = word.lineIndex == line;
+                digit = digit || containsAsciiDigit(word.text);
+                // A word placed before is not glued again; a page cleared since may glue it anew.
+                free = !collected.contains(word.rect) && !_isPlacedOnPage(page, word.rect);
+                glued += ecmaTrimmed(word.text);
+            }
+            if (!sameLine || !digit || !free)
+                continue;
+            const QRegularExpressionMatch m = pattern.match(glued);
+            if (!m.hasMatch() || !passes(filter, m.captured(), ocr.context(*line)))
+                continue;
+            for (qsizetype k = s; k < s + size; ++k) {
+                add(all[k].rect, ecmaTrimmed(all[k].text));
+                collected.insert(all[k].rect);
+            }
+        }
+    }
+}
+
+int CopilotBridge::_countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern) const
+{
+    QRegularExpression own;
+    if (!pattern) {
+        // "\b\b" would count every word boundary.
+        if (ecmaTrimmed(QStringView(intent.target())).isEmpty())
+            return 0;
+        own = ecmaRegex(QStringLiteral("\\b") + escapeForPattern(intent.target()) + QStringLiteral("\\b"),
+                        EcmaFlag::caseInsensitive);
+        pattern = &own;
+    }
+    int total = 0;
+    for (const QString &text : m_pageTexts) {
+        if (!text.isEmpty())
+            total += countHits(*pattern, text);
+    }
+    return total;
+}
+
+} // namespace quendral

@@ -1,0 +1,78 @@
+#include "matching_patterns.h"
+
+#include "services/ecma_regex.h"
+
+namespace quendral {
+
+namespace {
+
+QRegularExpression pattern(const char16_t *source, EcmaFlags flags = {})
+{
+    return ecmaRegex(QString::fromUtf16(source), flags);
+}
+
+MatchingPatterns build()
+{
+    const EcmaFlags caseless = EcmaFlag::caseInsensitive;
+    MatchingPatterns p;
+    p._boundaryQuotes = pattern(uR"(['‘’“”"`])");
+    p._wordCleanRegex = pattern(uR"([.,;:()\[\]"“”‘’])");
+    // \p{L} needs no Unicode-properties option; leaving it off keeps \b and \d ASCII.
+    p._nonLetterRegex = pattern(uR"([^\p{L}'-])");
+    p.possessive = pattern(uR"(['’]s\b)");
+    p.spaceOrHyphenRun = pattern(uR"([\s-]+)");
+    p.digitsOnly = pattern(uR"(^\d+$)");
+
+    p._licenseLabelRegex =
+        pattern(uR"((?:driver'?s?\s+licen[cs]e|government\s+id\s+(?:type|number|no)\b))", caseless);
+    p._accountLabelStrictRegex = pattern(uR"((?:acct|account)\s*(?:no\.?|number|#|:))", caseless);
+    p._accountLabelLooseRegex = pattern(uR"(\baccount\b)", caseless);
+    p._pageHeaderPattern = pattern(uR"((?:^|\s)[|1Il]?\s*Page\s+\d+\b)");
+    p._valuePattern = pattern(uR"(\d)");
+    p._addressLabelRegex =
+        pattern(uR"((?:mailing|home|residential|property|physical|street|business)?\s*address\s*[:(])", caseless);
+    p._addressStopRegex = pattern(
+        uR"((?:phone|email|fax|ssn|social\s+security|date\s+of\s+birth|dob|driver|license|account|employer|occupation|signature|notary|commission|witness|county|state\s+of)\b.*:\s*$)",
+        caseless);
+    p._nonNumericAddressStartRegex = pattern(uR"(^(?:c/o\b|p\.?\s*o\.?\s*box\b|attn:?))", caseless);
+    p.parenthesised = pattern(uR"(\([^)]*\))");
+    p.startsWithDigit = pattern(uR"(^\d)");
+    p.capitalsLine = pattern(uR"(^[A-Z\s]+$)");
+
+    p.statedTotal = pattern(
+        uR"((?:entries|items|records|rows|values)\s+total\s*:?\s*(\d+)|total\s+(?:entries|items|records|rows|values)\s*:?\s*(\d+)|(\d+)\s+(?:entries|items|records|rows|values)\s+total)",
+        caseless);
+    return p;
+}
+
+} // namespace
+
+QList<QRegularExpression> MatchingPatterns::all() const
+{
+    return {_boundaryQuotes,
+            _wordCleanRegex,
+            _nonLetterRegex,
+            possessive,
+            spaceOrHyphenRun,
+            digitsOnly,
+            _licenseLabelRegex,
+            _accountLabelStrictRegex,
+            _accountLabelLooseRegex,
+            _pageHeaderPattern,
+            _valuePattern,
+            _addressLabelRegex,
+            _addressStopRegex,
+            _nonNumericAddressStartRegex,
+            parenthesised,
+            startsWithDigit,
+            capitalsLine,
+            statedTotal};
+}
+
+const MatchingPatterns &matchingPatterns()
+{
+    static const MatchingPatterns patterns = build();
+    return patterns;
+}
+
+} // namespace quendral

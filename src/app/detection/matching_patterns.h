@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace quendral {
+
+// The fixed patterns of word matching, the label search and the completeness check. Built
+// once, on first use, and shared for the life of the process.
+struct MatchingPatterns {
+    // Word normalisation.
+    QRegularExpression _boundaryQuotes;
+    QRegularExpression _wordCleanRegex;
+    QRegularExpression _nonLetterRegex;
+    QRegularExpression possessive;
+    // Hit texts are split into pieces at runs of white space and hyphens.
+    QRegularExpression spaceOrHyphenRun;
+    QRegularExpression digitsOnly;
+
+    // Label search.
+    QRegularExpression _licenseLabelRegex;
+    QRegularExpression _accountLabelStrictRegex;
+    QRegularExpression _accountLabelLooseRegex;
+    QRegularExpression _pageHeaderPattern;
+    QRegularExpression _valuePattern;
+    QRegularExpression _addressLabelRegex;
+    QRegularExpression _addressStopRegex;
+    QRegularExpression _nonNumericAddressStartRegex;
+    QRegularExpression parenthesised;
+    QRegularExpression startsWithDigit;
+    QRegularExpression capitalsLine;
+
+    // "Total entries: 12", "12 records total" and the like.
+    QRegularExpression statedTotal;
+
+    QList<QRegularExpression> all() const;
+};
+
+const MatchingPatterns &matchingPatterns();
+
+} // namespace quendral

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class WordMatchingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void patternsAreValid();
+    void cleanOcrWord_data();
+    void cleanOcrWord();
+    void textMode_data();
+    void textMode();
+    void textModeFullLineCoversEachLineOnce();
+    void patternMode_data();
+    void patternMode();
+    void stitchRecordsTheContinuationLine();
+    void fullLineWidensOnlyDirectLineHits();
+    void maskedSsnSecondPass();
+    void brokenOcrIndexesAreIgnored();
+    void unmountedPageTwiceCountsZero();
+    void duplicateInOnePendingBatchCountsTwice();
+    void mountedPageRepeatedIsRecordedAgain();
+    void digitWindowCoversAgainAfterClearPage();
+    void longLineIsMatched();
+    void countInRawTexts_data();
+    void countInRawTexts();
+};
