@@ -3,9 +3,11 @@
 #include "tst_copilot_bridge.h"
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
+#include "tst_intent_execution.h"
 #include "tst_intent_parser.h"
 #include "tst_label_search.h"
 #include "tst_name_filter.h"
+#include "tst_redact_all.h"
 #include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest)
+QUENDRAL_TEST_MAIN_CORE(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest, IntentExecutionTest, RedactAllTest)
