@@ -3,11 +3,13 @@
 #include "tst_copilot_bridge.h"
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
+#include "tst_intent_execution.h"
 #include "tst_intent_parser.h"
 #include "tst_label_search.h"
 #include "tst_name_filter.h"
 #include "tst_real_ocr_matching.h"
+#include "tst_redact_all.h"
 #include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest, LabelSearchTest, CompletenessTest,
-                       RealOcrMatchingTest)
+QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest,
+                       LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest)

@@ -522,6 +522,12 @@ void CopilotBridge::resetForNewDocument()
     m_pageWords.clear();
     m_pageLines.clear();
     m_pageImagePaths.clear();
+
+    // A command still suspended on the old document stops when it resumes; the next document
+    // must not wait for it.
+    setBusy(false);
+    setProgressText(QString());
+    setProgressLabel(QString());
 }
 
 } // namespace quendral

@@ -5,6 +5,7 @@
 #include "detection/ordered_rect_set.h"
 #include "detection/rect_key.h"
 #include "detection/redaction_canvas.h"
+#include "detection/redaction_intent.h"
 #include "services/ocr/ocr_result.h"
 #include "services/page_rect.h"
 
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -26,6 +28,7 @@ namespace quendral {
 
 class AiService;
 class RedactionIntent;
+class Delay;
 
 // Opaque per-page keys of the workspace's views; kept and handed back, never used.
 using WorkspaceKey = QPointer<QObject>;
@@ -133,8 +136,9 @@ public:
     QCoro::Task<void> writeTally(QList<int> pages, QList<QList<PageRect>> rectsPerPage, qint64 outputBytes,
                                  QString outputPath);
 
-    // Forgets the document: the store, the pass records and the inputs. Keeps the observables,
-    // nerStoppedEarly, nerRanOnce and the model service. Advances the document generation.
+    // Forgets the document: the store, the pass records and the inputs. Keeps nerStoppedEarly,
+    // nerRanOnce and the model service. Advances the document generation, which stops a running
+    // command, and so lowers busy and clears the progress texts.
     void resetForNewDocument();
     // Running passes compare this before touching the store after a wait: a change means the
     // document they worked on is gone.
@@ -175,6 +179,44 @@ public:
     std::optional<QString> _checkEntityCompleteness(const QString &type, const QRegularExpression &pattern,
                                                     int inferredCount);
 
+    // --- Commands (copilot_bridge_intents.cpp, copilot_bridge_redact_all.cpp) ---
+
+    using ProgressCallback = std::function<void(int step, int total, const QString &text)>;
+    using NameProgressCallback = std::function<void(const QString &text)>;
+    struct IntentCallbacks {
+        ProgressCallback onProgress;
+        NameProgressCallback onNameSubProgress;
+    };
+
+    // Carries out one chat command on the open document. One at a time: a command sent while
+    // another runs is answered at once. A reset for a new document stops the running one.
+    // A failing pass ends the command and reaches the caller as a DetectionError.
+    QCoro::Task<IntentResult> executeIntent(RedactionIntent intent, ProgressCallback onProgress = {});
+    QCoro::Task<IntentResult> _executeIntentInner(RedactionIntent intent, IntentCallbacks callbacks = {});
+    static QString _buildConfirmation(const RedactionIntent &intent, int count, int total,
+                                      const QStringList &matchedTexts);
+    // Lets the event loop run (and the progress text repaint) before the next step.
+    QCoro::Task<void> _yieldToUi();
+    QCoro::Task<IntentResult> _executeAllCategories(RedactionIntent intent, ProgressCallback onProgress);
+    // The reply of "Redact all PII" (or of its reveal) from the bars counted by tally key, the
+    // bars the user had taken away that came back, and the warning lines.
+    static QString _redactAllSummary(RedactionAction action, const QHash<QString, int> &byKey, int reapplied,
+                                     const QStringList &warnings);
+    // "AI detecting" while the model serves the name pass, else "Detecting".
+    QString _modePrefix() const;
+    // How a progress text of the name pass shows during step 1 of "Redact all PII".
+    static QString _nameProgressText(const QString &prefix, const QString &text);
+    // The timer behind _yieldToUi; the system's when null.
+    void setDelay(Delay *delay) { m_delay = delay; }
+
+    // Passes that later parts of the engine supply. Until then the name pass and the collision
+    // resolution throw PassUnavailable, the review answers that it is not available, and
+    // there is no collision warning.
+    virtual QCoro::Task<int> _executeGemmaNameRedaction(NameProgressCallback onNameSubProgress);
+    virtual std::optional<QString> _buildCollisionWarning();
+    virtual QCoro::Task<IntentResult> _resolveCollision(QString name);
+    virtual QCoro::Task<IntentResult> _executeReview(RedactionIntent intent);
+
     // The start of "Redact all PII": empties tags, export and pending rectangles, removals,
     // cleared pages and finished pages, marks every page unfinished and clears nerStoppedEarly.
     // Angles, stitched lines, collisions, warnings, nerRanOnce and the inputs stay. Mounted
@@ -200,6 +242,16 @@ private:
         PageRect rect;
         QString text;
     };
+
+    // Throws CommandStopped when the engine is gone or the document changed since `generation`.
+    static void _throwIfStopped(const QPointer<CopilotBridge> &self, quint64 generation);
+    QCoro::Task<IntentResult> _executeNameRedaction(RedactionIntent intent, NameProgressCallback onNameSubProgress);
+    IntentResult _executeGenericIntent(const RedactionIntent &intent);
+    int _toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
+                               MatchedTexts &matched);
+    // The distinct rectangles black on the page now: in its export set, not removed.
+    QSet<PageRect> _blackRects(int page) const;
+    QList<int> _storePages() const;
 
     void setBusy(bool busy);
     void setProgressText(const QString &text);
@@ -248,6 +300,7 @@ private:
     QSet<int> m_clearedPageSet;
 
     quint64 m_documentGeneration = 0;
+    Delay *m_delay = nullptr;
 };
 
 } // namespace quendral

@@ -1,0 +1,192 @@
+// "Redact all PII" without the model on a synthetic 50-page document, every page on a real
+// canvas state, with the real event loop running the zero-length yields between steps.
+//   build/bench/detection/bench_redact_all
+// "ms_per_page" is the run's time over its pages; the goal is well under 30 ms per page (1 %
+// of the ~3 s Tesseract takes for one 300-dpi page).
+#include "detection/copilot_bridge.h"
+#include "detection/redaction_intent.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace quendral;
+
+namespace {
+
+constexpr int kPages = 50;
+constexpr double kCharWidth = 10;
+
+struct Page {
+    QList<OcrElement> words;
+    QList<OcrElement> lines;
+    QString text;
+};
+
+// Lays a line out at 10 pixels per character, a word per run of non-blanks.
+void addLine(Page &page, const QString &text, double y)
+{
+    const int index = int(page.lines.size());
+    OcrElement line;
+    line.text = text;
+    line.rect = {100, y, 100 + kCharWidth * double(text.size()), y + 20};
+    page.lines.append(line);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == u' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = text.indexOf(u' ', i);
+        if (end < 0)
+            end = text.size();
+        OcrElement word;
+        word.text = text.sliced(i, end - i);
+        word.rect = {100 + kCharWidth * double(i), y, 100 + kCharWidth * double(end), y + 20};
+        word.lineIndex = index;
+        word.charStart = int(i);
+        word.charEnd = int(end);
+        page.words.append(word);
+        i = end;
+    }
+    page.text += (page.text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+}
+
+QString digits(QRandomGenerator &rng, int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QChar(u'0' + char16_t(rng.bounded(10)));
+    return s;
+}
+
+// About 50 lines of about 10 words, with personal data on a fifth of them.
+Page makePage(QRandomGenerator &rng, int pageIndex)
+{
+    static const QStringList vocabulary = QStringLiteral(
+        "the report of services rendered during period account summary invoice total balance due payment "
+        "received thank you for your business please review following items carefully notes remarks "
+        "department office claim reference amount paid adjustment description quantity unit price")
+                                              .split(u' ');
+    Page page;
+    double y = 40;
+    if (pageIndex % 5 == 0)
+        addLine(page, QStringLiteral("SSN records total: %1").arg(4 + rng.bounded(4)), y), y += 30;
+    for (int l = 0; l < 50; ++l, y += 30) {
+        QStringList words;
+        for (int w = 0; w < 9; ++w)
+            words.append(vocabulary.at(int(rng.bounded(int(vocabulary.size())))));
+        switch (rng.bounded(20)) {
+        case 0: words.append(QStringLiteral("SSN %1-%2-%3").arg(digits(rng, 3), digits(rng, 2), digits(rng, 4))); break;
+        case 1: words.append(QStringLiteral("SSN %1 %2 %3").arg(digits(rng, 3), digits(rng, 2), digits(rng, 4))); break;
+        case 2: words.append(QStringLiteral("call (%1) %2-%3").arg(digits(rng, 3), digits(rng, 3), digits(rng, 4))); break;
+        case 3: words.append(QStringLiteral("mail j.doe%1@example.com").arg(digits(rng, 2))); break;
+        case 4: words.append(QStringLiteral("DOB: 0%1/1%2/19%3").arg(1 + rng.bounded(9)).arg(rng.bounded(10)).arg(digits(rng, 2))); break;
+        case 5: words.append(QStringLiteral("%1 Main Street, Springfield, IL 6%2").arg(digits(rng, 4), digits(rng, 4))); break;
+        case 6: words = QStringList{QStringLiteral("Account No. %1-%2").arg(digits(rng, 3), digits(rng, 3))}; break;
+        case 7: words = QStringList{QStringLiteral("Driver's License: D%1").arg(digits(rng, 7))}; break;
+        case 8: // an SSN broken over two lines
+            words.append(QStringLiteral("SSN %1-%2-").arg(digits(rng, 3), digits(rng, 2)));
+            addLine(page, words.join(u' '), y);
+            y += 30;
+            words = QStringList{digits(rng, 4), QStringLiteral("on file")};
+            break;
+        default: break;
+        }
+        addLine(page, words.join(u' '), y);
+    }
+    if (pageIndex == 7) {
+        QStringList longLine;
+        for (int w = 0; w < 400; ++w)
+            longLine.append(vocabulary.at(w % int(vocabulary.size())));
+        addLine(page, longLine.join(u' '), y);
+    }
+    return page;
+}
+
+const std::vector<Page> &document()
+{
+    static const std::vector<Page> pages = [] {
+        QRandomGenerator rng(20261215);
+        std::vector<Page> out;
+        for (int p = 0; p < kPages; ++p)
+            out.push_back(makePage(rng, p));
+        return out;
+    }();
+    return pages;
+}
+
+void BM_RedactAllPii(benchmark::State &state)
+{
+    const std::vector<Page> &pages = document();
+    qint64 words = 0;
+    for (const Page &p : pages)
+        words += p.words.size();
+    double runMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bridge = std::make_unique<CopilotBridge>(nullptr);
+        std::vector<std::unique_ptr<ManualRedactionCanvasState>> canvases;
+        QStringList texts;
+        QList<QList<OcrElement>> wordLists;
+        QList<QList<OcrElement>> lineLists;
+        QList<CanvasKey> keys;
+        for (int p = 0; p < kPages; ++p) {
+            texts.append(pages[p].text);
+            wordLists.append(pages[p].words);
+            lineLists.append(pages[p].lines);
+            canvases.push_back(std::make_unique<ManualRedactionCanvasState>(p));
+            CopilotBridge *b = bridge.get();
+            canvases.back()->setRemovalHooks({[b](int pg, const PageRect &r) { b->removeRect(pg, r); },
+                                              [b](int pg, const PageRect &r) { b->restoreRect(pg, r); },
+                                              [b](int pg, const PageRect &r) { return b->isRectRemoved(pg, r); }});
+            keys.append(canvases.back().get());
+        }
+        bridge->setPageTexts(texts);
+        bridge->setPageOcrElements(wordLists);
+        bridge->setPageOcrLines(lineLists);
+        bridge->setCanvasKeys(keys);
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        const IntentResult result = QCoro::waitFor(bridge->executeIntent(
+            RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
+        runMs += double(timer.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(result.message);
+
+        state.PauseTiming();
+        qint64 bars = 0;
+        for (int p = 0; p < kPages; ++p)
+            bars += bridge->getExportRects(p).rects.size();
+        state.counters["bars"] = double(bars);
+        bridge.reset();
+        canvases.clear();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = kPages;
+    state.counters["words_per_page"] = double(words) / kPages;
+    state.counters["ms_per_page"] = runMs / (double(state.iterations()) * kPages);
+    state.counters["goal_ms_per_page"] = 30;
+}
+BENCHMARK(BM_RedactAllPii)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

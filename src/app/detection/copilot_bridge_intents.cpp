@@ -1,0 +1,291 @@
+// Carrying out one chat command: the document check, the one-at-a-time guard, the dispatch
+// to the pass that serves the intent, the generic toggle-and-search path, and the replies.
+#include "detection/copilot_bridge.h"
+#include "detection/detection_error.h"
+#include "detection/ecma_text.h"
+#include "detection/entity_patterns.h"
+#include "detection/reply_texts.h"
+#include "services/clock.h"
+#include "services/log_categories.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace quendral {
+
+namespace {
+
+QString quotedOrType(const RedactionIntent &intent)
+{
+    return intent.type() ? *intent.type() : QStringLiteral("\"") + intent.target() + QStringLiteral("\"");
+}
+
+IntentResult stoppedResult()
+{
+    return IntentResult{reply_text::commandStopped, std::nullopt, {}};
+}
+
+} // namespace
+
+void CopilotBridge::_throwIfStopped(const QPointer<CopilotBridge> &self, quint64 generation)
+{
+    if (!self || self->m_documentGeneration != generation)
+        throw CommandStopped{};
+}
+
+QCoro::Task<void> CopilotBridge::_yieldToUi()
+{
+    // A zero-length timer rather than a wait for the next frame: a minimised window draws no
+    // frames, and the posted repaint of the progress text still runs before the timer fires.
+    Delay &delay = m_delay ? *m_delay : Delay::system();
+    return delay.wait(std::chrono::milliseconds(0));
+}
+
+QCoro::Task<IntentResult> CopilotBridge::executeIntent(RedactionIntent intent, ProgressCallback onProgress)
+{
+    if (!hasActiveDocument())
+        co_return IntentResult{reply_text::noDocument, std::nullopt, {}};
+    if (m_busy)
+        co_return IntentResult{reply_text::anotherCommandRunning, std::nullopt, {}};
+
+    const QPointer<CopilotBridge> self(this);
+    const quint64 generation = m_documentGeneration;
+    setBusy(true);
+    setProgressText(QString());
+
+    ProgressCallback combined = [self, generation, onProgress](int step, int total, const QString &text) {
+        if (!self || self->m_documentGeneration != generation)
+            return;
+        self->setProgressText(text);
+        self->setProgressLabel(text);
+        if (onProgress)
+            onProgress(step, total, text);
+    };
+
+    std::optional<IntentResult> result;
+    std::exception_ptr failure;
+    bool stopped = false;
+    try {
+        // Arguments are built outside the awaiting expression: GCC 12 mishandles temporaries
+        // that live across a co_await.
+        IntentCallbacks callbacks{std::move(combined), {}};
+        QCoro::Task<IntentResult> inner = _executeIntentInner(std::move(intent), std::move(callbacks));
+        result = co_await std::move(inner);
+    } catch (const CommandStopped &) {
+        stopped = true;
+    } catch (const DetectionError &) {
+        failure = std::current_exception();
+    } catch (const std::exception &e) {
+        failure = std::make_exception_ptr(DetectionError(QString::fromUtf8(e.what())));
+    }
+
+    // A reset already lowered busy for the next document; whatever this run holds is stale.
+    if (stopped || !self || self->m_documentGeneration != generation) {
+        qCDebug(lcDetection).noquote() << "CopilotBridge: command stopped, the document was closed";
+        co_return stoppedResult();
+    }
+    setBusy(false);
+    setProgressText(QString());
+    setProgressLabel(QString());
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*result);
+}
+
+QCoro::Task<IntentResult> CopilotBridge::_executeIntentInner(RedactionIntent intent, IntentCallbacks callbacks)
+{
+    const QPointer<CopilotBridge> self(this);
+    const quint64 generation = m_documentGeneration;
+    const std::optional<QString> &type = intent.type();
+
+    if (intent.action() == RedactionAction::review) {
+        QCoro::Task<IntentResult> task = _executeReview(intent);
+        IntentResult result = co_await std::move(task);
+        _throwIfStopped(self, generation);
+        co_return result;
+    }
+    if (type == entity_type::piiAll) {
+        QCoro::Task<IntentResult> task = _executeAllCategories(intent, callbacks.onProgress);
+        IntentResult result = co_await std::move(task);
+        _throwIfStopped(self, generation);
+        co_return result;
+    }
+    const bool collisionName = intent.action() == RedactionAction::redact && !type && !intent.label()
+                               && m_pass.collisionPages.contains(intent.target());
+    if (type == entity_type::collisionResolve || collisionName) {
+        QCoro::Task<IntentResult> task = _resolveCollision(intent.target());
+        IntentResult result = co_await std::move(task);
+        _throwIfStopped(self, generation);
+        co_return result;
+    }
+    if (type == entity_type::name && intent.action() == RedactionAction::redact) {
+        QCoro::Task<IntentResult> task = _executeNameRedaction(intent, callbacks.onNameSubProgress);
+        IntentResult result = co_await std::move(task);
+        _throwIfStopped(self, generation);
+        co_return result;
+    }
+    co_return _executeGenericIntent(intent);
+}
+
+QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent intent,
+                                                               NameProgressCallback onNameSubProgress)
+{
+    const QPointer<CopilotBridge> self(this);
+    const quint64 generation = m_documentGeneration;
+
+    int count = 0;
+    bool unavailable = false;
+    try {
+        QCoro::Task<int> task = _executeGemmaNameRedaction(std::move(onNameSubProgress));
+        count = co_await std::move(task);
+    } catch (const PassUnavailable &) {
+        unavailable = true;
+    }
+    _throwIfStopped(self, generation);
+    if (unavailable)
+        co_return IntentResult{reply_text::notAvailableYet, std::nullopt, {}};
+
+    MatchedTexts matched;
+    const QRegularExpression &namePattern = *_entityPatterns().value(entity_type::name);
+    const int inferred = _remediateByColumnInference(entity_type::name, namePattern);
+    if (inferred > 0)
+        matched.insert(QStringLiteral("[inferred Name]"));
+    const std::optional<QString> warning = _checkEntityCompleteness(entity_type::name, namePattern, inferred);
+    QStringList blocks{_buildConfirmation(intent, count + inferred, count + inferred, matched.values())};
+    if (warning)
+        blocks.append(*warning);
+    if (const std::optional<QString> collisions = _buildCollisionWarning())
+        blocks.append(*collisions);
+    co_return IntentResult{blocks.join(QStringLiteral("\n\n")), intent.target(), matched.values()};
+}
+
+IntentResult CopilotBridge::_executeGenericIntent(const RedactionIntent &intent)
+{
+    // A blank text would match every labelled rectangle and every word boundary.
+    if (!intent.type() && ecmaTrimmed(QStringView(intent.target())).isEmpty())
+        return IntentResult{_buildConfirmation(intent, 0, 0, {}), intent.target(), {}};
+
+    const QList<QRegularExpression> patterns = entityPatternsForType(intent.type());
+    const QRegularExpression *first = patterns.isEmpty() ? nullptr : &patterns.first();
+    const bool redact = intent.action() == RedactionAction::redact;
+    MatchedTexts matched;
+
+    int count = _toggleMountedCanvases(intent, patterns, matched);
+
+    if (redact && intent.label()) {
+        qCDebug(lcDetection).noquote() << "AUTO label-search: executing _createLabelAdHocRects for \""
+                                              + intent.target() + "\"";
+        const int labelled = _createLabelAdHocRects(intent, matched);
+        count += labelled;
+        qCDebug(lcDetection).noquote() << QStringLiteral("AUTO label-search: \"%1\" matched %2")
+                                              .arg(intent.target())
+                                              .arg(labelled);
+    }
+    if (redact && intent.type() == entity_type::address && !intent.label()) {
+        const RedactionIntent addressLabel(RedactionAction::redact, QStringLiteral("address"), std::nullopt, true);
+        const int labelled = _createLabelAdHocRects(addressLabel, matched);
+        if (labelled > 0) {
+            count += labelled;
+            qCDebug(lcDetection).noquote()
+                << QStringLiteral("AUTO label-search ADDRESS (via entityType): matched %1 additional rects").arg(labelled);
+        }
+    }
+    if (redact && !intent.label()) {
+        if (patterns.size() <= 1) {
+            count += _createAdHocRects(intent, first, matched);
+        } else {
+            for (const QRegularExpression &pattern : patterns)
+                count += _createAdHocRects(intent, &pattern, matched);
+        }
+    }
+
+    if (count == 0) {
+        const int found = _countInRawTexts(intent, first);
+        if (found > 0) {
+            const QString hint = QStringLiteral("Found %1 instance%2 of %3 across all pages. Scroll to each page and "
+                                                "re-run the command.")
+                                     .arg(found)
+                                     .arg(found == 1 ? QString() : QStringLiteral("s"), quotedOrType(intent));
+            return IntentResult{hint, intent.target(), {}};
+        }
+    }
+
+    int inferred = 0;
+    std::optional<QString> warning;
+    if (redact && first && intent.type()) {
+        inferred = _remediateByColumnInference(*intent.type(), *first);
+        if (inferred >= 1)
+            matched.insert(QStringLiteral("[inferred ") + *intent.type() + QStringLiteral("]"));
+        warning = _checkEntityCompleteness(*intent.type(), *first, inferred);
+    }
+    // Inferred rows are bars on the page too, so the header counts them.
+    QString message = _buildConfirmation(intent, count + inferred, count + inferred, matched.values());
+    if (warning)
+        message += QStringLiteral("\n\n") + *warning;
+    return IntentResult{message, intent.target(), matched.values()};
+}
+
+// Counts the bars that appeared (or vanished) on the screen: a rectangle the user removed may
+// have its flag switched, but it shows no bar either way.
+int CopilotBridge::_toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
+                                          MatchedTexts &matched)
+{
+    const bool enabled = intent.action() == RedactionAction::redact;
+    int count = 0;
+    for (qsizetype i = 0; i < m_canvasKeys.size(); ++i) {
+        if (intent.page() && *intent.page() != i + 1)
+            continue;
+        RedactionCanvas *canvas = canvasAt(int(i));
+        if (!canvas)
+            continue;
+        const QList<PageRect> beforeList = canvas->activeAiRects();
+        const QSet<PageRect> before(beforeList.cbegin(), beforeList.cend());
+        QSet<QString> labels;
+        if (intent.label()) {
+            canvas->toggleRectsByLabelAdjacency(intent.target(), enabled, labels);
+        } else if (!patterns.isEmpty()) {
+            for (const QRegularExpression &pattern : patterns)
+                canvas->toggleRectsByPattern(pattern, enabled, labels);
+        } else {
+            canvas->toggleRectsByText(intent.target(), enabled, labels);
+        }
+        const QList<PageRect> afterList = canvas->activeAiRects();
+        const QSet<PageRect> after(afterList.cbegin(), afterList.cend());
+        const qsizetype changed = enabled ? (after - before).size() : (before - after).size();
+        if (changed == 0)
+            continue;
+        count += int(changed);
+        QStringList sorted(labels.cbegin(), labels.cend());
+        sorted.sort();
+        for (const QString &label : std::as_const(sorted))
+            matched.insert(label);
+    }
+    return count;
+}
+
+QString CopilotBridge::_buildConfirmation(const RedactionIntent &intent, int count, int total,
+                                          const QStringList &matchedTexts)
+{
+    const QString subject = quotedOrType(intent);
+    const bool redact = intent.action() == RedactionAction::redact;
+    if (count == 0) {
+        return redact ? QStringLiteral("I couldn't find any instances of ") + subject + QStringLiteral(" in the document.")
+                      : QStringLiteral("No matching redactions found for ") + subject + QStringLiteral(".");
+    }
+    QString text = (redact ? QStringLiteral("Redacted ") : QStringLiteral("Revealed ")) + QString::number(count)
+                   + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
+    if (intent.type())
+        text += QStringLiteral(" (") + *intent.type() + QStringLiteral(")");
+    text += QStringLiteral(":");
+    for (qsizetype i = 0; i < std::min<qsizetype>(6, matchedTexts.size()); ++i)
+        text += reply_text::bullet + matchedTexts.at(i);
+    if (matchedTexts.size() > 6)
+        text += reply_text::bullet + QStringLiteral("\u2026and ") + QString::number(matchedTexts.size() - 6)
+                + QStringLiteral(" more");
+    if (total > 0)
+        text += reply_text::blackBarsUpdated;
+    return text;
+}
+
+} // namespace quendral

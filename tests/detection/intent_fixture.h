@@ -1,0 +1,290 @@
+#pragma once
+
+#include "await.h"
+#include "detection/copilot_bridge.h"
+#include "detection/detection_error.h"
+#include "detection/redaction_intent.h"
+#include "fake_canvas.h"
+#include "fake_delay.h"
+#include "matching_fixture.h"
+#include "ocr_page_builder.h"
+#include "services/ai/ai_service.h"
+#include "services/ai/scripted_model_runtime.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace intent_test {
+
+using namespace quendral;
+
+// A model file that is always there; the runtime is scripted, so nothing reads it.
+class PresentModelFile final : public ModelFileSource {
+public:
+    QCoro::Task<QString> obtainModelFile(ProgressCallback) override { co_return QStringLiteral("/models/m.gguf"); }
+};
+
+// The process's model service as a user without the model has it: real, and not ready.
+// makeReady() loads the scripted model.
+struct Model {
+    FakeDelay delay;
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedModelRuntime> runtime = std::make_shared<ScriptedModelRuntime>(delay);
+    std::unique_ptr<AiService> service;
+
+    Model()
+    {
+        AiService::Dependencies deps;
+        deps.runtime = runtime;
+        deps.modelSource = std::make_shared<PresentModelFile>();
+        deps.modelDirectory = dir.path();
+        deps.delay = &delay;
+        deps.isArm64Host = [] { return false; };
+        service = std::make_unique<AiService>(std::move(deps));
+    }
+    ~Model() { delay.advance(std::chrono::hours(24)); }
+
+    void makeReady()
+    {
+        auto task = service->initEngine();
+        for (int i = 0; i < 20 && !service->isReady(); ++i) {
+            QCoreApplication::processEvents();
+            delay.advance(std::chrono::milliseconds(0));
+        }
+    }
+};
+
+// Yields that wait until the test lets them go, one at a time.
+class HeldDelay final : public Delay {
+public:
+    void schedule(std::chrono::milliseconds, QObject *context, std::function<void()> fn) override
+    {
+        m_held.push_back({context, std::move(fn)});
+    }
+    std::size_t held() const { return m_held.size(); }
+    // Lets the oldest wait end and the command run on to its next wait (or its end).
+    bool releaseOne()
+    {
+        if (m_held.empty())
+            return false;
+        auto [context, fn] = std::move(m_held.front());
+        m_held.pop_front();
+        if (context)
+            fn();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
+private:
+    std::deque<std::pair<QPointer<QObject>, std::function<void()>>> m_held;
+};
+
+// Records what the engine asks of it; `throwOn` names a call that fails.
+class RecordingCanvas : public FakeCanvas {
+public:
+    QStringList calls;
+    QString throwOn;
+    std::function<bool(const QRegularExpression &)> throwOnPattern;
+
+    int addAdHocRects(const QList<PageRect> &rects, const QStringList &labels, const QList<double> &angles,
+                      const QString &category) override
+    {
+        calls.append(QStringLiteral("add"));
+        return FakeCanvas::addAdHocRects(rects, labels, angles, category);
+    }
+    int toggleRectsByText(const QString &text, bool, QSet<QString> &) override
+    {
+        calls.append(QStringLiteral("text:") + text);
+        if (throwOn == QLatin1String("text"))
+            throw DetectionError(QStringLiteral("canvas failed"));
+        if (throwOn == QLatin1String("text-std"))
+            throw std::runtime_error("out of luck");
+        return 0;
+    }
+    int toggleRectsByPattern(const QRegularExpression &pattern, bool, QSet<QString> &) override
+    {
+        calls.append(QStringLiteral("pattern"));
+        if (throwOnPattern && throwOnPattern(pattern))
+            throw DetectionError(QStringLiteral("canvas failed"));
+        return 0;
+    }
+    int toggleRectsByLabelAdjacency(const QString &label, bool, QSet<QString> &) override
+    {
+        calls.append(QStringLiteral("label:") + label);
+        return 0;
+    }
+};
+
+// The engine with the later passes stood in for by spies. Without a script the name pass is
+// the engine's own (not available yet).
+class SpyBridge : public CopilotBridge {
+public:
+    using CopilotBridge::CopilotBridge;
+
+    QStringList calls;
+    // The name pass: what it places (through the engine's placing routine) and reports.
+    std::function<int(SpyBridge &, const NameProgressCallback &)> namePass;
+    std::optional<QString> collisionWarning;
+
+    QCoro::Task<int> _executeGemmaNameRedaction(NameProgressCallback onNameSubProgress) override
+    {
+        calls.append(QStringLiteral("name"));
+        if (!namePass)
+        {
+            QCoro::Task<int> base = CopilotBridge::_executeGemmaNameRedaction(std::move(onNameSubProgress));
+            co_return co_await std::move(base);
+        }
+        co_return namePass(*this, onNameSubProgress);
+    }
+    std::optional<QString> _buildCollisionWarning() override
+    {
+        calls.append(QStringLiteral("collisionWarning"));
+        return collisionWarning;
+    }
+    QCoro::Task<IntentResult> _resolveCollision(QString name) override
+    {
+        calls.append(QStringLiteral("resolve:") + name);
+        co_return IntentResult{QStringLiteral("resolved ") + name, name, {}};
+    }
+    QCoro::Task<IntentResult> _executeReview(RedactionIntent intent) override
+    {
+        calls.append(QStringLiteral("review:") + intent.target());
+        co_return IntentResult{QStringLiteral("reviewed"), intent.target(), {}};
+    }
+};
+
+// An open document of OcrPageBuilder pages, every page on a real canvas state wired to the
+// engine as the workspace wires it.
+struct IntentDoc {
+    Model model;
+    SpyBridge bridge{model.service.get()};
+    QList<OcrPageBuilder> pages;
+    std::map<int, std::unique_ptr<ManualRedactionCanvasState>> canvases;
+
+    explicit IntentDoc(QList<OcrPageBuilder> built = {}, bool mountAll = true) { load(std::move(built), mountAll); }
+
+    void load(QList<OcrPageBuilder> built, bool mountAll = true)
+    {
+        pages = std::move(built);
+        canvases.clear();
+        QList<QList<OcrElement>> words;
+        QList<QList<OcrElement>> lines;
+        QStringList texts;
+        for (const OcrPageBuilder &page : std::as_const(pages)) {
+            words.append(page.words);
+            lines.append(page.lines);
+            QStringList lineTexts;
+            for (const OcrElement &line : page.lines)
+                lineTexts.append(line.text);
+            texts.append(lineTexts.join(u'\n'));
+        }
+        bridge.setPageTexts(texts);
+        bridge.setPageOcrElements(words);
+        bridge.setPageOcrLines(lines);
+        bridge.setCanvasKeys({});
+        if (mountAll) {
+            for (int p = 0; p < pages.size(); ++p)
+                mount(p);
+        }
+    }
+
+    ManualRedactionCanvasState &mount(int page)
+    {
+        auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
+        state->setRemovalHooks({[this](int p, const PageRect &r) { bridge.removeRect(p, r); },
+                                [this](int p, const PageRect &r) { bridge.restoreRect(p, r); },
+                                [this](int p, const PageRect &r) { return bridge.isRectRemoved(p, r); }});
+        ManualRedactionCanvasState &ref = *state;
+        canvases[page] = std::move(state);
+        QList<CanvasKey> keys;
+        for (int p = 0; p < pages.size(); ++p)
+            keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
+        bridge.setCanvasKeys(keys);
+        return ref;
+    }
+
+    void clearPage(int page)
+    {
+        canvases.at(page)->clearAll();
+        canvases.at(page)->disableAllAiRects();
+        bridge.clearExportRectsForPage(page);
+    }
+
+    // The bar of the word with this text on the page.
+    PageRect wordRect(int page, const QString &text) const { return pages.at(page).word(text)->rect; }
+
+    // What the page shows black and what export burns in, as rectangles.
+    QSet<PageRect> painted(int page) const
+    {
+        QSet<PageRect> out;
+        const ManualRedactionCanvasState &c = *canvases.at(page);
+        for (int i = 0; i < c.aiRects().size(); ++i) {
+            if (c.isAiEnabledAt(i) && !c.isAiRemovedAt(i))
+                out.insert(c.aiRects()[i]);
+        }
+        return out;
+    }
+    QSet<PageRect> exported(int page) const
+    {
+        const QList<PageRect> rects = bridge.getExportRects(page).rects;
+        return QSet<PageRect>(rects.cbegin(), rects.cend());
+    }
+    qsizetype paintedCount() const
+    {
+        qsizetype n = 0;
+        for (int p = 0; p < pages.size(); ++p)
+            n += painted(p).size();
+        return n;
+    }
+
+    IntentResult run(const RedactionIntent &intent) { return test::await(bridge.executeIntent(intent)); }
+};
+
+inline RedactionIntent redactText(const QString &text, std::optional<qint64> page = std::nullopt)
+{
+    return RedactionIntent(RedactionAction::redact, text, std::nullopt, false, page);
+}
+inline RedactionIntent typed(RedactionAction action, const QString &type)
+{
+    return RedactionIntent(action, type, type);
+}
+inline RedactionIntent redactAll()
+{
+    return typed(RedactionAction::redact, entity_type::piiAll);
+}
+inline RedactionIntent revealAll()
+{
+    return typed(RedactionAction::reveal, entity_type::piiAll);
+}
+
+// A command started and left running; `result` is set when it ends.
+struct Started {
+    std::shared_ptr<std::optional<IntentResult>> result = std::make_shared<std::optional<IntentResult>>();
+    std::shared_ptr<std::exception_ptr> error = std::make_shared<std::exception_ptr>();
+    QCoro::Task<> task;
+};
+
+inline QCoro::Task<> keep(QCoro::Task<IntentResult> task, std::shared_ptr<std::optional<IntentResult>> result,
+                          std::shared_ptr<std::exception_ptr> error)
+{
+    try {
+        *result = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+}
+
+inline Started start(QCoro::Task<IntentResult> task)
+{
+    Started s;
+    s.task = keep(std::move(task), s.result, s.error);
+    return s;
+}
+
+} // namespace intent_test
