@@ -39,6 +39,9 @@ if [ -f runtime/llm/package-lock.json ]; then
   fi
 fi
 
+# Compiler cache hits across clones of the repository (CI builds a fresh clone each run).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 build_dir=build
 [ "$preset" = ci ] && build_dir=build-ci
 [ -f "$build_dir/build.ninja" ] || cmake --preset "$preset"
