@@ -6,6 +6,7 @@
 #include "shell/main_dashboard_model.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>

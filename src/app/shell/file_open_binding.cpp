@@ -61,9 +61,10 @@ QCoro::Task<> FileOpenBinding::askInitialFile()
     const auto end = messenger();
     if (!end)
         co_return;
+    const MethodChannel channel(fileOpenChannelName(), end);
     QVariant answer;
     try {
-        answer = co_await MethodChannel(fileOpenChannelName(), end).invokeMethod(initialFileMethod);
+        answer = co_await channel.invokeMethod(initialFileMethod);
     } catch (...) {
         // The host answers nothing here; the first start's file came with the arguments.
         co_return;

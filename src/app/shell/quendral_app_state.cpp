@@ -172,8 +172,9 @@ QCoro::Task<> QuendralAppState::_bootModel()
                     gate->open();
             });
             try {
-                restored = co_await withTimeout(waitOn(latch), std::chrono::milliseconds(kSessionRestoreWaitMs),
-                                                *m_delay);
+                QCoro::Task<bool> wait =
+                    withTimeout(waitOn(latch), std::chrono::milliseconds(kSessionRestoreWaitMs), *m_delay);
+                restored = co_await std::move(wait);
             } catch (...) {
                 restored = false;
             }
@@ -186,11 +187,14 @@ QCoro::Task<> QuendralAppState::_bootModel()
                                            ? QStringLiteral("Model boot: session restored.")
                                            : QStringLiteral("Model boot: session restore timed out — will retry after sign-in."));
     }
+    // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
+    std::function<void(double)> onProgress = [self](double progress) {
+        if (self)
+            self->_onBootProgress(progress);
+    };
     try {
-        co_await ai().initEngine([self](double progress) {
-            if (self)
-                self->_onBootProgress(progress);
-        });
+        QCoro::Task<> start = ai().initEngine(onProgress);
+        co_await std::move(start);
     } catch (...) {
         const QString error = describeException(std::current_exception());
         if (!self)

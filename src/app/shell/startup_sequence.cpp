@@ -37,7 +37,8 @@ StartupSteps StartupSteps::real()
     steps.initSettings = [] { return RedactionSettings::instance().init(); };
     steps.recordFirstLaunch = [] { return ReviewService::instance().recordFirstLaunchIfNeeded(); };
     steps.initBackend = []() -> QCoro::Task<> {
-        co_await BackendClient::initializeInstance(BackendClient::Options::fromBuild());
+        BackendClient::Options options = BackendClient::Options::fromBuild();
+        co_await BackendClient::initializeInstance(std::move(options));
         SupabaseGuard::markReady();
     };
     steps.afterBackend = [] {
