@@ -4,6 +4,8 @@
 
 #include "shell/leftover_sweep.h"
 #include "shell/launch_file.h"
+#include "shell/module_root.h"
+#include "shell/quendral_app.h"
 #include "shell/review_service.h"
 #include "shell/startup_sequence.h"
 
@@ -12,6 +14,7 @@
 #include "await.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,4 +233,21 @@ void TestStartup::firstLaunchKeepsItsFirstValue()
     clock.current = clock.current.addDays(3);
     test::await(service.recordFirstLaunchIfNeeded());
     QCOMPARE(QSettings(file, QSettings::IniFormat).value(ReviewService::firstLaunchKey).toLongLong(), first);
+}
+
+void TestStartup::moduleStartTakesTheLaunchFile()
+{
+    // The real services, on the test's own preference and data folders.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("launch.pdf");
+    touch(pdf);
+    pendingFilePath().setValue(std::nullopt);
+    test::ShellLog log;
+    std::unique_ptr<QWidget> frame(startModuleRoot({"--flag", pdf}));
+    QCOMPARE(pendingFilePath().value().value_or(QString()), pdf);
+    QTRY_VERIFY(frame->findChild<QuendralApp *>());
+    // No backend is configured in a test build: the run goes on without accounts.
+    QCOMPARE(log.countStartingWith("Supabase init failed: "), 1);
+    pendingFilePath().setValue(std::nullopt);
 }

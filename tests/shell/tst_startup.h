@@ -13,4 +13,5 @@ private Q_SLOTS:
     void failedStepStillStartsRoot_data();
     void failedStepStillStartsRoot();
     void firstLaunchKeepsItsFirstValue();
+    void moduleStartTakesTheLaunchFile();
 };
