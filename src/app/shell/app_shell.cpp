@@ -79,7 +79,7 @@ AppShell::AppShell(QWidget *parent) : QWidget(parent)
     bar->setPalette(palette);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 6, 12, 6);
-    m_scannerButton = tabButton(QStringLiteral("⛉"), QStringLiteral("Scanner"), bar);
+    m_scannerButton = tabButton(QStringLiteral("◈"), QStringLiteral("Scanner"), bar);
     m_libraryButton = tabButton(QStringLiteral("▭"), QStringLiteral("Library"), bar);
     barLayout->addWidget(m_scannerButton);
     barLayout->addWidget(m_libraryButton);

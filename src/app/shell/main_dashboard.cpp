@@ -213,7 +213,7 @@ QWidget *MainDashboard::buildImportArea()
     auto *area = card(this);
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *icon = plainLabel(QStringLiteral("⛉"), 40, false, theme::primary, area);
+    auto *icon = plainLabel(QStringLiteral("◈"), 40, false, theme::primary, area);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto *title = plainLabel(QStringLiteral("Import Document"), 20, true, Qt::white, area);
@@ -242,7 +242,7 @@ QWidget *MainDashboard::buildMetric()
     auto *metric = card(this);
     auto *layout = new QHBoxLayout(metric);
     layout->setContentsMargins(20, 16, 20, 16);
-    layout->addWidget(plainLabel(QStringLiteral("⛉"), 28, false, theme::primary, metric));
+    layout->addWidget(plainLabel(QStringLiteral("◈"), 28, false, theme::primary, metric));
     auto *texts = new QVBoxLayout;
     auto *value = plainLabel(m_model->shieldedText(), 32, true, Qt::white, metric);
     value->setObjectName(QStringLiteral("shieldedCount"));

@@ -70,9 +70,16 @@ namespace {
 
 QWidget *slidePage(const SlideData &slide)
 {
+    // A column of limited width, centred, so the wrapped body gets the height it needs.
     auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(48, 32, 48, 32);
+    auto *row = new QHBoxLayout(content);
+    auto *column = new QWidget(content);
+    column->setMaximumWidth(600);
+    row->addStretch(1);
+    row->addWidget(column, 4);
+    row->addStretch(1);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(24, 32, 24, 32);
     layout->addStretch(1);
     auto *icon = new QLabel(slide.icon);
     icon->setFixedSize(96, 96);
@@ -97,14 +104,13 @@ QWidget *slidePage(const SlideData &slide)
     body->setObjectName(QStringLiteral("slideBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(560);
     QPalette palette = body->palette();
     palette.setColor(QPalette::WindowText, theme::muted);
     body->setPalette(palette);
     QFont bodyFont = body->font();
     bodyFont.setPixelSize(16);
     body->setFont(bodyFont);
-    layout->addWidget(body, 0, Qt::AlignHCenter);
+    layout->addWidget(body);
     layout->addStretch(1);
 
     auto *scroll = new QScrollArea;

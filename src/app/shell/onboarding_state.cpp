@@ -12,7 +12,7 @@ namespace quendral {
 const std::vector<SlideData> &onboardingSlides()
 {
     static const std::vector<SlideData> slides{
-        {QStringLiteral("⌀"), QStringLiteral("On-Device Processing"),
+        {QStringLiteral("⊘"), QStringLiteral("On-Device Processing"),
          QStringLiteral("Text extraction (OCR) and redaction happen entirely on your device. Your documents are "
                         "never uploaded."),
          QColor(0xFF3F51B5)},
@@ -26,7 +26,7 @@ const std::vector<SlideData> &onboardingSlides()
                         "destroying the underlying text data. The exported PDF is a flattened image — nothing to "
                         "scrape or undo."),
          QColor(0xFFF44336)},
-        {QStringLiteral("⚿"), QStringLiteral("Your Private Vault"),
+        {QStringLiteral("⊡"), QStringLiteral("Your Private Vault"),
          QStringLiteral("Scan history is stored locally on-device. No telemetry, no analytics. Your documents never "
                         "leave your device."),
          QColor(0xFF009688)},
