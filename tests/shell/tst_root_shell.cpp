@@ -161,6 +161,14 @@ void TestRootShell::pagesStackOverTheHome()
     app.popPage();
     QCOMPARE(app.currentWidget(), app.homeView());
     QCOMPARE(app.pageCount(), 0);
+    // The settings hook opens its page over the live root.
+    QuendralApp::openSettings();
+    QCOMPARE(app.pageCount(), 0);
+    QuendralApp::setSettingsFactory([] { return new QLabel(QStringLiteral("settings screen")); });
+    QuendralApp::openSettings();
+    QCOMPARE(app.pageCount(), 1);
+    QCOMPARE(qobject_cast<QLabel *>(app.currentWidget())->text(), QStringLiteral("settings screen"));
+    QuendralApp::setSettingsFactory({});
 }
 
 void TestGuardedZone::throwsAreReportedAndTheLoopGoesOn()

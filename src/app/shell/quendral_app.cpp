@@ -12,11 +12,39 @@
 
 namespace quendral {
 
+namespace {
+
+ScreenFactory &settingsFactory()
+{
+    static ScreenFactory factory;
+    return factory;
+}
+
+QPointer<QuendralApp> &liveRoot()
+{
+    static QPointer<QuendralApp> root;
+    return root;
+}
+
+} // namespace
+
+void QuendralApp::setSettingsFactory(ScreenFactory factory)
+{
+    settingsFactory() = std::move(factory);
+}
+
+void QuendralApp::openSettings()
+{
+    if (liveRoot() && settingsFactory())
+        liveRoot()->pushPage(buildGuarded(settingsFactory()));
+}
+
 QuendralApp::QuendralApp(bool showOnboarding, QuendralAppState::Dependencies dependencies, QWidget *parent)
     : QStackedWidget(parent), m_state(new QuendralAppState(showOnboarding, std::move(dependencies), this))
 {
     setWindowTitle(QStringLiteral("Quendral AI"));
     theme::applyDark(this);
+    liveRoot() = this;
     connect(m_state, &QuendralAppState::rebuild, this, &QuendralApp::rebuild);
     rebuild();
     m_state->start();

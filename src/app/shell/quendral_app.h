@@ -1,5 +1,6 @@
 #pragma once
 
+#include "friendly_error_view.h"
 #include "quendral_app_state.h"
 
 #include <QStackedWidget>
@@ -23,6 +24,11 @@ public:
     // The widget _buildHome chose last.
     QWidget *homeView() const { return m_home; }
     AppShell *shell() const { return m_shell; }
+
+    // The settings screen, opened as a full page by openSettings(); nothing opens until set.
+    static void setSettingsFactory(ScreenFactory factory);
+    // Opens the settings page on the live root, if there is one.
+    static void openSettings();
 
     // Full pages over the home view; pop shows what was under the page.
     void pushPage(QWidget *page);

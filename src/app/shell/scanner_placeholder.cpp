@@ -1,6 +1,7 @@
 #include "scanner_placeholder.h"
 
 #include "main_dashboard.h"
+#include "quendral_app.h"
 
 #include "services/library/library_document.h"
 #include "services/library/library_service.h"
@@ -19,7 +20,10 @@ int shieldedDocumentCount()
 
 QWidget *createScannerPlaceholder()
 {
-    return createMainDashboard({}, nullptr, shieldedDocumentCount());
+    DashboardCallbacks callbacks;
+    callbacks.onSignIn = &QuendralApp::openSettings;
+    callbacks.onOpenSettings = &QuendralApp::openSettings;
+    return createMainDashboard(std::move(callbacks), nullptr, shieldedDocumentCount());
 }
 
 } // namespace quendral
