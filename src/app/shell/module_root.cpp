@@ -18,8 +18,10 @@ QWidget *startModuleRoot(const QStringList &arguments)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppShell::setScannerFactory(&createScannerPlaceholder);
 
+    // Not filled: the host sees its first frame through its own window's paint, which an
+    // opaque child covering the window would keep from coming.
     auto *frame = new QWidget;
-    theme::applyDark(frame);
+    frame->setPalette(theme::darkPalette());
     frame->setWindowTitle(QStringLiteral("Quendral AI"));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
