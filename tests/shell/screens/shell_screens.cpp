@@ -76,8 +76,12 @@ int main(int argc, char **argv)
         QuendralSplashScreen splash([] {});
         splash.resize(kSize);
         splash.show();
-        QTest::qWaitForWindowExposed(&splash);
-        QTest::qWaitFor([&splash] { return splash.animation()->state() == QAbstractAnimation::Running; }, 2000);
+        if (!QTest::qWaitForWindowExposed(&splash)
+            || !QTest::qWaitFor([&splash] { return splash.animation()->state() == QAbstractAnimation::Running; }, 2000)) {
+            std::fprintf(stderr, "%s: the splash did not start\n", name);
+            ++failures;
+            continue;
+        }
         splash.animation()->pause();
         splash.animation()->setCurrentTime(int(t * QuendralSplashScreen::kDurationMs));
         shoot(splash, folder, QString::fromLatin1(name));
@@ -125,7 +129,8 @@ int main(int argc, char **argv)
         MainDashboard dashboard({}, ai, 3, &auth, &settings);
         dashboard.resize(kSize);
         dashboard.show();
-        QTest::qWaitForWindowExposed(&dashboard);
+        if (!QTest::qWaitForWindowExposed(&dashboard))
+            ++failures;
         QWidget *panel = dashboard.stylePillButton()->parentWidget();
         for (const char *name : {"dashboard_settings_first_style", "dashboard_settings_other_style"}) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
