@@ -1,21 +1,22 @@
 #include "app_entry.h"
 
-#include "services/ai/ai_service.h"
 #include "services/app_messenger.h"
-#include "services/log_categories.h"
-#include "shell/placeholder_root.h"
+#include "shell/guarded_zone.h"
+#include "shell/module_root.h"
 
 namespace quendral {
+
+QApplication *quendralCreateApplication(int &argc, char **argv)
+{
+    return new GuardedApplication(argc, argv);
+}
 
 QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger, const QStringList &arguments)
 {
     if (!messenger)
         return nullptr;
     setAppMessenger(std::move(messenger));
-    qCDebug(lcApp).noquote() << "[main] Started with" << arguments.size() << "argument(s)";
-    // Only locates node and the runtime script: the model is optional and never stops the start.
-    globalAiService().initRuntime();
-    return new PlaceholderRoot;
+    return startModuleRoot(arguments);
 }
 
 } // namespace quendral

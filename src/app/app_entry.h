@@ -2,6 +2,7 @@
 
 #include "channel/binary_messenger.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <QWidget>
 
@@ -18,6 +19,9 @@ namespace quendral {
 // The application module's entry point. The host calls it once, on the UI thread, with its
 // end of the messenger and every command-line argument after the program path. It returns
 // the root widget for the host's window, or nullptr when the module cannot build its view.
+// The application object the host runs: it reports what an event handler throws and goes on.
+QUENDRAL_APP_EXPORT QApplication *quendralCreateApplication(int &argc, char **argv);
+
 QUENDRAL_APP_EXPORT QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger,
                                              const QStringList &arguments);
 

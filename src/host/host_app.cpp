@@ -64,7 +64,8 @@ void armSmokeExit(HostWindow &window)
 int runHost(int argc, char **argv)
 {
     const QStringList arguments = argumentsAfterProgram(argc, argv);
-    QApplication app(argc, argv);
+    // The module's application class: it keeps an exception from an event handler inside the loop.
+    std::unique_ptr<QApplication> app(quendralCreateApplication(argc, argv));
     QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
     QCoreApplication::setApplicationName(QStringLiteral("quendral"));
 
@@ -91,7 +92,7 @@ int runHost(int argc, char **argv)
     PortalTitleBar titleBar(&window);
     armSmokeExit(window);
     window.show();
-    app.exec();
+    app->exec();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "host_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
@@ -10,6 +11,9 @@ HostWindow::HostWindow(QWidget *root)
     setWindowTitle(title());
     setGeometry(10, 10, 1280, 720);
     setCentralWidget(root);
+    // An opaque root covers the whole window, which then paints nothing itself: the first
+    // frame is the first paint of any widget in it.
+    qApp->installEventFilter(this);
 }
 
 void HostWindow::bringToFront()
@@ -23,12 +27,26 @@ void HostWindow::bringToFront()
 bool HostWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Paint && !m_firstFrameSeen) {
-        m_firstFrameSeen = true;
-        // Let the frame reach the screen before anyone reacts to it.
-        QTimer::singleShot(0, this, &HostWindow::firstFrameShown);
-    }
+    if (event->type() == QEvent::Paint)
+        noteFirstFrame();
     return handled;
+}
+
+bool HostWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this)
+        noteFirstFrame();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void HostWindow::noteFirstFrame()
+{
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    qApp->removeEventFilter(this);
+    // Let the frame reach the screen before anyone reacts to it.
+    QTimer::singleShot(0, this, &HostWindow::firstFrameShown);
 }
 
 } // namespace quendral

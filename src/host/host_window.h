@@ -22,8 +22,10 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void noteFirstFrame();
     bool m_firstFrameSeen = false;
 };
 

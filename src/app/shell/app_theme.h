@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+class QWidget;
+
+namespace quendral {
+
+// The one dark look of the application, derived from indigo; there is no light theme.
+namespace theme {
+inline const QColor background{0xFF0A0A0B};
+inline const QColor navigation{0xFF111114};
+inline const QColor surface{0xFF17171C};
+inline const QColor primary{0xFF9FA8FF};
+inline const QColor outline{0xFF8E8F99};
+inline const QColor outlineFaint{0xFF44464F};
+inline const QColor muted{0xB3FFFFFF};
+inline const QColor splashBackground{0xFF0F0F0F};
+
+QPalette darkPalette();
+// Dark palette, background filled, on the widget and its children.
+void applyDark(QWidget *widget);
+} // namespace theme
+
+} // namespace quendral

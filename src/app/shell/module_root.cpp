@@ -1,0 +1,39 @@
+#include "module_root.h"
+
+#include "app_shell.h"
+#include "app_theme.h"
+#include "guarded_zone.h"
+#include "quendral_app.h"
+#include "scanner_placeholder.h"
+#include "startup_sequence.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quendral {
+
+QWidget *startModuleRoot(const QStringList &arguments)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppShell::setScannerFactory(&createScannerPlaceholder);
+
+    // Not filled: the host sees its first frame through its own window's paint, which an
+    // opaque child covering the window would keep from coming.
+    auto *frame = new QWidget;
+    frame->setPalette(theme::darkPalette());
+    frame->setWindowTitle(QStringLiteral("Quendral AI"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    StartupSteps steps = StartupSteps::real();
+    QPointer<QWidget> target(frame);
+    steps.startRoot = [target](bool showOnboarding) {
+        if (target)
+            target->layout()->addWidget(new QuendralApp(showOnboarding));
+    };
+    startGuarded(runStartup(arguments, std::move(steps)));
+    return frame;
+}
+
+} // namespace quendral

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace quendral {
+
+class OnboardingState;
+class OnboardingStore;
+class SlideIndicator;
+
+// Four slides shown until the user has left them once through "Enter Quendral AI". A drag to
+// either side moves between slides; arrow keys too.
+class OnboardingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingScreen(std::function<void()> onComplete, OnboardingStore *store = nullptr,
+                              QWidget *parent = nullptr);
+
+    OnboardingState &state() const { return *m_state; }
+    QPushButton *button() const { return m_button; }
+    QStackedWidget *pager() const { return m_pager; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showSlide(int index);
+
+    OnboardingState *m_state;
+    QStackedWidget *m_pager;
+    SlideIndicator *m_indicator;
+    QPushButton *m_button;
+    qreal m_pressX = 0;
+};
+
+} // namespace quendral

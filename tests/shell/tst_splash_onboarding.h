@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+class TestSplashOnboarding : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void splashFrame_data();
+    void splashFrame();
+    void narrowWindowScalesAndCentres();
+    void splashCompletesOnce();
+    void nextUpToEnterAndSwipeBack();
+    void enterStoresTheFlag();
+    void failedStoreKeepsOnboarding();
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void launchFile_data();
+    void launchFile();
+    void sweepDeletesOnlyDirectLowerCasePageImages();
+    void sweepStopsAtFirstError();
+    void stepsRunInOrder();
+    void failedStepStillStartsRoot_data();
+    void failedStepStillStartsRoot();
+    void firstLaunchKeepsItsFirstValue();
+    void moduleStartTakesTheLaunchFile();
+};
