@@ -7,6 +7,7 @@
 #include "linux/host_instance.h"
 #include "linux/portal_title_bar.h"
 #include "services/temp_folder.h"
+#include "linux/tesseract_ocr_channel.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -33,9 +34,7 @@ QStringList argumentsAfterProgram(int argc, char **argv)
 
 void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
 {
-    // Until the native recogniser is in, every OCR call is answered as not implemented.
-    MethodChannel(visionOcrChannelName(), messenger)
-        .setMethodCallHandler([](const MethodCall &, MethodResult result) { result.notImplemented(); });
+    RegisterOcrChannel(messenger);
     // The host answers no call on the file-open channel; it only sends on it.
 }
 

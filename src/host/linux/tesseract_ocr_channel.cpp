@@ -1,0 +1,131 @@
+#include "tesseract_ocr_channel.h"
+
+#include "channel/channel_names.h"
+#include "host/ocr_reply_builder.h"
+#include "tesseract_ocr_engine.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcHostOcr, "quendral.host.ocr")
+
+namespace quendral {
+
+namespace {
+
+QString failureText(const char *what)
+{
+    const QString text = QString::fromUtf8(what);
+    return text.isEmpty() ? QStringLiteral("Unknown OCR failure.") : text;
+}
+
+} // namespace
+
+TesseractOcrChannel::TesseractOcrChannel(int workerCount) : m_languages(TesseractOcrEngine::profileLanguages())
+{
+    m_pool.setMaxThreadCount(std::max(1, workerCount));
+    // Workers stay, and with them their initialised engines.
+    m_pool.setExpiryTimeout(-1);
+}
+
+TesseractOcrChannel::~TesseractOcrChannel()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+QString TesseractOcrChannel::unavailableMessage()
+{
+    return QStringLiteral("No OCR language pack is available on this system. Install a Tesseract language package "
+                          "(for example tesseract-ocr-eng).");
+}
+
+void TesseractOcrChannel::HandleOcrMethodCall(const MethodCall &call, const MethodResult &result)
+{
+    if (call.method != QStringLiteral("extractText")) {
+        result.notImplemented();
+        return;
+    }
+    const QVariant path = call.arguments.typeId() == QMetaType::QVariantMap
+                              ? call.arguments.toMap().value(QStringLiteral("imagePath"))
+                              : QVariant();
+    if (path.typeId() != QMetaType::QString) {
+        result.error(QStringLiteral("INVALID_ARGS"), QStringLiteral("imagePath required"));
+        return;
+    }
+    m_pool.start([this, imagePath = path.toString(), result] { RunOcrJob(imagePath, result); });
+}
+
+void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult &result)
+{
+    try {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = TesseractOcrEngine::readImage(imagePath);
+        std::unique_ptr<TesseractOcrEngine> engine = takeEngine();
+        if (!engine) {
+            qCWarning(lcHostOcr).noquote() << "Tesseract OCR: no language data could be loaded";
+            result.error(QStringLiteral("OCR_ENGINE_UNAVAILABLE"), unavailableMessage());
+            return;
+        }
+        QList<RecognisedLine> lines;
+        try {
+            lines = engine->recognise(image);
+        } catch (...) {
+            giveBack(std::move(engine));
+            throw;
+        }
+        giveBack(std::move(engine));
+        const QVariantMap reply = buildOcrReply(lines);
+        qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: %1 lines, %2 words, %3x%4 px in %5 ms.")
+                                            .arg(lines.size())
+                                            .arg(reply.value(QStringLiteral("words")).toList().size())
+                                            .arg(image.width())
+                                            .arg(image.height())
+                                            .arg(timer.elapsed());
+        result.success(reply);
+    } catch (const std::exception &e) {
+        result.error(QStringLiteral("OCR_ERROR"), failureText(e.what()));
+    } catch (...) {
+        result.error(QStringLiteral("OCR_ERROR"), QStringLiteral("Unknown OCR failure."));
+    }
+}
+
+std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
+{
+    {
+        std::lock_guard lock(m_enginesMutex);
+        if (!m_idleEngines.empty()) {
+            auto engine = std::move(m_idleEngines.back());
+            m_idleEngines.pop_back();
+            return engine;
+        }
+    }
+    // At most one engine per worker exists: each worker holds the one it took until its job ends.
+    QElapsedTimer timer;
+    timer.start();
+    auto engine = std::make_unique<TesseractOcrEngine>();
+    if (!engine->init(m_languages))
+        return nullptr;
+    qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: engine ready in %1 ms.").arg(timer.elapsed());
+    return engine;
+}
+
+void TesseractOcrChannel::giveBack(std::unique_ptr<TesseractOcrEngine> engine)
+{
+    std::lock_guard lock(m_enginesMutex);
+    m_idleEngines.push_back(std::move(engine));
+}
+
+void RegisterOcrChannel(const std::shared_ptr<BinaryMessenger> &messenger)
+{
+    auto ocr = std::make_shared<TesseractOcrChannel>();
+    MethodChannel(visionOcrChannelName(), messenger)
+        .setMethodCallHandler([ocr](const MethodCall &call, MethodResult result) {
+            ocr->HandleOcrMethodCall(call, result);
+        });
+}
+
+} // namespace quendral

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "channel/method_channel.h"
+
+#include <QStringList>
+#include <QThreadPool>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quendral {
+
+class TesseractOcrEngine;
+
+// The host's side of the vision OCR channel, served by Tesseract. Calls are recognised on a
+// bounded pool of workers (one per core, kept alive) that each hold one engine, initialised
+// once; further calls queue. Each call is answered exactly once, from its worker; an answer
+// whose caller is gone is dropped by the messenger.
+class TesseractOcrChannel {
+public:
+    explicit TesseractOcrChannel(int workerCount = QThread::idealThreadCount());
+    // Drops the calls still queued and waits for the running ones.
+    ~TesseractOcrChannel();
+    TesseractOcrChannel(const TesseractOcrChannel &) = delete;
+    TesseractOcrChannel &operator=(const TesseractOcrChannel &) = delete;
+
+    static QString unavailableMessage();
+
+    // On the UI thread: answers invalid calls at once and queues valid ones.
+    void HandleOcrMethodCall(const MethodCall &call, const MethodResult &result);
+    // On a worker: recognises the image and answers the call.
+    void RunOcrJob(const QString &imagePath, const MethodResult &result);
+
+    void waitForDone() { m_pool.waitForDone(); }
+
+private:
+    std::unique_ptr<TesseractOcrEngine> takeEngine();
+    void giveBack(std::unique_ptr<TesseractOcrEngine> engine);
+
+    const QStringList m_languages;
+    std::mutex m_enginesMutex;
+    std::vector<std::unique_ptr<TesseractOcrEngine>> m_idleEngines;
+    // Last, so that it is destroyed first: no job outlives the engines.
+    QThreadPool m_pool;
+};
+
+// Installs the Tesseract handler on the vision OCR channel; the messenger keeps it (and its
+// workers) for its own life.
+void RegisterOcrChannel(const std::shared_ptr<BinaryMessenger> &messenger);
+
+} // namespace quendral

@@ -1,0 +1,162 @@
+#include "tesseract_ocr_engine.h"
+
+#include <QImageReader>
+#include <QLocale>
+#include <QPainter>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <stdexcept>
+
+namespace quendral {
+
+namespace {
+
+// Page images are rendered at 300 dpi; the resolution stored in the files is not to be trusted
+// (Qt writes 100 dpi into PNGs by default).
+constexpr int sourceResolution = 300;
+// Qt's default of 128 MB rejects the crop of a page-sized stamp region.
+constexpr int imageAllocationLimitMb = 256;
+
+QString takeText(char *text)
+{
+    const QString result = QString::fromUtf8(text);
+    delete[] text;
+    return result;
+}
+
+} // namespace
+
+TesseractOcrEngine::TesseractOcrEngine() = default;
+
+TesseractOcrEngine::~TesseractOcrEngine()
+{
+    if (m_api)
+        m_api->End();
+}
+
+bool TesseractOcrEngine::init(const QStringList &languages)
+{
+    QStringList candidates = languages;
+    if (!candidates.contains(QStringLiteral("eng")))
+        candidates << QStringLiteral("eng");
+    for (const QString &candidate : std::as_const(candidates)) {
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        // Debian's language data carries only the LSTM model.
+        if (api->Init(nullptr, candidate.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+            api->End();
+            continue;
+        }
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+        m_api = std::move(api);
+        m_language = candidate;
+        return true;
+    }
+    return false;
+}
+
+QList<RecognisedLine> TesseractOcrEngine::recognise(const QImage &image)
+{
+    if (!m_api)
+        throw std::runtime_error("The OCR engine is not initialised.");
+    const QImage pixels = flattenForOcr(image);
+    if (pixels.isNull() || pixels.width() <= 0 || pixels.height() <= 0)
+        throw std::runtime_error("The image has no pixels.");
+
+    struct ClearAfter {
+        tesseract::TessBaseAPI *api;
+        ~ClearAfter() { api->Clear(); }
+    } clearAfter{m_api.get()};
+
+    const int bytesPerPixel = pixels.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    m_api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), bytesPerPixel, int(pixels.bytesPerLine()));
+    m_api->SetSourceResolution(sourceResolution);
+    if (m_api->Recognize(nullptr) != 0)
+        throw std::runtime_error("Tesseract could not recognise the image.");
+
+    QList<RecognisedLine> lines;
+    const std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
+    if (!it)
+        return lines;
+    bool lineStarts = true;
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+            lineStarts = true;
+        if (it->Empty(tesseract::RIL_WORD))
+            continue;
+        if (lineStarts) {
+            lines.append(RecognisedLine{});
+            lineStarts = false;
+        }
+        const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+            continue;
+        RecognisedLine &line = lines.last();
+        if (!line.text.isEmpty())
+            line.text += QLatin1Char(' ');
+        line.text += text;
+        line.words.append(RecognisedWord{text, float(left), float(top), float(right - left), float(bottom - top)});
+    } while (it->Next(tesseract::RIL_WORD));
+    return lines;
+}
+
+QStringList TesseractOcrEngine::profileLanguages()
+{
+    QStringList languages;
+    for (const QString &name : QLocale::system().uiLanguages()) {
+        const QString language = tesseractLanguage(name);
+        if (!language.isEmpty() && !languages.contains(language))
+            languages << language;
+    }
+    return languages;
+}
+
+QString TesseractOcrEngine::tesseractLanguage(const QString &localeName)
+{
+    const QLocale locale(localeName);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return {};
+    switch (locale.language()) {
+    case QLocale::Chinese:
+        return locale.script() == QLocale::TraditionalHanScript ? QStringLiteral("chi_tra") : QStringLiteral("chi_sim");
+    case QLocale::NorwegianBokmal:
+    case QLocale::NorwegianNynorsk:
+        return QStringLiteral("nor");
+    default:
+        // Tesseract names most of its data after ISO 639-2/T.
+        return QLocale::languageToCode(locale.language(), QLocale::ISO639Part2T);
+    }
+}
+
+QImage TesseractOcrEngine::readImage(const QString &path)
+{
+    if (QImageReader::allocationLimit() < imageAllocationLimitMb)
+        QImageReader::setAllocationLimit(imageAllocationLimitMb);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        const QString message = reader.errorString();
+        throw std::runtime_error(message.isEmpty() ? std::string() : message.toStdString());
+    }
+    return image;
+}
+
+QImage TesseractOcrEngine::flattenForOcr(const QImage &image)
+{
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return flat;
+    }
+    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16
+                      || (image.colorCount() > 0 && image.isGrayscale());
+    return image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+}
+
+} // namespace quendral

@@ -1,0 +1,265 @@
+#include "tst_tesseract_ocr.h"
+
+#include "await.h"
+#include "channel/channel_names.h"
+#include "host/linux/tesseract_ocr_engine.h"
+#include "page_fixture.h"
+#include "services/ocr/ocr_service.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTest>
+
+#include <QCoroTask>
+
+#include <vector>
+
+using namespace quendral;
+
+namespace {
+
+QVariant extractText(const std::shared_ptr<BinaryMessenger> &app, const QVariant &arguments)
+{
+    return test::await(MethodChannel(visionOcrChannelName(), app).invokeMethod("extractText", arguments));
+}
+
+QVariant extractText(const std::shared_ptr<BinaryMessenger> &app, const QString &path)
+{
+    return extractText(app, QVariantMap{{"imagePath", path}});
+}
+
+// The call's error as "CODE|message".
+QString errorOf(const std::shared_ptr<BinaryMessenger> &app, const QVariant &arguments, const QString &method = "extractText")
+{
+    try {
+        test::await(MethodChannel(visionOcrChannelName(), app).invokeMethod(method, arguments));
+    } catch (const MethodChannelError &e) {
+        return e.isNotImplemented() ? QString("not implemented") : e.code() + "|" + e.message();
+    }
+    return "no error";
+}
+
+std::shared_ptr<BinaryMessenger> serve(const std::shared_ptr<BinaryMessenger> &host)
+{
+    auto ocr = std::make_shared<TesseractOcrChannel>();
+    MethodChannel(visionOcrChannelName(), host).setMethodCallHandler([ocr](const MethodCall &call, MethodResult result) {
+        ocr->HandleOcrMethodCall(call, result);
+    });
+    return host;
+}
+
+QString save(const QImage &image, const QString &path, const char *format)
+{
+    if (!image.save(path, format, 95))
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+// Each drawn word is recognised, inside the box it was drawn in, and its span cuts it from its line.
+void verifyWords(const QVariantMap &reply, const QList<DrawnWord> &drawn)
+{
+    const QVariantList lines = reply.value("lines").toList();
+    const QVariantList words = reply.value("words").toList();
+    for (const QVariant &w : words) {
+        const QVariantMap word = w.toMap();
+        const QString line = lines.value(word.value("lineIndex").toInt()).toMap().value("text").toString();
+        const int start = word.value("charStart").toInt();
+        QCOMPARE(line.mid(start, word.value("charEnd").toInt() - start), word.value("text").toString());
+    }
+    for (const DrawnWord &expected : drawn) {
+        bool found = false;
+        for (const QVariant &w : words) {
+            const QVariantMap word = w.toMap();
+            if (word.value("text").toString() != expected.text)
+                continue;
+            const QRectF box(word.value("x").toDouble(), word.value("y").toDouble(), word.value("width").toDouble(),
+                             word.value("height").toDouble());
+            if (expected.rect.adjusted(-8, -8, 8, 8).contains(box.toRect()) && box.width() > expected.rect.width() / 2.0)
+                found = true;
+        }
+        QVERIFY2(found, qPrintable(QString("\"%1\" not found where it was drawn").arg(expected.text)));
+    }
+}
+
+} // namespace
+
+void TesseractOcrTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    auto [host, app] = BinaryMessenger::createPair();
+    m_host = serve(host);
+    m_app = app;
+}
+
+void TesseractOcrTest::cleanupTestCase()
+{
+    m_app.reset();
+    m_host.reset();
+}
+
+void TesseractOcrTest::checksArguments_data()
+{
+    QTest::addColumn<QVariant>("arguments");
+    QTest::newRow("no arguments") << QVariant();
+    QTest::newRow("a list") << QVariant(QVariantList{"page.png"});
+    QTest::newRow("imagePath that is a number") << QVariant(QVariantMap{{"imagePath", 5}});
+    QTest::newRow("map without imagePath") << QVariant(QVariantMap{{"path", "page.png"}});
+}
+
+void TesseractOcrTest::checksArguments()
+{
+    QFETCH(QVariant, arguments);
+    QCOMPARE(errorOf(m_app, arguments), QString("INVALID_ARGS|imagePath required"));
+}
+
+void TesseractOcrTest::otherMethodsAreNotImplemented()
+{
+    QCOMPARE(errorOf(m_app, QVariantMap{{"imagePath", "x.png"}}, "recognize"), QString("not implemented"));
+}
+
+void TesseractOcrTest::recognisesARenderedPage_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("transparent");
+    QTest::addColumn<bool>("exif6");
+    QTest::newRow("PNG page") << "PNG" << false << false;
+    QTest::newRow("JPEG stored turned, EXIF orientation 6") << "JPEG" << false << true;
+    QTest::newRow("transparent background does not turn black") << "PNG" << true << false;
+}
+
+void TesseractOcrTest::recognisesARenderedPage()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, transparent);
+    QFETCH(bool, exif6);
+    const QStringList text{"Invoice number 4821 for March", "Payment is due within thirty days", "Thank you kindly"};
+    const DrawnPage page = drawPage(text, QSize(1700, 500), transparent);
+    const QString path = m_dir.filePath(QString("page_%1.%2").arg(QTest::currentDataTag()).arg(format.toLower()).replace(' ', '_'));
+    if (exif6) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(page.image.transformed(QTransform().rotate(-90)).save(&buffer, "JPEG", 95));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(withExifOrientation6(jpeg));
+    } else {
+        save(page.image, path, qPrintable(format));
+    }
+
+    const QVariantMap reply = extractText(m_app, path).toMap();
+    QCOMPARE(reply.value("fullText").toString(), text.join('\n'));
+    QCOMPARE(reply.value("lines").toList().size(), 3);
+    QVERIFY(!reply.contains("textAngle"));
+    verifyWords(reply, page.words);
+}
+
+void TesseractOcrTest::noLanguageDataGivesEngineUnavailable()
+{
+    const QTemporaryDir empty;
+    const QString path = save(drawPage({"Hello"}).image, m_dir.filePath("hello.png"), "PNG");
+    const QByteArray saved = qgetenv("TESSDATA_PREFIX");
+    const bool hadPrefix = qEnvironmentVariableIsSet("TESSDATA_PREFIX");
+    qputenv("TESSDATA_PREFIX", QFile::encodeName(empty.path() + "/"));
+    auto [host, app] = BinaryMessenger::createPair();
+    serve(host);
+    const QString error = errorOf(app, QVariantMap{{"imagePath", path}});
+    if (hadPrefix)
+        qputenv("TESSDATA_PREFIX", saved);
+    else
+        qunsetenv("TESSDATA_PREFIX");
+    QCOMPARE(error, QString("OCR_ENGINE_UNAVAILABLE|No OCR language pack is available on this system. Install a "
+                            "Tesseract language package (for example tesseract-ocr-eng)."));
+}
+
+void TesseractOcrTest::unreadableFilesGiveOcrError_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << m_dir.filePath("missing.png");
+    const QString text = m_dir.filePath("notes.png");
+    QFile file(text);
+    file.open(QIODevice::WriteOnly);
+    file.write("These are notes, not an image.\n");
+    QTest::newRow("text file") << text;
+}
+
+void TesseractOcrTest::unreadableFilesGiveOcrError()
+{
+    QFETCH(QString, path);
+    const QString error = errorOf(m_app, QVariantMap{{"imagePath", path}});
+    QVERIFY2(error.startsWith("OCR_ERROR|") && error.size() > int(strlen("OCR_ERROR|")), qPrintable(error));
+}
+
+void TesseractOcrTest::answersCallsInFlightEachWithItsOwnWords()
+{
+    const QStringList names{"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+    QStringList paths;
+    for (const QString &name : names)
+        paths << save(drawPage({name + " unit"}, QSize(900, 300)).image, m_dir.filePath(name + ".png"), "PNG");
+
+    const auto app = m_app;
+    const QStringList texts = QCoro::waitFor([app, paths]() -> QCoro::Task<QStringList> {
+        const MethodChannel channel(visionOcrChannelName(), app);
+        std::vector<QCoro::Task<QVariant>> calls;
+        for (const QString &path : paths)
+            calls.push_back(channel.invokeMethod("extractText", QVariantMap{{"imagePath", path}}));
+        QStringList out;
+        for (auto &call : calls)
+            out << (co_await std::move(call)).toMap().value("fullText").toString();
+        co_return out;
+    }());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(texts[i], names[i] + " unit");
+}
+
+void TesseractOcrTest::ocrServiceMergesStampWordsEndToEnd()
+{
+    DrawnPage page = drawPage({"Received by the clerk", "Account summary enclosed"}, QSize(1700, 800));
+    QPainter painter(&page.image);
+    painter.setPen(QColor(200, 20, 30));
+    const QList<DrawnWord> stamp = drawLines(painter, {"PAID"}, pageFont(110, true), QPoint(900, 450), 0);
+    painter.end();
+    const QString path = save(page.image, m_dir.filePath("stamped.png"), "PNG");
+
+    auto [host, app] = BinaryMessenger::createPair();
+    RegisterOcrChannel(host);
+    const OcrResult result = test::await(OcrService(app).extractText(path));
+
+    const QVariantMap pageOnly = extractText(m_app, path).toMap();
+    const int pageLines = int(pageOnly.value("lines").toList().size());
+    const int pageWords = int(pageOnly.value("words").toList().size());
+    QCOMPARE(result.fullText, pageOnly.value("fullText").toString());
+    QVERIFY(result.fullText.startsWith("Received by the clerk\nAccount summary enclosed"));
+    QVERIFY2(result.words.size() > pageWords, "no stamp words were merged");
+
+    bool stampFound = false;
+    for (qsizetype i = pageWords; i < result.words.size(); ++i) {
+        const OcrElement &word = result.words[i];
+        QVERIFY(word.lineIndex && *word.lineIndex >= pageLines && *word.lineIndex < result.lines.size());
+        const QString line = result.lines[*word.lineIndex].text;
+        QCOMPARE(line.mid(*word.charStart, *word.charEnd - *word.charStart), word.text);
+        if (word.text == "PAID" && stamp[0].rect.adjusted(-10, -10, 10, 10).contains(word.rect.toQRectF().toRect()))
+            stampFound = true;
+    }
+    QVERIFY2(stampFound, "the stamp word is missing or misplaced");
+}
+
+void TesseractOcrTest::languageNamesFollowTesseract_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("tesseract");
+    QTest::newRow("German is deu, not ger") << "de-DE" << "deu";
+    QTest::newRow("English") << "en-US" << "eng";
+    QTest::newRow("French is fra") << "fr" << "fra";
+    QTest::newRow("Traditional Chinese") << "zh-Hant-TW" << "chi_tra";
+    QTest::newRow("Simplified Chinese") << "zh-CN" << "chi_sim";
+    QTest::newRow("Norwegian Bokmål is nor") << "nb-NO" << "nor";
+    QTest::newRow("C locale names no language") << "C" << "";
+}
+
+void TesseractOcrTest::languageNamesFollowTesseract()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, tesseract);
+    QCOMPARE(TesseractOcrEngine::tesseractLanguage(locale), tesseract);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "host/linux/tesseract_ocr_channel.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TesseractOcrTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void checksArguments_data();
+    void checksArguments();
+    void otherMethodsAreNotImplemented();
+    void recognisesARenderedPage_data();
+    void recognisesARenderedPage();
+    void noLanguageDataGivesEngineUnavailable();
+    void unreadableFilesGiveOcrError_data();
+    void unreadableFilesGiveOcrError();
+    void answersCallsInFlightEachWithItsOwnWords();
+    void ocrServiceMergesStampWordsEndToEnd();
+    void languageNamesFollowTesseract_data();
+    void languageNamesFollowTesseract();
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<quendral::BinaryMessenger> m_host;
+    std::shared_ptr<quendral::BinaryMessenger> m_app;
+};
