@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services/library/document_status.h"
+#include "services/library/library_time.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quendral {
+
+// One entry of the document library. Its fields, in this order, are the keys of its object in
+// the index. Paths are relative to the library root.
+struct LibraryDocument {
+    QString id;
+    QString title;
+    LibraryTime createdAt;
+    LibraryTime updatedAt;
+    int pageCount = 0;
+    QString originalFilePath;
+    std::optional<QString> redactedFilePath;
+    QString thumbnailPath;
+    DocumentStatus status = DocumentStatus::notRedacted;
+    std::optional<LibraryTime> lastSharedAt;
+
+    bool operator==(const LibraryDocument &other) const = default;
+
+    static inline const QString originalFileName = QStringLiteral("original.pdf");
+    static inline const QString redactedFileName = QStringLiteral("redacted.pdf");
+    static inline const QString thumbnailFileName = QStringLiteral("thumbnail.jpg");
+
+    // An id names one folder inside scans: one path component, nothing that leaves the folder.
+    static bool isValidId(const QString &id);
+    // scans/<id>/<fileName>, the only form an entry's stored paths may take.
+    static QString entryPath(const QString &id, const QString &fileName);
+};
+
+} // namespace quendral

@@ -1,0 +1,140 @@
+#include "library_files.h"
+
+#include "services/library/library_file_system.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quendral::libraryfiles {
+
+namespace {
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+constexpr auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void openPrivate(QSaveFile &out)
+{
+    if (!out.open(QIODevice::WriteOnly))
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    if (!out.setPermissions(privateFile)) {
+        out.cancelWriting();
+        throw LibraryException(QStringLiteral("Cannot make %1 private: %2").arg(out.fileName(), out.errorString()));
+    }
+}
+
+void commit(QSaveFile &out)
+{
+    if (!out.commit())
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+}
+
+} // namespace
+
+void writeReplacing(const QString &target, const QByteArray &bytes)
+{
+    QSaveFile out(target);
+    openPrivate(out);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    }
+    commit(out);
+}
+
+void copyReplacing(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw LibraryException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+    QSaveFile out(target);
+    openPrivate(out);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0) {
+            out.cancelWriting();
+            throw LibraryException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+        }
+        if (read == 0)
+            break;
+        if (out.write(chunk.constData(), read) != read) {
+            out.cancelWriting();
+            throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        }
+    }
+    commit(out);
+}
+
+void writeSynced(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(path, systemError()));
+    const auto fail = [&] {
+        const QString error = systemError();
+        ::close(fd);
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(path, error));
+    };
+    // An existing file keeps its mode through O_TRUNC.
+    if (::fchmod(fd, 0600) != 0)
+        fail();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail();
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        fail();
+    if (::close(fd) != 0)
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(path, systemError()));
+}
+
+void syncFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw LibraryException(QStringLiteral("Cannot open %1: %2").arg(path, systemError()));
+    const bool ok = ::fsync(fd) == 0;
+    const QString error = ok ? QString() : systemError();
+    ::close(fd);
+    if (!ok)
+        throw LibraryException(QStringLiteral("Cannot flush %1: %2").arg(path, error));
+}
+
+bool createPrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    throw LibraryException(QStringLiteral("Cannot create %1: %2").arg(path, systemError()));
+}
+
+bool existsOrLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool isRealFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+} // namespace quendral::libraryfiles

@@ -1,0 +1,161 @@
+#include "library_index_codec.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QSet>
+
+#include <limits>
+
+namespace quendral {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+Json timeOrNull(const std::optional<LibraryTime> &time)
+{
+    return time ? Json(utf8(time->toIsoString())) : Json(nullptr);
+}
+
+[[noreturn]] void defect(qsizetype index, const QString &what)
+{
+    throw LibraryIndexError(QStringLiteral("entry %1: %2").arg(index).arg(what));
+}
+
+QString requiredString(const Json &object, const char *key, qsizetype index)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        defect(index, QStringLiteral("\"%1\" is missing or not a string").arg(QLatin1String(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> optionalString(const Json &object, const char *key, qsizetype index)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        defect(index, QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+LibraryTime parseTime(const QString &text, const char *key, qsizetype index)
+{
+    const std::optional<LibraryTime> time = LibraryTime::fromIsoString(text);
+    if (!time)
+        defect(index, QStringLiteral("\"%1\" is not a time").arg(QLatin1String(key)));
+    return *time;
+}
+
+int pageCountOf(const Json &object, qsizetype index)
+{
+    const auto it = object.find("pageCount");
+    // Floats (3.0, 3e0) are refused; so are integers past int, which nlohmann keeps unsigned.
+    if (it == object.end() || !it->is_number_integer())
+        defect(index, QStringLiteral("\"pageCount\" is missing or not an integer"));
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value > std::uint64_t(std::numeric_limits<int>::max()))
+            defect(index, QStringLiteral("\"pageCount\" is out of range"));
+        return int(value);
+    }
+    const auto value = it->get<std::int64_t>();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        defect(index, QStringLiteral("\"pageCount\" is out of range"));
+    return int(value);
+}
+
+// A stored path must name the entry's own file; either slash separates.
+QString checkedPath(const QString &stored, const QString &id, const QString &fileName, const char *key,
+                    qsizetype index)
+{
+    const QString expected = LibraryDocument::entryPath(id, fileName);
+    if (QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')) != expected)
+        defect(index, QStringLiteral("\"%1\" does not name the entry's own %2").arg(QLatin1String(key), fileName));
+    return expected;
+}
+
+LibraryDocument decodeEntry(const Json &object, qsizetype index)
+{
+    if (!object.is_object())
+        defect(index, QStringLiteral("not an object"));
+    LibraryDocument doc;
+    doc.id = requiredString(object, "id", index);
+    if (!LibraryDocument::isValidId(doc.id))
+        defect(index, QStringLiteral("\"id\" is not a folder name"));
+    doc.title = requiredString(object, "title", index);
+    doc.createdAt = parseTime(requiredString(object, "createdAt", index), "createdAt", index);
+    doc.updatedAt = parseTime(requiredString(object, "updatedAt", index), "updatedAt", index);
+    doc.pageCount = pageCountOf(object, index);
+    doc.originalFilePath = checkedPath(requiredString(object, "originalFilePath", index), doc.id,
+                                       LibraryDocument::originalFileName, "originalFilePath", index);
+    if (const auto redacted = optionalString(object, "redactedFilePath", index))
+        doc.redactedFilePath =
+            checkedPath(*redacted, doc.id, LibraryDocument::redactedFileName, "redactedFilePath", index);
+    doc.thumbnailPath = checkedPath(requiredString(object, "thumbnailPath", index), doc.id,
+                                    LibraryDocument::thumbnailFileName, "thumbnailPath", index);
+    const auto status = object.find("status");
+    if (status != object.end() && status->is_string())
+        doc.status = documentStatusFromName(QString::fromStdString(status->get<std::string>()));
+    if (const auto shared = optionalString(object, "lastSharedAt", index))
+        doc.lastSharedAt = parseTime(*shared, "lastSharedAt", index);
+    return doc;
+}
+
+} // namespace
+
+QByteArray LibraryIndexCodec::encode(const QList<LibraryDocument> &documents)
+{
+    Json array = Json::array();
+    for (const LibraryDocument &doc : documents) {
+        Json object = Json::object();
+        object["id"] = utf8(doc.id);
+        object["title"] = utf8(doc.title);
+        object["createdAt"] = utf8(doc.createdAt.toIsoString());
+        object["updatedAt"] = utf8(doc.updatedAt.toIsoString());
+        object["pageCount"] = doc.pageCount;
+        object["originalFilePath"] = utf8(doc.originalFilePath);
+        object["redactedFilePath"] = doc.redactedFilePath ? Json(utf8(*doc.redactedFilePath)) : Json(nullptr);
+        object["thumbnailPath"] = utf8(doc.thumbnailPath);
+        object["status"] = utf8(documentStatusName(doc.status));
+        object["lastSharedAt"] = timeOrNull(doc.lastSharedAt);
+        array.push_back(std::move(object));
+    }
+    // QString gives valid UTF-8 (a lone surrogate becomes U+FFFD), so dump cannot throw.
+    const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray::fromStdString(text);
+}
+
+QList<LibraryDocument> LibraryIndexCodec::decode(const QByteArray &bytes)
+{
+    Json root;
+    try {
+        // The parser also refuses ill-formed UTF-8 inside strings.
+        root = Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::parse_error &e) {
+        // Not e.what(): it quotes the text it last read, which may be a document's title.
+        throw LibraryIndexError(QStringLiteral("not JSON (error %1 at byte %2)").arg(e.id).arg(qulonglong(e.byte)));
+    } catch (const Json::exception &e) {
+        throw LibraryIndexError(QStringLiteral("not JSON (error %1)").arg(e.id));
+    }
+    if (!root.is_array())
+        throw LibraryIndexError(QStringLiteral("not a JSON array"));
+    QList<LibraryDocument> documents;
+    documents.reserve(qsizetype(root.size()));
+    QSet<QString> ids;
+    qsizetype index = 0;
+    for (const Json &element : root) {
+        LibraryDocument doc = decodeEntry(element, index);
+        if (ids.contains(doc.id))
+            defect(index, QStringLiteral("duplicate id"));
+        ids.insert(doc.id);
+        documents.append(std::move(doc));
+        ++index;
+    }
+    return documents;
+}
+
+} // namespace quendral

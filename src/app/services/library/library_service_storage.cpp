@@ -1,0 +1,337 @@
+// LibraryService: start, index load and rebuild, save, sweep, thumbnails and the PDF built
+// from page images.
+#include "library_service.h"
+
+#include "services/export/image_pdf_writer.h"
+#include "services/library/library_files.h"
+#include "services/library/library_index_codec.h"
+#include "services/log_categories.h"
+#include "services/pdf/pdf_service.h"
+#include "services/worker_task.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSet>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quendral {
+
+namespace {
+
+constexpr int thumbnailWidth = 150;
+constexpr int thumbnailQuality = 75;
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+QString gone() { return QStringLiteral("LibraryService: the service went away during the operation."); }
+
+void makePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw LibraryException(QStringLiteral("LibraryService: cannot create the folder %1").arg(path));
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw LibraryException(QStringLiteral("LibraryService: cannot make the folder %1 private").arg(path));
+}
+
+void sortNewestFirst(QList<std::shared_ptr<LibraryDocument>> &documents)
+{
+    std::stable_sort(documents.begin(), documents.end(), [](const auto &a, const auto &b) {
+        return a->createdAt.microsecondsSinceEpoch() > b->createdAt.microsecondsSinceEpoch();
+    });
+}
+
+QCoro::Task<int> pageCountOf(QString path)
+{
+    try {
+        PdfService pdf;
+        QCoro::Task<std::shared_ptr<PdfDocument>> open = pdf.openDocument(path);
+        const std::shared_ptr<PdfDocument> document = co_await std::move(open);
+        const int pages = document->pageCount();
+        document->close();
+        co_return pages;
+    } catch (const std::exception &) {
+    }
+    co_return 1;
+}
+
+// What the page images may be; libharu takes both as they are.
+bool isJpegOrPng(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n");
+}
+
+bool headerReadable(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+}
+
+} // namespace
+
+QCoro::Task<> LibraryService::_init()
+{
+    QPointer<LibraryService> self(this);
+    const QString root = m_configuredRoot.isEmpty() ? defaultRootPath() : m_configuredRoot;
+    m_rootPath = root;
+    // The library holds unredacted originals: the tree is private.
+    makePrivateFolder(root);
+    makePrivateFolder(_scansPath());
+    try {
+        QCoro::Task<> load = _loadIndex();
+        co_await std::move(load);
+    } catch (...) {
+        if (self)
+            m_documents.clear();
+        throw;
+    }
+    if (!self)
+        throw LibraryException(gone());
+    m_initialized = true;
+    qCDebug(lcLibrary).noquote()
+        << QStringLiteral("LibraryService: initialized at %1 (%2 documents)").arg(root).arg(m_documents.size());
+    _sweepOrphanFolders();
+}
+
+QCoro::Task<> LibraryService::_loadIndex()
+{
+    QPointer<LibraryService> self(this);
+    m_indexTrusted = false;
+    const QString indexPath = QDir(*m_rootPath).filePath(QStringLiteral("index.json"));
+    QString failure;
+    try {
+        if (!QFileInfo::exists(indexPath)) {
+            qCDebug(lcLibrary).noquote() << "LibraryService: index.json missing, rebuilding";
+            QCoro::Task<> rebuild = _rebuildIndex();
+            co_await std::move(rebuild);
+            co_return;
+        }
+        QFile file(indexPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw LibraryException(QStringLiteral("cannot read index.json: %1").arg(file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw LibraryException(QStringLiteral("cannot read index.json: %1").arg(file.errorString()));
+        const QList<LibraryDocument> decoded = LibraryIndexCodec::decode(bytes);
+        QList<std::shared_ptr<LibraryDocument>> documents;
+        documents.reserve(decoded.size());
+        for (const LibraryDocument &doc : decoded)
+            documents.append(std::make_shared<LibraryDocument>(doc));
+        sortNewestFirst(documents);
+        m_documents = std::move(documents);
+        m_indexTrusted = true;
+        co_return;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        throw LibraryException(gone());
+    qCDebug(lcLibrary).noquote() << "LibraryService: index load failed, rebuilding: " + failure;
+    QCoro::Task<> rebuild = _rebuildIndex();
+    co_await std::move(rebuild);
+}
+
+QCoro::Task<> LibraryService::_rebuildIndex()
+{
+    QPointer<LibraryService> self(this);
+    m_documents.clear();
+    const QString scans = _scansPath();
+    if (!QFileInfo(scans).isDir())
+        co_return;
+    const QList<LibraryFileSystem::Item> items = m_fileSystem->list(scans);
+    for (const LibraryFileSystem::Item &item : items) {
+        // A link is not followed: what it points at is not the library's.
+        if (!item.isDirectory || !LibraryDocument::isValidId(item.name))
+            continue;
+        const QString id = item.name;
+        const QDir folder(QDir(scans).filePath(id));
+        const QString original = folder.filePath(LibraryDocument::originalFileName);
+        const QString redacted = folder.filePath(LibraryDocument::redactedFileName);
+        const bool hasOriginal = libraryfiles::isRealFile(original);
+        const bool hasRedacted = libraryfiles::isRealFile(redacted);
+        if (!hasOriginal && !hasRedacted)
+            continue;
+
+        auto entry = std::make_shared<LibraryDocument>();
+        entry->id = id;
+        entry->title = QStringLiteral("Recovered scan");
+        QCoro::Task<int> count = pageCountOf(hasRedacted ? redacted : original);
+        entry->pageCount = co_await std::move(count);
+        if (!self)
+            throw LibraryException(gone());
+        const QString dated = hasOriginal ? original : redacted;
+        const QDateTime modified = QFileInfo(dated).lastModified();
+        if (!modified.isValid())
+            throw LibraryException(QStringLiteral("cannot read the modification time of %1").arg(dated));
+        entry->createdAt = LibraryTime::local(modified);
+        entry->updatedAt = LibraryTime::utc(_nowUtc());
+        entry->originalFilePath = LibraryDocument::entryPath(id, LibraryDocument::originalFileName);
+        if (hasRedacted)
+            entry->redactedFilePath = LibraryDocument::entryPath(id, LibraryDocument::redactedFileName);
+        entry->thumbnailPath = LibraryDocument::entryPath(id, LibraryDocument::thumbnailFileName);
+        entry->status = hasRedacted ? DocumentStatus::redacted : DocumentStatus::notRedacted;
+        m_documents.append(entry);
+        if (!libraryfiles::existsOrLink(folder.filePath(LibraryDocument::thumbnailFileName))) {
+            QCoro::Task<> thumbnail = _generateThumbnail(entry, hasRedacted);
+            co_await std::move(thumbnail);
+            if (!self)
+                throw LibraryException(gone());
+        }
+    }
+    sortNewestFirst(m_documents);
+    _saveIndex();
+    qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: rebuilt index with %1 documents").arg(m_documents.size());
+}
+
+void LibraryService::_saveIndex()
+{
+    QList<LibraryDocument> documents;
+    documents.reserve(m_documents.size());
+    for (const auto &doc : m_documents)
+        documents.append(*doc);
+    const QByteArray bytes = LibraryIndexCodec::encode(documents);
+    const QDir root(*m_rootPath);
+    const QString temporary = root.filePath(QStringLiteral("index.json.tmp"));
+    // Flushed before and after the rename: otherwise a crash can leave an empty index, and
+    // the rebuild that follows loses every title and share time.
+    libraryfiles::writeSynced(temporary, bytes);
+    m_fileSystem->rename(temporary, root.filePath(QStringLiteral("index.json")));
+    libraryfiles::syncFolder(*m_rootPath);
+}
+
+void LibraryService::_sweepOrphanFolders()
+{
+    try {
+        const QString scans = _scansPath();
+        if (!m_rootPath || !QFileInfo(scans).isDir())
+            return;
+        const QList<LibraryFileSystem::Item> items = m_fileSystem->list(scans);
+        const auto isFolder = [](const LibraryFileSystem::Item &item) {
+            return item.isDirectory || item.isSymlinkToDirectory;
+        };
+        if (!m_indexTrusted) {
+            if (std::any_of(items.begin(), items.end(), isFolder))
+                qCDebug(lcLibrary).noquote() << "LibraryService: orphan sweep SKIPPED — index not trusted and scans/ "
+                                                "contains folders. Will not auto-delete.";
+            return;
+        }
+        QSet<QString> ids;
+        for (const auto &doc : m_documents)
+            ids.insert(doc->id);
+        int swept = 0;
+        for (const LibraryFileSystem::Item &item : items) {
+            if (!isFolder(item) || ids.contains(item.name))
+                continue;
+            try {
+                // A linked folder loses only the link.
+                m_fileSystem->removeAll(QDir(scans).filePath(item.name));
+                ++swept;
+            } catch (const std::exception &e) {
+                qCDebug(lcLibrary).noquote()
+                    << QStringLiteral("LibraryService: orphan sweep failed for %1: %2").arg(item.name, errorText(e));
+            }
+        }
+        if (swept > 0)
+            qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: swept %1 orphan folder(s)").arg(swept);
+    } catch (const std::exception &e) {
+        qCDebug(lcLibrary).noquote() << "LibraryService: orphan sweep error: " + errorText(e);
+    }
+}
+
+QCoro::Task<> LibraryService::_generateThumbnail(std::shared_ptr<LibraryDocument> entry, bool fromRedacted)
+{
+    try {
+        const QString sourceName = fromRedacted && entry->redactedFilePath ? LibraryDocument::redactedFileName
+                                                                           : LibraryDocument::originalFileName;
+        const QString source = _checkedEntryFile(entry->id, sourceName);
+        if (!libraryfiles::isRealFile(source))
+            co_return;
+        const QString target = _checkedEntryFile(entry->id, LibraryDocument::thumbnailFileName);
+        PdfService pdf;
+        QCoro::Task<std::shared_ptr<PdfDocument>> open = pdf.openDocument(source);
+        const std::shared_ptr<PdfDocument> document = co_await std::move(open);
+        auto job = [document, target] {
+            QByteArray jpeg;
+            try {
+                jpeg = _renderThumbnail(document);
+            } catch (...) {
+                document->close();
+                throw;
+            }
+            document->close();
+            if (!jpeg.isEmpty())
+                libraryfiles::writeReplacing(target, jpeg);
+        };
+        QCoro::Task<> render = runInWorker(std::move(job));
+        co_await std::move(render);
+    } catch (const std::exception &e) {
+        qCDebug(lcLibrary).noquote() << "LibraryService: thumbnail generation failed: " + errorText(e);
+    }
+}
+
+QByteArray LibraryService::_renderThumbnail(const std::shared_ptr<PdfDocument> &document)
+{
+    const QImage image = document->withDocument([](const Poppler::Document *poppler) {
+        if (!poppler)
+            throw LibraryException(QStringLiteral("the PDF document is already closed"));
+        const std::unique_ptr<Poppler::Page> page = poppler->page(0);
+        if (!page)
+            throw LibraryException(QStringLiteral("the PDF has no first page"));
+        const QSizeF points = page->pageSizeF();
+        if (!(points.width() > 0 && points.height() > 0))
+            throw LibraryException(QStringLiteral("the first page has no size"));
+        const double rows = std::floor(points.height() * thumbnailWidth / points.width());
+        if (!(rows >= 1 && rows * thumbnailWidth <= double(PdfService::maxPagePixels)))
+            throw LibraryException(QStringLiteral("the first page cannot be drawn at thumbnail size"));
+        const double dpi = thumbnailWidth * 72.0 / points.width();
+        // An explicit slice: Poppler's own size would round the height up.
+        return page->renderToImage(dpi, dpi, 0, 0, thumbnailWidth, int(rows));
+    });
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(thumbnailQuality);
+    if (!writer.write(image))
+        throw LibraryException(QStringLiteral("cannot encode the thumbnail: %1").arg(writer.errorString()));
+    return bytes;
+}
+
+void LibraryService::_buildPdfFromImages(const QStringList &imagePaths, const QString &outputPath,
+                                         const QDateTime &createdAt)
+{
+    ImagePdfWriter writer;
+    writer.setInfoText("Author", kPdfAuthor);
+    writer.setInfoText("Creator", kPdfCreator);
+    // Last among the text entries, so libharu's own producer is gone.
+    writer.setInfoText("Producer", kPdfProducer);
+    writer.setInfoDate("CreationDate", createdAt);
+    int page = 0;
+    for (const QString &path : imagePaths) {
+        ++page;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw LibraryException(QStringLiteral("Cannot read page image %1: %2").arg(page).arg(file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw LibraryException(QStringLiteral("Cannot read page image %1: %2").arg(page).arg(file.errorString()));
+        if (!isJpegOrPng(bytes) || !headerReadable(bytes))
+            throw LibraryException(QStringLiteral("Page image %1 is not a readable JPEG or PNG file.").arg(page));
+        writer.addImageFilePage(bytes);
+    }
+    libraryfiles::writeReplacing(outputPath, writer.save());
+}
+
+} // namespace quendral

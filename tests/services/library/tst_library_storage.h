@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+// Start, index load and rebuild, the sweep, path checks, ids and the file-system seam.
+class LibraryStorageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void anIntactIndexLoadsTrustedWithoutRewrite();
+    void aDefectiveIndexIsRebuiltAndNothingDeleted_data();
+    void aDefectiveIndexIsRebuiltAndNothingDeleted();
+    void rebuildAndSweepAcrossTwoStarts();
+    void aFailedRebuildLeavesTheLibraryUntouched();
+    void deleteRefusesIdsThatLeaveTheLibrary_data();
+    void deleteRefusesIdsThatLeaveTheLibrary();
+    void resolveNamesOnlyFilesInsideTheRoot_data();
+    void resolveNamesOnlyFilesInsideTheRoot();
+    void idsHashTheTimeAndNeverCollide();
+    void aFailedRenameKeepsTheIndexWhole();
+    void operationsRunInCallOrder();
+    void deleteAllCountsFolderFailures();
+};
