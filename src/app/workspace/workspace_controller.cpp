@@ -271,7 +271,9 @@ QCoro::Task<> WorkspaceController::_pickDocument()
     const quint64 generation = m_generation;
 
     try {
-        const QStringList files = m_ports.fileDialogs ? co_await m_ports.fileDialogs->pickDocuments() : QStringList();
+        QStringList files;
+        if (m_ports.fileDialogs)
+            files = co_await m_ports.fileDialogs->pickDocuments();
         if (!alive(self, generation))
             co_return;
         if (!files.isEmpty()) {
