@@ -7,5 +7,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The Xvfb run photographs the screens only.
+    if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
+        return runTests<WorkspaceScreenTest>(argc, argv);
     return runTests<WorkspaceControllerTest, WorkspaceScreenTest>(argc, argv);
 }

@@ -278,13 +278,13 @@ void WorkspaceControllerTest::cleanupForgetsUndeletableFile()
     Rig rig;
     pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("a.png")), 60'000), writeBytes(rig.path(QStringLiteral("b.png")), 60'000)});
     const QStringList files = rig.c().tempFiles();
+    // The first is gone already; the second became a folder with content, which no file removal takes.
     QFile::remove(files[0]);
-    // A folder that refuses deletions makes the second file undeletable.
-    const QString folder = rig.temp.path();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    QFile::remove(files[1]);
+    QDir().mkpath(files[1]);
+    writeBytes(files[1] + QStringLiteral("/inside"), 1);
     test::await(rig.c()._cleanupTempImages());
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(QFile::exists(files[1]));
+    QVERIFY(QFileInfo(files[1]).isDir());
     QVERIFY(rig.c().tempFiles().isEmpty());
 }
 
@@ -343,15 +343,14 @@ void WorkspaceControllerTest::warningBody()
 void WorkspaceControllerTest::allPagesFailingStillSaveAndShowResults()
 {
     Rig rig;
-    pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("p1.png")), 60'000), writeBytes(rig.path(QStringLiteral("p2.png")), 60'000)});
+    pickAndWait(rig, {writeNoisePng(rig.path(QStringLiteral("p1.png"))), writeNoisePng(rig.path(QStringLiteral("p2.png")))});
     for (const QString &p : rig.c().imagePaths())
         rig.ocr.failures[p] = QStringLiteral("OCR_ERROR: nope");
-    // Bytes that do not decode: no page size either.
     test::await(rig.c()._runAiShield());
     QCOMPARE(rig.c().pageResults().size(), 2);
     QCOMPARE(rig.c().view(), WorkspaceView::results);
     QVERIFY(rig.c().libraryDocumentId());
-    QVERIFY(rig.c().pageSizes().isEmpty());
+    QCOMPARE(rig.c().pageSizes().value(0), QSizeF(240, 300));
     QCOMPARE(rig.ports.snacks.last(),
              QStringLiteral("Automatic detection can make mistakes — tap any black bar to review and reveal it."));
     QVERIFY(!rig.c().isScanning());

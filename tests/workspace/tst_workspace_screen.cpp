@@ -193,8 +193,7 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
     s.rig.ports.pick = {};
     // Real dialogs: pick through the controller's own intake with a hand-over.
     const QString page = writeBytes(s.rig.path(QStringLiteral("p.png")), 60'000);
-    s.rig.pending.setValue(page);
-    s.c().start();
+    pendingFilePath().setValue(page);
     QTRY_VERIFY(s.c().imagePaths().size() == 1 && !s.c().isProcessing());
     s.rig.ocr.failures[s.c().imagePaths()[0]] = QStringLiteral("OCR_ENGINE_UNAVAILABLE");
     auto scan = s.c()._runAiShield();

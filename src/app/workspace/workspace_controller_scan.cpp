@@ -184,9 +184,15 @@ QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
         title.truncate(dot);
     const bool isPdf = path.toLower().endsWith(QLatin1String(".pdf"));
     try {
-        const LibraryService::Entry entry = co_await m_library->createDocument(
-            int(_pageResults.size()), isPdf ? std::nullopt : std::optional<QStringList>(_imagePaths),
-            isPdf ? std::optional<QString>(path) : std::nullopt, title);
+        std::optional<QStringList> images;
+        std::optional<QString> source;
+        if (isPdf)
+            source = path;
+        else
+            images = _imagePaths;
+        const int pageCount = int(_pageResults.size());
+        auto creating = m_library->createDocument(pageCount, images, source, title);
+        const LibraryService::Entry entry = co_await std::move(creating);
         if (!alive(self, generation))
             co_return;
         _libraryDocumentId = entry->id;
