@@ -3,7 +3,8 @@
 #include "services/ai/ai_service.h"
 #include "services/app_messenger.h"
 #include "services/log_categories.h"
-#include "shell/placeholder_root.h"
+#include "services/library/library_service.h"
+#include "workspace/document_picker_screen.h"
 
 namespace quendral {
 
@@ -15,7 +16,16 @@ QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger, const QStri
     qCDebug(lcApp).noquote() << "[main] Started with" << arguments.size() << "argument(s)";
     // Only locates node and the runtime script: the model is optional and never stops the start.
     globalAiService().initRuntime();
-    return new PlaceholderRoot;
+    // Until the shell's root is in: the Scanner screen. A library that cannot start only
+    // leaves scans unsaved (each save logs its failure).
+    [](LibraryService &library) -> QCoro::Task<> {
+        try {
+            co_await library.init();
+        } catch (const std::exception &error) {
+            qCWarning(lcApp).noquote() << "[main] Library init failed:" << error.what();
+        }
+    }(LibraryService::instance());
+    return new DocumentPickerScreen;
 }
 
 } // namespace quendral
