@@ -32,8 +32,6 @@ public:
     // On a worker: recognises the image and answers the call.
     void RunOcrJob(const QString &imagePath, const MethodResult &result);
 
-    void waitForDone() { m_pool.waitForDone(); }
-
 private:
     std::unique_ptr<TesseractOcrEngine> takeEngine();
     void giveBack(std::unique_ptr<TesseractOcrEngine> engine);

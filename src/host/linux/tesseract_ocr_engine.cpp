@@ -7,6 +7,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace quendral {
@@ -132,8 +133,11 @@ QString TesseractOcrEngine::tesseractLanguage(const QString &localeName)
 
 QImage TesseractOcrEngine::readImage(const QString &path)
 {
-    if (QImageReader::allocationLimit() < imageAllocationLimitMb)
-        QImageReader::setAllocationLimit(imageAllocationLimitMb);
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        if (QImageReader::allocationLimit() < imageAllocationLimitMb)
+            QImageReader::setAllocationLimit(imageAllocationLimitMb);
+    });
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();

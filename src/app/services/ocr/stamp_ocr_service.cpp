@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -34,8 +35,11 @@ struct ScanOutcome {
 
 StampOcrService::ScanInput decodeRgba(const QString &imagePath)
 {
-    if (QImageReader::allocationLimit() < imageAllocationLimitMb)
-        QImageReader::setAllocationLimit(imageAllocationLimitMb);
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        if (QImageReader::allocationLimit() < imageAllocationLimitMb)
+            QImageReader::setAllocationLimit(imageAllocationLimitMb);
+    });
     QImageReader reader(imagePath);
     reader.setAutoTransform(true);
     QImage image = reader.read();
