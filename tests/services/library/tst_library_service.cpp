@@ -239,6 +239,9 @@ void LibraryServiceTest::deleteDocumentOfAnUnknownIdStillDeletesItsFolder()
     await(service->deleteDocument("leftover"));
     QCOMPARE(lib.readIndex(), index);
     QVERIFY(!QFileInfo::exists(lib.scans() + "/leftover"));
+    writeAll(lib.scans() + "/loose", "x");
+    await(service->deleteDocument("loose"));
+    QVERIFY(QFileInfo(lib.scans() + "/loose").isFile());
 
     await(service->deleteDocument(entry->id));
     QVERIFY(service->documents().isEmpty());

@@ -17,6 +17,13 @@ namespace {
 
 constexpr int maxIdAttempts = 1000;
 
+// A file lying in scans under an entry's name is no entry folder; a link is removed, not followed.
+bool isFolderOrLink(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || info.isDir();
+}
+
 QString gone() { return QStringLiteral("LibraryService: the service went away during the operation."); }
 
 } // namespace
@@ -356,7 +363,7 @@ QCoro::Task<> LibraryService::deleteDocument(QString id)
     m_documents.removeIf([&](const auto &doc) { return doc->id == id; });
     _saveIndex();
     const QString folder = _entryFolder(id);
-    if (libraryfiles::existsOrLink(folder))
+    if (isFolderOrLink(folder))
         m_fileSystem->removeAll(folder);
 }
 
@@ -375,7 +382,7 @@ QCoro::Task<int> LibraryService::deleteAllDocuments()
     for (const auto &doc : kept) {
         const QString folder = _entryFolder(doc->id);
         try {
-            if (libraryfiles::existsOrLink(folder))
+            if (isFolderOrLink(folder))
                 m_fileSystem->removeAll(folder);
         } catch (const std::exception &e) {
             qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: failed to delete %1: %2")
