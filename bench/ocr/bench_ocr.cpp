@@ -6,7 +6,7 @@
 
 #include "channel/channel_names.h"
 #include "channel/method_channel.h"
-#include "host/linux/omp_thread_limit.h"
+#include "host/linux/thread_limit.h"
 #include "host/linux/tesseract_ocr_channel.h"
 
 #include <QCoroTask>
@@ -121,7 +121,7 @@ BENCHMARK(pagesInFlight)
 
 int main(int argc, char **argv)
 {
-    ensureOmpThreadLimit(argv);
+    reexecWithThreadLimit(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Pages made;
