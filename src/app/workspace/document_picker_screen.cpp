@@ -403,8 +403,9 @@ void DocumentPickerScreen::placeOverlays()
         return;
     const QSize box = m_pagerBox->size();
     const int toolbarWidth = qMin(box.width() - 16, kMaxDocumentWidth);
-    m_toolbar->adjustSize();
-    const int toolbarHeight = m_toolbar->sizeHint().height();
+    // The chips were just replaced: their layout has not been asked for its size yet.
+    m_toolbar->layout()->activate();
+    const int toolbarHeight = qMax(m_toolbar->layout()->sizeHint().height(), 60);
     m_toolbar->setGeometry((box.width() - toolbarWidth) / 2, box.height() - toolbarHeight - 12, toolbarWidth,
                            toolbarHeight);
     m_toolbar->raise();
