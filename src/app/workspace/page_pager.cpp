@@ -25,8 +25,11 @@ PagePager::PagePager(QWidget *parent) : QScrollArea(parent)
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
     properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
     scroller->setScrollerProperties(properties);
-    setLocked(false);
-    connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {
+    // Grabbed once: each grab registers a recognizer that Qt never frees.
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    connect(scroller, &QScroller::stateChanged, this, [this, scroller](QScroller::State state) {
+        if (state == QScroller::Dragging && m_locked)
+            scroller->stop();
         if (state == QScroller::Inactive)
             settle();
     });
@@ -78,9 +81,7 @@ void PagePager::setLocked(bool locked)
 {
     m_locked = locked;
     if (locked)
-        QScroller::ungrabGesture(viewport());
-    else
-        QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+        QScroller::scroller(viewport())->stop();
 }
 
 void PagePager::animateToPage(int index)
