@@ -144,7 +144,8 @@ void CanvasWidgetTest::secondTouchCancelsDrawing()
     CanvasRig rig;
     rig.state->toggleDrawing();
     rig.canvas->show();
-    QPointingDevice *device = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> owned(QTest::createTouchDevice());
+    QPointingDevice *device = owned.get();
     QTest::mousePress(rig.canvas.get(), Qt::LeftButton, {}, {20, 20});
     QTest::mouseMove(rig.canvas.get(), {40, 40});
     QTest::touchEvent(rig.canvas.get(), device).press(0, {40, 40}).press(1, {80, 80});
