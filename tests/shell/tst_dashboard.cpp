@@ -156,7 +156,7 @@ void TestDashboard::actionsReachCallbacks()
     test::FakeAiPort ai;
     test::FakeAuth auth;
     QStringList calls;
-    DashboardCallbacks callbacks;
+    MainDashboardCallbacks callbacks;
     callbacks.onSignIn = [&] { calls << "signIn"; };
     callbacks.onPickDocument = [&] { calls << "pick"; };
     callbacks.onRetryModelDownload = [&] { calls << "retry"; };

@@ -132,7 +132,7 @@ void FillingLogo::paintEvent(QPaintEvent *)
     painter.drawText(QPointF(x, (height() + fm.ascent() - fm.descent()) / 2), text);
 }
 
-MainDashboard::MainDashboard(DashboardCallbacks callbacks, AiEnginePort &ai, int shieldedCount, AuthSource *auth,
+MainDashboard::MainDashboard(MainDashboardCallbacks callbacks, AiEnginePort &ai, int shieldedCount, AuthSource *auth,
                              RedactionSettings *settings, QWidget *parent)
     : QWidget(parent), m_callbacks(std::move(callbacks)),
       m_model(new MainDashboardModel(ai, auth ? *auth : AuthSource::guarded(),
@@ -344,7 +344,7 @@ void MainDashboard::rebuild()
     m_stylePill->setText(m_model->stylePill());
 }
 
-QWidget *createMainDashboard(DashboardCallbacks callbacks, AiService *aiService, int libraryCount, QWidget *parent)
+QWidget *createMainDashboard(MainDashboardCallbacks callbacks, AiService *aiService, int libraryCount, QWidget *parent)
 {
     AiService &service = aiService ? *aiService : globalAiService();
     return new MainDashboard(std::move(callbacks), AiEnginePort::of(service), libraryCount, nullptr, nullptr, parent);

@@ -18,7 +18,7 @@ class MainDashboardModel;
 class RedactionSettings;
 
 // The actions the workspace hands the dashboard.
-struct DashboardCallbacks {
+struct MainDashboardCallbacks {
     std::function<void()> onSignIn;
     std::function<void()> onPickDocument;
     std::function<void()> onOpenCopilot;
@@ -48,7 +48,7 @@ private:
 class MainDashboard : public QWidget {
     Q_OBJECT
 public:
-    MainDashboard(DashboardCallbacks callbacks, AiEnginePort &ai, int shieldedCount, AuthSource *auth = nullptr,
+    MainDashboard(MainDashboardCallbacks callbacks, AiEnginePort &ai, int shieldedCount, AuthSource *auth = nullptr,
                   RedactionSettings *settings = nullptr, QWidget *parent = nullptr);
 
     MainDashboardModel &model() const { return *m_model; }
@@ -68,7 +68,7 @@ private:
     QWidget *buildCopilotCard();
     QWidget *buildPreferencesPanel();
 
-    DashboardCallbacks m_callbacks;
+    MainDashboardCallbacks m_callbacks;
     MainDashboardModel *m_model;
     QLabel *m_pill = nullptr;
     QLabel *m_pillDot = nullptr;
@@ -82,7 +82,7 @@ private:
 
 // For the workspace's empty state: a dashboard over the service (globalAiService when null)
 // and the shell's backend guard and settings.
-QWidget *createMainDashboard(DashboardCallbacks callbacks, AiService *aiService, int libraryCount,
+QWidget *createMainDashboard(MainDashboardCallbacks callbacks, AiService *aiService, int libraryCount,
                              QWidget *parent = nullptr);
 
 } // namespace quendral

@@ -6,6 +6,8 @@
 #include "quendral_app.h"
 #include "scanner_placeholder.h"
 #include "startup_sequence.h"
+#include "main_dashboard.h"
+#include "workspace/document_picker_screen.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -16,7 +18,18 @@ namespace quendral {
 QWidget *startModuleRoot(const QStringList &arguments)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    AppShell::setScannerFactory(&createScannerPlaceholder);
+    AppShell::setScannerFactory([]() -> QWidget * {
+        auto *screen = new DocumentPickerScreen;
+        // The workspace's empty state is the shell's dashboard.
+        screen->setDashboardFactory([](const DashboardCallbacks &callbacks, QWidget *parent) {
+            const MainDashboardCallbacks actions{callbacks.onSignIn, callbacks.onPickDocument,
+                                                 callbacks.onOpenCopilot, callbacks.onOpenSettings,
+                                                 callbacks.onRetryModelDownload};
+            const int shielded = callbacks.shieldedCount ? callbacks.shieldedCount() : 0;
+            return createMainDashboard(actions, callbacks.aiService, shielded, parent);
+        });
+        return screen;
+    });
 
     // Not filled: the host sees its first frame through its own window's paint, which an
     // opaque child covering the window would keep from coming.

@@ -20,7 +20,7 @@ int shieldedDocumentCount()
 
 QWidget *createScannerPlaceholder()
 {
-    DashboardCallbacks callbacks;
+    MainDashboardCallbacks callbacks;
     callbacks.onSignIn = &QuendralApp::openSettings;
     callbacks.onOpenSettings = &QuendralApp::openSettings;
     return createMainDashboard(std::move(callbacks), nullptr, shieldedDocumentCount());

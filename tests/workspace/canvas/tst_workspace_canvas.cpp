@@ -1,5 +1,12 @@
 #include "test_main.h"
 #include "tst_canvas_state.h"
+#include "tst_canvas_widget.h"
 #include "tst_what_shows_is_exported.h"
 
-QUENDRAL_TEST_MAIN_GUI(CanvasStateTest, WhatShowsIsExportedTest)
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    return runTests<CanvasStateTest, WhatShowsIsExportedTest, CanvasWidgetTest>(argc, argv);
+}

@@ -35,6 +35,19 @@ bool ManualRedactionCanvasState::isAiRemovedAt(int index) const
 
 // --- Detected rectangles ---
 
+bool ManualRedactionCanvasState::adoptHandOver(const PendingRects &handOver)
+{
+    if (handOver.rects.size() <= m_aiRects.size())
+        return false;
+    _initAiRects(handOver);
+    if (m_listener) {
+        for (const PageRect &rect : std::as_const(m_aiRects))
+            m_listener(rect, QString(), true);
+    }
+    emit changed();
+    return true;
+}
+
 void ManualRedactionCanvasState::_initAiRects(const PendingRects &handOver)
 {
     const qsizetype n = handOver.rects.size();

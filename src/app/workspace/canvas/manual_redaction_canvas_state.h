@@ -39,6 +39,10 @@ public:
 
     int pageIndex() const { return m_pageIndex; }
     void setRemovalHooks(RemovalHooks hooks);
+    // A later hand-over, as a rebuilt page element brings it: a list longer than the one held
+    // replaces the detected rectangles (enabled, categories forgotten); a shorter or equal one
+    // changes nothing. Returns whether it replaced them.
+    bool adoptHandOver(const PendingRects &handOver);
 
     const QList<PageRect> &drawnRects() const { return m_drawnRects; }
     const QList<PageRect> &aiRects() const { return m_aiRects; }

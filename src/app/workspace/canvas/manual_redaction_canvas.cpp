@@ -1,0 +1,461 @@
+#include "workspace/canvas/manual_redaction_canvas.h"
+
+#include "services/log_categories.h"
+#include "workspace/canvas/haptics.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/canvas/redaction_overlay_painter.h"
+#include "workspace/workspace_ports.h"
+
+#include <QApplication>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTouchEvent>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace quendral {
+
+namespace {
+
+struct DecodedPage {
+    QImage display;
+    QSize size;
+    QString error;
+};
+
+// One full decode for the true size, then a copy scaled for the screen. The same EXIF rule
+// as every other reader of the page.
+DecodedPage decodePage(const QString &path, int displayWidth)
+{
+    DecodedPage page;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage full = reader.read();
+    if (full.isNull()) {
+        page.error = reader.errorString();
+        return page;
+    }
+    page.size = full.size();
+    page.display = full.width() > displayWidth ? full.scaledToWidth(displayWidth, Qt::SmoothTransformation) : full;
+    return page;
+}
+
+QString quotedOr(const QString &label, const QString &fallback)
+{
+    return label.isEmpty() ? fallback : QLatin1Char('"') + label + QLatin1Char('"');
+}
+
+bool contains(const PageRect &r, const QPointF &p)
+{
+    return p.x() >= r.left && p.x() < r.right && p.y() >= r.top && p.y() < r.bottom;
+}
+
+QScrollArea *enclosingScrollArea(QWidget *widget)
+{
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            if (area->verticalScrollBar()->maximum() > 0 || area->property("pageColumn").toBool())
+                return area;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ManualRedactionCanvas::ManualRedactionCanvas(ManualRedactionCanvasState *state, QString imagePath, QWidget *parent)
+    : QWidget(parent), m_state(state), m_imagePath(std::move(imagePath))
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (m_state)
+        connect(m_state, &ManualRedactionCanvasState::changed, this, qOverload<>(&QWidget::update));
+    _loadImageDimensions();
+}
+
+ManualRedactionCanvas::~ManualRedactionCanvas() = default;
+
+ManualRedactionCanvasState *ManualRedactionCanvas::state() const
+{
+    return m_state.data();
+}
+
+Haptics &ManualRedactionCanvas::haptics() const
+{
+    return m_haptics ? *m_haptics : noHaptics();
+}
+
+void ManualRedactionCanvas::setMaximumPageHeight(int height)
+{
+    m_maxPageHeight = height;
+    updateGeometry();
+}
+
+int ManualRedactionCanvas::heightForWidth(int width) const
+{
+    if (!m_imageSize.isValid() || m_imageSize.width() <= 0)
+        return m_maxPageHeight > 0 ? m_maxPageHeight : width;
+    const int natural = int(double(width) * m_imageSize.height() / m_imageSize.width());
+    return m_maxPageHeight > 0 ? std::min(natural, m_maxPageHeight) : natural;
+}
+
+QSize ManualRedactionCanvas::sizeHint() const
+{
+    return {600, heightForWidth(600)};
+}
+
+void ManualRedactionCanvas::_loadImageDimensions()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double logicalWidth = screen ? screen->geometry().width() : 1280;
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const int displayWidth = std::clamp(int(logicalWidth * ratio), 1, 4096);
+    auto *watcher = new QFutureWatcher<DecodedPage>(this);
+    connect(watcher, &QFutureWatcher<DecodedPage>::finished, this, [this, watcher] {
+        const DecodedPage page = watcher->result();
+        watcher->deleteLater();
+        if (page.size.isEmpty()) {
+            qCWarning(lcWorkspace).noquote() << "Failed to load image dimensions:" << page.error;
+            return;
+        }
+        m_displayImage = page.display;
+        m_imageSize = page.size;
+        m_imageLoaded = true;
+        updateGeometry();
+        update();
+        Q_EMIT imageLoaded();
+    });
+    watcher->setFuture(QtConcurrent::run(decodePage, m_imagePath, displayWidth));
+}
+
+CanvasMapping ManualRedactionCanvas::mapping() const
+{
+    if (!m_imageLoaded)
+        return {};
+    return CanvasMapping(QSizeF(size()), m_imageSize);
+}
+
+// --- Painting ---
+
+void ManualRedactionCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setClipRect(rect());
+    const CanvasMapping map = mapping();
+    if (!map.isValid())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(map.imageArea(), m_displayImage);
+    if (!m_state)
+        return;
+    const bool drawing = m_state->isDrawing();
+    paintRedactionOverlay(painter, *m_state, map, drawing ? m_currentRect : std::nullopt);
+    if (drawing) {
+        paintBadge(painter, QStringLiteral("✎ REDACTING"), QColor(0xEF, 0x44, 0x44), true);
+    } else if (!m_state->aiRects().isEmpty()) {
+        paintBadge(painter,
+                   QStringLiteral("%1/%2 redactions").arg(m_state->activeAiRects().size()).arg(m_state->aiRects().size()),
+                   QColor(0x4F, 0x46, 0xE5), false);
+    }
+}
+
+void ManualRedactionCanvas::paintBadge(QPainter &painter, const QString &text, const QColor &colour, bool right)
+{
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.85));
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QSize box(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
+    const QPoint origin(right ? width() - 8 - box.width() : 8, 8);
+    QColor fill = colour;
+    fill.setAlphaF(0.85f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRect(origin, box), 6, 6);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(origin, box), Qt::AlignCenter, text);
+}
+
+// --- Drawing ---
+
+void ManualRedactionCanvas::_onPanStart(QPointF point)
+{
+    if (m_activePointers >= 2)
+        return;
+    haptics().selectionClick();
+    m_dragStart = point;
+    m_currentRect = QRectF(point, QSizeF(0, 0));
+    update();
+}
+
+void ManualRedactionCanvas::_onPanUpdate(QPointF point)
+{
+    if (!m_dragStart)
+        return;
+    if (m_activePointers >= 2) {
+        m_currentRect.reset();
+        m_dragStart.reset();
+    } else {
+        m_currentRect = QRectF(*m_dragStart, point).normalized();
+    }
+    update();
+}
+
+void ManualRedactionCanvas::_onPanEnd()
+{
+    if (!m_currentRect || !m_dragStart || !m_state) {
+        m_dragStart.reset();
+        m_currentRect.reset();
+        update();
+        return;
+    }
+    const std::optional<PageRect> r = mapping().toImageRect(*m_currentRect);
+    if (!r) {
+        qCDebug(lcWorkspace).noquote() << "Manual rect rejected (too small or unmapped)";
+    } else {
+        haptics().mediumImpact();
+        m_state->addDrawnRect(*r);
+        qCDebug(lcWorkspace).noquote() << QStringLiteral("Manual rect #%1: %2,%3 → %4,%5 (%6x%7px)")
+                                              .arg(m_state->drawnRects().size())
+                                              .arg(qint64(r->left))
+                                              .arg(qint64(r->top))
+                                              .arg(qint64(r->right))
+                                              .arg(qint64(r->bottom))
+                                              .arg(qint64(r->width()))
+                                              .arg(qint64(r->height()));
+    }
+    m_currentRect.reset();
+    m_dragStart.reset();
+    update();
+}
+
+bool ManualRedactionCanvas::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        int down = 0;
+        for (const QEventPoint &point : touch->points()) {
+            if (point.state() != QEventPoint::Released)
+                ++down;
+        }
+        m_activePointers = event->type() == QEvent::TouchCancel ? 0 : down;
+        // A second finger ends the drawing under way.
+        if (m_activePointers >= 2 && m_dragStart)
+            _onPanUpdate(m_currentRect ? m_currentRect->bottomRight() : *m_dragStart);
+        // Not accepted: Qt then synthesises the mouse events that do the drawing.
+        event->ignore();
+        return false;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void ManualRedactionCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_imageLoaded || !m_state) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (m_state->isDrawing()) {
+        _onPanStart(event->position());
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ManualRedactionCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_state && m_state->isDrawing() && m_dragStart) {
+        _onPanUpdate(event->position());
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ManualRedactionCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_imageLoaded || !m_state) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (m_state->isDrawing()) {
+        _onPanEnd();
+        event->accept();
+        return;
+    }
+    _onTapUpRect(event->position(), event->globalPosition().toPoint());
+    // Passed on, so the pager under the page still sees the click.
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ManualRedactionCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_callbacks.onDoubleTap)
+        m_callbacks.onDoubleTap();
+    event->accept();
+}
+
+// --- Taps and the popover ---
+
+std::optional<ManualRedactionCanvas::Popover> ManualRedactionCanvas::popoverAt(QPointF canvasPoint) const
+{
+    if (!m_state)
+        return std::nullopt;
+    const std::optional<QPointF> p = mapping().toImagePoint(canvasPoint);
+    if (!p)
+        return std::nullopt;
+    const QList<PageRect> &ai = m_state->aiRects();
+    for (qsizetype i = ai.size() - 1; i >= 0; --i) {
+        if (!contains(ai[i], *p))
+            continue;
+        Popover popover;
+        popover.detected = true;
+        popover.index = int(i);
+        popover.rect = ai[i];
+        popover.removed = m_state->isAiRemovedAt(int(i));
+        const QString label = i < m_state->aiLabels().size() ? m_state->aiLabels()[i] : QString();
+        popover.what = quotedOr(label, QStringLiteral("item"));
+        return popover;
+    }
+    const QList<PageRect> &drawn = m_state->drawnRects();
+    for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
+        if (!contains(drawn[i], *p))
+            continue;
+        Popover popover;
+        popover.index = int(i);
+        popover.rect = drawn[i];
+        popover.removed = m_state->isDrawnRemovedAt(int(i));
+        popover.what = QStringLiteral("drawn box");
+        return popover;
+    }
+    return std::nullopt;
+}
+
+void ManualRedactionCanvas::_onTapUpRect(QPointF point, QPoint globalPoint)
+{
+    if (!m_state || m_state->isDrawing())
+        return;
+    if (m_state->drawnRects().isEmpty() && m_state->aiRects().isEmpty())
+        return;
+    const std::optional<Popover> popover = popoverAt(point);
+    if (!popover)
+        return;
+    haptics().lightImpact();
+    _showRectPopover(*popover, globalPoint);
+}
+
+void ManualRedactionCanvas::_showRectPopover(const Popover &popover, QPoint globalPoint)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    if (m_menu)
+        m_menu->close();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A menu label would take a single & as a mnemonic.
+    QString text = popover.entryText();
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QAction *entry = menu->addAction(text);
+    connect(entry, &QAction::triggered, this, [this, popover] { applyPopover(popover); });
+    m_menu = menu;
+    menu->popup(globalPoint);
+}
+
+void ManualRedactionCanvas::applyPopover(const Popover &popover)
+{
+    if (!m_state)
+        return;
+    if (popover.detected) {
+        if (popover.removed)
+            m_state->restoreAiRect(popover.rect);
+        else
+            m_state->removeAiRect(popover.rect);
+    } else {
+        if (popover.removed)
+            m_state->restoreDrawnRect(popover.index);
+        else
+            m_state->removeDrawnRect(popover.index);
+    }
+    update();
+    _showFeedbackSnackBar((popover.removed ? QStringLiteral("Restored ") : QStringLiteral("Removed ")) + popover.what);
+}
+
+void ManualRedactionCanvas::_showFeedbackSnackBar(const QString &text)
+{
+    if (!m_snackBars)
+        return;
+    m_snackBars->clearSnackBars();
+    m_snackBars->showSnackBar(text, std::chrono::milliseconds(3000), true);
+}
+
+// --- Keys ---
+
+void ManualRedactionCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (_handleKeyEvent(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool ManualRedactionCanvas::_handleKeyEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat() || !m_state)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    switch (event->key()) {
+    case Qt::Key_Z:
+        if (!command)
+            return false;
+        if (modifiers & Qt::ShiftModifier) {
+            if (m_state->canRedo())
+                m_state->redo();
+        } else if (m_state->canUndo()) {
+            m_state->undo();
+        }
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        QScrollArea *area = enclosingScrollArea(this);
+        if (!area)
+            return false;
+        QScrollBar *bar = area->verticalScrollBar();
+        bar->setValue(std::clamp(bar->value() + (event->key() == Qt::Key_Up ? -80 : 80), bar->minimum(), bar->maximum()));
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        if (m_callbacks.onPrevPage)
+            m_callbacks.onPrevPage();
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        if (m_callbacks.onNextPage)
+            m_callbacks.onNextPage();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace quendral

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "workspace/dashboard_callbacks.h"
+#include "workspace/route_navigator.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QStackedLayout;
+class QToolButton;
+
+namespace quendral {
+
+class FloatingToolbar;
+class LibraryService;
+class ManualRedactionCanvas;
+class PagePager;
+class SnackBarOverlay;
+class WidgetPrompter;
+class WorkspaceController;
+struct WorkspaceServices;
+struct WorkspacePorts;
+
+// The Scanner screen: the dashboard while no document is open, the raw pages before the scan,
+// the results after it. It renders the controller's state and forwards the user's actions.
+class DocumentPickerScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The application's screen: real services, the process-wide library, model and pending path.
+    explicit DocumentPickerScreen(QWidget *parent = nullptr);
+    // Tests: given services and library; ports left null are the screen's own widgets.
+    DocumentPickerScreen(WorkspaceServices services, LibraryService &library, WorkspacePorts ports,
+                         QWidget *parent = nullptr);
+    ~DocumentPickerScreen() override;
+
+    WorkspaceController &controller() const { return *m_controller; }
+    RouteNavigator &navigator() { return m_navigator; }
+    SnackBarOverlay *snackBars() const { return m_snackBars; }
+    FloatingToolbar *toolbar() const { return m_toolbar; }
+    PagePager *pager() const { return m_pager; }
+    // The canvas widget of a page in the current view, or null.
+    ManualRedactionCanvas *canvasWidget(int page) const;
+    QWidget *dashboard() const { return m_dashboard; }
+
+    void setDashboardFactory(DashboardFactory factory);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void construct(WorkspaceServices services, LibraryService &library, WorkspacePorts ports);
+    void buildDocumentView();
+    void scheduleRender();
+    void render();
+    void rebuildPages(bool results);
+    QWidget *buildPage(int index, bool results);
+    void renderToolbar(bool results);
+    void placeOverlays();
+    void onToolbarAction(int action);
+    void goToPage(int page);
+    void focusCurrentCanvas();
+    DashboardCallbacks dashboardCallbacks();
+
+    std::unique_ptr<WidgetPrompter> m_prompter;
+    RouteNavigator m_navigator;
+    std::unique_ptr<WorkspaceController> m_controller;
+    DashboardFactory m_dashboardFactory;
+
+    QStackedLayout *m_stack = nullptr;
+    QPointer<QWidget> m_dashboard;
+    QWidget *m_documentView = nullptr;
+    QLabel *m_fileName = nullptr;
+    QLabel *m_counter = nullptr;
+    QWidget *m_progress = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_progressText = nullptr;
+    QWidget *m_pageRow = nullptr;
+    QLabel *m_pageRowText = nullptr;
+    QToolButton *m_rowPrev = nullptr;
+    QToolButton *m_rowNext = nullptr;
+    QWidget *m_pagerBox = nullptr;
+    PagePager *m_pager = nullptr;
+    QToolButton *m_leftArrow = nullptr;
+    QToolButton *m_rightArrow = nullptr;
+    FloatingToolbar *m_toolbar = nullptr;
+    SnackBarOverlay *m_snackBars = nullptr;
+
+    // What the pages were built from; rebuilt only when it changes.
+    struct PagesShape {
+        bool results = false;
+        QStringList images;
+        qsizetype results_count = 0;
+        bool fit = false;
+        quint64 generation = 0;
+        bool operator==(const PagesShape &) const = default;
+    } m_shape;
+    bool m_renderPending = false;
+    bool m_started = false;
+};
+
+} // namespace quendral

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+
+class QHBoxLayout;
+class QScroller;
+
+namespace quendral {
+
+// One page per viewport, side by side. Touch and mouse drags swipe (QScroller), snapping to a
+// page; a page change by code animates for 300 ms. Locked, it does not swipe.
+class PagePager : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PagePager(QWidget *parent = nullptr);
+
+    void setPages(const QList<QWidget *> &pages);
+    qsizetype pageCount() const { return m_pages.size(); }
+    QWidget *pageAt(int index) const;
+    int currentPage() const { return m_current; }
+    void animateToPage(int index);
+    void jumpToPage(int index);
+    void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
+
+signals:
+    void currentPageChanged(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutPages();
+    void settle();
+
+    QWidget *m_row = nullptr;
+    QHBoxLayout *m_layout = nullptr;
+    QList<QPointer<QWidget>> m_pages;
+    int m_current = 0;
+    bool m_locked = false;
+};
+
+} // namespace quendral

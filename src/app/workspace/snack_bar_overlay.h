@@ -1,0 +1,40 @@
+#pragma once
+
+#include "workspace/workspace_ports.h"
+
+#include <QLabel>
+#include <QQueue>
+#include <QTimer>
+
+namespace quendral {
+
+// Snack bars at the bottom of the screen, one after another.
+class SnackBarOverlay : public QLabel, public SnackBarHost {
+    Q_OBJECT
+public:
+    explicit SnackBarOverlay(QWidget *parent);
+
+    void showSnackBar(const QString &text, std::chrono::milliseconds duration, bool floating) override;
+    void clearSnackBars() override;
+
+    QString currentText() const { return isVisible() ? text() : QString(); }
+    qsizetype queued() const { return m_queue.size(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Item {
+        QString text;
+        std::chrono::milliseconds duration;
+        bool floating;
+    };
+    void showNext();
+    void place();
+
+    QQueue<Item> m_queue;
+    QTimer m_timer;
+    bool m_floating = false;
+};
+
+} // namespace quendral

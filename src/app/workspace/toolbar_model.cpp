@@ -1,0 +1,89 @@
+#include "workspace/toolbar_model.h"
+
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/workspace_controller.h"
+
+namespace quendral {
+
+namespace {
+
+const QColor kIndigo(0x63, 0x66, 0xF1);
+const QColor kLightSlate(0x94, 0xA3, 0xB8);
+const QColor kDarkSlate(0x47, 0x55, 0x69);
+const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kGreen(0x22, 0xC5, 0x5E);
+const QColor kOrange(0xF9, 0x73, 0x16);
+
+ToolbarChip chip(ToolbarAction action, const QColor &colour, const QString &icon, const QString &label)
+{
+    ToolbarChip c;
+    c.action = action;
+    c.colour = colour;
+    c.icon = icon;
+    c.label = label;
+    return c;
+}
+
+} // namespace
+
+ToolbarModel ToolbarModel::build(const WorkspaceController &workspace, bool resultsView)
+{
+    ToolbarModel model;
+    const bool drawing = workspace._isManualRedactActive();
+
+    if (!resultsView)
+        model.chips.append(chip(ToolbarAction::scan, kIndigo, QStringLiteral("document-scan"), QStringLiteral("Scan")));
+
+    ToolbarChip draw = drawing ? chip(ToolbarAction::draw, kRed, QStringLiteral("draw-freehand"), QStringLiteral("Done"))
+                               : chip(ToolbarAction::draw, kLightSlate, QStringLiteral("document-edit"), QStringLiteral("Draw"));
+    draw.active = drawing;
+    model.chips.append(draw);
+
+    model.chips.append(workspace.fitToScreen()
+                           ? chip(ToolbarAction::fit, kDarkSlate, QStringLiteral("zoom-fit-best"), QStringLiteral("Full"))
+                           : chip(ToolbarAction::fit, kDarkSlate, QStringLiteral("zoom-original"), QStringLiteral("Fit")));
+
+    ToolbarChip exportChip = chip(ToolbarAction::exportPdf, kGreen, QStringLiteral("document-share"), QStringLiteral("Export"));
+    const bool busy = workspace.bridge().busy();
+    if (workspace.isExporting()) {
+        exportChip.label = QStringLiteral("Saving");
+        exportChip.loading = true;
+        exportChip.enabled = false;
+    } else if (busy) {
+        const QString progress = workspace.bridge().progressLabel();
+        exportChip.label = progress.isEmpty() ? QStringLiteral("Redacting…") : progress;
+        exportChip.loading = true;
+        exportChip.enabled = false;
+    }
+    model.chips.append(exportChip);
+
+    if (resultsView)
+        model.chips.append(chip(ToolbarAction::redact, kIndigo, QStringLiteral("document-edit-sign"), QStringLiteral("Redact")));
+
+    const ManualRedactionCanvasState *current = workspace.currentCanvas();
+    if (current && current->canUndo())
+        model.chips.append(chip(ToolbarAction::undo, kOrange, QStringLiteral("edit-undo"), QStringLiteral("Undo")));
+
+    qsizetype active = 0;
+    qsizetype total = 0;
+    bool anyClearable = false;
+    for (int page = 0; page < workspace.canvasKeys().size(); ++page) {
+        const ManualRedactionCanvasState *canvas = workspace.canvasAt(page);
+        if (!canvas)
+            continue;
+        const qsizetype activeAi = canvas->activeAiRects().size();
+        active += activeAi + canvas->activeManualRects().size();
+        total += canvas->aiRects().size() + canvas->drawnRects().size();
+        anyClearable = anyClearable || !canvas->drawnRects().isEmpty() || activeAi > 0;
+    }
+    if (active < total)
+        model.badge = QStringLiteral("%1/%2").arg(active).arg(total);
+    if (anyClearable)
+        model.chips.append(chip(ToolbarAction::clearPage, kRed, QStringLiteral("edit-reset"), QStringLiteral("Clear page")));
+
+    if (const std::optional<QString> &path = workspace.lastExportPath())
+        model.lastExportName = fileNameOfPath(*path);
+    return model;
+}
+
+} // namespace quendral

@@ -1,0 +1,411 @@
+#include "workspace/workspace_controller.h"
+
+#include "services/ai/ai_service.h"
+#include "services/library/library_service.h"
+#include "services/log_categories.h"
+#include "services/ocr/ocr_service.h"
+#include "services/pdf/pdf_document.h"
+#include "services/pdf/pdf_service.h"
+#include "services/pending_file_path.h"
+#include "services/temp_folder.h"
+#include "workspace/canvas/haptics.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/workspace_ports.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+namespace quendral {
+
+namespace {
+
+constexpr qint64 kMinImageBytes = 50'000;
+constexpr std::chrono::milliseconds kSnackBarTime{4000};
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromStdString(error.what());
+}
+
+bool isDocumentExtension(const QString &extension)
+{
+    static const QStringList accepted{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg")};
+    return accepted.contains(extension);
+}
+
+} // namespace
+
+QString fileNameOfPath(const QString &path)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]+"));
+    const QStringList parts = path.split(separators);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString extensionOfPath(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+WorkspaceServices WorkspaceServices::real()
+{
+    auto pdf = std::make_shared<PdfService>();
+    auto ocr = std::make_shared<OcrService>();
+    WorkspaceServices services;
+    services.openPdf = [pdf](QString path) { return pdf->openDocument(path); };
+    services.renderPage = [pdf](std::shared_ptr<PdfDocument> document, int pageNumber) {
+        return pdf->renderPageToImage(std::move(document), pageNumber);
+    };
+    // The service is held by every call, so a call outliving the workspace still has it.
+    services.extractText = [ocr](QString imagePath) -> QCoro::Task<OcrResult> {
+        const std::shared_ptr<OcrService> keep = ocr;
+        co_return co_await keep->extractText(std::move(imagePath));
+    };
+    return services;
+}
+
+WorkspaceController::WorkspaceController(WorkspaceServices services, WorkspacePorts ports, LibraryService &library,
+                                         AiService &aiService, PendingFilePath &pending, TempFolder &tempFolder,
+                                         QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_ports(ports),
+      m_library(&library),
+      _aiService(&aiService),
+      m_pending(&pending),
+      m_tempFolder(&tempFolder),
+      _bridge(std::make_unique<CopilotBridge>(&aiService)),
+      m_ocrParallelism(qMax(1, QThread::idealThreadCount()))
+{
+    connect(m_pending, &PendingFilePath::changed, this, &WorkspaceController::_onPendingFile);
+}
+
+WorkspaceController::~WorkspaceController()
+{
+    // Flows still running see the generation move and stop.
+    ++m_generation;
+    disconnect(m_pending, nullptr, this, nullptr);
+    _bridge->setCanvasKeys({});
+    _forgetCanvases();
+    // Nothing awaits it: the files go now, while the list is still ours.
+    for (const QString &path : std::as_const(_tempFiles)) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            qCWarning(lcWorkspace).noquote() << "Temp cleanup failed for" << path + QStringLiteral(":") << "remove refused";
+    }
+}
+
+void WorkspaceController::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_pending->value())
+        _onPendingFile();
+}
+
+bool WorkspaceController::alive(const QPointer<WorkspaceController> &self, quint64 generation) const
+{
+    return self && self->m_generation == generation;
+}
+
+void WorkspaceController::update()
+{
+    Q_EMIT changed();
+}
+
+void WorkspaceController::setLastExportPath(std::optional<QString> path)
+{
+    _lastExportPath = std::move(path);
+    update();
+}
+
+void WorkspaceController::setExporting(bool exporting)
+{
+    _isExporting = exporting;
+    update();
+}
+
+void WorkspaceController::setCurrentPage(int page)
+{
+    if (page == _currentPage)
+        return;
+    _currentPage = page;
+    update();
+}
+
+void WorkspaceController::toggleFitToScreen()
+{
+    _fitToScreen = !_fitToScreen;
+    update();
+}
+
+ManualRedactionCanvasState *WorkspaceController::canvasAt(int page) const
+{
+    if (page < 0 || page >= _canvasKeys.size())
+        return nullptr;
+    return qobject_cast<ManualRedactionCanvasState *>(_canvasKeys[page].data());
+}
+
+void WorkspaceController::_showSnackBar(const QString &text)
+{
+    if (m_ports.snackBars)
+        m_ports.snackBars->showSnackBar(text, kSnackBarTime, false);
+}
+
+// --- Pages and resets ---
+
+void WorkspaceController::_appendPage(const QString &imagePath)
+{
+    const int page = int(_imagePaths.size());
+    // Order that keeps every rectangle: the state first, then what the engine parked for the
+    // page, then the handles, with no detection pass able to run in between.
+    const PendingRects parked = _bridge->consumePendingRects(page);
+    auto *canvas = new ManualRedactionCanvasState(page, parked, m_ports.haptics);
+    canvas->setRemovalHooks({
+        [bridge = _bridge.get()](int p, const PageRect &r) { bridge->removeRect(p, r); },
+        [bridge = _bridge.get()](int p, const PageRect &r) { bridge->restoreRect(p, r); },
+        [bridge = _bridge.get()](int p, const PageRect &r) { return bridge->isRectRemoved(p, r); },
+    });
+    connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
+    m_canvases.append(canvas);
+    QList<CanvasKey> keys = _canvasKeys;
+    keys.append(CanvasKey(canvas));
+    QStringList paths = _imagePaths;
+    paths.append(imagePath);
+    _canvasKeys = keys;
+    _imagePaths = paths;
+    _bridge->setCanvasKeys(_canvasKeys);
+}
+
+void WorkspaceController::_forgetCanvases()
+{
+    const QList<ManualRedactionCanvasState *> canvases = std::exchange(m_canvases, {});
+    for (ManualRedactionCanvasState *canvas : canvases)
+        delete canvas;
+}
+
+void WorkspaceController::_resetDocumentState()
+{
+    ++m_generation;
+    _pageResults.clear();
+    _ocrResults.clear();
+    _imagePaths.clear();
+    _canvasKeys.clear();
+    _failedPages.clear();
+    _failureTexts.clear();
+    _pageSizes.clear();
+    _totalPages = 0;
+    _processingPage = 0;
+    _currentPage = 0;
+    _lastExportPath.reset();
+    _libraryDocumentId.reset();
+    _hasScanned = false;
+    _isScanning = false;
+    _ocrFailureAcknowledged = false;
+    m_library->setActiveDocumentId(std::nullopt);
+    _bridge->setCanvasKeys({});
+    _bridge->resetForNewDocument();
+    _forgetCanvases();
+}
+
+QCoro::Task<> WorkspaceController::_cleanupTempImages()
+{
+    // Swapped out first: an intake running beside this cleanup adds to a fresh list.
+    const QStringList paths = std::exchange(_tempFiles, {});
+    for (const QString &path : paths) {
+        if (!QFile::exists(path))
+            continue;
+        QFile file(path);
+        if (!file.remove())
+            qCWarning(lcWorkspace).noquote() << QStringLiteral("Temp cleanup failed for %1: %2").arg(path, file.errorString());
+    }
+    co_return;
+}
+
+void WorkspaceController::_closeDocument()
+{
+    _cleanupTempImages();
+    _resetDocumentState();
+    _imagePaths.clear();
+    _documentPath.reset();
+    // The flow that was running stopped with the generation; nothing else would clear it.
+    _isProcessing = false;
+    update();
+}
+
+// --- Intake ---
+
+bool WorkspaceController::_importImage(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.size() < kMinImageBytes)
+        return false;
+    const QString copy =
+        m_tempFolder->writeFile(QStringLiteral("quendral_import_"), QLatin1Char('.') + extensionOfPath(path), bytes);
+    _tempFiles.append(copy);
+    qCDebug(lcWorkspace).noquote() << "Import: saved full-res copy →" << copy;
+    _appendPage(copy);
+    _totalPages = int(_imagePaths.size());
+    update();
+    return true;
+}
+
+QCoro::Task<> WorkspaceController::_pickDocument()
+{
+    QPointer<WorkspaceController> self(this);
+    co_await _cleanupTempImages();
+    if (!self)
+        co_return;
+    _isProcessing = true;
+    _resetDocumentState();
+    update();
+    const quint64 generation = m_generation;
+
+    try {
+        QStringList files;
+        if (m_ports.fileDialogs)
+            files = co_await m_ports.fileDialogs->pickDocuments();
+        if (!alive(self, generation))
+            co_return;
+        if (!files.isEmpty()) {
+            _documentPath = files.first();
+            update();
+        }
+        for (const QString &path : files) {
+            const QString name = fileNameOfPath(path);
+            qCDebug(lcWorkspace).noquote() << "Selected file:" << path;
+            try {
+                if (extensionOfPath(path) == QLatin1String("pdf")) {
+                    co_await _renderPdfToImages(path, generation);
+                    if (!alive(self, generation))
+                        co_return;
+                    continue;
+                }
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(file.errorString().toStdString());
+                const QByteArray bytes = file.readAll();
+                qCDebug(lcWorkspace).noquote() << QStringLiteral("Import: %1 bytes from %2").arg(bytes.size()).arg(name);
+                if (!_importImage(path, bytes)) {
+                    qCDebug(lcWorkspace).noquote() << QStringLiteral("Import: image too small for OCR (%1 bytes)").arg(bytes.size());
+                    _showSnackBar(quoted(name) +
+                                  QStringLiteral(" resolution is too low for text detection. Try scanning with the camera instead."));
+                }
+            } catch (const std::exception &error) {
+                if (!alive(self, generation))
+                    co_return;
+                qCWarning(lcWorkspace).noquote() << "Failed to process" << quoted(name) + QStringLiteral(":") << errorText(error);
+                _showSnackBar(QStringLiteral("Could not open ") + quoted(name) + QStringLiteral(" — skipping."));
+            }
+        }
+    } catch (const std::exception &error) {
+        if (!alive(self, generation))
+            co_return;
+        qCWarning(lcWorkspace).noquote() << "Pipeline error:" << errorText(error);
+        _showSnackBar(QStringLiteral("Processing failed."));
+    }
+    if (!alive(self, generation))
+        co_return;
+    _isProcessing = false;
+    update();
+}
+
+QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 generation)
+{
+    QPointer<WorkspaceController> self(this);
+    const std::shared_ptr<PdfDocument> document = co_await m_services.openPdf(path);
+    // Closed however this ends, with the frame.
+    const std::unique_ptr<PdfDocument, void (*)(PdfDocument *)> closer(document.get(),
+                                                                     [](PdfDocument *d) { d->close(); });
+    if (!alive(self, generation))
+        co_return;
+    const int pageCount = document->pageCount();
+    _totalPages = int(_imagePaths.size()) + pageCount;
+    update();
+    for (int n = 1; n <= pageCount; ++n) {
+        _processingPage = n;
+        update();
+        QString image;
+        try {
+            image = co_await m_services.renderPage(document, n);
+        } catch (const std::exception &error) {
+            if (!alive(self, generation))
+                co_return;
+            qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 render failed: %2").arg(n).arg(errorText(error));
+            continue;
+        }
+        if (!alive(self, generation)) {
+            // Nobody owns this page any more.
+            QFile::remove(image);
+            co_return;
+        }
+        _tempFiles.append(image);
+        _appendPage(image);
+        update();
+    }
+}
+
+QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
+{
+    const QString extension = extensionOfPath(path);
+    const QFileInfo info(path);
+    if (!isDocumentExtension(extension) || !info.exists() || !info.isFile())
+        co_return;
+    if (m_ports.navigator && m_ports.navigator->canPop())
+        m_ports.navigator->popTop();
+
+    QPointer<WorkspaceController> self(this);
+    co_await _cleanupTempImages();
+    if (!self)
+        co_return;
+    _isProcessing = true;
+    _resetDocumentState();
+    _documentPath = path;
+    update();
+    const quint64 generation = m_generation;
+
+    try {
+        if (extension == QLatin1String("pdf")) {
+            co_await _renderPdfToImages(path, generation);
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(file.errorString().toStdString());
+            const QByteArray bytes = file.readAll();
+            qCDebug(lcWorkspace).noquote() << QStringLiteral("Import (file-open): %1 bytes").arg(bytes.size());
+            if (!_importImage(path, bytes))
+                _showSnackBar(QStringLiteral("Image resolution is too low for text detection."));
+        }
+    } catch (const std::exception &error) {
+        if (alive(self, generation)) {
+            qCWarning(lcWorkspace).noquote() << "_openFileAtPath failed:" << errorText(error);
+            _showSnackBar(QStringLiteral("Could not open file."));
+        }
+    }
+    if (!alive(self, generation))
+        co_return;
+    _isProcessing = false;
+    update();
+}
+
+void WorkspaceController::_onPendingFile()
+{
+    if (!m_started)
+        return;
+    const std::optional<QString> path = m_pending->value();
+    if (!path)
+        return;
+    m_pending->setValue(std::nullopt);
+    _openFileAtPath(*path);
+}
+
+} // namespace quendral

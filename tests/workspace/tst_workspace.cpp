@@ -1,0 +1,14 @@
+#include "test_main.h"
+#include "tst_workspace_controller.h"
+#include "tst_workspace_screen.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The Xvfb run photographs the screens only.
+    if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
+        return runTests<WorkspaceScreenTest>(argc, argv);
+    return runTests<WorkspaceControllerTest, WorkspaceScreenTest>(argc, argv);
+}

@@ -1,0 +1,495 @@
+#include "tst_workspace_controller.h"
+
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace_fixture.h"
+
+#include <QDir>
+
+using namespace quendral;
+using namespace wstest;
+
+namespace {
+
+const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning with the camera instead.");
+
+void pickAndWait(Rig &rig, const QStringList &files)
+{
+    rig.ports.pick = files;
+    test::await(rig.c()._pickDocument());
+}
+
+} // namespace
+
+void WorkspaceControllerTest::intakeKeepsOrderAndSizes()
+{
+    Rig rig;
+    const QString pdf = writePdf(rig.path(QStringLiteral("three.pdf")), 3);
+    const QString a = writeBytes(rig.path(QStringLiteral("a.png")), 50'000);
+    const QString b = writeNoisePng(rig.path(QStringLiteral("b.PNG")));
+    pickAndWait(rig, {pdf, a, b});
+
+    WorkspaceController &c = rig.c();
+    QCOMPARE(c.imagePaths().size(), 5);
+    QCOMPARE(c.canvasKeys().size(), 5);
+    QCOMPARE(c.documentPath(), std::optional<QString>(pdf));
+    QVERIFY(!c.isProcessing());
+    QCOMPARE(c.view(), WorkspaceView::rawWithToolbar);
+    QVERIFY(c.imagePaths()[0].endsWith(QLatin1String(".jpg")));
+    // Copies keep the bytes, a lower-cased extension and the prefix; every page is a temp file.
+    QVERIFY(QFileInfo(c.imagePaths()[3]).fileName().startsWith(QLatin1String("quendral_import_")));
+    QVERIFY(c.imagePaths()[4].endsWith(QLatin1String(".png")));
+    QFile copy(c.imagePaths()[3]);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QFile original(a);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original.readAll());
+    QCOMPARE(c.tempFiles(), c.imagePaths());
+    QVERIFY(rig.ports.snacks.isEmpty());
+    // Every page has its canvas state for the engine from the start.
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(c.canvasAt(i)->pageIndex(), i);
+}
+
+void WorkspaceControllerTest::intakeRefusals_data()
+{
+    QTest::addColumn<QList<qsizetype>>("sizes");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("snacks");
+    QTest::newRow("exactly 50,000 bytes is a page") << QList<qsizetype>{50'000} << 1 << 0;
+    QTest::newRow("49,999 bytes refused with its bar") << QList<qsizetype>{49'999} << 0 << 1;
+    QTest::newRow("one bar per refused file") << QList<qsizetype>{10, 49'999, 60'000} << 1 << 2;
+}
+
+void WorkspaceControllerTest::intakeRefusals()
+{
+    QFETCH(QList<qsizetype>, sizes);
+    QFETCH(int, pages);
+    QFETCH(int, snacks);
+    Rig rig;
+    QStringList files;
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        files.append(writeBytes(rig.path(QStringLiteral("img%1.jpg").arg(i)), sizes[i]));
+    pickAndWait(rig, files);
+    QCOMPARE(rig.c().imagePaths().size(), pages);
+    QCOMPARE(rig.ports.snacks.size(), snacks);
+    for (const QString &text : std::as_const(rig.ports.snacks))
+        QVERIFY(text.endsWith(kSmallTail) && text.startsWith(QLatin1Char('"')));
+    QCOMPARE(rig.c().documentPath(), std::optional<QString>(files.first()));
+    QCOMPARE(rig.c().view(), pages ? WorkspaceView::rawWithToolbar : WorkspaceView::dashboard);
+}
+
+void WorkspaceControllerTest::dialogFailureSaysProcessingFailed()
+{
+    Rig rig;
+    rig.ports.pickFails = true;
+    test::await(rig.c()._pickDocument());
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("Processing failed.")});
+    QCOMPARE(rig.c().view(), WorkspaceView::dashboard);
+
+    // A broken PDF is skipped by name and the next file still comes in.
+    rig.ports.pickFails = false;
+    rig.ports.snacks.clear();
+    QFile broken(rig.path(QStringLiteral("a&<b>.pdf")));
+    broken.open(QIODevice::WriteOnly);
+    broken.write("%PDF-1.4 not really");
+    broken.close();
+    pickAndWait(rig, {broken.fileName(), writeBytes(rig.path(QStringLiteral("ok.png")), 60'000)});
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("Could not open \"a&<b>.pdf\" — skipping.")});
+    QCOMPARE(rig.c().imagePaths().size(), 1);
+}
+
+void WorkspaceControllerTest::handOver_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("capital PDF extension opens") << QStringLiteral("SCAN.PDF") << true << 2;
+    QTest::newRow("text file ignored") << QStringLiteral("notes.txt") << true << -1;
+    QTest::newRow("missing file ignored") << QStringLiteral("gone.pdf") << false << -1;
+    QTest::newRow("folder ignored") << QStringLiteral("folder.pdf") << false << -1;
+}
+
+void WorkspaceControllerTest::handOver()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, create);
+    QFETCH(int, pages);
+    Rig rig;
+    const QString image = writeBytes(rig.path(QStringLiteral("keep.png")), 60'000);
+    pickAndWait(rig, {image});
+    const QString path = rig.path(name);
+    if (name == QLatin1String("folder.pdf"))
+        QDir().mkpath(path);
+    else if (create && name.endsWith(QLatin1String(".PDF")))
+        writePdf(path, 2);
+    else if (create)
+        writeBytes(path, 60'000);
+
+    rig.pending.setValue(path);
+    if (pages < 0) {
+        QTest::qWait(20);
+        QCOMPARE(rig.c().imagePaths().size(), 1);
+        QCOMPARE(rig.c().documentPath(), std::optional<QString>(image));
+        return;
+    }
+    QVERIFY(!rig.pending.value());
+    WAIT_FOR(!rig.c().isProcessing() && rig.c().imagePaths().size() == pages);
+    QCOMPARE(rig.c().documentPath(), std::optional<QString>(path));
+    QCOMPARE(rig.c().tempFiles().size(), pages);
+}
+
+void WorkspaceControllerTest::handOverClosesOpenDialogFirst()
+{
+    Rig rig;
+    rig.ports.pickGate = std::make_shared<Latch>();
+    rig.ports.pick = {writeBytes(rig.path(QStringLiteral("picked.png")), 60'000)};
+    auto intake = rig.c()._pickDocument();
+    QCOMPARE(rig.ports.openRoutes, 1);
+    const QString handed = writePdf(rig.path(QStringLiteral("handed.pdf")), 1);
+    rig.pending.setValue(handed);
+    QCOMPARE(rig.ports.pops, 1);
+    test::await(std::move(intake));
+    WAIT_FOR(!rig.c().isProcessing());
+    // The dialog's answer belongs to the document that is gone.
+    QCOMPARE(rig.c().documentPath(), std::optional<QString>(handed));
+    QCOMPARE(rig.c().imagePaths().size(), 1);
+    QVERIFY(rig.c().imagePaths()[0].endsWith(QLatin1String(".jpg")));
+}
+
+void WorkspaceControllerTest::pendingBeforeStartOpensOnStart()
+{
+    QTemporaryDir dir;
+    TempFolder temp(dir.filePath(QStringLiteral("tmp")));
+    LibraryService library(dir.filePath(QStringLiteral("lib")));
+    test::await(library.init());
+    AiService ai;
+    PendingFilePath pending;
+    FakePorts ports;
+    const QString path = writeBytes(dir.filePath(QStringLiteral("early.jpeg")), 70'000);
+    pending.setValue(path);
+    WorkspaceController c(WorkspaceServices{}, {&ports, &ports, &ports, &ports, nullptr}, library, ai, pending, temp);
+    QTest::qWait(10);
+    QVERIFY(c.imagePaths().isEmpty());
+    c.start();
+    WAIT_FOR(c.imagePaths().size() == 1 && !c.isProcessing());
+    QVERIFY(!pending.value());
+}
+
+void WorkspaceControllerTest::closeKeepsEntryAndClearsActiveDocument()
+{
+    Rig rig;
+    pickAndWait(rig, {writeNoisePng(rig.path(QStringLiteral("page.png")))});
+    test::await(rig.c()._runAiShield());
+    QVERIFY(rig.c().libraryDocumentId());
+    QCOMPARE(rig.library->activeDocumentId(), rig.c().libraryDocumentId());
+    rig.c().feedEngine();
+    QVERIFY(rig.c().bridge().hasActiveDocument());
+    const QString image = rig.c().imagePaths().first();
+
+    rig.c()._closeDocument();
+    QCOMPARE(rig.c().view(), WorkspaceView::dashboard);
+    QVERIFY(!rig.c().documentPath());
+    QVERIFY(!rig.library->activeDocumentId());
+    QCOMPARE(rig.library->documents().size(), 1);
+    QVERIFY(!rig.c().bridge().hasActiveDocument());
+    QVERIFY(!QFile::exists(image));
+    QVERIFY(rig.c().tempFiles().isEmpty());
+}
+
+void WorkspaceControllerTest::generation_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("handOver");
+    QTest::newRow("close during render") << QStringLiteral("render") << false;
+    QTest::newRow("hand-over during render") << QStringLiteral("render") << true;
+    QTest::newRow("hand-over during scan") << QStringLiteral("scan") << true;
+    QTest::newRow("close during scan") << QStringLiteral("scan") << false;
+    QTest::newRow("hand-over with the OCR warning open") << QStringLiteral("warning") << true;
+}
+
+void WorkspaceControllerTest::generation()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, handOver);
+    Rig rig;
+    WorkspaceController &c = rig.c();
+    const QString oldPdf = writePdf(rig.path(QStringLiteral("old.pdf")), 3);
+    const QString next = writeBytes(rig.path(QStringLiteral("next.png")), 60'000);
+    QStringList oldFiles;
+    std::optional<QCoro::Task<>> flow;
+
+    if (when == QLatin1String("render")) {
+        rig.renderGate = std::make_shared<Latch>();
+        rig.ports.pick = {oldPdf};
+        flow = c._pickDocument();
+        WAIT_FOR(rig.renderCalls == 1);
+    } else {
+        pickAndWait(rig, {oldPdf});
+        oldFiles = c.tempFiles();
+        if (when == QLatin1String("warning")) {
+            rig.ocr.failures[c.imagePaths()[1]] = QStringLiteral("OCR_ERROR: broken");
+            rig.ports.holdAcknowledge = true;
+        } else {
+            rig.ocr.gates[c.imagePaths()[0]] = std::make_shared<Latch>();
+        }
+        flow = c._runAiShield();
+        if (when == QLatin1String("warning"))
+            WAIT_FOR(rig.ports.openRoutes == 1);
+        else
+            WAIT_FOR(rig.ocr.inFlight > 0);
+    }
+
+    if (handOver) {
+        rig.pending.setValue(next);
+        WAIT_FOR(!c.isProcessing() && c.imagePaths().size() == 1);
+    } else {
+        c._closeDocument();
+    }
+    // Let the old flow go on to its end.
+    if (rig.renderGate)
+        rig.renderGate->open();
+    for (auto &[path, gate] : rig.ocr.gates)
+        gate->open();
+    test::await(std::move(*flow));
+    QTest::qWait(20);
+
+    const int expectedPages = handOver ? 1 : 0;
+    QCOMPARE(c.imagePaths().size(), expectedPages);
+    QCOMPARE(c.canvasKeys().size(), expectedPages);
+    QVERIFY(c.pageResults().isEmpty());
+    QVERIFY(c.ocrResults().isEmpty());
+    QVERIFY(c.pageSizes().isEmpty());
+    QVERIFY(!c.hasScanned());
+    QVERIFY(!c.isProcessing());
+    QVERIFY(!c.libraryDocumentId());
+    QVERIFY(rig.library->documents().isEmpty());
+    QCOMPARE(c.tempFiles().size(), expectedPages);
+    if (handOver)
+        QVERIFY(QFileInfo(c.tempFiles().first()).fileName().startsWith(QLatin1String("quendral_import_")));
+    for (const QString &old : std::as_const(oldFiles))
+        QVERIFY2(!QFile::exists(old), qPrintable(old));
+    // No page image of the old document is left in the temporary folder.
+    const QStringList left = QDir(rig.temp.path()).entryList(QDir::Files);
+    QCOMPARE(left.size(), expectedPages);
+}
+
+void WorkspaceControllerTest::cleanupForgetsUndeletableFile()
+{
+    Rig rig;
+    pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("a.png")), 60'000), writeBytes(rig.path(QStringLiteral("b.png")), 60'000)});
+    const QStringList files = rig.c().tempFiles();
+    // The first is gone already; the second became a folder with content, which no file removal takes.
+    QFile::remove(files[0]);
+    QFile::remove(files[1]);
+    QDir().mkpath(files[1]);
+    writeBytes(files[1] + QStringLiteral("/inside"), 1);
+    test::await(rig.c()._cleanupTempImages());
+    QVERIFY(QFileInfo(files[1]).isDir());
+    QVERIFY(rig.c().tempFiles().isEmpty());
+}
+
+void WorkspaceControllerTest::cleanupBesideNewIntakeKeepsNewFiles()
+{
+    Rig rig;
+    pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("a.png")), 60'000)});
+    const QString old = rig.c().tempFiles().first();
+    // Close starts a cleanup it does not wait for; a new intake follows at once.
+    rig.c()._closeDocument();
+    pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("b.png")), 60'000)});
+    QTest::qWait(10);
+    QVERIFY(!QFile::exists(old));
+    QCOMPARE(rig.c().tempFiles().size(), 1);
+    QVERIFY(QFile::exists(rig.c().tempFiles().first()));
+}
+
+void WorkspaceControllerTest::warningBody_data()
+{
+    QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("fix");
+    QTest::newRow("page 2 singular") << QList<int>{2} << QStringLiteral("OCR_ERROR: x") << QStringLiteral("OCR failed on page 2.") << false;
+    QTest::newRow("pages 1 and 3 plural") << QList<int>{1, 3} << QStringLiteral("OCR_ERROR: x") << QStringLiteral("OCR failed on pages 1, 3.") << false;
+    QTest::newRow("engine unavailable adds Fix") << QList<int>{1} << QStringLiteral("OCR_ENGINE_UNAVAILABLE: none") << QStringLiteral("OCR failed on page 1.") << true;
+    QTest::newRow("language pack adds Fix") << QList<int>{3} << QStringLiteral("No OCR language pack installed") << QStringLiteral("OCR failed on page 3.") << true;
+}
+
+void WorkspaceControllerTest::warningBody()
+{
+    QFETCH(QList<int>, failing);
+    QFETCH(QString, error);
+    QFETCH(QString, start);
+    QFETCH(bool, fix);
+    Rig rig;
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+        files.append(writeBytes(rig.path(QStringLiteral("p%1.png").arg(i)), 60'000));
+    pickAndWait(rig, files);
+    for (int page : failing)
+        rig.ocr.failures[rig.c().imagePaths()[page - 1]] = error;
+    test::await(rig.c()._runAiShield());
+    QCOMPARE(rig.c().pageResults().size(), 3);
+    QCOMPARE(rig.c().failedPages(), failing);
+    QVERIFY(rig.c().ocrFailureAcknowledged());
+    QCOMPARE(rig.ports.prompts.size(), 1);
+    const QString body = rig.c()._ocrFailureBody();
+    QVERIFY(rig.ports.prompts.first() == QStringLiteral("OCR Failed|") + body);
+    QVERIFY2(body.startsWith(start), qPrintable(body));
+    QVERIFY(body.contains(QStringLiteral("Those pages were NOT checked for sensitive information.\n\nYou can still redact those pages by hand, but automatic detection did not run on them.")));
+    const QString fixText = QStringLiteral("\n\nFix: install a Tesseract language package (for example tesseract-ocr-eng), or ask your administrator.");
+    QCOMPARE(body.endsWith(fixText), fix);
+}
+
+void WorkspaceControllerTest::allPagesFailingStillSaveAndShowResults()
+{
+    Rig rig;
+    pickAndWait(rig, {writeNoisePng(rig.path(QStringLiteral("p1.png"))), writeNoisePng(rig.path(QStringLiteral("p2.png")))});
+    for (const QString &p : rig.c().imagePaths())
+        rig.ocr.failures[p] = QStringLiteral("OCR_ERROR: nope");
+    test::await(rig.c()._runAiShield());
+    QCOMPARE(rig.c().pageResults().size(), 2);
+    QCOMPARE(rig.c().view(), WorkspaceView::results);
+    QVERIFY(rig.c().libraryDocumentId());
+    QCOMPARE(rig.c().pageSizes().value(0), QSizeF(240, 300));
+    QCOMPARE(rig.ports.snacks.last(),
+             QStringLiteral("Automatic detection can make mistakes — tap any black bar to review and reveal it."));
+    QVERIFY(!rig.c().isScanning());
+}
+
+void WorkspaceControllerTest::libraryTitleAndSource_data()
+{
+    QTest::addColumn<QString>("documentPath");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("pdf");
+    QTest::newRow("both separators, inner dots kept") << QStringLiteral("C:\\Docs/sub\\tax.return.pdf") << QStringLiteral("tax.return") << true;
+    QTest::newRow("capital PDF is copied") << QStringLiteral("X.PDF") << QStringLiteral("X") << true;
+    QTest::newRow("PNG built from page images") << QStringLiteral("photo.png") << QStringLiteral("photo") << false;
+}
+
+void WorkspaceControllerTest::libraryTitleAndSource()
+{
+    QFETCH(QString, documentPath);
+    QFETCH(QString, title);
+    QFETCH(bool, pdf);
+    QCOMPARE(fileNameOfPath(QStringLiteral("C:\\Docs//sub\\\\x.pdf")), QStringLiteral("x.pdf"));
+    Rig rig;
+    // The file is made under the last segment's name; the document path is what is recorded.
+    const QString name = fileNameOfPath(documentPath);
+    const QString real = pdf ? writePdf(rig.path(name), 1) : writeNoisePng(rig.path(name));
+    rig.pending.setValue(real);
+    WAIT_FOR(!rig.c().isProcessing() && rig.c().imagePaths().size() == 1);
+    test::await(rig.c()._runAiShield());
+    QCOMPARE(rig.library->documents().size(), 1);
+    const auto entry = rig.library->documents().first();
+    QCOMPARE(entry->title, title);
+    QCOMPARE(entry->pageCount, 1);
+    QVERIFY(rig.library->hasOriginal(*entry));
+    // Each page's upright size is recorded.
+    QVERIFY(rig.c().pageSizes().contains(0));
+}
+
+void WorkspaceControllerTest::parallelScanKeepsPageOrder()
+{
+    Rig rig;
+    QStringList files;
+    for (int i = 1; i <= 3; ++i)
+        files.append(writeBytes(rig.path(QStringLiteral("p%1.png").arg(i)), 60'000));
+    pickAndWait(rig, files);
+    rig.c().setOcrParallelism(2);
+    const QStringList pages = rig.c().imagePaths();
+    for (const QString &p : pages)
+        rig.ocr.gates[p] = std::make_shared<Latch>();
+    auto scan = rig.c()._runAiShield();
+    WAIT_FOR(rig.ocr.inFlight == 2);
+    QCOMPARE(rig.c().processingPage(), 1);
+    // Page 3 cannot start until page 1 has been taken.
+    rig.ocr.gates[pages[1]]->open();
+    QTest::qWait(10);
+    QVERIFY(rig.c().pageResults().isEmpty());
+    rig.ocr.gates[pages[0]]->open();
+    WAIT_FOR(rig.c().pageResults().size() == 2);
+    QCOMPARE(rig.c().processingPage(), 3);
+    rig.ocr.gates[pages[2]]->open();
+    test::await(std::move(scan));
+    QCOMPARE(rig.ocr.maxInFlight, 2);
+    QCOMPARE(rig.c().pageResults().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rig.c().pageResults()[i].pageNumber, i + 1);
+        QCOMPARE(rig.c().pageResults()[i].text, std::optional<QString>(QStringLiteral("text of ") + QFileInfo(pages[i]).fileName()));
+    }
+}
+
+void WorkspaceControllerTest::viewChooser_data()
+{
+    QTest::addColumn<bool>("images");
+    QTest::addColumn<bool>("processing");
+    QTest::addColumn<bool>("scanned");
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<int>("view");
+    QTest::newRow("nothing open") << false << false << true << true << int(WorkspaceView::dashboard);
+    QTest::newRow("dialog open, no pages yet") << false << true << false << false << int(WorkspaceView::rawWithoutToolbar);
+    QTest::newRow("intake running") << true << true << false << false << int(WorkspaceView::rawWithoutToolbar);
+    QTest::newRow("open, not scanned") << true << false << false << false << int(WorkspaceView::rawWithToolbar);
+    QTest::newRow("scanned without results") << true << false << true << false << int(WorkspaceView::rawWithToolbar);
+    QTest::newRow("scan still finishing") << true << true << true << true << int(WorkspaceView::results);
+    QTest::newRow("scanned") << true << false << true << true << int(WorkspaceView::results);
+}
+
+void WorkspaceControllerTest::viewChooser()
+{
+    QFETCH(bool, images);
+    QFETCH(bool, processing);
+    QFETCH(bool, scanned);
+    QFETCH(bool, results);
+    QFETCH(int, view);
+    QCOMPARE(int(chooseWorkspaceView(images, processing, scanned, results)), view);
+}
+
+void WorkspaceControllerTest::failedPageFeedsEmptyInputs()
+{
+    Rig rig;
+    pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("p1.png")), 60'000), writeBytes(rig.path(QStringLiteral("p2.png")), 60'000)});
+    rig.ocr.failures[rig.c().imagePaths()[0]] = QStringLiteral("OCR_ERROR");
+    test::await(rig.c()._runAiShield());
+    rig.c().feedEngine();
+    const CopilotBridge &bridge = rig.c().bridge();
+    QCOMPARE(bridge.pageTexts().size(), 2);
+    QCOMPARE(bridge.pageText(0), QString());
+    QVERIFY(bridge.pageWords(0).isEmpty());
+    QVERIFY(bridge.pageLines(0).isEmpty());
+    QCOMPARE(bridge.pageWords(1).size(), 1);
+    QCOMPARE(bridge.pageImagePath(1), std::optional<QString>(rig.c().imagePaths()[1]));
+    QCOMPARE(bridge.canvasAt(1), rig.c().canvasAt(1));
+}
+
+void WorkspaceControllerTest::clearPage_data()
+{
+    QTest::addColumn<int>("drawn");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("one is singular") << 1 << true << QStringLiteral("Remove all 1 redaction on this page? They will be visible in the exported file.");
+    QTest::newRow("four is plural") << 4 << true << QStringLiteral("Remove all 4 redactions on this page? They will be visible in the exported file.");
+    QTest::newRow("cancel leaves the page") << 2 << false << QStringLiteral("Remove all 2 redactions on this page? They will be visible in the exported file.");
+    QTest::newRow("nothing active asks nothing") << 0 << true << QString();
+}
+
+void WorkspaceControllerTest::clearPage()
+{
+    QFETCH(int, drawn);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    Rig rig;
+    pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("p1.png")), 60'000)});
+    ManualRedactionCanvasState *canvas = rig.c().canvasAt(0);
+    for (int i = 0; i < drawn; ++i)
+        canvas->addDrawnRect(PageRect{10.0 * i, 0, 10.0 * i + 8, 8});
+    rig.ports.answer = answer;
+    test::await(rig.c().clearCurrentPage());
+    if (question.isEmpty()) {
+        QVERIFY(rig.ports.prompts.isEmpty());
+        return;
+    }
+    QCOMPARE(rig.ports.prompts, QStringList{QStringLiteral("Clear Page|") + question});
+    QCOMPARE(canvas->drawnRects().size(), answer ? 0 : drawn);
+    QCOMPARE(rig.c().bridge().clearedPages().contains(0), answer);
+}

@@ -1,0 +1,231 @@
+#include "tst_workspace_screen.h"
+
+#include "workspace/canvas/manual_redaction_canvas.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/document_picker_screen.h"
+#include "workspace/floating_toolbar.h"
+#include "workspace/page_pager.h"
+#include "workspace/toolbar_model.h"
+#include "workspace_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace quendral;
+using namespace wstest;
+
+namespace {
+
+QStringList chipLabels(const ToolbarModel &model)
+{
+    QStringList labels;
+    for (const ToolbarChip &chip : model.chips) {
+        if (chip.action == ToolbarAction::clearPage && model.badge)
+            labels.append(QStringLiteral("badge:") + *model.badge);
+        labels.append(chip.label);
+    }
+    return labels;
+}
+
+// A screen on the fake OCR and a real library; its own widgets as dialogs and snack bars.
+struct ScreenRig {
+    Rig rig; // for the folders, library and OCR
+    std::unique_ptr<DocumentPickerScreen> screen;
+    explicit ScreenRig(bool fakeDialogs = true)
+    {
+        WorkspaceServices services;
+        services.openPdf = [this](QString path) { return rig.pdf.openDocument(path); };
+        services.renderPage = [this](std::shared_ptr<PdfDocument> d, int n) { return rig.pdf.renderPageToImage(d, n); };
+        services.extractText = rig.ocr.function();
+        WorkspacePorts ports;
+        if (fakeDialogs) {
+            ports.fileDialogs = &rig.ports;
+            ports.prompter = &rig.ports;
+        }
+        screen = std::make_unique<DocumentPickerScreen>(services, *rig.library, ports);
+        screen->resize(900, 700);
+        screen->show();
+    }
+    WorkspaceController &c() { return screen->controller(); }
+    void open(const QStringList &files)
+    {
+        rig.ports.pick = files;
+        test::await(c()._pickDocument());
+        QTest::qWait(5);
+    }
+};
+
+} // namespace
+
+void WorkspaceScreenTest::toolbarRows_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("row");
+    QTest::newRow("raw view") << false << QString() << QStringList{"Scan", "Draw", "Fit", "Export"};
+    QTest::newRow("results view") << true << QString() << QStringList{"Draw", "Fit", "Export", "Redact"};
+    QTest::newRow("drawing and fit") << true << QStringLiteral("draw,fit") << QStringList{"Done", "Full", "Export", "Redact"};
+    QTest::newRow("undo and clear follow a drawing") << true << QStringLiteral("rect")
+                                                    << QStringList{"Draw", "Fit", "Export", "Redact", "Undo", "Clear page"};
+    QTest::newRow("removed drawn box still shows clear and badge") << true << QStringLiteral("rect,remove")
+                                                                   << QStringList{"Draw", "Fit", "Export", "Redact", "Undo", "badge:0/1", "Clear page"};
+}
+
+void WorkspaceScreenTest::toolbarRows()
+{
+    QFETCH(bool, results);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, row);
+    Rig rig;
+    rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
+    test::await(rig.c()._pickDocument());
+    if (results)
+        test::await(rig.c()._runAiShield());
+    ManualRedactionCanvasState *canvas = rig.c().canvasAt(0);
+    for (const QString &step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("draw"))
+            rig.c().toggleDrawingOnCurrentPage();
+        else if (step == QLatin1String("fit"))
+            rig.c().toggleFitToScreen();
+        else if (step == QLatin1String("rect"))
+            canvas->addDrawnRect({1, 1, 10, 10});
+        else if (step == QLatin1String("remove"))
+            canvas->removeDrawnRect(0);
+    }
+    QCOMPARE(chipLabels(ToolbarModel::build(rig.c(), results)), row);
+}
+
+void WorkspaceScreenTest::exportChip_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("loading");
+    QTest::newRow("idle") << false << false << QStringLiteral("Export") << false;
+    QTest::newRow("exporting") << false << true << QStringLiteral("Saving") << true;
+}
+
+void WorkspaceScreenTest::exportChip()
+{
+    QFETCH(bool, busy);
+    QFETCH(bool, exporting);
+    QFETCH(QString, label);
+    QFETCH(bool, loading);
+    Rig rig;
+    rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
+    test::await(rig.c()._pickDocument());
+    test::await(rig.c()._runAiShield());
+    rig.c().setExporting(exporting);
+    QCOMPARE(rig.c().bridge().busy(), busy);
+    ToolbarModel model = ToolbarModel::build(rig.c(), true);
+    ToolbarChip chip = *std::find_if(model.chips.begin(), model.chips.end(),
+                                     [](const ToolbarChip &c) { return c.action == ToolbarAction::exportPdf; });
+    QCOMPARE(chip.label, label);
+    QCOMPARE(chip.loading, loading);
+    QCOMPARE(chip.enabled, !loading);
+}
+
+void WorkspaceScreenTest::badgeAndLastExport()
+{
+    Rig rig;
+    rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
+    test::await(rig.c()._pickDocument());
+    ManualRedactionCanvasState *canvas = rig.c().canvasAt(0);
+    QVERIFY(canvas->adoptHandOver(PendingRects{{}, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                                               {{1, 1, 9, 9}, {11, 1, 19, 9}, {21, 1, 29, 9}}}));
+    QVERIFY(!ToolbarModel::build(rig.c(), true).badge);
+    canvas->removeAiRect({1, 1, 9, 9});
+    QCOMPARE(ToolbarModel::build(rig.c(), true).badge, std::optional<QString>(QStringLiteral("2/3")));
+    // A shorter hand-over later changes nothing.
+    QVERIFY(!canvas->adoptHandOver(PendingRects{{}, {}, {{1, 1, 9, 9}}}));
+    rig.c().setLastExportPath(QStringLiteral("/home/u\\docs//redacted_x.pdf"));
+    QCOMPARE(ToolbarModel::build(rig.c(), true).lastExportName, std::optional<QString>(QStringLiteral("redacted_x.pdf")));
+}
+
+void WorkspaceScreenTest::scanChipStartsScanAndDrawTogglesCurrentPage()
+{
+    ScreenRig s;
+    QVERIFY(s.screen->dashboard()->isVisible());
+    s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
+    QTRY_VERIFY(s.screen->toolbar()->isVisible());
+    QCOMPARE(s.screen->toolbar()->rowTexts(), (QStringList{"Scan", "Draw", "Fit", "Export"}));
+    const auto chip = [&](const QString &label) {
+        for (QToolButton *b : s.screen->toolbar()->findChildren<QToolButton *>())
+            if (b->text() == label)
+                return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    chip(QStringLiteral("Scan"))->click();
+    QTRY_VERIFY(s.c().view() == WorkspaceView::results && !s.c().isProcessing());
+    QTRY_COMPARE(s.screen->toolbar()->rowTexts(), (QStringList{"Draw", "Fit", "Export", "Redact"}));
+    s.screen->pager()->jumpToPage(1);
+    QCOMPARE(s.c().currentPage(), 1);
+    chip(QStringLiteral("Draw"))->click();
+    QVERIFY(s.c().canvasAt(1)->isDrawing());
+    QVERIFY(!s.c().canvasAt(0)->isDrawing());
+    QTRY_VERIFY(s.screen->pager()->isLocked());
+    chip(QStringLiteral("Done"))->click();
+    QTRY_VERIFY(!s.screen->pager()->isLocked());
+}
+
+void WorkspaceScreenTest::keysReachOnlyCurrentCanvas()
+{
+    ScreenRig s;
+    s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
+    QTRY_VERIFY(s.screen->canvasWidget(1));
+    s.c().canvasAt(0)->addDrawnRect({1, 1, 9, 9});
+    s.c().canvasAt(1)->addDrawnRect({1, 1, 9, 9});
+    s.screen->pager()->jumpToPage(1);
+    QApplication::setActiveWindow(s.screen.get());
+    QTRY_VERIFY(s.screen->canvasWidget(1)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.c().canvasAt(1)->drawnRects().size(), 0);
+    QCOMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
+    QCOMPARE(s.screen->canvasWidget(0)->focusPolicy(), Qt::NoFocus);
+}
+
+void WorkspaceScreenTest::ocrWarningIgnoresEscape()
+{
+    ScreenRig s(false);
+    s.rig.ports.pick = {};
+    // Real dialogs: pick through the controller's own intake with a hand-over.
+    const QString page = writeBytes(s.rig.path(QStringLiteral("p.png")), 60'000);
+    pendingFilePath().setValue(page);
+    QTRY_VERIFY(s.c().imagePaths().size() == 1 && !s.c().isProcessing());
+    s.rig.ocr.failures[s.c().imagePaths()[0]] = QStringLiteral("OCR_ENGINE_UNAVAILABLE");
+    auto scan = s.c()._runAiShield();
+    QTRY_VERIFY(s.screen->navigator().top());
+    auto *dialog = qobject_cast<QDialog *>(s.screen->navigator().top());
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::qWait(20);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!s.c().ocrFailureAcknowledged());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("body"))->text(), s.c()._ocrFailureBody());
+    dialog->findChild<QPushButton *>()->click();
+    test::await(std::move(scan));
+    QVERIFY(s.c().ocrFailureAcknowledged());
+}
+
+void WorkspaceScreenTest::screenshots()
+{
+    const QString folder = qEnvironmentVariable("QUENDRAL_SCREENSHOT_DIR");
+    ScreenRig s;
+    const auto save = [&](const QString &name) {
+        QTest::qWait(50);
+        if (!folder.isEmpty())
+            QVERIFY(s.screen->grab().save(folder + QLatin1Char('/') + name));
+    };
+    save(QStringLiteral("workspace_empty.png"));
+    s.open({writePdf(s.rig.path(QStringLiteral("letter.pdf")), 2)});
+    QTRY_VERIFY(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded());
+    save(QStringLiteral("workspace_raw.png"));
+    test::await(s.c()._runAiShield());
+    QTRY_VERIFY(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded());
+    s.c().canvasAt(0)->adoptHandOver(PendingRects{{}, {QStringLiteral("Page 1")}, {{300, 520, 1100, 720}}});
+    s.c().canvasAt(0)->addDrawnRect({300, 900, 1500, 1000});
+    save(QStringLiteral("workspace_results.png"));
+}

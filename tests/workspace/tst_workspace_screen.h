@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+class WorkspaceScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void toolbarRows_data();
+    void toolbarRows();
+    void exportChip_data();
+    void exportChip();
+    void badgeAndLastExport();
+    void scanChipStartsScanAndDrawTogglesCurrentPage();
+    void keysReachOnlyCurrentCanvas();
+    void ocrWarningIgnoresEscape();
+    void screenshots();
+};
