@@ -54,6 +54,15 @@ public:
         out.append(utf8);
     }
 
+    template <typename Map> void stringKeyedMap(const Map &map, int depth) {
+        byte(tMap);
+        size(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            string(it.key());
+            value(it.value(), depth + 1);
+        }
+    }
+
     void value(const QVariant &v, int depth) {
         if (depth > StandardMethodCodec::maxDepth)
             throw CodecError(QStringLiteral("value nested too deeply"));
@@ -118,26 +127,12 @@ public:
                 value(item, depth + 1);
             return;
         }
-        case QMetaType::QVariantMap: {
-            const QVariantMap map = v.toMap();
-            byte(tMap);
-            size(map.size());
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                string(it.key());
-                value(it.value(), depth + 1);
-            }
+        case QMetaType::QVariantMap:
+            stringKeyedMap(v.toMap(), depth);
             return;
-        }
-        case QMetaType::QVariantHash: {
-            const QVariantHash map = v.toHash();
-            byte(tMap);
-            size(map.size());
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                string(it.key());
-                value(it.value(), depth + 1);
-            }
+        case QMetaType::QVariantHash:
+            stringKeyedMap(v.toHash(), depth);
             return;
-        }
         default:
             break;
         }
