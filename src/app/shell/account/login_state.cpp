@@ -81,16 +81,12 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
         qCDebug(lcAccount).noquote() << "Email auth error: " + failure.message();
         if (!self)
             co_return;
-        m_errorMessage = failure.message();
-        m_isLoading = false;
-        Q_EMIT changed();
+        _endWithError(failure.message());
     } catch (const std::exception &e) {
         qCDebug(lcAccount).noquote() << "Email auth error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        m_errorMessage = text("Authentication failed. Please try again.");
-        m_isLoading = false;
-        Q_EMIT changed();
+        _endWithError(text("Authentication failed. Please try again."));
     }
 }
 
@@ -118,9 +114,7 @@ QCoro::Task<> LoginState::resendConfirmation(QString email)
         qCDebug(lcAccount).noquote() << "Resend error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        m_errorMessage = text("Failed to resend. Please try again.");
-        m_isLoading = false;
-        Q_EMIT changed();
+        _endWithError(text("Failed to resend. Please try again."));
     }
 }
 
@@ -144,9 +138,7 @@ QCoro::Task<> LoginState::resetPassword(QString email)
         qCDebug(lcAccount).noquote() << "Reset password error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        m_errorMessage = text("Failed to send reset email. Please try again.");
-        m_isLoading = false;
-        Q_EMIT changed();
+        _endWithError(text("Failed to send reset email. Please try again."));
         co_return;
     }
     if (!self)
@@ -157,6 +149,13 @@ QCoro::Task<> LoginState::resetPassword(QString email)
     const bool done = open ? co_await open(email) : false;
     if (self && done)
         m_onSuccess();
+}
+
+void LoginState::_endWithError(const QString &message)
+{
+    m_errorMessage = message;
+    m_isLoading = false;
+    Q_EMIT changed();
 }
 
 } // namespace quendral

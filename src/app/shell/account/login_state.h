@@ -38,6 +38,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Shows the failure and lets the page take input again.
+    void _endWithError(const QString &message);
+
     std::function<void()> m_onSuccess;
     OpenCodeReset m_openCodeReset;
     bool m_isLoading = false;
