@@ -145,6 +145,8 @@ void LpPrinterTest::hungLpEndsTheWaitAtTheLimitAndIsStillReaped()
     const qint64 pid = pidRecord.readAll().toLongLong();
     QVERIFY(pid > 0);
 
+    // The workspace may drop its printer while the wait runs.
+    printer.reset();
     delay.advance(LpPrinter::defaultLimit - 1ms);
     QVERIFY(!printing.isReady());
     delay.advance(1ms);
@@ -152,7 +154,6 @@ void LpPrinterTest::hungLpEndsTheWaitAtTheLimitAndIsStillReaped()
     QCOMPARE(test::await(std::move(printing)), PrintOutcome::TimedOut);
 
     // Neither the end of the wait nor the printer's end stops the job.
-    printer.reset();
     QTest::qWait(50);
     const char running = processState(pid);
     QVERIFY2(running != 0 && running != 'Z', "lp was stopped");

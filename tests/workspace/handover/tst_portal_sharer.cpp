@@ -108,10 +108,12 @@ void PortalSharerTest::completesWhenThePortalAnswers()
     m_portal->answerAtOnce = false;
     const QString pdf = writeFile(QStringLiteral("page.pdf"), "%PDF");
 
-    PortalSharer sharer(m_bus->connect(clientName()));
-    QCoro::Task<> sharing = sharer.share({pdf}, QRect());
+    auto sharer = std::make_unique<PortalSharer>(m_bus->connect(clientName()));
+    QCoro::Task<> sharing = sharer->share({pdf}, QRect());
     QTRY_COMPARE(m_portal->calls, 1);
     if (waits) {
+        // The export flow may drop its sharer while the mail program comes up.
+        sharer.reset();
         QTest::qWait(100);
         QVERIFY(!sharing.isReady());
         m_portal->answer(response);
