@@ -16,7 +16,23 @@ QIcon glyphIcon(const QString &glyph, const QColor &color, int size)
     QPixmap pixmap(size * 2, size * 2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (glyph == lockGlyph) {
+        // No installed font is sure to have a padlock: draw one.
+        const qreal s = size * 2;
+        painter.setPen(QPen(color, s * 0.09));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(s * 0.32, s * 0.16, s * 0.36, s * 0.4), 0, 180 * 16);
+        painter.drawLine(QPointF(s * 0.32, s * 0.36), QPointF(s * 0.32, s * 0.46));
+        painter.drawLine(QPointF(s * 0.68, s * 0.36), QPointF(s * 0.68, s * 0.46));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(s * 0.24, s * 0.46, s * 0.52, s * 0.38), s * 0.06, s * 0.06);
+        painter.end();
+        pixmap.setDevicePixelRatio(2);
+        return QIcon(pixmap);
+    }
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(int(size * 1.5));
     painter.setFont(font);

@@ -23,6 +23,9 @@ inline const QColor grey{0xFF9CA3AF};
 inline const QColor errorRed{0xFFEF4444};
 inline const QColor noticeGreen{0xFF22C55E};
 
+// Stands for the padlock, which glyphIcon draws itself.
+inline const QString lockGlyph = QStringLiteral("lock");
+
 // A glyph drawn in a colour, so the icons do not depend on an installed icon theme.
 QIcon glyphIcon(const QString &glyph, const QColor &color, int size = 20);
 

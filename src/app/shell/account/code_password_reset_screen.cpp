@@ -47,15 +47,15 @@ CodePasswordResetScreen::CodePasswordResetScreen(QString email, Delay &delay, QW
     m_error->setObjectName(QStringLiteral("error"));
     layout->addWidget(m_error);
 
-    m_code = inputField(QStringLiteral("6-digit code"), QStringLiteral("⌗"), content);
+    m_code = inputField(QStringLiteral("6-digit code"), QStringLiteral("#"), content);
     m_code->setObjectName(QStringLiteral("code"));
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(m_code);
-    m_password = inputField(QStringLiteral("New password"), QStringLiteral("⚿"), content);
+    m_password = inputField(QStringLiteral("New password"), lockGlyph, content);
     m_password->setObjectName(QStringLiteral("password"));
     m_passwordEye = addEyeAction(m_password);
     layout->addWidget(m_password);
-    m_confirm = inputField(QStringLiteral("Confirm new password"), QStringLiteral("⚿"), content);
+    m_confirm = inputField(QStringLiteral("Confirm new password"), lockGlyph, content);
     m_confirm->setObjectName(QStringLiteral("confirm"));
     m_confirmEye = addEyeAction(m_confirm);
     layout->addWidget(m_confirm);

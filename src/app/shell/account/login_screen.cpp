@@ -102,7 +102,7 @@ LoginScreen::LoginScreen(std::function<void()> onSuccess, QWidget *parent)
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     form->addWidget(m_email);
-    m_password = inputField(QStringLiteral("Password"), QStringLiteral("⚿"), m_form);
+    m_password = inputField(QStringLiteral("Password"), lockGlyph, m_form);
     m_password->setObjectName(QStringLiteral("password"));
     m_eye = addEyeAction(m_password);
     form->addWidget(m_password);

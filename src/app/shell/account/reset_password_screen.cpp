@@ -33,11 +33,11 @@ ResetPasswordScreen::ResetPasswordScreen(QWidget *parent) : QWidget(parent), m_s
     m_error = banner(errorRed, m_form);
     m_error->setObjectName(QStringLiteral("error"));
     form->addWidget(m_error);
-    m_password = inputField(QStringLiteral("New password"), QStringLiteral("⚿"), m_form);
+    m_password = inputField(QStringLiteral("New password"), lockGlyph, m_form);
     m_password->setObjectName(QStringLiteral("password"));
     m_passwordEye = addEyeAction(m_password);
     form->addWidget(m_password);
-    m_confirm = inputField(QStringLiteral("Confirm new password"), QStringLiteral("⚿"), m_form);
+    m_confirm = inputField(QStringLiteral("Confirm new password"), lockGlyph, m_form);
     m_confirm->setObjectName(QStringLiteral("confirm"));
     m_confirmEye = addEyeAction(m_confirm);
     form->addWidget(m_confirm);

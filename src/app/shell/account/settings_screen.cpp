@@ -131,7 +131,7 @@ void SettingsScreen::_build()
     const BuildSettings &links = m_dependencies.links;
     auto link = [this](QString address) { return [this, address] { _openLink(address); }; };
     section(QStringLiteral("Legal & Support"),
-            {_buildTile(QStringLiteral("⛨"), QStringLiteral("Privacy Policy"), QString(), defaultIcon, Qt::white,
+            {_buildTile(lockGlyph, QStringLiteral("Privacy Policy"), QString(), defaultIcon, Qt::white,
                         link(links.privacyPolicyUrl), true, column),
              _buildTile(QStringLiteral("☰"), QStringLiteral("Terms of Use (EULA)"), QString(), defaultIcon, Qt::white,
                         link(links.termsUrl), true, column),
