@@ -119,6 +119,7 @@ struct ChatRig {
     std::shared_ptr<FakeModel> model = std::make_shared<FakeModel>();
     RecordingHaptics haptics;
     std::unique_ptr<CopilotChatController> chat;
+    CopilotChatController *controller = nullptr; // stays valid when a sheet takes `chat` over
     int updates = 0;
     QList<QStringList> snapshots; // the conversation at every update
     QStringList broken; // invariant failures, with the update they happened in
@@ -133,6 +134,7 @@ struct ChatRig {
         parts.delay = &delay;
         parts.haptics = &haptics;
         chat = std::make_unique<CopilotChatController>(std::move(parts));
+        controller = chat.get();
         QObject::connect(chat.get(), &CopilotChatController::changed, chat.get(), [this] { check(); });
     }
     ~ChatRig()
@@ -146,10 +148,10 @@ struct ChatRig {
     {
         ++updates;
         snapshots.append(shown());
-        const QList<ChatMessage> &m = chat->messages();
+        const QList<ChatMessage> &m = controller->messages();
         const qsizetype loading = std::count_if(m.begin(), m.end(), [](const ChatMessage &x) { return x.isLoading; });
         const bool last = !m.isEmpty() && m.last().isLoading;
-        if (loading > 1 || (loading == 1 && !last) || (loading == 1) != chat->isSending())
+        if (loading > 1 || (loading == 1 && !last) || (loading == 1) != controller->isSending())
             broken.append(QStringLiteral("update %1").arg(updates));
     }
 
@@ -163,7 +165,7 @@ struct ChatRig {
     QStringList shown() const
     {
         QStringList out;
-        for (const ChatMessage &m : chat->messages())
+        for (const ChatMessage &m : controller->messages())
             out.append((m.isUser ? "U:" : m.isLoading ? "L:" : "A:") + m.text);
         return out;
     }

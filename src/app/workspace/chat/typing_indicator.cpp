@@ -15,7 +15,7 @@ const QColor kLit(0x63, 0x66, 0xF1);
 
 int lerpChannel(int from, int to, double t)
 {
-    return std::clamp(int(from + (to - from) * t), 0, 255);
+    return std::clamp(int(std::lround(from + (to - from) * t)), 0, 255);
 }
 
 } // namespace
