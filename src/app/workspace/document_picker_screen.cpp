@@ -158,6 +158,11 @@ DashboardCallbacks DocumentPickerScreen::dashboardCallbacks()
     return callbacks;
 }
 
+CopilotChat *DocumentPickerScreen::copilotChat() const
+{
+    return m_chat.data();
+}
+
 void DocumentPickerScreen::openCopilotChat()
 {
     // A route of the workspace's navigator, so a hand-over closes it like any dialog.

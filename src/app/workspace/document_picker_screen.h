@@ -55,7 +55,7 @@ public:
     // The router each assistant sheet gets; the application's own when not set.
     void setChatRouterFactory(ChatIntentRouterFactory factory) { m_chatRouterFactory = std::move(factory); }
     // The open assistant sheet, or null.
-    CopilotChat *copilotChat() const { return m_chat; }
+    CopilotChat *copilotChat() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -10,6 +10,7 @@
 #include "workspace/document_picker_screen.h"
 #include "workspace/floating_toolbar.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +191,16 @@ void ChatSheetTest::closesOnlyByItsIcon()
     QTest::keyClick(&sheet, Qt::Key_Escape);
     settle();
     QVERIFY(rig.sheet && rig.sheet->isVisible());
+
+    // Tab walks the sheet's controls only, never the window beneath.
+    auto *beneath = new QLineEdit(&rig.window);
+    beneath->show();
+    beneath->lower();
+    sheet.input()->setFocus();
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(sheet.isAncestorOf(QApplication::focusWidget()));
+    }
 
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     QCOMPARE(rig.chat.haptics.pulses, QStringList{"light"});

@@ -7,7 +7,7 @@
 #include "workspace/chat/copilot_chat_texts.h"
 #include "workspace/chat/flow_layout.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -362,6 +362,24 @@ void CopilotChat::keyPressEvent(QKeyEvent *event)
 {
     // Escape and every other key that reached the sheet stay here: nothing beneath it reacts.
     event->accept();
+}
+
+bool CopilotChat::focusNextPrevChild(bool next)
+{
+    // Tab stays inside the sheet: the workspace beneath takes no keys while it is open.
+    QWidget *current = QApplication::focusWidget();
+    QWidget *candidate = current ? current : this;
+    for (int step = 0; step < 500; ++step) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == current)
+            break;
+        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled()
+            && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void CopilotChat::mousePressEvent(QMouseEvent *event)
