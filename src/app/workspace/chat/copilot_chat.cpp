@@ -283,6 +283,11 @@ QWidget *CopilotChat::buildConversation()
     m_scrollAnimation = new QPropertyAnimation(m_scroll->verticalScrollBar(), "value", this);
     m_scrollAnimation->setDuration(kScrollMs);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    // Rows that finish their layout while the list glides still count as its end.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_scrollAnimation->state() == QAbstractAnimation::Running)
+            m_scrollAnimation->setEndValue(maximum);
+    });
     return m_body;
 }
 
@@ -475,8 +480,10 @@ void CopilotChat::scrollStep()
 {
     if (m_body->currentWidget() != m_scroll)
         return;
-    // The rows just added have not been laid out yet; the list's extent follows them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The rows just added have not been laid out yet; the list's extent follows them. Wrapped
+    // texts take a second pass once their width is known.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar *bar = m_scroll->verticalScrollBar();
     ++m_scrollStepsRun;
     m_scrollAnimation->stop();
