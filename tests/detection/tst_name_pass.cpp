@@ -2,11 +2,18 @@
 
 #include "detection/name_candidates.h"
 #include "detection/officer_prescan.h"
+#include "host/linux/tesseract_ocr_engine.h"
+#include "host/ocr_reply_builder.h"
+#include "services/ocr/vision_ocr_channel.h"
 #include "detection/redaction_intent.h"
 #include "intent_fixture.h"
 #include "name_pass_fixture.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QTest>
 
 using namespace quendral;
@@ -73,6 +80,25 @@ const QString &incidentWarning()
         "To redact the civilian's occurrences, type:\n"
         "  \"Redact Mark Drummond\"");
     return warning;
+}
+
+// A page of the report at 300 dpi in DejaVu Sans, 12 pt, single-spaced.
+QImage paintPage(const QStringList &lines)
+{
+    QImage image(1700, 150 + 70 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(50);
+    const QFontMetrics metrics(font);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int top = 80;
+    for (const QString &line : lines) {
+        painter.drawText(120, top + metrics.ascent(), line);
+        top += 70;
+    }
+    return image;
 }
 
 } // namespace
@@ -319,7 +345,52 @@ void NamePassTest::incidentReport()
 
 void NamePassTest::incidentReportReadByTesseract()
 {
-    QSKIP("added below");
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")}))
+        QFAIL("the English Tesseract data is not installed");
+    QList<OcrResult> pages;
+    for (const QString &spec : incidentPages())
+        pages.append(VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(paintPage(spec.split(u'|'))))));
+
+    ScriptedModelBridge bridge;
+    QStringList texts;
+    QList<QList<OcrElement>> words;
+    QList<QList<OcrElement>> lines;
+    for (const OcrResult &page : std::as_const(pages)) {
+        texts.append(page.fullText);
+        words.append(page.words);
+        lines.append(page.lines);
+    }
+    bridge.setPageTexts(texts);
+    bridge.setPageOcrElements(words);
+    bridge.setPageOcrLines(lines);
+    QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
+    QCOMPARE(bridge._buildCollisionWarning(), incidentWarning());
+
+    // By word text: what each page must black out and what must stay readable.
+    const QList<QStringList> mustCover{{"peter", "kowalczyk", "linda", "fairbanks"},
+                                       {"peter", "kowalczyk"},
+                                       {"mark", "drummond", "kowalczyk"}};
+    const QList<QStringList> mustShow{{"mark", "drummond", "rachel", "imbery", "holdings", "llc"},
+                                      {"mark", "drummond", "rachel", "imbery", "ann", "whitlock", "tom", "brandt"},
+                                      {"rachel", "imbery"}};
+    for (int p = 0; p < 3; ++p) {
+        const QList<PageRect> exported = bridge.getExportRects(p).rects;
+        const QSet<PageRect> covered(exported.cbegin(), exported.cend());
+        QSet<QString> seen;
+        for (const OcrElement &word : pages[p].words) {
+            const QString c = CopilotBridge::_cleanOcrWord(word.text);
+            const bool businessRow = word.lineIndex && pages[p].lines.at(*word.lineIndex).text.contains(u"Holdings"_qs);
+            const QString where = QStringLiteral("page %1, word %2").arg(p + 1).arg(c);
+            if (mustCover[p].contains(c) && !businessRow) {
+                seen.insert(c);
+                QVERIFY2(covered.contains(word.rect), qPrintable(where + QStringLiteral(" is readable")));
+            } else if (mustShow[p].contains(c) || businessRow) {
+                QVERIFY2(!covered.contains(word.rect), qPrintable(where + QStringLiteral(" is blacked out")));
+            }
+        }
+        QCOMPARE(seen, QSet<QString>(mustCover[p].cbegin(), mustCover[p].cend()));
+    }
 }
 
 void NamePassTest::commandsReachThePass()
