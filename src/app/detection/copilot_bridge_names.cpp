@@ -220,6 +220,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
             << u"Phase 4 collision redaction: targeted %1 collision name(s) on civilian pages only."_s.arg(
                    m_pass.collisionPages.size());
         const CollisionPages collisions = m_pass.collisionPages;
+        QHash<int, QStringList> cleanedPages; // each civilian page's words cleaned once
         for (const QString &name : collisions.names()) {
             const QStringList wordList = nameWordsOf(name, 2);
             const QSet<QString> words(wordList.cbegin(), wordList.cend());
@@ -227,7 +228,10 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
                 if (page < 0 || page >= m_pageWords.size())
                     continue;
                 const QList<OcrElement> pageWordList = m_pageWords.at(page);
-                const QList<int> taken = collisionWordIndexes(pageWordList, words);
+                auto cleaned = cleanedPages.find(page);
+                if (cleaned == cleanedPages.end())
+                    cleaned = cleanedPages.insert(page, cleanedWords(pageWordList));
+                const QList<int> taken = collisionWordIndexes(*cleaned, words);
                 if (!taken.isEmpty())
                     phase4 += placeFoundRects(page, foundAt(pageWordList, taken), namesCategory());
             }

@@ -50,28 +50,66 @@ const CollisionPatterns &collisionPatterns()
     return patterns;
 }
 
+namespace {
+
+// Which of the patterns each line matches, worked out once for all names.
+struct LineFlags {
+    bool civilianLabel = false;
+    bool civilianRole = false;
+    bool staffRole = false;
+};
+
+QList<QList<LineFlags>> flagLines(const QList<QList<OcrElement>> &pageLines, bool roles)
+{
+    const CollisionPatterns &p = collisionPatterns();
+    QList<QList<LineFlags>> flags;
+    flags.reserve(pageLines.size());
+    for (const QList<OcrElement> &lines : pageLines) {
+        QList<LineFlags> page;
+        page.reserve(lines.size());
+        for (const OcrElement &line : lines) {
+            LineFlags f;
+            f.civilianLabel = hasHit(p.civilianLabelPattern, line.text);
+            if (roles) {
+                f.civilianRole = hasHit(p.civilianRolePattern, line.text);
+                f.staffRole = hasHit(p.staffRolePattern, line.text);
+            }
+            page.append(f);
+        }
+        flags.append(page);
+    }
+    return flags;
+}
+
+} // namespace
+
 CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QList<OcrElement>> &pageLines)
 {
     const CollisionPatterns &p = collisionPatterns();
     CollisionPages found;
+    if (exemptNames.isEmpty())
+        return found;
+    const QList<QList<LineFlags>> labels = flagLines(pageLines, false);
+    QList<bool> rosterPages;
+    for (const QList<OcrElement> &lines : pageLines) {
+        const qsizetype head = std::min<qsizetype>(5, lines.size());
+        rosterPages.append(std::any_of(lines.cbegin(), lines.cbegin() + head, [&p](const OcrElement &line) {
+            return hasHit(p.customerRosterPattern, line.text);
+        }));
+    }
     for (const QString &name : exemptNames) {
         for (qsizetype page = 0; page < pageLines.size(); ++page) {
             const QList<OcrElement> &lines = pageLines[page];
-            for (const OcrElement &line : lines) {
-                if (line.text.contains(name) && hasHit(p.civilianLabelPattern, line.text))
+            const QList<LineFlags> &flags = labels[page];
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                if (flags[k].civilianLabel && lines[k].text.contains(name))
                     found.add(name, int(page));
             }
             for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
-                if (hasHit(p.civilianLabelPattern, lines[k].text) && lines[k + 1].text.contains(name))
+                if (flags[k].civilianLabel && lines[k + 1].text.contains(name))
                     found.add(name, int(page));
             }
-            if (found.contains(name))
-                continue;
-            const qsizetype head = std::min<qsizetype>(5, lines.size());
-            const bool roster = std::any_of(lines.cbegin(), lines.cbegin() + head, [&p](const OcrElement &line) {
-                return hasHit(p.customerRosterPattern, line.text);
-            });
-            if (!roster)
+            if (found.contains(name) || !rosterPages[page])
                 continue;
             const bool onPage = std::any_of(lines.cbegin(), lines.cend(),
                                             [&name](const OcrElement &line) { return line.text.contains(name); });
@@ -83,21 +121,22 @@ CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QLis
         return found;
 
     // A role word on the name's line, or on the line above it, widens a collision to that page.
+    const QList<QList<LineFlags>> roles = flagLines(pageLines, true);
     const QStringList names = found.names();
     for (const QString &name : names) {
         for (qsizetype page = 0; page < pageLines.size(); ++page) {
             if (found.containsPage(name, int(page)))
                 continue;
             const QList<OcrElement> &lines = pageLines[page];
+            const QList<LineFlags> &flags = roles[page];
             for (qsizetype k = 0; k < lines.size(); ++k) {
-                const QString &text = lines[k].text;
-                if (!text.contains(name) || hasHit(p.staffRolePattern, text))
+                if (!lines[k].text.contains(name) || flags[k].staffRole)
                     continue;
-                if (hasHit(p.civilianRolePattern, text)) {
+                if (flags[k].civilianRole) {
                     found.add(name, int(page));
                     qCDebug(lcDetection).noquote()
                         << u"Collision widening: page %1, line %2 (civilian context on same line)"_s.arg(page).arg(k);
-                } else if (k > 0 && hasHit(p.civilianRolePattern, lines[k - 1].text)) {
+                } else if (k > 0 && flags[k - 1].civilianRole) {
                     found.add(name, int(page));
                     qCDebug(lcDetection).noquote()
                         << u"Collision widening: page %1, line %2 (civilian label on preceding line)"_s.arg(page).arg(k);
@@ -109,15 +148,27 @@ CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QLis
     return found;
 }
 
-QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet<QString> &exemptLowerNames)
+QStringList cleanedWords(const QList<OcrElement> &words)
 {
-    QSet<int> protectedIndexes;
-    if (exemptLowerNames.isEmpty())
-        return protectedIndexes;
     QStringList cleaned;
     cleaned.reserve(words.size());
     for (const OcrElement &w : words)
         cleaned.append(CopilotBridge::_cleanOcrWord(w.text));
+    return cleaned;
+}
+
+QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet<QString> &exemptLowerNames)
+{
+    if (exemptLowerNames.isEmpty())
+        return {};
+    return rosterProtectedIndices(cleanedWords(words), exemptLowerNames);
+}
+
+QSet<int> rosterProtectedIndices(const QStringList &cleaned, const QSet<QString> &exemptLowerNames)
+{
+    QSet<int> protectedIndexes;
+    if (exemptLowerNames.isEmpty())
+        return protectedIndexes;
     for (qsizetype i = 0; i < cleaned.size(); ++i) {
         for (qsizetype m : {2, 3}) {
             if (i + m > cleaned.size())
@@ -139,9 +190,15 @@ QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet
 bool _hasOfficerContext(const QList<OcrElement> &words, int k, const QSet<QString> &coWordsOfWord,
                         const QSet<QString> &nameWords)
 {
-    const qsizetype n = words.size();
+    return hasOfficerContext(words, cleanedWords(words), k, coWordsOfWord, nameWords);
+}
+
+bool hasOfficerContext(const QList<OcrElement> &words, const QStringList &cleaned, int k,
+                       const QSet<QString> &coWordsOfWord, const QSet<QString> &nameWords)
+{
+    const qsizetype n = std::min(words.size(), cleaned.size());
     const auto exists = [n](qsizetype i) { return i >= 0 && i < n; };
-    const auto cleanAt = [&words](qsizetype i) { return CopilotBridge::_cleanOcrWord(words.at(i).text); };
+    const auto cleanAt = [&cleaned](qsizetype i) { return cleaned.at(i); };
 
     // A civilian's name word right next to it makes it the civilian's name.
     for (qsizetype i : {qsizetype(k) - 1, qsizetype(k) + 1}) {
@@ -198,12 +255,11 @@ std::optional<QString> collisionWarningText(const CollisionPages &collisions)
     return ecmaTrimmedEnd(QStringView(text)).toString();
 }
 
-QList<int> collisionWordIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords)
+QList<int> collisionWordIndexes(const QStringList &cleaned, const QSet<QString> &nameWords)
 {
     QList<int> taken;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString c = CopilotBridge::_cleanOcrWord(words.at(i).text);
-        if (!c.isEmpty() && nameWords.contains(c))
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        if (!cleaned[i].isEmpty() && nameWords.contains(cleaned[i]))
             taken.append(int(i));
     }
     return taken;
@@ -211,10 +267,7 @@ QList<int> collisionWordIndexes(const QList<OcrElement> &words, const QSet<QStri
 
 QList<int> collisionResolutionIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords)
 {
-    QStringList cleaned;
-    cleaned.reserve(words.size());
-    for (const OcrElement &w : words)
-        cleaned.append(CopilotBridge::_cleanOcrWord(w.text));
+    const QStringList cleaned = cleanedWords(words);
     QList<int> taken;
     for (qsizetype j = 0; j < words.size(); ++j) {
         if (cleaned[j].size() < 3 || !nameWords.contains(cleaned[j]))

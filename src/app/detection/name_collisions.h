@@ -35,12 +35,18 @@ QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet
 // Whether word `k`, a word shared by a civilian's and an officer's name, stands as the officer's.
 bool _hasOfficerContext(const QList<OcrElement> &words, int k, const QSet<QString> &coWordsOfWord,
                         const QSet<QString> &nameWords);
+// The same, with the words' _cleanOcrWord texts made once by the caller.
+QSet<int> rosterProtectedIndices(const QStringList &cleaned, const QSet<QString> &exemptLowerNames);
+bool hasOfficerContext(const QList<OcrElement> &words, const QStringList &cleaned, int k,
+                       const QSet<QString> &coWordsOfWord, const QSet<QString> &nameWords);
+// The words' _cleanOcrWord texts, in order.
+QStringList cleanedWords(const QList<OcrElement> &words);
 
 // The warning a name redaction's reply carries; none without collisions.
 std::optional<QString> collisionWarningText(const CollisionPages &collisions);
 
 // The words of a page that are words of a collision name (`nameWords`, at least 2 characters).
-QList<int> collisionWordIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords);
+QList<int> collisionWordIndexes(const QStringList &cleaned, const QSet<QString> &nameWords);
 // The words that a collision resolution blacks out: words of the name (at least 3 characters)
 // on a row that shows neither an officer's title nor a badge.
 QList<int> collisionResolutionIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords);

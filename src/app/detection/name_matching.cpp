@@ -213,6 +213,25 @@ bool _isOcrFuzzyExempt(const QString &candidate, const QSet<QString> &exemptLowe
     return false;
 }
 
+namespace {
+
+bool isPartOfBusinessEntity(const QList<OcrElement> &words, const QStringList &cleaned, int index)
+{
+    if (index < 0 || index >= words.size())
+        return false;
+    const PageRect &rect = words.at(index).rect;
+    const double height = rect.bottom - rect.top;
+    for (qsizetype i = index + 1; i <= index + 4 && i < words.size(); ++i) {
+        if (std::abs(words.at(i).rect.top - rect.top) > height)
+            return false;
+        if (businessSuffixes().contains(cleaned.at(i)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool _isPartOfBusinessEntity(const QList<OcrElement> &words, int index)
 {
     if (index < 0 || index >= words.size())
@@ -247,10 +266,7 @@ NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringL
     QSet<QString> adjacent;
     const QSet<QString> &firstNames = knownFirstNames();
     for (const QList<OcrElement> &words : pageWords) {
-        QStringList cleaned;
-        cleaned.reserve(words.size());
-        for (const OcrElement &w : words)
-            cleaned.append(CopilotBridge::_cleanOcrWord(w.text));
+        const QStringList cleaned = cleanedWords(words);
         for (qsizetype k = 0; k < cleaned.size(); ++k) {
             if (cleaned[k].size() < 3 || !sets.nameWords.contains(cleaned[k]))
                 continue;
@@ -293,11 +309,9 @@ QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QStrin
                                const QSet<QString> &exemptLowerNames)
 {
     static const QRegularExpression shortWord = ecmaRegex(u"^[a-z]{1,2}$"_s);
-    const QSet<int> protectedIndexes = _findRosterProtectedIndices(words, exemptLowerNames);
-    QStringList cleaned;
-    cleaned.reserve(words.size());
-    for (const OcrElement &w : words)
-        cleaned.append(CopilotBridge::_cleanOcrWord(w.text));
+    // Each word is cleaned once here; the tests below read these.
+    const QStringList cleaned = cleanedWords(words);
+    const QSet<int> protectedIndexes = rosterProtectedIndices(cleaned, exemptLowerNames);
     const auto isNameWord = [&](qsizetype i) { return cleaned[i].size() >= 3 && nameWords.contains(cleaned[i]); };
 
     QList<int> taken;
@@ -308,9 +322,9 @@ QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QStrin
         if (c.isEmpty())
             continue;
         if (c.size() >= 3) {
-            if (!_matchesConfirmedName(c, nameWords) || _isPartOfBusinessEntity(words, int(k)))
+            if (!_matchesConfirmedName(c, nameWords) || isPartOfBusinessEntity(words, cleaned, int(k)))
                 continue;
-            if (!collisionWords.contains(c) || !_hasOfficerContext(words, int(k), coWords.value(c), nameWords))
+            if (!collisionWords.contains(c) || !hasOfficerContext(words, cleaned, int(k), coWords.value(c), nameWords))
                 taken.append(int(k));
         } else if (shortWord.match(c).hasMatch() && k > 0 && k + 1 < words.size()) {
             if (isNameWord(k - 1) && isNameWord(k + 1))
