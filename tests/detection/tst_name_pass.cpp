@@ -281,6 +281,25 @@ void NamePassTest::noCandidates()
     QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 0);
 }
 
+void NamePassTest::shortInputs()
+{
+    // Three page texts, lines for two pages, words for one, a word naming a line that is not there.
+    ScriptedModelBridge bridge;
+    OcrPageBuilder first = namePage("Suspect: Mark Drummond|Sergeant Mark Drummond|Subject: Mary Smith");
+    first.words[0].lineIndex = 99;
+    bridge.setPageTexts({"Mary Smith", "Mary Smith", "Mary Smith"});
+    bridge.setPageOcrElements({first.words});
+    bridge.setPageOcrLines({first.lines, namePage("Suspect: Mark Drummond").lines});
+    bridge.ready = true;
+    bridge.script = {answer({"Mary Smith"}), answer({"Mary Smith"}), answer({"Mary Smith"})};
+    // Mary Smith, and the collision name twice on page 1.
+    QCOMPARE(test::await(bridge._executeGemmaNameRedaction({})), 6);
+    QCOMPARE(bridge.asked.size(), 3);
+    // The collision's second page has lines but no words: nothing is placed there.
+    QCOMPARE(bridge.passState().collisionPages.pages("Mark Drummond"), (QList<int>{0, 1}));
+    QCOMPARE(bridge.getExportRects(1).rects.size(), 0);
+}
+
 void NamePassTest::resetWhileTheModelAnswers()
 {
     NameDoc doc({"Report filed by Mary Smith"});
@@ -332,7 +351,7 @@ void NamePassTest::incidentReport()
     QCOMPARE(placed, 12);
     QCOMPARE(doc.bridge.passState().collisionPages.names(), QStringList{"Mark Drummond"});
     QCOMPARE(doc.bridge._buildCollisionWarning(), incidentWarning());
-    QCOMPARE(withModel ? doc.bridge.asked.size() : 0, withModel ? 3 : 0);
+    QCOMPARE(doc.bridge.asked.size(), withModel ? 3 : 0);
 
     // A second run finds nothing new; the resolution then covers the name wherever no title
     // or badge stands on its row: the roster on page 2.
@@ -380,7 +399,7 @@ void NamePassTest::incidentReportReadByTesseract()
         QSet<QString> seen;
         for (const OcrElement &word : pages[p].words) {
             const QString c = CopilotBridge::_cleanOcrWord(word.text);
-            const bool businessRow = word.lineIndex && pages[p].lines.at(*word.lineIndex).text.contains(u"Holdings"_qs);
+            const bool businessRow = word.lineIndex && pages[p].lines.at(*word.lineIndex).text.contains(QStringLiteral("Holdings"));
             const QString where = QStringLiteral("page %1, word %2").arg(p + 1).arg(c);
             if (mustCover[p].contains(c) && !businessRow) {
                 seen.insert(c);

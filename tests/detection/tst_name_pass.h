@@ -17,6 +17,7 @@ private slots:
     void modelTimeouts();
     void modelFailureLeavesThePatterns();
     void noCandidates();
+    void shortInputs();
     void resetWhileTheModelAnswers();
     void incidentReport_data();
     void incidentReport();
