@@ -152,7 +152,7 @@ struct Filled {
         pass.nerRanOnce = true;
         pass.stitchedLines.insert({0, 1});
         pass.completenessWarnings.append(QStringLiteral("warning"));
-        pass.collisionPages[QStringLiteral("name")].insert(0);
+        pass.collisionPages.add(QStringLiteral("name"), 0);
     }
 };
 

@@ -6,10 +6,14 @@
 #include "tst_intent_execution.h"
 #include "tst_intent_parser.h"
 #include "tst_label_search.h"
+#include "tst_name_collisions.h"
 #include "tst_name_filter.h"
+#include "tst_name_matching.h"
+#include "tst_name_pass.h"
 #include "tst_real_ocr_matching.h"
 #include "tst_redact_all.h"
 #include "tst_word_matching.h"
 
 QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest,
-                       LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest)
+                       LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest,
+                       NameMatchingTest, NameCollisionsTest, NamePassTest)

@@ -168,7 +168,7 @@ void IntentExecutionTest::dispatch()
 
     IntentDoc doc({linesPage({QStringLiteral("Jane Roe signed"), QStringLiteral("SSN 123-45-6789")})});
     doc.bridge.namePass = [](SpyBridge &, const CopilotBridge::NameProgressCallback &) { return 0; };
-    doc.bridge.passState().collisionPages.insert(QStringLiteral("Jane Roe"), {0});
+    doc.bridge.passState().collisionPages.add(QStringLiteral("Jane Roe"), 0);
 
     const IntentResult result = doc.run(RedactionIntent(RedactionAction(action), target,
                                                         type.isEmpty() ? std::nullopt : std::optional<QString>(type)));
@@ -200,23 +200,14 @@ void IntentExecutionTest::revealAllKeepsTheStore()
     }
 }
 
-void IntentExecutionTest::namePassUnavailable()
+void IntentExecutionTest::reviewUnavailable()
 {
-    // The engine as it stands, without the later passes.
+    // The engine as it stands, without the review.
     MatchingDoc doc({linesPage({QStringLiteral("Jane Roe signed"), QStringLiteral("SSN 123-45-6789")})});
-    const QString notYet = QStringLiteral("This command is not available yet.");
-    for (const RedactionIntent &intent :
-         {typed(RedactionAction::redact, entity_type::name), typed(RedactionAction::redact, entity_type::collisionResolve),
-          RedactionIntent(RedactionAction::review, QStringLiteral("Jane"))}) {
-        const IntentResult result = test::await(doc.bridge.executeIntent(intent));
-        QCOMPARE(result.message, notYet);
-        QVERIFY(result.matchedTexts.isEmpty());
-    }
+    const IntentResult result = test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::review, QStringLiteral("Jane"))));
+    QCOMPARE(result.message, QStringLiteral("This command is not available yet."));
+    QVERIFY(result.matchedTexts.isEmpty());
     QCOMPARE(doc.bridge.exportRectCount(0), 0);
-
-    // Redact all passes over the name step: no warning, the other categories run.
-    const IntentResult all = test::await(doc.bridge.executeIntent(redactAll()));
-    QCOMPARE(all.message, "Redacted 1 item across 1 categories:\n• SSN: 1" + kBlackBars);
     QVERIFY(!doc.bridge.busy());
 }
 

@@ -12,7 +12,7 @@ private slots:
     void dispatch_data();
     void dispatch();
     void revealAllKeepsTheStore();
-    void namePassUnavailable();
+    void reviewUnavailable();
     void nameBranchAddsInferenceAndWarnings();
     void labelIntent();
     void addressRunsBothSearches();

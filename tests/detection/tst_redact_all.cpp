@@ -165,6 +165,8 @@ void RedactAllTest::nameProgressRelay()
 void RedactAllTest::progressTexts()
 {
     IntentDoc doc(sampleDoc());
+    // The name pass's own texts are relayed as step 1's; here it sends none.
+    doc.bridge.namePass = [](SpyBridge &, const CopilotBridge::NameProgressCallback &) { return 0; };
     QList<int> steps;
     QList<int> totals;
     QStringList texts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/collision_pages.h"
 #include "detection/context_filters.h"
 #include "detection/matched_texts.h"
 #include "detection/ordered_rect_set.h"
@@ -75,7 +76,7 @@ public:
         bool nerRanOnce = false;
         QSet<std::pair<int, int>> stitchedLines; // (page, line index)
         QStringList completenessWarnings;
-        QMap<QString, QSet<int>> collisionPages;
+        CollisionPages collisionPages;
         // What the column inference of the running command placed, per page, for the
         // completeness check that follows it: each page is credited with its own rows only.
         struct Inference {
@@ -209,12 +210,19 @@ public:
     // The timer behind _yieldToUi; the system's when null.
     void setDelay(Delay *delay) { m_delay = delay; }
 
-    // Passes that later parts of the engine supply. Until then the name pass and the collision
-    // resolution throw PassUnavailable, the review answers that it is not available, and
-    // there is no collision warning.
+    // The person-name pass and the officer/civilian collisions (copilot_bridge_names.cpp).
+    // Virtual so that tests of the dispatch can stand in for them.
     virtual QCoro::Task<int> _executeGemmaNameRedaction(NameProgressCallback onNameSubProgress);
     virtual std::optional<QString> _buildCollisionWarning();
     virtual QCoro::Task<IntentResult> _resolveCollision(QString name);
+    int _finalConfirmedEntitySweep(const QSet<QString> &nameWords, const QSet<QString> &collisionWords,
+                                   const QHash<QString, QSet<QString>> &coWords,
+                                   const QSet<QString> &exemptLowerNames);
+    // The model as the name pass asks it (the model service by default; tests stand in).
+    virtual bool _nameModelReady() const;
+    virtual QCoro::Task<QStringList> _extractNames(QString pageText);
+    virtual bool _lastNerTimedOut() const;
+    // The review; until it is built it answers that it is not available.
     virtual QCoro::Task<IntentResult> _executeReview(RedactionIntent intent);
 
     // The start of "Redact all PII": empties tags, export and pending rectangles, removals,

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "detection/ordered_text_set.h"
+#include "services/ocr/ocr_result.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace quendral {
+
+struct NameCandidatePatterns {
+    QRegularExpression capitalised;
+    QRegularExpression allCapitals;
+    QRegularExpression lineEndFirstName;
+    QRegularExpression lineStartLastName;
+    QRegularExpression twoCapitalisedWords;
+
+    QList<QRegularExpression> all() const;
+};
+const NameCandidatePatterns &nameCandidatePatterns();
+
+// What the model's names for one page add to the candidates.
+struct ModelNamesOutcome {
+    int rejected = 0;     // turned down by the relaxed filter
+    int kept = 0;         // passed it
+    int officerParts = 0; // a lone word of an officer's name, dropped
+};
+ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates);
+
+// Capitalised and all-capitals word groups of one page's lines, filtered strictly.
+void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
+                          OrderedTextSet &candidates);
+// A known first name ending one line joined to a last name starting the next.
+void addSplitLineCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
+                            OrderedTextSet &candidates);
+// Takes out the exempt names and every candidate that holds all words of one of them.
+void removeExemptCandidates(const QStringList &exemptNames, OrderedTextSet &candidates);
+
+} // namespace quendral

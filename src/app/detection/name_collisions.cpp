@@ -1,0 +1,293 @@
+#include "detection/name_collisions.h"
+
+#include "detection/copilot_bridge.h"
+#include "detection/ecma_text.h"
+#include "detection/name_matching.h"
+#include "detection/ocr_page.h"
+#include "services/ecma_regex.h"
+#include "services/log_categories.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace quendral {
+
+const QSet<QString> &officerTitleWords()
+{
+    static const QSet<QString> words{
+        u"deputy"_s,  u"sergeant"_s,   u"detective"_s, u"corporal"_s,  u"officer"_s,  u"captain"_s,
+        u"lieutenant"_s, u"chief"_s,   u"commander"_s, u"inspector"_s, u"trooper"_s,  u"marshal"_s,
+    };
+    return words;
+}
+
+QList<QRegularExpression> CollisionPatterns::all() const
+{
+    return {civilianLabelPattern, customerRosterPattern, civilianRolePattern, staffRolePattern};
+}
+
+const CollisionPatterns &collisionPatterns()
+{
+    static const CollisionPatterns patterns = [] {
+        const EcmaFlags caseless = EcmaFlag::caseInsensitive;
+        CollisionPatterns p;
+        p.civilianLabelPattern = ecmaRegex(
+            uR"((?:Subject|Arrestee|Suspect|Customer|Applicant|Co-?Applicant|Borrower|Co-?Borrower|Account\s*Holder|Joint\s*Account|Cardholder|Client|Consumer|Debtor|Complainant|Claimant|Patient|Insured|Beneficiary|Respondent)\s*:)"_s,
+            caseless);
+        p.customerRosterPattern = ecmaRegex(
+            uR"((?:Customer|Client|Applicant|Borrower|Consumer|Debtor)\s+(?:Roster|Directory|List|Schedule|Index|Register|Roll))"_s,
+            caseless);
+        p.civilianRolePattern = ecmaRegex(
+            uR"(\b(?:customer|client|applicant|borrower|consumer|debtor|claimant|complainant|respondent|signatory|signer|account\s*holder|cardholder|insured|beneficiary|mortgagor|grantor|petitioner)\b)"_s,
+            caseless);
+        p.staffRolePattern = ecmaRegex(
+            uR"(\b(?:File\s+Prepared|Prepared\s+By|Approved\s+By|Compiled\s+By|Verified\s+By|Reviewed\s+By|Processed\s+By|Clerk|Teller|Manager|Director|Underwriter|Staff|Employee|Personnel|Physician|Provider|Coordinator|Nurse\s+Practitioner|Not\s+Subject)\b)"_s,
+            caseless);
+        return p;
+    }();
+    return patterns;
+}
+
+namespace {
+
+// Which of the patterns each line matches, worked out once for all names.
+struct LineFlags {
+    bool civilianLabel = false;
+    bool civilianRole = false;
+    bool staffRole = false;
+};
+
+QList<QList<LineFlags>> flagLines(const QList<QList<OcrElement>> &pageLines, bool roles)
+{
+    const CollisionPatterns &p = collisionPatterns();
+    QList<QList<LineFlags>> flags;
+    flags.reserve(pageLines.size());
+    for (const QList<OcrElement> &lines : pageLines) {
+        QList<LineFlags> page;
+        page.reserve(lines.size());
+        for (const OcrElement &line : lines) {
+            LineFlags f;
+            f.civilianLabel = hasHit(p.civilianLabelPattern, line.text);
+            if (roles) {
+                f.civilianRole = hasHit(p.civilianRolePattern, line.text);
+                f.staffRole = hasHit(p.staffRolePattern, line.text);
+            }
+            page.append(f);
+        }
+        flags.append(page);
+    }
+    return flags;
+}
+
+} // namespace
+
+CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QList<OcrElement>> &pageLines)
+{
+    const CollisionPatterns &p = collisionPatterns();
+    CollisionPages found;
+    if (exemptNames.isEmpty())
+        return found;
+    const QList<QList<LineFlags>> labels = flagLines(pageLines, false);
+    QList<bool> rosterPages;
+    for (const QList<OcrElement> &lines : pageLines) {
+        const qsizetype head = std::min<qsizetype>(5, lines.size());
+        rosterPages.append(std::any_of(lines.cbegin(), lines.cbegin() + head, [&p](const OcrElement &line) {
+            return hasHit(p.customerRosterPattern, line.text);
+        }));
+    }
+    for (const QString &name : exemptNames) {
+        for (qsizetype page = 0; page < pageLines.size(); ++page) {
+            const QList<OcrElement> &lines = pageLines[page];
+            const QList<LineFlags> &flags = labels[page];
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                if (flags[k].civilianLabel && lines[k].text.contains(name))
+                    found.add(name, int(page));
+            }
+            for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+                if (flags[k].civilianLabel && lines[k + 1].text.contains(name))
+                    found.add(name, int(page));
+            }
+            if (found.contains(name) || !rosterPages[page])
+                continue;
+            const bool onPage = std::any_of(lines.cbegin(), lines.cend(),
+                                            [&name](const OcrElement &line) { return line.text.contains(name); });
+            if (onPage)
+                found.add(name, int(page));
+        }
+    }
+    if (found.isEmpty())
+        return found;
+
+    // A role word on the name's line, or on the line above it, widens a collision to that page.
+    const QList<QList<LineFlags>> roles = flagLines(pageLines, true);
+    const QStringList names = found.names();
+    for (const QString &name : names) {
+        for (qsizetype page = 0; page < pageLines.size(); ++page) {
+            if (found.containsPage(name, int(page)))
+                continue;
+            const QList<OcrElement> &lines = pageLines[page];
+            const QList<LineFlags> &flags = roles[page];
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                if (!lines[k].text.contains(name) || flags[k].staffRole)
+                    continue;
+                if (flags[k].civilianRole) {
+                    found.add(name, int(page));
+                    qCDebug(lcDetection).noquote()
+                        << u"Collision widening: page %1, line %2 (civilian context on same line)"_s.arg(page).arg(k);
+                } else if (k > 0 && flags[k - 1].civilianRole) {
+                    found.add(name, int(page));
+                    qCDebug(lcDetection).noquote()
+                        << u"Collision widening: page %1, line %2 (civilian label on preceding line)"_s.arg(page).arg(k);
+                }
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+QStringList cleanedWords(const QList<OcrElement> &words)
+{
+    QStringList cleaned;
+    cleaned.reserve(words.size());
+    for (const OcrElement &w : words)
+        cleaned.append(CopilotBridge::_cleanOcrWord(w.text));
+    return cleaned;
+}
+
+QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet<QString> &exemptLowerNames)
+{
+    if (exemptLowerNames.isEmpty())
+        return {};
+    return rosterProtectedIndices(cleanedWords(words), exemptLowerNames);
+}
+
+QSet<int> rosterProtectedIndices(const QStringList &cleaned, const QSet<QString> &exemptLowerNames)
+{
+    QSet<int> protectedIndexes;
+    if (exemptLowerNames.isEmpty())
+        return protectedIndexes;
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        for (qsizetype m : {2, 3}) {
+            if (i + m > cleaned.size())
+                break;
+            QStringList parts;
+            for (qsizetype j = i; j < i + m; ++j) {
+                if (!cleaned[j].isEmpty())
+                    parts.append(cleaned[j]);
+            }
+            if (exemptLowerNames.contains(parts.join(u' '))) {
+                for (qsizetype j = i; j < i + m; ++j)
+                    protectedIndexes.insert(int(j));
+            }
+        }
+    }
+    return protectedIndexes;
+}
+
+bool _hasOfficerContext(const QList<OcrElement> &words, int k, const QSet<QString> &coWordsOfWord,
+                        const QSet<QString> &nameWords)
+{
+    return hasOfficerContext(words, cleanedWords(words), k, coWordsOfWord, nameWords);
+}
+
+bool hasOfficerContext(const QList<OcrElement> &words, const QStringList &cleaned, int k,
+                       const QSet<QString> &coWordsOfWord, const QSet<QString> &nameWords)
+{
+    const qsizetype n = std::min(words.size(), cleaned.size());
+    const auto exists = [n](qsizetype i) { return i >= 0 && i < n; };
+    const auto cleanAt = [&cleaned](qsizetype i) { return cleaned.at(i); };
+
+    // A civilian's name word right next to it makes it the civilian's name.
+    for (qsizetype i : {qsizetype(k) - 1, qsizetype(k) + 1}) {
+        if (!exists(i))
+            continue;
+        const QString c = cleanAt(i);
+        if (c.size() >= 3 && nameWords.contains(c))
+            return false;
+        const QString &text = words.at(i).text;
+        if (text.contains(u'-')) {
+            for (const QString &piece : splitOnSpaceAndHyphen(lowerNameForm(text))) {
+                if (piece.size() >= 3 && nameWords.contains(piece))
+                    return false;
+            }
+        }
+    }
+    for (qsizetype i : {qsizetype(k) - 1, qsizetype(k) - 2, qsizetype(k) - 3, qsizetype(k) + 1, qsizetype(k) + 2}) {
+        if (!exists(i))
+            continue;
+        const QString c = cleanAt(i);
+        if (c.isEmpty())
+            continue;
+        if (coWordsOfWord.contains(c) || officerTitleWords().contains(c))
+            return true;
+    }
+    for (qsizetype i = qsizetype(k) - 15; i <= qsizetype(k) + 15; ++i) {
+        if (!exists(i) || (i >= qsizetype(k) - 3 && i <= qsizetype(k) + 2))
+            continue;
+        const QString c = cleanAt(i);
+        if (!c.isEmpty() && coWordsOfWord.contains(c))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> collisionWarningText(const CollisionPages &collisions)
+{
+    if (collisions.isEmpty())
+        return std::nullopt;
+    QString text = u"-- Name collision detected --\n"_s;
+    for (const QString &name : collisions.names()) {
+        QList<int> pages = collisions.pages(name);
+        std::sort(pages.begin(), pages.end());
+        QStringList shown;
+        for (int page : std::as_const(pages))
+            shown.append(QString::number(page + 1));
+        text += u"\""_s + name
+                + u"\" appears as both a sworn officer and a civilian (suspect/arrestee) in this document.\n"_s;
+        text += u"Civilian context found on page(s): "_s + shown.join(u", "_s) + u".\n"_s;
+        text += u"\n"_s;
+        text += u"To redact the civilian's occurrences, type:\n"_s;
+        text += u"  \"Redact "_s + name + u"\"\n"_s;
+    }
+    return ecmaTrimmedEnd(QStringView(text)).toString();
+}
+
+QList<int> collisionWordIndexes(const QStringList &cleaned, const QSet<QString> &nameWords)
+{
+    QList<int> taken;
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        if (!cleaned[i].isEmpty() && nameWords.contains(cleaned[i]))
+            taken.append(int(i));
+    }
+    return taken;
+}
+
+QList<int> collisionResolutionIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords)
+{
+    const QStringList cleaned = cleanedWords(words);
+    QList<int> taken;
+    for (qsizetype j = 0; j < words.size(); ++j) {
+        if (cleaned[j].size() < 3 || !nameWords.contains(cleaned[j]))
+            continue;
+        const PageRect &r = words.at(j).rect;
+        const double centre = (r.top + r.bottom) / 2;
+        const double height = r.bottom - r.top;
+        bool officerRow = false;
+        for (qsizetype k = 0; k < words.size() && !officerRow; ++k) {
+            if (k == j)
+                continue;
+            const PageRect &o = words.at(k).rect;
+            if (std::abs((o.top + o.bottom) / 2 - centre) > height)
+                continue;
+            officerRow = officerTitleWords().contains(cleaned[k]) || words.at(k).text.toLower().contains(u"badge"_s);
+        }
+        if (!officerRow)
+            taken.append(int(j));
+    }
+    return taken;
+}
+
+} // namespace quendral

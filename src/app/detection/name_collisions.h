@@ -1,0 +1,54 @@
+#pragma once
+
+#include "detection/collision_pages.h"
+#include "services/ocr/ocr_result.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quendral {
+
+// The rank titles that keep an officer's name readable next to it.
+const QSet<QString> &officerTitleWords();
+
+// The patterns that tell a civilian's place from a staff member's; case-insensitive.
+struct CollisionPatterns {
+    QRegularExpression civilianLabelPattern;
+    QRegularExpression customerRosterPattern;
+    QRegularExpression civilianRolePattern;
+    QRegularExpression staffRolePattern;
+
+    QList<QRegularExpression> all() const;
+};
+const CollisionPatterns &collisionPatterns();
+
+// Which officers' full names also stand in civilian context, and on which pages (from 0).
+CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QList<OcrElement>> &pageLines);
+
+// Indexes of the words that spell an exempt full name in two or three consecutive words.
+QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet<QString> &exemptLowerNames);
+// Whether word `k`, a word shared by a civilian's and an officer's name, stands as the officer's.
+bool _hasOfficerContext(const QList<OcrElement> &words, int k, const QSet<QString> &coWordsOfWord,
+                        const QSet<QString> &nameWords);
+// The same, with the words' _cleanOcrWord texts made once by the caller.
+QSet<int> rosterProtectedIndices(const QStringList &cleaned, const QSet<QString> &exemptLowerNames);
+bool hasOfficerContext(const QList<OcrElement> &words, const QStringList &cleaned, int k,
+                       const QSet<QString> &coWordsOfWord, const QSet<QString> &nameWords);
+// The words' _cleanOcrWord texts, in order.
+QStringList cleanedWords(const QList<OcrElement> &words);
+
+// The warning a name redaction's reply carries; none without collisions.
+std::optional<QString> collisionWarningText(const CollisionPages &collisions);
+
+// The words of a page that are words of a collision name (`nameWords`, at least 2 characters).
+QList<int> collisionWordIndexes(const QStringList &cleaned, const QSet<QString> &nameWords);
+// The words that a collision resolution blacks out: words of the name (at least 3 characters)
+// on a row that shows neither an officer's title nor a badge.
+QList<int> collisionResolutionIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords);
+
+} // namespace quendral

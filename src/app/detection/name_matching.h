@@ -1,0 +1,56 @@
+#pragma once
+
+#include "detection/ordered_text_set.h"
+#include "services/ocr/ocr_result.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace quendral {
+
+// The words of a name as the name passes compare them with OCR words: accent-free, lower-case,
+// split at runs of white space and hyphens, and each piece cleaned like an OCR word (so a
+// curly apostrophe or a full stop in a name cannot keep it from matching what the page shows).
+// Empty pieces are dropped; pieces shorter than `minLength` too.
+QStringList nameWordsOf(const QString &name, int minLength = 1);
+// The accent-free, lower-case form of a whole name.
+QString lowerNameForm(const QString &name);
+
+// Words that never count as name words, and the company endings that keep a name readable.
+const QSet<QString> &nameStopWords();
+const QSet<QString> &businessSuffixes();
+
+// Equal, or one edit apart with both at least 5 characters long.
+bool _singleEditDistanceMatch(const QString &a, const QString &b);
+// Whether a cleaned OCR word is a name word, a plural of one, or a hyphenated form of name
+// words with at most one OCR error in a part.
+bool _matchesConfirmedName(const QString &word, const QSet<QString> &nameWords);
+// The word is in the set, or a word of the set is that word with 1 or 2 characters added.
+bool _ocrFuzzyContains(const QSet<QString> &words, const QString &word);
+// Whether an accent-free lower-case candidate holds every word of some exempt full name,
+// allowing for OCR's trailing characters.
+bool _isOcrFuzzyExempt(const QString &candidate, const QSet<QString> &exemptLowerNames);
+// Whether a company ending follows word `index` within four words on the same row.
+bool _isPartOfBusinessEntity(const QList<OcrElement> &words, int index);
+
+// The word sets of the cross-page matching, built from the candidate names and the officers'.
+struct NameWordSets {
+    QSet<QString> nameWords;
+    QSet<QString> officerOnlyWords;
+    QSet<QString> collisionWords;
+    QHash<QString, QSet<QString>> coWords;
+    int adjacentWords = 0; // first names added because they stand next to a name word
+};
+
+NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringList &exemptNames,
+                               const QSet<QString> &exemptWords, const QList<QList<OcrElement>> &pageWords);
+
+// The positions of the page's words that the name word rule blacks out, in page order.
+QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords,
+                               const QSet<QString> &collisionWords, const QHash<QString, QSet<QString>> &coWords,
+                               const QSet<QString> &exemptLowerNames);
+
+} // namespace quendral

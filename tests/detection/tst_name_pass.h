@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class NamePassTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void officerPrescan_data();
+    void officerPrescan();
+    void lineCandidates_data();
+    void lineCandidates();
+    void modelNamesFiltered();
+    void progressTexts_data();
+    void progressTexts();
+    void modelTimeouts_data();
+    void modelTimeouts();
+    void modelFailureLeavesThePatterns();
+    void noCandidates();
+    void shortInputs();
+    void resetWhileTheModelAnswers();
+    void incidentReport_data();
+    void incidentReport();
+    void incidentReportReadByTesseract();
+    void commandsReachThePass();
+    void logsCarryNoNames();
+};
