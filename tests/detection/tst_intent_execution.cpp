@@ -206,8 +206,7 @@ void IntentExecutionTest::namePassUnavailable()
     MatchingDoc doc({linesPage({QStringLiteral("Jane Roe signed"), QStringLiteral("SSN 123-45-6789")})});
     const QString notYet = QStringLiteral("This command is not available yet.");
     for (const RedactionIntent &intent :
-         {typed(RedactionAction::redact, entity_type::name), typed(RedactionAction::redact, entity_type::collisionResolve),
-          RedactionIntent(RedactionAction::review, QStringLiteral("Jane"))}) {
+         {typed(RedactionAction::redact, entity_type::name), typed(RedactionAction::redact, entity_type::collisionResolve)}) {
         const IntentResult result = test::await(doc.bridge.executeIntent(intent));
         QCOMPARE(result.message, notYet);
         QVERIFY(result.matchedTexts.isEmpty());

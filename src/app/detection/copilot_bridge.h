@@ -21,12 +21,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace quendral {
 
 class AiService;
+class BinaryMessenger;
 class RedactionIntent;
 class Delay;
 
@@ -208,10 +210,12 @@ public:
     static QString _nameProgressText(const QString &prefix, const QString &text);
     // The timer behind _yieldToUi; the system's when null.
     void setDelay(Delay *delay) { m_delay = delay; }
+    // The messenger over which the review's OCR reaches the host; the module's own when null.
+    void setOcrMessenger(std::shared_ptr<BinaryMessenger> messenger);
 
     // Passes that later parts of the engine supply. Until then the name pass and the collision
-    // resolution throw PassUnavailable, the review answers that it is not available, and
-    // there is no collision warning.
+    // resolution throw PassUnavailable, and there is no collision warning. The review
+    // (copilot_bridge_review.cpp) reads the pages again by OCR, as export will write them.
     virtual QCoro::Task<int> _executeGemmaNameRedaction(NameProgressCallback onNameSubProgress);
     virtual std::optional<QString> _buildCollisionWarning();
     virtual QCoro::Task<IntentResult> _resolveCollision(QString name);
@@ -301,6 +305,7 @@ private:
 
     quint64 m_documentGeneration = 0;
     Delay *m_delay = nullptr;
+    std::shared_ptr<BinaryMessenger> m_ocrMessenger;
 };
 
 } // namespace quendral

@@ -1,5 +1,5 @@
-// What the engine does where the person-name pass, the collision resolution and the review
-// are not built in yet: it says so, and finds nothing in their name.
+// What the engine does where the person-name pass and the collision resolution are not built
+// in yet: it says so, and finds nothing in their name.
 #include "detection/copilot_bridge.h"
 #include "detection/detection_error.h"
 #include "detection/reply_texts.h"
@@ -21,12 +21,6 @@ std::optional<QString> CopilotBridge::_buildCollisionWarning()
 QCoro::Task<IntentResult> CopilotBridge::_resolveCollision(QString name)
 {
     Q_UNUSED(name);
-    co_return IntentResult{reply_text::notAvailableYet, std::nullopt, {}};
-}
-
-QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
-{
-    Q_UNUSED(intent);
     co_return IntentResult{reply_text::notAvailableYet, std::nullopt, {}};
 }
 
