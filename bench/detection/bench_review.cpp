@@ -66,15 +66,18 @@ void composeAndEncode(benchmark::State &state)
     }
 }
 
+QCoro::Task<> recognise(QString path)
+{
+    const MethodChannel channel(visionOcrChannelName(), app);
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("imagePath"), path);
+    QCoro::Task<QVariant> call = channel.invokeMethod(QStringLiteral("extractText"), arguments);
+    (void)co_await std::move(call);
+}
+
 void ocrOfComposedPage(benchmark::State &state)
 {
-    const auto once = [] {
-        QCoro::waitFor([]() -> QCoro::Task<> {
-            const MethodChannel channel(visionOcrChannelName(), app);
-            co_await channel.invokeMethod(QStringLiteral("extractText"),
-                                          QVariantMap{{QStringLiteral("imagePath"), page->composedPath}});
-        }());
-    };
+    const auto once = [] { QCoro::waitFor(recognise(page->composedPath)); };
     once(); // the engine's one-time start is not part of a page
     for (auto _ : state)
         once();

@@ -63,7 +63,7 @@ enum class Before { nothing, nameExtraction, otherContext };
 void routeOnce(benchmark::State &state, Rig *rig, Before before)
 {
     if (!rig || !rig->service->isReady()) {
-        state.SkipWithError("model not available");
+        state.SkipWithError("skipped: no model file in the model folder, or it did not load");
         return;
     }
     const QString message = QStringLiteral("please get rid of Maria's phone number");
