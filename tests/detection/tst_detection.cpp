@@ -1,6 +1,7 @@
 #include "test_main.h"
 #include "tst_completeness.h"
 #include "tst_copilot_bridge.h"
+#include "tst_copilot_intent_service.h"
 #include "tst_ecma_text.h"
 #include "tst_entity_patterns.h"
 #include "tst_intent_execution.h"
@@ -11,9 +12,12 @@
 #include "tst_name_matching.h"
 #include "tst_name_pass.h"
 #include "tst_real_ocr_matching.h"
+#include "tst_real_router.h"
 #include "tst_redact_all.h"
+#include "tst_review.h"
 #include "tst_word_matching.h"
 
 QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest,
                        LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest,
-                       NameMatchingTest, NameCollisionsTest, NamePassTest)
+                       NameMatchingTest, NameCollisionsTest, NamePassTest, CopilotIntentServiceTest, RealRouterTest,
+                       ReviewTest)

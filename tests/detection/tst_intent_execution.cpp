@@ -200,17 +200,6 @@ void IntentExecutionTest::revealAllKeepsTheStore()
     }
 }
 
-void IntentExecutionTest::reviewUnavailable()
-{
-    // The engine as it stands, without the review.
-    MatchingDoc doc({linesPage({QStringLiteral("Jane Roe signed"), QStringLiteral("SSN 123-45-6789")})});
-    const IntentResult result = test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::review, QStringLiteral("Jane"))));
-    QCOMPARE(result.message, QStringLiteral("This command is not available yet."));
-    QVERIFY(result.matchedTexts.isEmpty());
-    QCOMPARE(doc.bridge.exportRectCount(0), 0);
-    QVERIFY(!doc.bridge.busy());
-}
-
 void IntentExecutionTest::nameBranchAddsInferenceAndWarnings()
 {
     IntentDoc doc({linesPage({QStringLiteral("Jane Roe signed"), QStringLiteral("Witness John Smith")})});

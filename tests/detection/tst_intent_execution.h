@@ -12,7 +12,6 @@ private slots:
     void dispatch_data();
     void dispatch();
     void revealAllKeepsTheStore();
-    void reviewUnavailable();
     void nameBranchAddsInferenceAndWarnings();
     void labelIntent();
     void addressRunsBothSearches();

@@ -93,8 +93,9 @@ void TestStartup::sweepDeletesOnlyDirectLowerCasePageImages()
     const QDir folder(dir.path());
     folder.mkdir(QStringLiteral("sub"));
     const QStringList gone{"quendral_diag_p3_ssn.txt", "quendral_spans.json", "quendral_span_tally.json",
-                           "quendral_page_1.jpg"};
-    const QStringList kept{"quendral_page_2.JPG", "sub/quendral_page_3.jpg", "other.jpg", "Quendral_page_4.jpg"};
+                           "quendral_page_1.jpg", "quendral_review_1765843200000.png"};
+    const QStringList kept{"quendral_page_2.JPG", "sub/quendral_page_3.jpg", "other.jpg", "Quendral_page_4.jpg",
+                           "quendral_review_1.jpg"};
     for (const QString &name : gone + kept)
         touch(folder.filePath(name));
     sweepLeftovers(dir.path());

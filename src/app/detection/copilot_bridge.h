@@ -22,12 +22,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace quendral {
 
 class AiService;
+class BinaryMessenger;
 class RedactionIntent;
 class Delay;
 
@@ -209,9 +211,12 @@ public:
     static QString _nameProgressText(const QString &prefix, const QString &text);
     // The timer behind _yieldToUi; the system's when null.
     void setDelay(Delay *delay) { m_delay = delay; }
+    // The messenger over which the review's OCR reaches the host; the module's own when null.
+    void setOcrMessenger(std::shared_ptr<BinaryMessenger> messenger);
 
-    // The person-name pass and the officer/civilian collisions (copilot_bridge_names.cpp).
-    // Virtual so that tests of the dispatch can stand in for them.
+    // The person-name pass and the officer/civilian collisions (copilot_bridge_names.cpp) and
+    // the review (copilot_bridge_review.cpp), which reads the pages again by OCR as export will
+    // write them. Virtual so that tests of the dispatch can stand in for them.
     virtual QCoro::Task<int> _executeGemmaNameRedaction(NameProgressCallback onNameSubProgress);
     virtual std::optional<QString> _buildCollisionWarning();
     virtual QCoro::Task<IntentResult> _resolveCollision(QString name);
@@ -309,6 +314,7 @@ private:
 
     quint64 m_documentGeneration = 0;
     Delay *m_delay = nullptr;
+    std::shared_ptr<BinaryMessenger> m_ocrMessenger;
 };
 
 } // namespace quendral

@@ -134,17 +134,9 @@ QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent i
     const QPointer<CopilotBridge> self(this);
     const quint64 generation = m_documentGeneration;
 
-    int count = 0;
-    bool unavailable = false;
-    try {
-        QCoro::Task<int> task = _executeGemmaNameRedaction(std::move(onNameSubProgress));
-        count = co_await std::move(task);
-    } catch (const PassUnavailable &) {
-        unavailable = true;
-    }
+    QCoro::Task<int> task = _executeGemmaNameRedaction(std::move(onNameSubProgress));
+    const int count = co_await std::move(task);
     _throwIfStopped(self, generation);
-    if (unavailable)
-        co_return IntentResult{reply_text::notAvailableYet, std::nullopt, {}};
 
     MatchedTexts matched;
     const QRegularExpression &namePattern = *_entityPatterns().value(entity_type::name);

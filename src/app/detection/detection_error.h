@@ -13,13 +13,6 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// A pass that this build does not carry yet. The command that needs it says so instead of
-// pretending it found nothing; "Redact all PII" passes over it.
-class PassUnavailable : public DetectionError {
-public:
-    PassUnavailable() : DetectionError(QStringLiteral("pass not available")) {}
-};
-
 // The document the command worked on was closed or replaced, or the engine went away, while
 // it waited. Thrown from the check after a wait and caught only by executeIntent, which
 // answers without touching anything; no per-step handler may swallow it.

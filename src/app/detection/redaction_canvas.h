@@ -38,6 +38,8 @@ public:
                                             QSet<QString> &changedLabels) = 0;
     virtual QList<PageRect> activeAiRects() const = 0;
     virtual QList<PageRect> activeManualRects() const = 0;
+    // The angles of activeAiRects, in radians, in the same order; 0 for a canvas that keeps none.
+    virtual QList<double> activeAiAngles() const { return QList<double>(activeAiRects().size(), 0.0); }
 
     // Whether some detected rectangle equal to `rect` has its enabled flag set (removal aside).
     virtual bool isAiRectEnabled(const PageRect &rect) const = 0;

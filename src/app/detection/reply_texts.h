@@ -13,6 +13,5 @@ inline const QString noDocument = QStringLiteral("No document is open. Import or
 inline const QString anotherCommandRunning =
     QStringLiteral("Another command is still running. Try again when it has finished.");
 inline const QString commandStopped = QStringLiteral("The command was stopped because the document was closed.");
-inline const QString notAvailableYet = QStringLiteral("This command is not available yet.");
 
 } // namespace quendral::reply_text

@@ -48,7 +48,11 @@ void sweepLeftovers(const QString &tempFolder, SweepFileSystem &fileSystem)
                 fileSystem.remove(path);
         }
         for (const QString &name : fileSystem.fileNames(tempFolder)) {
-            if (name.startsWith(QLatin1String("quendral_page_")) && name.endsWith(QLatin1String(".jpg")))
+            const bool pageImage = name.startsWith(QLatin1String("quendral_page_")) && name.endsWith(QLatin1String(".jpg"));
+            // A review that was cut short (a crash during its OCR) leaves its composed page.
+            const bool reviewPage =
+                name.startsWith(QLatin1String("quendral_review_")) && name.endsWith(QLatin1String(".png"));
+            if (pageImage || reviewPage)
                 fileSystem.remove(dir.filePath(name));
         }
     } catch (const std::exception &) {

@@ -19,7 +19,8 @@ public:
 };
 
 // Deletes what earlier runs may have left in the private temporary folder: the two span files
-// and the diagnostic file, then every "quendral_page_*.jpg" directly inside it (case-sensitive).
+// and the diagnostic file, then every "quendral_page_*.jpg" and "quendral_review_*.png" directly
+// inside it (case-sensitive).
 // The first error ends the sweep silently. An empty folder (none available) sweeps nothing.
 void sweepLeftovers(const QString &tempFolder, SweepFileSystem &fileSystem = SweepFileSystem::real());
 

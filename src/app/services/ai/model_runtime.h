@@ -76,6 +76,9 @@ public:
     virtual void installModel(const QString &path) = 0;
     // The active model for the limit, built when needed. Fails with ModelRuntimeError.
     virtual QCoro::Task<std::shared_ptr<RuntimeModel>> activeModel(int maxTokens) = 0;
+    // The limit of the open model it holds (0: none). A caller that only counts tokens asks
+    // activeModel for this limit, which switches nothing.
+    virtual int activeLimit() const { return 0; }
     // Stops whatever runs (after a time-out): pending requests fail, the held model closes, and
     // the next request starts afresh.
     virtual void halt() = 0;

@@ -221,6 +221,11 @@ bool ProcessRuntime::isRunning() const { return m_process && m_process->state() 
 
 qint64 ProcessRuntime::processId() const { return m_process ? m_process->processId() : 0; }
 
+int ProcessRuntime::activeLimit() const
+{
+    return m_model && m_model->isOpen() ? m_model->maxTokens() : 0;
+}
+
 QCoro::Task<std::shared_ptr<RuntimeModel>> ProcessRuntime::activeModel(int maxTokens)
 {
     QPointer<ProcessRuntime> self(this);

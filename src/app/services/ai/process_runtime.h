@@ -31,6 +31,7 @@ public:
     void init() override;
     void installModel(const QString &path) override;
     QCoro::Task<std::shared_ptr<RuntimeModel>> activeModel(int maxTokens) override;
+    int activeLimit() const override;
     void halt() override;
 
     bool isRunning() const;

@@ -54,7 +54,7 @@ public:
     void halt() override;
 
     // The limit of the model it holds (0: none).
-    int activeLimit() const;
+    int activeLimit() const override;
 
 private:
     friend class ScriptedModel;

@@ -172,6 +172,16 @@ QList<PageRect> ManualRedactionCanvasState::activeAiRects() const
     return active;
 }
 
+QList<double> ManualRedactionCanvasState::activeAiAngles() const
+{
+    QList<double> angles;
+    for (qsizetype i = 0; i < m_aiRects.size(); ++i) {
+        if (_aiEnabled[i] && !isAiRemovedAt(int(i)))
+            angles.append(_aiAngles[i]);
+    }
+    return angles;
+}
+
 QList<PageRect> ManualRedactionCanvasState::activeManualRects() const
 {
     QList<PageRect> active;

@@ -67,6 +67,7 @@ public:
     int toggleRectsByLabelAdjacency(const QString &labelText, bool enabled, QSet<QString> &changedLabels) override;
     QList<PageRect> activeAiRects() const override;
     QList<PageRect> activeManualRects() const override;
+    QList<double> activeAiAngles() const override;
     bool isAiRectEnabled(const PageRect &rect) const override;
     void setAiRectListener(AiRectListener listener) override;
 
