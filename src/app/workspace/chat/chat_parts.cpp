@@ -79,9 +79,19 @@ QCoro::Task<std::optional<RedactionIntent>> NoChatIntentRouter::parseWithLlm(QSt
     co_return std::nullopt;
 }
 
-std::shared_ptr<ChatIntentRouter> makeApplicationChatRouter(AiService &)
+ModelChatIntentRouter::ModelChatIntentRouter(AiService &service) : m_service(service) {}
+
+QCoro::Task<std::optional<RedactionIntent>> ModelChatIntentRouter::parseWithLlm(QString line)
 {
-    return std::make_shared<NoChatIntentRouter>();
+    // A copy in this frame: the sheet, and this router with it, may close while the model runs.
+    const CopilotIntentService service = m_service;
+    QCoro::Task<std::optional<RedactionIntent>> routed = service.parseWithLlm(std::move(line));
+    co_return co_await std::move(routed);
+}
+
+std::shared_ptr<ChatIntentRouter> makeApplicationChatRouter(AiService &service)
+{
+    return std::make_shared<ModelChatIntentRouter>(service);
 }
 
 CopilotChatController::Parts chatPartsFor(AiService &service, CopilotBridge &bridge,

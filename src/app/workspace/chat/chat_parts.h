@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/copilot_intent_service.h"
 #include "workspace/chat/copilot_chat_controller.h"
 
 #include <QPointer>
@@ -43,11 +44,20 @@ public:
     QCoro::Task<std::optional<RedactionIntent>> parseWithLlm(QString line) override;
 };
 
+// The language-model router of the engine, for the lines the rules leave.
+class ModelChatIntentRouter final : public ChatIntentRouter {
+public:
+    explicit ModelChatIntentRouter(AiService &service);
+    QCoro::Task<std::optional<RedactionIntent>> parseWithLlm(QString line) override;
+
+private:
+    CopilotIntentService m_service;
+};
+
 // Makes the router of one sheet, on the process's model service.
 using ChatIntentRouterFactory = std::function<std::shared_ptr<ChatIntentRouter>(AiService &service)>;
 
-// The application's router. For now it finds no command, so every line the rules leave goes
-// to the answers.
+// The application's router: the language model's.
 std::shared_ptr<ChatIntentRouter> makeApplicationChatRouter(AiService &service);
 
 // The parts of one sheet's controller on the workspace's engine and the model service.
