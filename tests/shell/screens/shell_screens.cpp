@@ -1,6 +1,7 @@
 // Saves pictures of the splash, the onboarding and the dashboard as PNG files in the given
 // folder and checks that each has the window's size and is not blank. Runs under Xvfb.
 #include "../shell_fakes.h"
+#include "library_shots.h"
 
 #include "shell/guarded_zone.h"
 #include "shell/main_dashboard.h"
@@ -145,5 +146,6 @@ int main(int argc, char **argv)
             dashboard.stylePillButton()->click();
         }
     }
+    failures += test::shootLibraryScreens([&folder](QWidget &widget, const QString &name) { shoot(widget, folder, name); });
     return failures == 0 ? 0 : 1;
 }

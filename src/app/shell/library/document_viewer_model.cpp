@@ -50,7 +50,7 @@ void DocumentViewerModel::closeFile()
 
 bool DocumentViewerModel::showsToggle() const
 {
-    return _doc->redactedFilePath.has_value() && m_library && m_library->hasOriginal(*_doc);
+    return !_isLoading && !_error && _doc->redactedFilePath.has_value() && m_library && m_library->hasOriginal(*_doc);
 }
 
 QString DocumentViewerModel::pageLabel() const

@@ -61,9 +61,9 @@ public:
     // Raised by every load; a render of an older one lands nowhere.
     int generation() const { return m_generation; }
 
-    // Tested with the file system at every call.
+    // Only over pages that show; the toggle tests the file system at every call.
     bool showsToggle() const;
-    bool showsBand() const { return !_showingRedacted; }
+    bool showsBand() const { return !_isLoading && !_error && !_showingRedacted; }
     QString pageLabel() const;
     // "Last sent Mar 5, 2026 3:07 PM", or empty when never sent.
     QString lastSentLine() const;
