@@ -153,6 +153,8 @@ QWidget *DocumentViewerScreen::buildAppBar()
     m_title->setTextFormat(Qt::PlainText);
     m_title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Cut to the width the label gets, once it has it.
+    m_title->installEventFilter(this);
     row->addWidget(m_title, 1);
     auto *send = new QPushButton(QStringLiteral("⤴ Send"), bar);
     send->setObjectName(QStringLiteral("send"));
@@ -259,6 +261,13 @@ void DocumentViewerScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+}
+
+bool DocumentViewerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        m_title->setText(m_title->fontMetrics().elidedText(m_model->document().title, Qt::ElideRight, m_title->width()));
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentViewerScreen::resizeEvent(QResizeEvent *event)

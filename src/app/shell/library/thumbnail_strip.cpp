@@ -97,6 +97,11 @@ void ThumbnailStrip::resizeEvent(QResizeEvent *)
     requestVisible();
 }
 
+void ThumbnailStrip::showEvent(QShowEvent *)
+{
+    requestVisible();
+}
+
 void ThumbnailStrip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
