@@ -75,6 +75,9 @@ void TestLibraryWidgets::renameInTheViewerShowsInTheList()
     DocumentViewerScreen *viewer = list.openViewer();
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     QTRY_VERIFY(!viewer->model().isLoading());
+    viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTRY_VERIFY(viewer->hasFocus());
 
     viewer->menu()->actions().first()->trigger();
     QDialog *dialog = nullptr;
@@ -85,6 +88,8 @@ void TestLibraryWidgets::renameInTheViewerShowsInTheList()
     QTest::keyClick(input, Qt::Key_Return);
     QTRY_COMPARE(viewer->model().document().title, QStringLiteral("After"));
     QTRY_VERIFY(viewer->titleLabel()->text().startsWith(QStringLiteral("Aft")));
+    // The page keys work again once the dialog is answered (the window's focus is the viewer's).
+    QTRY_COMPARE(viewer->focusWidget(), viewer);
 
     Q_EMIT viewer->closeRequested();
     QTRY_VERIFY(!list.openViewer());

@@ -3,6 +3,7 @@
 #include "shell/app_theme.h"
 #include "shell/library/library_colours.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -80,6 +81,12 @@ QDialog *openPanel(QWidget *host, const QString &title)
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
     layout->addWidget(heading);
     QObject::connect(dialog, &QDialog::finished, backdrop, &QObject::deleteLater);
+    // Keys go back to what had them (the viewer's page keys) once the dialog is answered.
+    QPointer<QWidget> before = QApplication::focusWidget();
+    QObject::connect(dialog, &QDialog::finished, backdrop, [before] {
+        if (before)
+            before->setFocus(Qt::OtherFocusReason);
+    });
     return dialog;
 }
 
