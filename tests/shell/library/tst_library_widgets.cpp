@@ -2,7 +2,9 @@
 
 #include "library_world.h"
 
+#include "shell/app_shell.h"
 #include "shell/library/document_viewer_screen.h"
+#include "shell/library/library_screens.h"
 #include "shell/library/library_list_screen.h"
 #include "shell/library/library_row_widget.h"
 #include "shell/library/thumbnail_strip.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -192,4 +195,21 @@ void TestLibraryWidgets::keysMoveThePagerAndZoomLocksOnlySwiping()
 
     QTest::keyClick(&viewer, Qt::Key_Home);
     QTRY_COMPARE(viewer.model().currentPage(), 0);
+}
+
+void TestLibraryWidgets::libraryTabBuildsAFreshListOnEveryVisit()
+{
+    // The process's library: kept out of the user's own folders.
+    QStandardPaths::setTestModeEnabled(true);
+    installLibraryScreens(fakeSharerFactory(std::make_shared<SharerRecord>()));
+    AppShell shell;
+    shell.choose(AppShellState::library);
+    QPointer<QWidget> first = shell.libraryPage();
+    QVERIFY(qobject_cast<LibraryListScreen *>(first.data()));
+    shell.choose(AppShellState::scanner);
+    shell.choose(AppShellState::library);
+    QVERIFY(qobject_cast<LibraryListScreen *>(shell.libraryPage()));
+    QVERIFY(shell.libraryPage() != first.data());
+    QTRY_VERIFY(!first);
+    AppShell::setLibraryFactory({});
 }

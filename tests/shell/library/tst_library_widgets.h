@@ -10,4 +10,5 @@ private Q_SLOTS:
     void swipePastTheThresholdAsksAndSlidesBack();
     void onePageDocumentHasNoArrowsOrStrip();
     void keysMoveThePagerAndZoomLocksOnlySwiping();
+    void libraryTabBuildsAFreshListOnEveryVisit();
 };
