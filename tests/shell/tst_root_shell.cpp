@@ -161,13 +161,19 @@ void TestRootShell::pagesStackOverTheHome()
     app.popPage();
     QCOMPARE(app.currentWidget(), app.homeView());
     QCOMPARE(app.pageCount(), 0);
-    // The settings hook opens its page over the live root.
+    // The settings hook opens its page over the live root, once the page is known.
+    QuendralApp::setSettingsFactory({});
     QuendralApp::openSettings();
     QCOMPARE(app.pageCount(), 0);
     QuendralApp::setSettingsFactory([] { return new QLabel(QStringLiteral("settings screen")); });
     QuendralApp::openSettings();
     QCOMPARE(app.pageCount(), 1);
     QCOMPARE(qobject_cast<QLabel *>(app.currentWidget())->text(), QStringLiteral("settings screen"));
+    // After a sign-out every page goes, however many are stacked.
+    app.pushPage(new QLabel(QStringLiteral("sign-in")));
+    QuendralApp::closePages();
+    QCOMPARE(app.pageCount(), 0);
+    QCOMPARE(app.currentWidget(), app.homeView());
     QuendralApp::setSettingsFactory({});
 }
 

@@ -7,9 +7,11 @@
 #include "scanner_placeholder.h"
 #include "startup_sequence.h"
 #include "main_dashboard.h"
+#include "account/settings_screen.h"
 #include "shell/library/library_screens.h"
 #include "workspace/export/sharer.h"
 #include "workspace/document_picker_screen.h"
+#include "workspace/workspace_controller.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -20,8 +22,19 @@ namespace quendral {
 QWidget *startModuleRoot(const QStringList &arguments)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    AppShell::setScannerFactory([]() -> QWidget * {
+    auto workspace = std::make_shared<QPointer<DocumentPickerScreen>>();
+    // Signed out or account deleted: back to the shell, with no page, dialog or sheet left over it.
+    QuendralApp::setSettingsFactory([workspace]() -> QWidget * {
+        return new SettingsScreen([workspace] {
+            if (*workspace)
+                (*workspace)->navigator().popToFirst();
+            QuendralApp::closePages();
+        });
+    });
+    AppShell::setScannerFactory([workspace]() -> QWidget * {
         auto *screen = new DocumentPickerScreen;
+        *workspace = screen;
+        screen->controller().openSettingsHook = [] { QuendralApp::openSettings(); };
         // The workspace's empty state is the shell's dashboard.
         screen->setDashboardFactory([](const DashboardCallbacks &callbacks, QWidget *parent) {
             const MainDashboardCallbacks actions{callbacks.onSignIn, callbacks.onPickDocument,

@@ -39,6 +39,12 @@ void QuendralApp::openSettings()
         liveRoot()->pushPage(buildGuarded(settingsFactory()));
 }
 
+void QuendralApp::closePages()
+{
+    while (liveRoot() && liveRoot()->pageCount() > 0)
+        liveRoot()->popPage();
+}
+
 QuendralApp::QuendralApp(bool showOnboarding, QuendralAppState::Dependencies dependencies, QWidget *parent)
     : QStackedWidget(parent), m_state(new QuendralAppState(showOnboarding, std::move(dependencies), this))
 {

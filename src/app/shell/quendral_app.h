@@ -29,6 +29,8 @@ public:
     static void setSettingsFactory(ScreenFactory factory);
     // Opens the settings page on the live root, if there is one.
     static void openSettings();
+    // Closes every page over the home view on the live root (after a sign-out).
+    static void closePages();
 
     // Full pages over the home view; pop shows what was under the page.
     void pushPage(QWidget *page);

@@ -7,6 +7,7 @@
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/chat/copilot_chat.h"
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
 #include "workspace/snack_bar_overlay.h"
@@ -95,6 +96,8 @@ DocumentPickerScreen::DocumentPickerScreen(WorkspaceServices services, LibrarySe
 
 DocumentPickerScreen::~DocumentPickerScreen()
 {
+    // A sheet over another window would outlive the engine it talks to.
+    delete m_chat;
     // The pages' canvases go before the states they paint.
     delete m_documentView;
     m_documentView = nullptr;
@@ -116,12 +119,14 @@ void DocumentPickerScreen::construct(WorkspaceServices services, LibraryService 
         ports.snackBars = m_snackBars;
     if (!ports.navigator)
         ports.navigator = &m_navigator;
+    m_haptics = ports.haptics;
     m_controller = std::make_unique<WorkspaceController>(std::move(services), ports, library, globalAiService(),
                                                          pendingFilePath(), TempFolder::instance());
     connect(m_controller.get(), &WorkspaceController::changed, this, &DocumentPickerScreen::scheduleRender);
     connect(&m_controller->bridge(), &CopilotBridge::busyChanged, this, &DocumentPickerScreen::scheduleRender);
     connect(&m_controller->bridge(), &CopilotBridge::progressLabelChanged, this, &DocumentPickerScreen::scheduleRender);
     connect(m_controller.get(), &WorkspaceController::pageRequested, this, &DocumentPickerScreen::goToPage);
+    m_controller->openCopilotChatHook = [this] { openCopilotChat(); };
     m_dashboardFactory = placeholderDashboard;
     setDashboardFactory(placeholderDashboard);
     render();
@@ -151,6 +156,21 @@ DashboardCallbacks DocumentPickerScreen::dashboardCallbacks()
     callbacks.aiService = &c->aiService();
     callbacks.onRetryModelDownload = [c] { c->_retryModelBootLocal(); };
     return callbacks;
+}
+
+CopilotChat *DocumentPickerScreen::copilotChat() const
+{
+    return m_chat.data();
+}
+
+void DocumentPickerScreen::openCopilotChat()
+{
+    // A route of the workspace's navigator, so a hand-over closes it like any dialog.
+    auto *sheet = new CopilotChat(m_controller->aiService(), m_controller->bridge(), m_chatRouterFactory, m_haptics,
+                                  window());
+    sheet->show();
+    m_navigator.pushRoute(sheet);
+    m_chat = sheet;
 }
 
 void DocumentPickerScreen::buildDocumentView()

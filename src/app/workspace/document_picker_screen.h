@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/chat/chat_parts.h"
 #include "workspace/dashboard_callbacks.h"
 #include "workspace/route_navigator.h"
 
@@ -17,7 +18,9 @@ class QToolButton;
 
 namespace quendral {
 
+class CopilotChat;
 class FloatingToolbar;
+class Haptics;
 class LibraryService;
 class ManualRedactionCanvas;
 class PagePager;
@@ -49,6 +52,10 @@ public:
     QWidget *dashboard() const { return m_dashboard; }
 
     void setDashboardFactory(DashboardFactory factory);
+    // The router each assistant sheet gets; the application's own when not set.
+    void setChatRouterFactory(ChatIntentRouterFactory factory) { m_chatRouterFactory = std::move(factory); }
+    // The open assistant sheet, or null.
+    CopilotChat *copilotChat() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,11 +74,15 @@ private:
     void goToPage(int page);
     void focusCurrentCanvas();
     DashboardCallbacks dashboardCallbacks();
+    void openCopilotChat();
 
     std::unique_ptr<WidgetPrompter> m_prompter;
     RouteNavigator m_navigator;
     std::unique_ptr<WorkspaceController> m_controller;
     DashboardFactory m_dashboardFactory;
+    ChatIntentRouterFactory m_chatRouterFactory = makeApplicationChatRouter;
+    QPointer<CopilotChat> m_chat;
+    Haptics *m_haptics = nullptr;
 
     QStackedLayout *m_stack = nullptr;
     QPointer<QWidget> m_dashboard;

@@ -129,6 +129,8 @@ QCoro::Task<> WorkspaceController::clearCurrentPage()
 
 void WorkspaceController::_openCopilotChat()
 {
+    if (m_ports.haptics)
+        m_ports.haptics->lightImpact();
     if (openCopilotChatHook)
         openCopilotChatHook();
 }

@@ -1,8 +1,14 @@
-// Saves pictures of the splash, the onboarding and the dashboard as PNG files in the given
+// Saves pictures of the splash, the onboarding, the dashboard and the account pages as PNG files in the given
 // folder and checks that each has the window's size and is not blank. Runs under Xvfb.
 #include "../shell_fakes.h"
 #include "library_shots.h"
 
+#include "shell/account/backend_client.h"
+#include "shell/account/code_password_reset_screen.h"
+#include "shell/account/login_screen.h"
+#include "shell/account/login_state.h"
+#include "shell/account/settings_screen.h"
+#include "shell/account/supabase_guard.h"
 #include "shell/guarded_zone.h"
 #include "shell/main_dashboard.h"
 #include "shell/onboarding_screen.h"
@@ -11,6 +17,13 @@
 #include "shell/splash_screen.h"
 
 #include "services/settings/redaction_settings.h"
+
+#include "await.h"
+#include "fake_delay.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 
 #include <QDir>
 #include <QImage>
@@ -58,6 +71,62 @@ void shoot(QWidget &widget, const QString &folder, const QString &name)
         return;
     }
     std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+QByteArray base64url(const QByteArray &bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// A client that holds a stored session and never needs the network: nothing has expired.
+std::shared_ptr<BackendClient> signedInClient()
+{
+    BackendClient::Options options;
+    options.settings.supabaseUrl = QStringLiteral("http://127.0.0.1:9");
+    options.settings.supabaseAnonKey = QString::fromLatin1(base64url(R"({"alg":"HS256"})") + "."
+                                                           + base64url(R"({"role":"anon"})") + "." + base64url("s"));
+    auto store = std::make_shared<MemorySessionStore>();
+    const QJsonObject session{{"access_token", "a"}, {"refresh_token", "r"},
+                              {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
+                              {"user", QJsonObject{{"id", "u"}, {"email", "jordan@example.com"}}}};
+    test::await(store->write(QJsonDocument(QJsonObject{{"session", session}}).toJson()));
+    options.store = store;
+    auto client = std::make_shared<BackendClient>(options);
+    test::await(client->initialize());
+    return client;
+}
+
+void shootAccountPages(const QString &folder, RedactionSettings &settings)
+{
+    SettingsScreen::Dependencies dependencies;
+    dependencies.settings = &settings;
+    dependencies.links.supportEmail = QStringLiteral("support@quendral.example");
+    {
+        SettingsScreen page({}, dependencies);
+        shoot(page, folder, QStringLiteral("settings_signed_out"));
+    }
+    {
+        auto client = signedInClient();
+        SupabaseGuard::setObtain([client] { return client; });
+        SupabaseGuard::markReady();
+        SettingsScreen page({}, dependencies);
+        shoot(page, folder, QStringLiteral("settings_signed_in"));
+        SupabaseGuard::reset();
+    }
+    {
+        LoginScreen page({});
+        shoot(page, folder, QStringLiteral("login_sign_in"));
+        page.findChild<QLineEdit *>(QStringLiteral("email"))->setText(QStringLiteral("jordan@example.com"));
+        page.findChild<QLineEdit *>(QStringLiteral("password"))->setText(QStringLiteral("123"));
+        test::await(page.state().signInWithEmail(QStringLiteral("jordan@example.com"), QStringLiteral("123")));
+        shoot(page, folder, QStringLiteral("login_error"));
+    }
+    {
+        FakeDelay delay;
+        CodePasswordResetScreen page(QStringLiteral("jordan@example.com"), delay);
+        delay.advance(std::chrono::seconds(18));
+        shoot(page, folder, QStringLiteral("code_reset"));
+    }
 }
 
 } // namespace
@@ -146,6 +215,7 @@ int main(int argc, char **argv)
             dashboard.stylePillButton()->click();
         }
     }
+    shootAccountPages(folder, settings);
     failures += test::shootLibraryScreens([&folder](QWidget &widget, const QString &name) { shoot(widget, folder, name); });
     return failures == 0 ? 0 : 1;
 }

@@ -146,7 +146,10 @@ QCoro::Task<> LoginState::resetPassword(QString email)
     m_isLoading = false;
     Q_EMIT changed();
     OpenCodeReset open = m_openCodeReset;
-    const bool done = open ? co_await open(email) : false;
+    if (!open)
+        co_return;
+    QCoro::Task<bool> codePage = open(email);
+    const bool done = co_await std::move(codePage);
     if (self && done)
         m_onSuccess();
 }

@@ -1,0 +1,304 @@
+#include "tst_chat_real_parts.h"
+
+#include "../../detection/ocr_page_builder.h"
+#include "../../services/ai/tiny_gguf.h"
+#include "await.h"
+#include "chat_fakes.h"
+#include "detection/copilot_bridge.h"
+#include "detection/reply_texts.h"
+#include "services/ai/ai_service.h"
+#include "services/ai/process_runtime.h"
+#include "services/ai/scripted_model_runtime.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/chat/chat_bubble.h"
+#include "workspace/chat/chat_parts.h"
+#include "workspace/chat/copilot_chat.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+
+#include <deque>
+
+using namespace quendral;
+using namespace chattest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PathSource final : public ModelFileSource {
+public:
+    explicit PathSource(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<QString> obtainModelFile(ProgressCallback) override { co_return m_path; }
+
+private:
+    QString m_path;
+};
+
+// Waits that end only when the test lets them go.
+class HeldDelay final : public Delay {
+public:
+    void schedule(std::chrono::milliseconds, QObject *context, std::function<void()> fn) override
+    {
+        held.push_back({context, std::move(fn)});
+    }
+    void releaseAll()
+    {
+        while (!held.empty()) {
+            auto [context, fn] = std::move(held.front());
+            held.pop_front();
+            if (context)
+                fn();
+            settle();
+        }
+    }
+    std::deque<std::pair<QPointer<QObject>, std::function<void()>>> held;
+};
+
+// One recognised page with an e-mail address and a social-security number, on a mounted canvas.
+struct EngineRig {
+    QTemporaryDir dir;
+    FakeDelay modelDelay;
+    std::unique_ptr<AiService> ai;
+    std::unique_ptr<CopilotBridge> bridge;
+    std::unique_ptr<ManualRedactionCanvasState> canvas;
+    OcrPageBuilder page;
+    QWidget window;
+
+    EngineRig()
+    {
+        AiService::Dependencies deps;
+        deps.runtime = std::make_shared<ScriptedModelRuntime>(modelDelay);
+        deps.modelSource = std::make_shared<PathSource>(QStringLiteral("/models/m.gguf"));
+        deps.modelDirectory = dir.path();
+        deps.delay = &modelDelay;
+        deps.isArm64Host = [] { return false; };
+        ai = std::make_unique<AiService>(std::move(deps)); // never started: not ready
+        bridge = std::make_unique<CopilotBridge>(ai.get());
+        page.line(QStringLiteral("Patient intake form"), 10);
+        page.line(QStringLiteral("Email jane.roe@example.com"), 50);
+        page.line(QStringLiteral("SSN 123-45-6789"), 90);
+        canvas = std::make_unique<ManualRedactionCanvasState>(0);
+        QStringList texts;
+        QStringList lineTexts;
+        for (const OcrElement &line : page.lines)
+            lineTexts.append(line.text);
+        texts.append(lineTexts.join(u'\n'));
+        bridge->setPageTexts(texts);
+        bridge->setPageOcrElements({page.words});
+        bridge->setPageOcrLines({page.lines});
+        bridge->setCanvasKeys({CanvasKey(canvas.get())});
+        window.resize(800, 700);
+        window.show();
+    }
+    ~EngineRig() { modelDelay.advance(std::chrono::hours(1)); }
+
+    CopilotChat *openSheet()
+    {
+        auto *sheet = new CopilotChat(*ai, *bridge, makeApplicationChatRouter, nullptr, &window);
+        sheet->show();
+        return sheet;
+    }
+    QSet<PageRect> expectedRects() const
+    {
+        return {page.word(QStringLiteral("jane.roe@example.com"))->rect, page.word(QStringLiteral("123-45-6789"))->rect};
+    }
+    QSet<PageRect> painted() const
+    {
+        const QList<PageRect> rects = canvas->activeAiRects();
+        return QSet<PageRect>(rects.begin(), rects.end());
+    }
+};
+
+QString lastText(const CopilotChat &sheet)
+{
+    const QList<ChatMessage> &messages = sheet.controller().messages();
+    return messages.isEmpty() ? QString() : messages.last().text;
+}
+
+struct ModelRig {
+    FakeDelay delay;
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedModelRuntime> runtime = std::make_shared<ScriptedModelRuntime>(delay);
+    std::unique_ptr<AiService> ai;
+    std::unique_ptr<CopilotChatController> chat;
+
+    ModelRig()
+    {
+        AiService::Dependencies deps;
+        deps.runtime = runtime;
+        deps.modelSource = std::make_shared<PathSource>(QStringLiteral("/models/m.gguf"));
+        deps.modelDirectory = dir.path();
+        deps.delay = &delay;
+        deps.isArm64Host = [] { return false; };
+        ai = std::make_unique<AiService>(std::move(deps));
+        auto start = ai->initEngine();
+        for (int i = 0; i < 20 && !ai->isReady(); ++i) {
+            settle();
+            delay.advance(0ms);
+        }
+        CopilotChatController::Parts parts;
+        parts.engine = std::make_shared<FakeEngine>();
+        static_cast<FakeEngine *>(parts.engine.get())->document = false;
+        parts.router = std::make_shared<NoChatIntentRouter>();
+        parts.model = std::make_shared<AiChatModel>(*ai);
+        parts.delay = &delay;
+        chat = std::make_unique<CopilotChatController>(std::move(parts));
+    }
+    ~ModelRig()
+    {
+        chat.reset();
+        delay.advance(std::chrono::hours(1));
+        settle();
+    }
+};
+
+} // namespace
+
+void ChatRealPartsTest::redactAllButtonOnTheRealEngine()
+{
+    EngineRig rig;
+    QPointer<CopilotChat> sheet = rig.openSheet();
+    QTest::mouseClick(sheet->redactAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), 20000);
+    const QString reply = lastText(*sheet);
+    QVERIFY2(reply.startsWith(QLatin1String("Redacted 2 items")), qPrintable(reply));
+    QCOMPARE(sheet->bubbles().last()->textLabel()->text(), reply);
+    QCOMPARE(rig.painted(), rig.expectedRects());
+    QCOMPARE(rig.bridge->exportRectCount(0), 2);
+    delete sheet;
+
+    // Without a document the engine answers for itself.
+    rig.bridge->setPageTexts({});
+    rig.bridge->setCanvasKeys({});
+    sheet = rig.openSheet();
+    sheet->controller()._sendMessage(QStringLiteral("Redact all emails"));
+    QTRY_VERIFY(!sheet->controller().isSending());
+    QCOMPARE(lastText(*sheet), reply_text::noDocument);
+    delete sheet;
+}
+
+void ChatRealPartsTest::busyEngineRefusesASecondSheet()
+{
+    EngineRig rig;
+    HeldDelay held;
+    rig.bridge->setDelay(&held);
+    QPointer<CopilotChat> first = rig.openSheet();
+    QTest::mouseClick(first->redactAllButton(), Qt::LeftButton);
+    QTRY_VERIFY(!held.held.empty());
+    QVERIFY(rig.bridge->busy());
+    first->closeButton()->click();
+    QTRY_VERIFY(!first);
+
+    QPointer<CopilotChat> second = rig.openSheet();
+    second->controller()._sendMessage(QStringLiteral("Redact all emails"));
+    QTRY_VERIFY(!second->controller().isSending());
+    QCOMPARE(lastText(*second), QStringLiteral("Another command is still running. Try again when it has finished."));
+
+    // The first sheet's run goes on to its end and its black-outs land.
+    held.releaseAll();
+    QTRY_VERIFY(!rig.bridge->busy());
+    QCOMPARE(rig.painted(), rig.expectedRects());
+    QCOMPARE(second->controller().messages().size(), 2);
+    delete second;
+}
+
+void ChatRealPartsTest::modelServiceGuardsTheAnswer()
+{
+    ModelRig rig;
+    QVERIFY(rig.ai->isReady());
+    rig.runtime->responder = [](const QString &message, const ChatOptions &) {
+        return ScriptedModelRuntime::Reply{QStringLiteral(" Hi! You said: ") + message + QStringLiteral("\\nBye "), 0ms, {}};
+    };
+    rig.chat->_sendMessage(QStringLiteral("  Good Morning "));
+    QTRY_VERIFY(!rig.chat->isSending());
+    QCOMPARE(rig.chat->messages().last().text, QStringLiteral("Hi! You said: Good Morning\nBye"));
+    QCOMPARE(rig.runtime->chats.size(), std::size_t(1));
+    const ScriptedModelRuntime::ChatRecord &record = rig.runtime->chats.front();
+    QCOMPARE(record.maxTokens, 2048);
+    QCOMPARE(record.message, QStringLiteral("Good Morning"));
+    QCOMPARE(record.options.maxOutputTokens, 512);
+    QCOMPARE(record.options.topK, 5);
+    QCOMPARE(record.options.temperature, 0.4);
+    QVERIFY(!record.options.seed);
+    QCOMPARE(record.options.systemInstruction, CopilotChatController::_copilotInstruction());
+
+    // A runtime failure: the greeting, and the model stays off for every later line.
+    rig.runtime->responder = [](const QString &, const ChatOptions &) {
+        return ScriptedModelRuntime::Reply{{}, 0ms, ModelRuntimeError(QStringLiteral("decode failed"))};
+    };
+    rig.chat->_sendMessage(QStringLiteral("Hello"));
+    QTRY_VERIFY(!rig.chat->isSending());
+    QVERIFY(rig.chat->messages().last().text.startsWith(QLatin1String("I'm your Quendral Assistant")));
+    QVERIFY(rig.ai->inferenceDisabled());
+    rig.chat->_sendMessage(QStringLiteral("Hello again"));
+    QTRY_VERIFY(!rig.chat->isSending());
+    QCOMPARE(rig.runtime->chats.size(), std::size_t(2));
+}
+
+void ChatRealPartsTest::modelServiceTimeOutEndsInference()
+{
+    ModelRig rig;
+    rig.runtime->responder = [](const QString &, const ChatOptions &) {
+        return ScriptedModelRuntime::Reply{QStringLiteral("too late"), 31000ms, {}};
+    };
+    rig.chat->_sendMessage(QStringLiteral("Hello"));
+    settle();
+    QVERIFY(rig.chat->isSending());
+    rig.delay.advance(29999ms);
+    settle();
+    QVERIFY(rig.chat->isSending());
+    rig.delay.advance(1ms);
+    settle();
+    QTRY_VERIFY(!rig.chat->isSending());
+    QVERIFY(rig.chat->messages().last().text.startsWith(QLatin1String("I'm your Quendral Assistant")));
+    QVERIFY(rig.ai->inferenceDisabled());
+}
+
+void ChatRealPartsTest::realModelProcessAnswers()
+{
+    const QString script = QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/llm_server.mjs");
+    QProcess node;
+    node.start(QStringLiteral("node"), {QStringLiteral("-p"), QStringLiteral("process.versions.node.split('.')[0]")});
+    const bool nodeOk = node.waitForFinished(10000) && node.readAllStandardOutput().trimmed().toInt() >= 20;
+    const bool packagesOk = QFileInfo::exists(QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/node_modules/node-llama-cpp"));
+    if (!nodeOk || !packagesOk) {
+        const char *why = "the model runtime needs Node.js 20 and runtime/llm/node_modules (scripts/setup.sh)";
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL(why);
+        QSKIP(why);
+    }
+    qputenv("QUENDRAL_LLM_THREADS", "1");
+    QTemporaryDir dir;
+    const QString model = dir.filePath(QStringLiteral("tiny.gguf"));
+    QVERIFY(test::writeTinyGguf(model));
+
+    AiService::Dependencies deps;
+    deps.runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), script);
+    deps.modelSource = std::make_shared<PathSource>(model);
+    deps.modelDirectory = dir.path();
+    deps.isArm64Host = [] { return false; };
+    AiService ai(std::move(deps));
+    ai.initRuntime();
+    test::await(ai.initEngine());
+    QVERIFY2(ai.isReady(), qPrintable(ai.errorMessage().value_or(QString())));
+
+    CopilotChatController::Parts parts;
+    auto engine = std::make_shared<FakeEngine>();
+    engine->document = false;
+    parts.engine = engine;
+    parts.router = std::make_shared<NoChatIntentRouter>();
+    parts.model = std::make_shared<AiChatModel>(ai);
+    CopilotChatController chat(std::move(parts));
+    chat._sendMessage(QStringLiteral("Hello there"));
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.isSending(), 60000);
+    const ChatMessage answer = chat.messages().last();
+    QVERIFY(!answer.isUser && !answer.isLoading);
+    // The tiny model's words are nonsense; what counts is that they came from it.
+    QVERIFY(!answer.text.startsWith(QLatin1String("I'm your Quendral Assistant")));
+    QVERIFY(ai.isReady());
+}

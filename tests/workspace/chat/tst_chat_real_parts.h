@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+class ChatRealPartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void redactAllButtonOnTheRealEngine();
+    void busyEngineRefusesASecondSheet();
+    void modelServiceGuardsTheAnswer();
+    void modelServiceTimeOutEndsInference();
+    void realModelProcessAnswers();
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+class ChatSheetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsHeaderSuggestionsAndEmptyState();
+    void sendingMakesTheSuggestionsInert();
+    void loadingRowShowsDotsAndProgress();
+    void bubblesArePlainText();
+    void closesOnlyByItsIcon();
+    void closingMidRunLeavesTheRunAlone();
+    void followsNewMessages();
+    void dotColours_data();
+    void dotColours();
+    void workspaceOpensAFreshSheet();
+    void handOverClosesTheSheet();
+};
