@@ -8,6 +8,8 @@
 #include "startup_sequence.h"
 #include "main_dashboard.h"
 #include "account/settings_screen.h"
+#include "shell/library/library_screens.h"
+#include "workspace/export/sharer.h"
 #include "workspace/document_picker_screen.h"
 #include "workspace/workspace_controller.h"
 
@@ -43,6 +45,9 @@ QWidget *startModuleRoot(const QStringList &arguments)
         });
         return screen;
     });
+
+    // The desktop hand-over is not wired yet: sharing says so.
+    installLibraryScreens([]() -> std::unique_ptr<Sharer> { throw std::runtime_error("Sharing is not available."); });
 
     // Not filled: the host sees its first frame through its own window's paint, which an
     // opaque child covering the window would keep from coming.

@@ -1,6 +1,7 @@
 // Saves pictures of the splash, the onboarding, the dashboard and the account pages as PNG files in the given
 // folder and checks that each has the window's size and is not blank. Runs under Xvfb.
 #include "../shell_fakes.h"
+#include "library_shots.h"
 
 #include "shell/account/backend_client.h"
 #include "shell/account/code_password_reset_screen.h"
@@ -215,5 +216,6 @@ int main(int argc, char **argv)
         }
     }
     shootAccountPages(folder, settings);
+    failures += test::shootLibraryScreens([&folder](QWidget &widget, const QString &name) { shoot(widget, folder, name); });
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,499 @@
+#include "shell/library/document_viewer_model.h"
+
+#include "shell/guarded_zone.h"
+#include "shell/library/library_texts.h"
+
+#include "services/log_categories.h"
+#include "workspace/export/sharer.h"
+
+#include <QFileInfo>
+
+namespace quendral {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void reportCaught()
+{
+    _reportFatalError(describeException(std::current_exception()));
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+DocumentViewerModel::DocumentViewerModel(LibraryService::Entry document, Ports ports, QObject *parent)
+    : QObject(parent), _doc(std::move(document)), m_ports(std::move(ports)), m_library(m_ports.library)
+{
+}
+
+DocumentViewerModel::~DocumentViewerModel()
+{
+    closeFile();
+}
+
+void DocumentViewerModel::start()
+{
+    startGuarded(_loadPdf());
+}
+
+void DocumentViewerModel::closeFile()
+{
+    if (_pdfDocument)
+        _pdfDocument->close();
+    _pdfDocument.reset();
+}
+
+bool DocumentViewerModel::showsToggle() const
+{
+    return !_isLoading && !_error && _doc->redactedFilePath.has_value() && m_library && m_library->hasOriginal(*_doc);
+}
+
+QString DocumentViewerModel::pageLabel() const
+{
+    return QStringLiteral("Page %1 of %2").arg(_currentPage + 1).arg(_totalPages);
+}
+
+QString DocumentViewerModel::_formatDate(const QDateTime &local)
+{
+    return library_texts::formatDay(local) + QLatin1Char(' ') + library_texts::formatTime(local.time());
+}
+
+QString DocumentViewerModel::lastSentLine() const
+{
+    if (!_doc->lastSharedAt)
+        return {};
+    return QStringLiteral("Last sent ") + _formatDate(_doc->lastSharedAt->toDateTime().toLocalTime());
+}
+
+QRect DocumentViewerModel::anchorRect() const
+{
+    const QRect fallback(QPoint(100, 100), QSize(200, 200));
+    if (!m_anchor)
+        return fallback;
+    const QRect rect = m_anchor();
+    return rect.isEmpty() ? fallback : rect;
+}
+
+DocumentViewerModel::Slot DocumentViewerModel::pageSlot(int index) const
+{
+    if (m_failedPages.contains(index))
+        return Slot::failed;
+    const auto found = _pageImages.constFind(index);
+    if (found == _pageImages.constEnd())
+        return _isLoading || !_pdfDocument ? Slot::failed : Slot::pending;
+    return found->has_value() && !found->value().jpeg.isEmpty() ? Slot::image : Slot::failed;
+}
+
+DocumentViewerModel::Slot DocumentViewerModel::thumbSlot(int index) const
+{
+    const auto found = _thumbImages.constFind(index);
+    if (found == _thumbImages.constEnd())
+        return m_pendingThumbs.contains(index) ? Slot::pending : Slot::failed;
+    return found->has_value() && !found->value().jpeg.isEmpty() ? Slot::image : Slot::failed;
+}
+
+std::optional<RenderedImage> DocumentViewerModel::pageImage(int index) const
+{
+    return _pageImages.value(index);
+}
+
+std::optional<RenderedImage> DocumentViewerModel::thumbImage(int index) const
+{
+    return _thumbImages.value(index);
+}
+
+void DocumentViewerModel::requestPage(int index)
+{
+    if (!_pdfDocument || index < 0 || index >= _totalPages || _pageImages.contains(index)
+        || m_pendingPages.contains(index))
+        return;
+    startGuarded([](QPointer<DocumentViewerModel> self, int i) -> QCoro::Task<> {
+        auto rendering = self->_renderPage(i);
+        co_await std::move(rendering);
+    }(this, index));
+}
+
+void DocumentViewerModel::requestThumb(int index)
+{
+    if (!_pdfDocument || index < 0 || index >= _totalPages || _thumbImages.contains(index)
+        || m_pendingThumbs.contains(index))
+        return;
+    startGuarded([](QPointer<DocumentViewerModel> self, int i) -> QCoro::Task<> {
+        auto rendering = self->_renderThumb(i);
+        co_await std::move(rendering);
+    }(this, index));
+}
+
+QCoro::Task<std::optional<RenderedImage>> DocumentViewerModel::render(int index, RenderKind kind)
+{
+    auto &cache = kind == RenderKind::page ? _pageImages : _thumbImages;
+    if (cache.contains(index))
+        co_return cache.value(index);
+    if (!_pdfDocument)
+        co_return std::nullopt;
+    std::shared_ptr<ViewerPdf> pdf = _pdfDocument;
+    const int generation = m_generation;
+    QPointer<DocumentViewerModel> self(this);
+    auto &pending = kind == RenderKind::page ? m_pendingPages : m_pendingThumbs;
+    pending.insert(index);
+    if (kind == RenderKind::page) {
+        // A page that failed before shows its spinner while it is tried again.
+        m_failedPages.remove(index);
+        Q_EMIT pageRendered(index);
+    }
+    std::optional<RenderedImage> image;
+    QString failure;
+    try {
+        auto rendering = pdf->render(index, kind);
+        image = co_await std::move(rendering);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    pdf.reset();
+    // A render of a file that is no longer open, or of a viewer that has gone, lands nowhere.
+    if (!self || generation != self->m_generation)
+        co_return std::nullopt;
+    if (kind == RenderKind::page) {
+        self->m_pendingPages.remove(index);
+        if (!failure.isNull()) {
+            qCWarning(lcLibrary).noquote()
+                << QStringLiteral("DocumentViewer: page %1 render failed: %2").arg(index + 1).arg(failure);
+            self->m_failedPages.insert(index);
+        } else {
+            self->_pageImages.insert(index, image);
+        }
+        Q_EMIT self->pageRendered(index);
+    } else {
+        self->m_pendingThumbs.remove(index);
+        if (failure.isNull())
+            self->_thumbImages.insert(index, image);
+        Q_EMIT self->thumbRendered(index);
+    }
+    if (!failure.isNull())
+        co_return std::nullopt;
+    co_return image;
+}
+
+QCoro::Task<std::optional<RenderedImage>> DocumentViewerModel::_renderPage(int index)
+{
+    return render(index, RenderKind::page);
+}
+
+QCoro::Task<std::optional<RenderedImage>> DocumentViewerModel::_renderThumb(int index)
+{
+    return render(index, RenderKind::thumbnail);
+}
+
+void DocumentViewerModel::_goToPage(int index)
+{
+    // While a file loads no pager is shown, and the count is the old file's.
+    if (_isLoading || !_pdfDocument)
+        return;
+    if (index >= 0 && index < _totalPages)
+        Q_EMIT pageMoveRequested(index);
+}
+
+void DocumentViewerModel::pagerSettled(int index)
+{
+    if (index < 0 || index >= _totalPages || index == _currentPage)
+        return;
+    _currentPage = index;
+    Q_EMIT changed();
+}
+
+void DocumentViewerModel::setZoomed(bool zoomed)
+{
+    if (zoomed == _isZoomed)
+        return;
+    _isZoomed = zoomed;
+    Q_EMIT changed();
+}
+
+bool DocumentViewerModel::_handleKeyEvent(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        _prevPage();
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        _nextPage();
+        return true;
+    case Qt::Key_Home:
+        _goToPage(0);
+        return true;
+    case Qt::Key_End:
+        _goToPage(_totalPages - 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<int> DocumentViewerModel::parsePageAnswer(const QString &answer, int pages)
+{
+    bool ok = false;
+    const int number = answer.trimmed().toInt(&ok, 10);
+    if (!ok || number < 1 || number > pages)
+        return std::nullopt;
+    return number;
+}
+
+QCoro::Task<> DocumentViewerModel::_loadPdf(bool forceOriginal)
+{
+    try {
+        auto loading = loadPdf(forceOriginal);
+        co_await std::move(loading);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
+QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
+{
+    const int generation = ++m_generation;
+    _isLoading = true;
+    _error.reset();
+    _pageImages.clear();
+    _thumbImages.clear();
+    m_pendingPages.clear();
+    m_pendingThumbs.clear();
+    m_failedPages.clear();
+    closeFile();
+    Q_EMIT changed();
+
+    QString relative;
+    if (forceOriginal || !_doc->redactedFilePath || !_showingRedacted) {
+        relative = _doc->originalFilePath;
+        _showingRedacted = false;
+    } else {
+        relative = *_doc->redactedFilePath;
+    }
+    const QString path = m_library ? m_library->resolve(relative) : QString();
+    if (!isFile(path)) {
+        _isLoading = false;
+        _error = notFoundText;
+        Q_EMIT changed();
+        co_return;
+    }
+
+    QPointer<DocumentViewerModel> self(this);
+    std::shared_ptr<ViewerPdf> pdf;
+    QString failure;
+    try {
+        auto opening = m_ports.rasteriser->open(path);
+        pdf = co_await std::move(opening);
+    } catch (...) {
+        failure = describeException(std::current_exception());
+    }
+    if (!self || generation != self->m_generation) {
+        if (pdf)
+            pdf->close();
+        co_return;
+    }
+    if (!pdf) {
+        qCWarning(lcLibrary).noquote() << QStringLiteral("Library PDF open failed: ") + failure;
+        _isLoading = false;
+        _error = unopenableText;
+        Q_EMIT changed();
+        co_return;
+    }
+    _pdfDocument = pdf;
+    _totalPages = pdf->pageCount();
+    if (_currentPage >= _totalPages)
+        _currentPage = 0;
+    _isZoomed = false;
+    _isLoading = false;
+    Q_EMIT fileLoaded();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DocumentViewerModel::_switchToOriginal()
+{
+    try {
+        auto switching = switchToOriginal();
+        co_await std::move(switching);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
+QCoro::Task<> DocumentViewerModel::switchToOriginal()
+{
+    if (!_showingRedacted)
+        co_return;
+    QPointer<DocumentViewerModel> self(this);
+    auto asking = m_ports.prompter->confirm(
+        QStringLiteral("View Original"),
+        QStringLiteral("The original document contains unredacted PII. Are you sure you want to view it?"),
+        QStringLiteral("Cancel"), QStringLiteral("View Original"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
+        co_return;
+    _showingRedacted = false;
+    Q_EMIT changed();
+    auto loading = loadPdf(true);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> DocumentViewerModel::_switchToRedacted()
+{
+    if (_showingRedacted)
+        co_return;
+    _showingRedacted = true;
+    Q_EMIT changed();
+    auto loading = _loadPdf();
+    co_await std::move(loading);
+}
+
+QCoro::Task<> DocumentViewerModel::_jumpToPage()
+{
+    try {
+        auto jumping = jumpToPage();
+        co_await std::move(jumping);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
+QCoro::Task<> DocumentViewerModel::jumpToPage()
+{
+    QPointer<DocumentViewerModel> self(this);
+    const QString hint = QStringLiteral("1–") + QString::number(_totalPages);
+    auto asking = m_ports.textPrompter->askText(QStringLiteral("Go to page"), QString::number(_currentPage + 1), hint,
+                                                QStringLiteral("Cancel"), QStringLiteral("Go"), true);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!self || !answer)
+        co_return;
+    const std::optional<int> page = parsePageAnswer(*answer, _totalPages);
+    if (page)
+        _goToPage(*page - 1);
+}
+
+QCoro::Task<> DocumentViewerModel::_shareDocument()
+{
+    try {
+        auto sharing = shareDocument();
+        co_await std::move(sharing);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
+QCoro::Task<> DocumentViewerModel::shareDocument()
+{
+    QPointer<DocumentViewerModel> self(this);
+    const LibraryService::Entry entry = _doc;
+    QString relative;
+    if (!entry->redactedFilePath || !_showingRedacted) {
+        auto asking = m_ports.prompter->confirm(
+            QStringLiteral("Send Original"),
+            QStringLiteral("This will send the UNREDACTED original document, which may contain sensitive PII. "
+                           "Continue?"),
+            QStringLiteral("Cancel"), QStringLiteral("Send Anyway"));
+        const bool yes = co_await std::move(asking);
+        if (!yes || !self)
+            co_return;
+        relative = entry->originalFilePath;
+    } else {
+        relative = *entry->redactedFilePath;
+    }
+    const QString path = m_library ? m_library->resolve(relative) : QString();
+    if (!isFile(path)) {
+        m_ports.snackBars->showSnackBar(QStringLiteral("File not found."), 4s, false);
+        co_return;
+    }
+    const QRect anchor = anchorRect();
+    // Kept here, not in the model: the hand-over may outlive the viewer.
+    std::unique_ptr<Sharer> sharer = m_ports.sharer ? m_ports.sharer() : nullptr;
+    if (!sharer)
+        throw std::runtime_error("Sharing is not available.");
+    QPointer<LibraryService> library = m_library;
+    auto sharing = sharer->share(QStringList{path}, anchor);
+    co_await std::move(sharing);
+    if (!library)
+        co_return;
+    auto marking = library->markShared(entry->id);
+    co_await std::move(marking);
+    if (self)
+        Q_EMIT self->changed();
+}
+
+QCoro::Task<> DocumentViewerModel::_renameDocument()
+{
+    try {
+        auto renaming = renameDocument();
+        co_await std::move(renaming);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
+QCoro::Task<> DocumentViewerModel::renameDocument()
+{
+    QPointer<DocumentViewerModel> self(this);
+    const LibraryService::Entry entry = _doc;
+    auto asking = m_ports.textPrompter->askText(QStringLiteral("Rename"), entry->title,
+                                                QStringLiteral("Document title"), QStringLiteral("Cancel"),
+                                                QStringLiteral("Save"), false);
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!answer || !self || !m_library)
+        co_return;
+    const QString title = answer->trimmed();
+    if (title.isEmpty())
+        co_return;
+    QPointer<LibraryService> library = m_library;
+    auto renaming = library->rename(entry->id, title);
+    co_await std::move(renaming);
+    // The entry is the library's own, so the new title is already in it.
+    if (self)
+        Q_EMIT self->changed();
+}
+
+QCoro::Task<> DocumentViewerModel::_deleteDocument()
+{
+    try {
+        auto deleting = deleteDocument();
+        co_await std::move(deleting);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
+QCoro::Task<> DocumentViewerModel::deleteDocument()
+{
+    const LibraryService::Entry entry = _doc;
+    // The workspace would later record its export into an entry that is gone.
+    const auto blocked = [this, &entry] {
+        if (!m_library || m_library->activeDocumentId() != entry->id)
+            return false;
+        m_ports.snackBars->clearSnackBars();
+        m_ports.snackBars->showSnackBar(activeDeleteText, 4s, true);
+        return true;
+    };
+    if (blocked())
+        co_return;
+    QPointer<DocumentViewerModel> self(this);
+    auto asking = m_ports.prompter->confirm(QStringLiteral("Delete Document"),
+                                            QStringLiteral("Delete \"%1\" and all associated files?\nThis cannot be undone.")
+                                                .arg(entry->title),
+                                            QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self || blocked())
+        co_return;
+    QPointer<LibraryService> library = m_library;
+    auto deleting = library->deleteDocument(entry->id);
+    co_await std::move(deleting);
+    if (self)
+        self->m_ports.navigator->popTop();
+}
+
+} // namespace quendral

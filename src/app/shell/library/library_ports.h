@@ -1,0 +1,38 @@
+#pragma once
+
+#include "services/library/library_service.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace quendral {
+
+class Sharer;
+
+// A line of text asked for in a dialog. No answer when cancelled, dismissed or closed.
+class TextPrompter {
+public:
+    virtual ~TextPrompter() = default;
+    virtual QCoro::Task<std::optional<QString>> askText(QString title, QString text, QString hint, QString noLabel,
+                                                        QString yesLabel, bool numeric) = 0;
+};
+
+// A made hand-over per share, kept by the action that uses it until the hand-over closes.
+using SharerFactory = std::function<std::unique_ptr<Sharer>()>;
+
+// Full pages over the shell. The viewer's model closes its own page through a Navigator.
+class LibraryPageStack {
+public:
+    virtual ~LibraryPageStack() = default;
+    // Shows the viewer of the entry; completes when that page has closed.
+    virtual QCoro::Task<> showViewer(LibraryService::Entry entry) = 0;
+};
+
+} // namespace quendral

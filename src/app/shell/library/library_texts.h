@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+namespace quendral::library_texts {
+
+// Fixed English tables, not the locale: the dates read the same on every desktop.
+// Month 1..12; below 1 reads as January, above 12 as December.
+QString monthName(int month);
+// 12-hour clock: 0:05 is "12:05 AM", 13:09 is "1:09 PM".
+QString formatTime(QTime time);
+// "Mar 7, 2026" for a local time.
+QString formatDay(const QDateTime &local);
+// "1 page", "0 pages", "12 pages".
+QString pageCount(int pages);
+
+} // namespace quendral::library_texts

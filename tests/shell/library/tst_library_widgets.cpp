@@ -1,0 +1,215 @@
+#include "tst_library_widgets.h"
+
+#include "library_world.h"
+
+#include "shell/app_shell.h"
+#include "shell/library/document_viewer_screen.h"
+#include "shell/library/library_screens.h"
+#include "shell/library/library_list_screen.h"
+#include "shell/library/library_row_widget.h"
+#include "shell/library/thumbnail_strip.h"
+#include "shell/library/viewer_pager.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quendral;
+using namespace quendral::test;
+
+namespace {
+
+LibraryScreenDependencies dependenciesOf(LibraryWorld &world, std::shared_ptr<ViewerRasteriser> rasteriser = {})
+{
+    LibraryScreenDependencies dependencies;
+    dependencies.library = world.library.get();
+    dependencies.sharer = fakeSharerFactory(std::make_shared<SharerRecord>());
+    dependencies.rasteriser = std::move(rasteriser);
+    return dependencies;
+}
+
+QDialog *openDialog(QWidget *window)
+{
+    QDialog *found = nullptr;
+    for (QDialog *dialog : window->findChildren<QDialog *>(QStringLiteral("libraryDialog")))
+        if (dialog->isVisible())
+            found = dialog;
+    return found;
+}
+
+} // namespace
+
+void TestLibraryWidgets::emptyListShowsItsTextsAndNoMenu()
+{
+    LibraryWorld world;
+    LibraryListScreen list(dependenciesOf(world));
+    list.resize(500, 600);
+    list.show();
+    QVERIFY(list.showsEmptyState());
+    QVERIFY(list.menuButton()->isHidden());
+    QCOMPARE(list.findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), QStringLiteral("No documents yet"));
+    QCOMPARE(list.findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
+             QStringLiteral("Scan or import a document to get started."));
+
+    world.add(EntryState::redacted);
+    QTest::keyClick(&list, Qt::Key_F5);
+    QTRY_COMPARE(list.rows().size(), 1);
+    QVERIFY(!list.showsEmptyState());
+    QVERIFY(!list.menuButton()->isHidden());
+    QCOMPARE(list.menu()->actions().first()->text(), QStringLiteral("Clear all"));
+    QVERIFY(list.rows().first()->hasThumbnail());
+}
+
+void TestLibraryWidgets::renameInTheViewerShowsInTheList()
+{
+    LibraryWorld world;
+    world.add(EntryState::redacted, QStringLiteral("Before"));
+    LibraryListScreen list(dependenciesOf(world, std::make_shared<FakeRasteriser>()));
+    list.resize(500, 600);
+    list.show();
+    QCOMPARE(list.rows().size(), 1);
+    QTest::mouseClick(list.rows().first(), Qt::LeftButton, {}, QPoint(100, 40));
+    QTRY_VERIFY(list.openViewer());
+    DocumentViewerScreen *viewer = list.openViewer();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QTRY_VERIFY(!viewer->model().isLoading());
+    viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTRY_VERIFY(viewer->hasFocus());
+
+    viewer->menu()->actions().first()->trigger();
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog(viewer->window())));
+    auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("input"));
+    QCOMPARE(input->text(), QStringLiteral("Before"));
+    input->setText(QStringLiteral("After"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QTRY_COMPARE(viewer->model().document().title, QStringLiteral("After"));
+    QTRY_VERIFY(viewer->titleLabel()->text().startsWith(QStringLiteral("Aft")));
+    // The page keys work again once the dialog is answered (the window's focus is the viewer's).
+    QTRY_COMPARE(viewer->focusWidget(), viewer);
+
+    Q_EMIT viewer->closeRequested();
+    QTRY_VERIFY(!list.openViewer());
+    QTRY_COMPARE(list.rows().size(), 1);
+    QTRY_COMPARE(list.rows().first()->row().title, QStringLiteral("After"));
+}
+
+void TestLibraryWidgets::swipePastTheThresholdAsksAndSlidesBack()
+{
+    LibraryWorld world;
+    world.add(EntryState::redacted, QStringLiteral("Keep me"));
+    LibraryListScreen list(dependenciesOf(world));
+    list.resize(500, 600);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    LibraryRowWidget *row = list.rows().first();
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(400, 40));
+    QTest::mouseMove(row, QPoint(300, 40));
+    QTest::mouseMove(row, QPoint(150, 40));
+    QVERIFY(row->swipeOffset() < -200);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(150, 40));
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog(&list)));
+    QCOMPARE(dialog->accessibleName(), QStringLiteral("Delete Document"));
+    // A click on the backdrop answers Cancel.
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(!openDialog(&list));
+    QTRY_COMPARE(row->swipeOffset(), 0.0);
+    QCOMPARE(world.library->documents().size(), 1);
+
+    // A short drag asks nothing.
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(400, 40));
+    QTest::mouseMove(row, QPoint(370, 40));
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(370, 40));
+    QTest::qWait(20);
+    QVERIFY(!openDialog(&list));
+
+    // Delete on the focused row asks the same, and Delete confirms.
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Delete);
+    QTRY_VERIFY((dialog = openDialog(&list)));
+    dialog->findChild<QPushButton *>(QStringLiteral("yes"))->click();
+    QTRY_VERIFY(list.showsEmptyState());
+    QVERIFY(world.library->documents().isEmpty());
+}
+
+void TestLibraryWidgets::onePageDocumentHasNoArrowsOrStrip()
+{
+    LibraryWorld world;
+    auto rasteriser = std::make_shared<FakeRasteriser>();
+    rasteriser->files[QStringLiteral("redacted.pdf")].pages = 1;
+    DocumentViewerScreen viewer(world.add(EntryState::redacted, QStringLiteral("One"), 1),
+                                dependenciesOf(world, rasteriser));
+    viewer.resize(600, 700);
+    viewer.show();
+    QTRY_VERIFY(!viewer.model().isLoading());
+    QVERIFY(viewer.pager()->isVisible());
+    QVERIFY(viewer.pager()->leftArrow()->isHidden());
+    QVERIFY(viewer.pager()->rightArrow()->isHidden());
+    QVERIFY(viewer.strip()->isHidden());
+}
+
+void TestLibraryWidgets::keysMoveThePagerAndZoomLocksOnlySwiping()
+{
+    LibraryWorld world;
+    auto rasteriser = std::make_shared<FakeRasteriser>();
+    DocumentViewerScreen viewer(world.add(EntryState::redacted), dependenciesOf(world, rasteriser));
+    viewer.resize(600, 700);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QTRY_VERIFY(!viewer.model().isLoading());
+    QVERIFY(viewer.hasFocus());
+    QVERIFY(viewer.pager()->leftArrow()->isHidden());
+    QVERIFY(!viewer.strip()->isHidden());
+
+    QTest::keyClick(&viewer, Qt::Key_Right);
+    QVERIFY(viewer.pager()->isAnimating());
+    QTRY_COMPARE(viewer.model().currentPage(), 1);
+    QTRY_VERIFY(!viewer.pager()->isAnimating());
+    QVERIFY(!viewer.pager()->leftArrow()->isHidden());
+
+    ViewerPager *pager = viewer.pager();
+    pager->zoomBy(2.0, QPointF(pager->rect().center()));
+    pager->endGesture();
+    QVERIFY(viewer.model().isZoomed());
+    // A drag pans the zoomed page and leaves it where it is.
+    QTest::mousePress(pager, Qt::LeftButton, {}, QPoint(400, 200));
+    QTest::mouseMove(pager, QPoint(100, 200));
+    QTest::mouseRelease(pager, Qt::LeftButton, {}, QPoint(100, 200));
+    QTest::qWait(ViewerPager::jumpMs + 50);
+    QCOMPARE(viewer.model().currentPage(), 1);
+    QCOMPARE(pager->position(), 1.0);
+
+    // Thumbnails still move it, and the new page shows unzoomed.
+    ThumbnailStrip *strip = viewer.strip();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->itemRect(2).center());
+    QTRY_COMPARE(viewer.model().currentPage(), 2);
+    QVERIFY(!viewer.model().isZoomed());
+    QCOMPARE(pager->scale(), 1.0);
+
+    QTest::keyClick(&viewer, Qt::Key_Home);
+    QTRY_COMPARE(viewer.model().currentPage(), 0);
+}
+
+void TestLibraryWidgets::libraryTabBuildsAFreshListOnEveryVisit()
+{
+    // The process's library: kept out of the user's own folders.
+    QStandardPaths::setTestModeEnabled(true);
+    installLibraryScreens(fakeSharerFactory(std::make_shared<SharerRecord>()));
+    AppShell shell;
+    shell.choose(AppShellState::library);
+    QPointer<QWidget> first = shell.libraryPage();
+    QVERIFY(qobject_cast<LibraryListScreen *>(first.data()));
+    shell.choose(AppShellState::scanner);
+    shell.choose(AppShellState::library);
+    QVERIFY(qobject_cast<LibraryListScreen *>(shell.libraryPage()));
+    QVERIFY(shell.libraryPage() != first.data());
+    QTRY_VERIFY(!first);
+    AppShell::setLibraryFactory({});
+}

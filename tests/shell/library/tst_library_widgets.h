@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+
+class TestLibraryWidgets : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyListShowsItsTextsAndNoMenu();
+    void renameInTheViewerShowsInTheList();
+    void swipePastTheThresholdAsksAndSlidesBack();
+    void onePageDocumentHasNoArrowsOrStrip();
+    void keysMoveThePagerAndZoomLocksOnlySwiping();
+    void libraryTabBuildsAFreshListOnEveryVisit();
+};
