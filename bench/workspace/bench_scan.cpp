@@ -28,6 +28,7 @@
 #include <QCoroTask>
 
 #include <cstdio>
+#include <vector>
 
 using namespace quendral;
 
@@ -122,7 +123,13 @@ int main(int argc, char **argv)
     };
 
     // Every worker's engine starts once; that start is no part of a page.
-    scan(cores);
+    QCoro::waitFor([](std::shared_ptr<OcrService> ocr, QString page, int calls) -> QCoro::Task<> {
+        std::vector<QCoro::Task<OcrResult>> warmUp;
+        for (int i = 0; i < calls; ++i)
+            warmUp.push_back(ocr->extractText(page));
+        for (auto &call : warmUp)
+            co_await std::move(call);
+    }(ocr, controller.imagePaths().first(), cores));
     const double serial = scan(1);
     const double parallel = scan(cores);
     std::printf("%d pages, in-flight limit 1: %.2f s (%.2f s per page)\n", pages, serial, serial / pages);

@@ -133,6 +133,7 @@ void ExifPageTest::turnedPhotoIsReadRecognisedAndCoveredUpright()
     controller.feedEngine();
     const IntentResult redacted =
         test::await(controller.bridge().executeIntent(RedactionIntent(RedactionAction::redact, QStringLiteral("Margaret"))));
+    controller.buildPage(0);
     ManualRedactionCanvasState *state = controller.canvasAt(0);
     QVERIFY(state);
     QVERIFY2(!state->activeAiRects().isEmpty(), qPrintable(redacted.message));

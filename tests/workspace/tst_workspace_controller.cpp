@@ -283,8 +283,13 @@ void WorkspaceControllerTest::generation()
         flow = c._runAiShield();
         if (when == QLatin1String("warning"))
             WAIT_FOR(rig.ports.openRoutes == 1);
-        else if (when == QLatin1String("save"))
-            WAIT_FOR(c.hasScanned()); // the scan is over; the library's copy waits for a thread
+        else if (when == QLatin1String("save")) {
+            // The scan is over and its entry begun; the library's copy waits for a thread.
+            WAIT_FOR(c.hasScanned());
+            QTest::qWait(50);
+            QVERIFY(rig.library->documents().isEmpty());
+            QVERIFY(c.isProcessing());
+        }
         else
             WAIT_FOR(rig.ocr.inFlight > 0);
     }
