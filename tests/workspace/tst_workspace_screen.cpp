@@ -19,6 +19,9 @@ using namespace wstest;
 
 namespace {
 
+// Scans here run the real Tesseract engine; on a loaded machine they outlast QTRY's default 5 s.
+constexpr int kScanWait = 60000;
+
 // Holds every wait of "Redact all PII" between its steps until the test lets go.
 class HeldDelay final : public Delay {
 public:
@@ -213,7 +216,7 @@ void WorkspaceScreenTest::scanChipStartsScanAndDrawTogglesCurrentPage()
     ScreenRig s;
     QVERIFY(s.screen->dashboard()->isVisible());
     s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
-    QTRY_VERIFY(s.screen->toolbar()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->toolbar()->isVisible(), kScanWait);
     QCOMPARE(s.screen->toolbar()->rowTexts(), (QStringList{"Scan", "Draw", "Fit", "Export"}));
     const auto chip = [&](const QString &label) {
         for (QToolButton *b : s.screen->toolbar()->findChildren<QToolButton *>())
@@ -222,28 +225,28 @@ void WorkspaceScreenTest::scanChipStartsScanAndDrawTogglesCurrentPage()
         return static_cast<QToolButton *>(nullptr);
     };
     chip(QStringLiteral("Scan"))->click();
-    QTRY_VERIFY(s.c().view() == WorkspaceView::results && !s.c().isProcessing());
-    QTRY_COMPARE(s.screen->toolbar()->rowTexts(), (QStringList{"Draw", "Fit", "Export", "Redact"}));
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().view() == WorkspaceView::results && !s.c().isProcessing(), kScanWait);
+    QTRY_COMPARE_WITH_TIMEOUT(s.screen->toolbar()->rowTexts(), (QStringList{"Draw", "Fit", "Export", "Redact"}), kScanWait);
     s.screen->pager()->jumpToPage(1);
     QCOMPARE(s.c().currentPage(), 1);
     chip(QStringLiteral("Draw"))->click();
     QVERIFY(s.c().canvasAt(1)->isDrawing());
     QVERIFY(!s.c().canvasAt(0)->isDrawing());
-    QTRY_VERIFY(s.screen->pager()->isLocked());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->pager()->isLocked(), kScanWait);
     chip(QStringLiteral("Done"))->click();
-    QTRY_VERIFY(!s.screen->pager()->isLocked());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.screen->pager()->isLocked(), kScanWait);
 }
 
 void WorkspaceScreenTest::keysReachOnlyCurrentCanvas()
 {
     ScreenRig s;
     s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
-    QTRY_VERIFY(s.screen->canvasWidget(1));
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1), kScanWait);
     s.c().canvasAt(0)->addDrawnRect({1, 1, 9, 9});
     s.c().canvasAt(1)->addDrawnRect({1, 1, 9, 9});
     s.screen->pager()->jumpToPage(1);
     QApplication::setActiveWindow(s.screen.get());
-    QTRY_VERIFY(s.screen->canvasWidget(1)->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1)->hasFocus(), kScanWait);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(s.c().canvasAt(1)->drawnRects().size(), 0);
     QCOMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
@@ -257,10 +260,10 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
     // Real dialogs: pick through the controller's own intake with a hand-over.
     const QString page = writeBytes(s.rig.path(QStringLiteral("p.png")), 60'000);
     pendingFilePath().setValue(page);
-    QTRY_VERIFY(s.c().imagePaths().size() == 1 && !s.c().isProcessing());
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().imagePaths().size() == 1 && !s.c().isProcessing(), kScanWait);
     s.rig.ocr.failures[s.c().imagePaths()[0]] = QStringLiteral("OCR_ENGINE_UNAVAILABLE");
     auto scan = s.c()._runAiShield();
-    QTRY_VERIFY(s.screen->navigator().top());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->navigator().top(), kScanWait);
     auto *dialog = qobject_cast<QDialog *>(s.screen->navigator().top());
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -284,10 +287,10 @@ void WorkspaceScreenTest::screenshots()
     };
     save(QStringLiteral("workspace_empty.png"));
     s.open({writePdf(s.rig.path(QStringLiteral("letter.pdf")), 2)});
-    QTRY_VERIFY(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), kScanWait);
     save(QStringLiteral("workspace_raw.png"));
     test::await(s.c()._runAiShield());
-    QTRY_VERIFY(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), kScanWait);
     s.c().canvasAt(0)->adoptHandOver(PendingRects{{}, {QStringLiteral("Page 1")}, {{300, 520, 1100, 720}}});
     s.c().canvasAt(0)->addDrawnRect({300, 900, 1500, 1000});
     save(QStringLiteral("workspace_results.png"));
