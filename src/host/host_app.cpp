@@ -32,12 +32,6 @@ QStringList argumentsAfterProgram(int argc, char **argv)
     return arguments;
 }
 
-void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
-{
-    RegisterOcrChannel(messenger);
-    // The host answers no call on the file-open channel; it only sends on it.
-}
-
 // For smoke tests: QUENDRAL_SMOKE_EXIT=1 quits once the first frame is shown, after saving a
 // picture of the window to QUENDRAL_SMOKE_SCREENSHOT when that names a file.
 void armSmokeExit(HostWindow &window)
@@ -60,6 +54,12 @@ void armSmokeExit(HostWindow &window)
 }
 
 } // namespace
+
+void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
+{
+    RegisterOcrChannel(messenger);
+    // The host answers no call on the file-open channel; it only sends on it.
+}
 
 int runHost(int argc, char **argv)
 {

@@ -8,6 +8,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTest>
 
@@ -167,4 +169,42 @@ void HostProcessTest::primaryRunsOnAndALockLeftByAKillIsTakenOver()
     QVERIFY(next.waitForFinished(30000));
     QCOMPARE(next.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.exitCode(), 0);
+}
+
+void HostProcessTest::runningProgramReceivesTheHandedOverFile()
+{
+    const QString socketPath = QDir(runtimeFolder()).filePath(SingleInstance::socketFileName());
+    const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/sub/Zoë 1.pdf"));
+    {
+        QPdfWriter writer(file);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Handed over"));
+    }
+
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.start(kProgram, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(canConnect(socketPath), 30000);
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.setWorkingDirectory(QDir(m_base.path()).filePath(QStringLiteral("elsewhere")));
+    second.start(kProgram, {QStringLiteral("sub/Zoë 1.pdf")});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    // The application module of the running program, not only its host, got the absolute path.
+    const QByteArray expected = ("[file_open] Received from native: " + file).toUtf8() + '\n';
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += first.readAllStandardError()).contains(expected), 30000);
+    QCOMPARE(log.count(expected), 1);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished(10000);
+    }
 }

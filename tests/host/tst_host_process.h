@@ -12,6 +12,7 @@ private Q_SLOTS:
     void secondStartSendsTheAbsolutePathAndExits();
     void secondStartWithFlagsOnlySendsNoPath();
     void primaryRunsOnAndALockLeftByAKillIsTakenOver();
+    void runningProgramReceivesTheHandedOverFile();
 
 private:
     QProcessEnvironment environment() const;

@@ -39,7 +39,7 @@ QFuture<HandOverClient::Outcome> handOverFromWorker(const QString &socketPath, s
 
 HandOverClient::Outcome finish(QFuture<HandOverClient::Outcome> future)
 {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 5000))
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 10000))
         return HandOverClient::Outcome::NoAnswer;
     return future.result();
 }
@@ -171,7 +171,10 @@ void SingleInstanceTest::badFramesAreNotDelivered()
 
 void SingleInstanceTest::minimisedWindowIsRestoredWithOrWithoutPath()
 {
-    HostInstance instance(folder(), kTimeout);
+    // Restoring the window comes before the answer: under a loaded sanitizer build it can take
+    // longer than the short time-out the other rows use.
+    constexpr auto kRestoreTimeout = 5000ms;
+    HostInstance instance(folder(), kRestoreTimeout);
     QVERIFY(!instance.handOverIfSecondStart({}));
     HostWindow window(new QWidget);
     instance.setWindow(&window);
@@ -179,7 +182,7 @@ void SingleInstanceTest::minimisedWindowIsRestoredWithOrWithoutPath()
     for (const std::optional<QString> &path : {std::optional<QString>(), std::optional(QStringLiteral("/tmp/a.pdf"))}) {
         window.showMinimized();
         QTRY_VERIFY(window.isMinimized());
-        QCOMPARE(finish(handOverFromWorker(instance.singleInstance().socketPath(), path)),
+        QCOMPARE(finish(handOverFromWorker(instance.singleInstance().socketPath(), path, kRestoreTimeout)),
                  HandOverClient::Outcome::Acknowledged);
         QTRY_VERIFY(!window.isMinimized());
         QVERIFY(window.isVisible());

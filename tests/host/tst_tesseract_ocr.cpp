@@ -2,9 +2,12 @@
 
 #include "await.h"
 #include "channel/channel_names.h"
+#include "host/host_app.h"
 #include "host/linux/tesseract_ocr_engine.h"
 #include "page_fixture.h"
+#include "services/app_messenger.h"
 #include "services/ocr/ocr_service.h"
+#include "services/ocr/vision_ocr_channel.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -242,6 +245,46 @@ void TesseractOcrTest::ocrServiceMergesStampWordsEndToEnd()
             stampFound = true;
     }
     QVERIFY2(stampFound, "the stamp word is missing or misplaced");
+}
+
+void TesseractOcrTest::appClientReachesTesseractOverTheHostMessenger()
+{
+    const QStringList text{"Tenant Margaret Olsen", "Lease signed on 12 May"};
+    const DrawnPage page = drawPage(text, QSize(1700, 400));
+    const QString path = save(page.image, m_dir.filePath("wired.png"), "PNG");
+
+    // As the program wires it: the host's handlers on its end, the module's client on the other.
+    auto [host, app] = BinaryMessenger::createPair();
+    registerHostChannels(host);
+    setAppMessenger(app);
+    const VisionOcrChannel client;
+    OcrResult result;
+    try {
+        result = test::await(client.extractText(path));
+    } catch (...) {
+        setAppMessenger(nullptr);
+        throw;
+    }
+    setAppMessenger(nullptr);
+
+    QCOMPARE(result.fullText, text.join('\n'));
+    QCOMPARE(result.lines.size(), 2);
+    for (const DrawnWord &drawn : page.words) {
+        const auto match = std::find_if(result.words.begin(), result.words.end(), [&](const OcrElement &word) {
+            return word.text == drawn.text && drawn.rect.adjusted(-8, -8, 8, 8).contains(word.rect.toQRectF().toRect());
+        });
+        QVERIFY2(match != result.words.end(), qPrintable(QString("\"%1\" not found where it was drawn").arg(drawn.text)));
+        QVERIFY(match->lineIndex && *match->lineIndex < result.lines.size());
+    }
+
+    // The host installs nothing on the file-open channel: the module's question goes unanswered.
+    bool notImplemented = false;
+    try {
+        test::await(MethodChannel(fileOpenChannelName(), app).invokeMethod("getInitialFile"));
+    } catch (const MethodChannelError &e) {
+        notImplemented = e.isNotImplemented();
+    }
+    QVERIFY(notImplemented);
 }
 
 void TesseractOcrTest::languageNamesFollowTesseract_data()

@@ -22,6 +22,7 @@ private slots:
     void unreadableFilesGiveOcrError();
     void answersCallsInFlightEachWithItsOwnWords();
     void ocrServiceMergesStampWordsEndToEnd();
+    void appClientReachesTesseractOverTheHostMessenger();
     void languageNamesFollowTesseract_data();
     void languageNamesFollowTesseract();
 

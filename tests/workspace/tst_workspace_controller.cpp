@@ -3,7 +3,12 @@
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace_fixture.h"
 
+#include "services/ai/scripted_model_runtime.h"
+#include "workspace/workspace_ports.h"
+
 #include <QDir>
+#include <QSemaphore>
+#include <QThreadPool>
 
 using namespace quendral;
 using namespace wstest;
@@ -11,6 +16,44 @@ using namespace wstest;
 namespace {
 
 const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning with the camera instead.");
+
+// Keeps every thread of the global pool busy, so that work handed to it (the library's file
+// copies) waits until release().
+struct PoolHold {
+    QSemaphore gate;
+    int threads = QThreadPool::globalInstance()->maxThreadCount();
+    bool released = false;
+    PoolHold()
+    {
+        QSemaphore started;
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([this, &started] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(threads);
+    }
+    ~PoolHold() { release(); }
+    void release()
+    {
+        if (!released)
+            gate.release(threads);
+        released = true;
+    }
+};
+
+// A model file that comes (or fails) only when the test says so.
+struct HeldModelSource final : ModelFileSource {
+    std::shared_ptr<Latch> gate = std::make_shared<Latch>();
+    int calls = 0;
+    QCoro::Task<QString> obtainModelFile(ProgressCallback) override
+    {
+        ++calls;
+        auto held = gate;
+        co_await held->wait();
+        throw ModelDownloadError(QStringLiteral("offline"));
+    }
+};
 
 void pickAndWait(Rig &rig, const QStringList &files)
 {
@@ -205,6 +248,8 @@ void WorkspaceControllerTest::generation_data()
     QTest::newRow("hand-over during scan") << QStringLiteral("scan") << true;
     QTest::newRow("close during scan") << QStringLiteral("scan") << false;
     QTest::newRow("hand-over with the OCR warning open") << QStringLiteral("warning") << true;
+    QTest::newRow("close during the library save") << QStringLiteral("save") << false;
+    QTest::newRow("hand-over during the library save") << QStringLiteral("save") << true;
 }
 
 void WorkspaceControllerTest::generation()
@@ -217,6 +262,7 @@ void WorkspaceControllerTest::generation()
     const QString next = writeBytes(rig.path(QStringLiteral("next.png")), 60'000);
     QStringList oldFiles;
     std::optional<QCoro::Task<>> flow;
+    std::optional<PoolHold> pool;
 
     if (when == QLatin1String("render")) {
         rig.renderGate = std::make_shared<Latch>();
@@ -229,12 +275,21 @@ void WorkspaceControllerTest::generation()
         if (when == QLatin1String("warning")) {
             rig.ocr.failures[c.imagePaths()[1]] = QStringLiteral("OCR_ERROR: broken");
             rig.ports.holdAcknowledge = true;
+        } else if (when == QLatin1String("save")) {
+            pool.emplace();
         } else {
             rig.ocr.gates[c.imagePaths()[0]] = std::make_shared<Latch>();
         }
         flow = c._runAiShield();
         if (when == QLatin1String("warning"))
             WAIT_FOR(rig.ports.openRoutes == 1);
+        else if (when == QLatin1String("save")) {
+            // The scan is over and its entry begun; the library's copy waits for a thread.
+            WAIT_FOR(c.hasScanned());
+            QTest::qWait(50);
+            QVERIFY(rig.library->documents().isEmpty());
+            QVERIFY(c.isProcessing());
+        }
         else
             WAIT_FOR(rig.ocr.inFlight > 0);
     }
@@ -250,6 +305,9 @@ void WorkspaceControllerTest::generation()
         rig.renderGate->open();
     for (auto &[path, gate] : rig.ocr.gates)
         gate->open();
+    const int snacksBefore = int(rig.ports.snacks.size());
+    if (pool)
+        pool->release();
     test::await(std::move(*flow));
     QTest::qWait(20);
 
@@ -262,7 +320,16 @@ void WorkspaceControllerTest::generation()
     QVERIFY(!c.hasScanned());
     QVERIFY(!c.isProcessing());
     QVERIFY(!c.libraryDocumentId());
-    QVERIFY(rig.library->documents().isEmpty());
+    QVERIFY(!rig.library->activeDocumentId());
+    if (when == QLatin1String("save")) {
+        // The entry the old scan began is finished under the old file's name, and nothing of it
+        // reaches the new document: no id, no disclaimer.
+        QCOMPARE(rig.library->documents().size(), 1);
+        QCOMPARE(rig.library->documents().first()->title, QStringLiteral("old"));
+        QCOMPARE(rig.ports.snacks.size(), snacksBefore);
+    } else {
+        QVERIFY(rig.library->documents().isEmpty());
+    }
     QCOMPARE(c.tempFiles().size(), expectedPages);
     if (handOver)
         QVERIFY(QFileInfo(c.tempFiles().first()).fileName().startsWith(QLatin1String("quendral_import_")));
@@ -492,4 +559,57 @@ void WorkspaceControllerTest::clearPage()
     QCOMPARE(rig.ports.prompts, QStringList{QStringLiteral("Clear Page|") + question});
     QCOMPARE(canvas->drawnRects().size(), answer ? 0 : drawn);
     QCOMPARE(rig.c().bridge().clearedPages().contains(0), answer);
+}
+
+void WorkspaceControllerTest::retryDuringAModelStartIsIgnored()
+{
+    Rig rig;
+    auto source = std::make_shared<HeldModelSource>();
+    AiService::Dependencies dependencies;
+    dependencies.runtime = std::make_shared<ScriptedModelRuntime>(Delay::system());
+    dependencies.modelSource = source;
+    dependencies.modelDirectory = rig.path(QStringLiteral("models"));
+    dependencies.isArm64Host = [] { return false; };
+    AiService ai(dependencies);
+    WorkspacePorts ports{&rig.ports, &rig.ports, &rig.ports, &rig.ports, nullptr};
+    WorkspaceController c(WorkspaceServices{}, ports, *rig.library, ai, rig.pending, rig.temp);
+
+    QCoro::Task<> start = ai.initEngine();
+    QVERIFY(ai.isStartInFlight());
+    c._retryModelBootLocal();
+    c._retryModelBootLocal();
+    QCOMPARE(source->calls, 1);
+    QCOMPARE(ai.engineStatus(), EngineStatus::loading);
+
+    source->gate->open();
+    test::await(std::move(start));
+    QCOMPARE(ai.engineStatus(), EngineStatus::error);
+
+    // After the failed start the same button starts the model again.
+    c._retryModelBootLocal();
+    QCOMPARE(source->calls, 2);
+    WAIT_FOR(!ai.isStartInFlight());
+    QCOMPARE(ai.engineStatus(), EngineStatus::error);
+}
+
+void WorkspaceControllerTest::signingOutClosesEveryRouteAboveTheShell()
+{
+    Rig rig;
+    WorkspaceController &c = rig.c();
+    int opened = 0;
+    c.openSettingsHook = [&] {
+        ++opened;
+        ++rig.ports.openRoutes; // the settings page
+    };
+    ++rig.ports.openRoutes; // a sheet under it
+    c._openSettings();
+    QCOMPARE(opened, 1);
+    QCOMPARE(rig.ports.openRoutes, 2);
+
+    c._onSignedOut();
+    QCOMPARE(rig.ports.openRoutes, 0);
+    QCOMPARE(rig.ports.pops, 2);
+    // With nothing above the shell it closes nothing.
+    c._onSignedOut();
+    QCOMPARE(rig.ports.pops, 2);
 }

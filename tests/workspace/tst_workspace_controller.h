@@ -29,4 +29,6 @@ private slots:
     void failedPageFeedsEmptyInputs();
     void clearPage_data();
     void clearPage();
+    void retryDuringAModelStartIsIgnored();
+    void signingOutClosesEveryRouteAboveTheShell();
 };

@@ -22,6 +22,40 @@ namespace {
 // Scans here run the real Tesseract engine; on a loaded machine they outlast QTRY's default 5 s.
 constexpr int kScanWait = 60000;
 
+// Holds every wait of "Redact all PII" between its steps until the test lets go.
+class HeldDelay final : public Delay {
+public:
+    void schedule(std::chrono::milliseconds, QObject *context, std::function<void()> fn) override
+    {
+        m_held.append({context, std::move(fn)});
+    }
+    void releaseAll()
+    {
+        const auto held = std::exchange(m_held, {});
+        for (const auto &[context, fn] : held)
+            if (context)
+                fn();
+    }
+
+private:
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_held;
+};
+
+// An engine whose review runs until the gate opens: busy with no progress text.
+class HeldReviewBridge final : public CopilotBridge {
+public:
+    HeldReviewBridge(AiService *ai, std::shared_ptr<Latch> gate) : CopilotBridge(ai), m_gate(std::move(gate)) {}
+    QCoro::Task<IntentResult> _executeReview(RedactionIntent) override
+    {
+        auto gate = m_gate;
+        co_await gate->wait();
+        co_return IntentResult{QStringLiteral("reviewed"), std::nullopt, {}};
+    }
+
+private:
+    std::shared_ptr<Latch> m_gate;
+};
+
 QStringList chipLabels(const ToolbarModel &model)
 {
     QStringList labels;
@@ -103,32 +137,61 @@ void WorkspaceScreenTest::toolbarRows()
 
 void WorkspaceScreenTest::exportChip_data()
 {
-    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("command"); // what holds the engine busy: none, "redact all", "review"
     QTest::addColumn<bool>("exporting");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("loading");
-    QTest::newRow("idle") << false << false << QStringLiteral("Export") << false;
-    QTest::newRow("exporting") << false << true << QStringLiteral("Saving") << true;
+    QTest::newRow("idle") << QString() << false << QStringLiteral("Export") << false;
+    QTest::newRow("exporting") << QString() << true << QStringLiteral("Saving") << true;
+    QTest::newRow("busy shows the engine's progress")
+        << QStringLiteral("redact all") << false << QStringLiteral("Detecting PII \u2014 names") << true;
+    QTest::newRow("busy without a progress text") << QStringLiteral("review") << false << QStringLiteral("Redacting…") << true;
+    QTest::newRow("exporting while busy says Saving") << QStringLiteral("redact all") << true << QStringLiteral("Saving") << true;
 }
 
 void WorkspaceScreenTest::exportChip()
 {
-    QFETCH(bool, busy);
+    QFETCH(QString, command);
     QFETCH(bool, exporting);
     QFETCH(QString, label);
     QFETCH(bool, loading);
-    Rig rig;
+    auto reviewGate = std::make_shared<Latch>();
+    Rig rig([reviewGate](AiService *ai) { return std::make_unique<HeldReviewBridge>(ai, reviewGate); });
     rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
     test::await(rig.c()._pickDocument());
     test::await(rig.c()._runAiShield());
+    rig.c().feedEngine();
+
+    CopilotBridge &engine = rig.c().bridge();
+    HeldDelay held;
+    engine.setDelay(&held);
+    std::optional<QCoro::Task<IntentResult>> running;
+    if (command == QLatin1String("redact all"))
+        running = engine.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll));
+    else if (command == QLatin1String("review"))
+        running = engine.executeIntent(RedactionIntent(RedactionAction::review, QStringLiteral("Acme")));
+    QCOMPARE(engine.busy(), bool(running));
     rig.c().setExporting(exporting);
-    QCOMPARE(rig.c().bridge().busy(), busy);
+
     ToolbarModel model = ToolbarModel::build(rig.c(), true);
     ToolbarChip chip = *std::find_if(model.chips.begin(), model.chips.end(),
                                      [](const ToolbarChip &c) { return c.action == ToolbarAction::exportPdf; });
     QCOMPARE(chip.label, label);
     QCOMPARE(chip.loading, loading);
     QCOMPARE(chip.enabled, !loading);
+
+    // The command runs to its end; then the chip is Export again.
+    engine.setDelay(nullptr);
+    held.releaseAll();
+    reviewGate->open();
+    if (running)
+        test::await(std::move(*running));
+    rig.c().setExporting(false);
+    model = ToolbarModel::build(rig.c(), true);
+    chip = *std::find_if(model.chips.begin(), model.chips.end(),
+                         [](const ToolbarChip &c) { return c.action == ToolbarAction::exportPdf; });
+    QCOMPARE(chip.label, QStringLiteral("Export"));
+    QVERIFY(chip.enabled);
 }
 
 void WorkspaceScreenTest::badgeAndLastExport()

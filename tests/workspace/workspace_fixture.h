@@ -183,7 +183,8 @@ struct Rig {
     int renderCalls = 0;
     std::unique_ptr<WorkspaceController> controller;
 
-    Rig()
+    // makeBridge: the engine the controller gets (a plain one when empty).
+    explicit Rig(std::function<std::unique_ptr<CopilotBridge>(AiService *)> makeBridge = {})
     {
         library = std::make_unique<LibraryService>(dir.filePath(QStringLiteral("library")));
         test::await(library->init());
@@ -199,6 +200,7 @@ struct Rig {
             co_return image;
         };
         services.extractText = ocr.function();
+        services.makeBridge = std::move(makeBridge);
         WorkspacePorts p{&ports, &ports, &ports, &ports, nullptr};
         controller = std::make_unique<WorkspaceController>(services, p, *library, ai, pending, temp);
         controller->start();

@@ -84,7 +84,7 @@ WorkspaceController::WorkspaceController(WorkspaceServices services, WorkspacePo
       _aiService(&aiService),
       m_pending(&pending),
       m_tempFolder(&tempFolder),
-      _bridge(std::make_unique<CopilotBridge>(&aiService)),
+      _bridge(m_services.makeBridge ? m_services.makeBridge(&aiService) : std::make_unique<CopilotBridge>(&aiService)),
       m_ocrParallelism(qMax(1, QThread::idealThreadCount()))
 {
     connect(m_pending, &PendingFilePath::changed, this, &WorkspaceController::_onPendingFile);

@@ -37,6 +37,8 @@ struct WorkspaceServices {
     std::function<QCoro::Task<std::shared_ptr<PdfDocument>>(QString path)> openPdf;
     std::function<QCoro::Task<QString>(std::shared_ptr<PdfDocument> document, int pageNumber)> renderPage;
     std::function<QCoro::Task<OcrResult>(QString imagePath)> extractText;
+    // The document's detection engine; a plain CopilotBridge when empty (tests hold one busy).
+    std::function<std::unique_ptr<CopilotBridge>(AiService *aiService)> makeBridge;
 
     // PdfService and OcrService on the application's messenger.
     static WorkspaceServices real();
@@ -128,6 +130,8 @@ public:
     bool _isCanvasZoomed() const;
     bool _shouldLockScroll() const { return _isManualRedactActive() || _isCanvasZoomed(); }
     void _openSettings();
+    // The settings screen's onSignedOut: every route above the first closes, back to the shell.
+    void _onSignedOut();
     void _retryModelBootLocal();
     // The seven inputs of the dashboard, computed here so the dashboard needs no workspace state.
     int shieldedCount() const;

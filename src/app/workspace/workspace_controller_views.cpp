@@ -66,6 +66,12 @@ void WorkspaceController::_openSettings()
         openSettingsHook();
 }
 
+void WorkspaceController::_onSignedOut()
+{
+    if (m_ports.navigator)
+        m_ports.navigator->popToFirst();
+}
+
 void WorkspaceController::_retryModelBootLocal()
 {
     if (_aiService->isStartInFlight())
