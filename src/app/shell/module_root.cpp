@@ -9,7 +9,7 @@
 #include "main_dashboard.h"
 #include "account/settings_screen.h"
 #include "shell/library/library_screens.h"
-#include "workspace/export/sharer.h"
+#include "workspace/export/portal_sharer.h"
 #include "workspace/document_picker_screen.h"
 #include "workspace/workspace_controller.h"
 
@@ -27,7 +27,7 @@ QWidget *startModuleRoot(const QStringList &arguments)
     QuendralApp::setSettingsFactory([workspace]() -> QWidget * {
         return new SettingsScreen([workspace] {
             if (*workspace)
-                (*workspace)->navigator().popToFirst();
+                (*workspace)->controller()._onSignedOut();
             QuendralApp::closePages();
         });
     });
@@ -46,8 +46,7 @@ QWidget *startModuleRoot(const QStringList &arguments)
         return screen;
     });
 
-    // The desktop hand-over is not wired yet: sharing says so.
-    installLibraryScreens([]() -> std::unique_ptr<Sharer> { throw std::runtime_error("Sharing is not available."); });
+    installLibraryScreens([]() -> std::unique_ptr<Sharer> { return std::make_unique<PortalSharer>(); });
 
     // Not filled: the host sees its first frame through its own window's paint, which an
     // opaque child covering the window would keep from coming.
