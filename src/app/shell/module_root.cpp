@@ -7,7 +7,9 @@
 #include "scanner_placeholder.h"
 #include "startup_sequence.h"
 #include "main_dashboard.h"
+#include "services/library/library_service.h"
 #include "workspace/document_picker_screen.h"
+#include "workspace/export/export_flow_binding.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -20,6 +22,8 @@ QWidget *startModuleRoot(const QStringList &arguments)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppShell::setScannerFactory([]() -> QWidget * {
         auto *screen = new DocumentPickerScreen;
+        // No printer or sharer yet: Print says printing is not available, Share fails.
+        attachExportFlow(*screen, nullptr, nullptr, LibraryService::instance());
         // The workspace's empty state is the shell's dashboard.
         screen->setDashboardFactory([](const DashboardCallbacks &callbacks, QWidget *parent) {
             const MainDashboardCallbacks actions{callbacks.onSignIn, callbacks.onPickDocument,
