@@ -14,11 +14,11 @@ QString iconGlyph(DialogIcon icon)
 {
     switch (icon) {
     case DialogIcon::error:
-        return QStringLiteral("⛔");
+        return QStringLiteral("✖");
     case DialogIcon::warning:
         return QStringLiteral("⚠");
     case DialogIcon::eyeOff:
-        return QStringLiteral("👁");
+        return QStringLiteral("⊘");
     }
     return {};
 }

@@ -64,15 +64,15 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(wrapped(QStringLiteral("Export Redacted PDF"),
                               QStringLiteral("font-size: 18px; font-weight: bold; color: white;"), this));
-    layout->addWidget(panel(QStringLiteral("reviewNotice"), QStringLiteral("rgba(245,158,11,90)"), QStringLiteral("ⓘ"),
+    layout->addWidget(panel(QStringLiteral("reviewNotice"), QStringLiteral("rgba(245,158,11,90)"), QStringLiteral("ℹ"),
                             QStringLiteral("Always review the redacted document before sharing. Automatic redaction may "
                                            "miss names in tables, bracketed text, or email addresses."),
                             this));
 
     m_rows[int(HandOverChoice::save)] =
-        choiceRow(QStringLiteral("💾"), QStringLiteral("Save As…"), QStringLiteral("Choose where to save"), this);
+        choiceRow(QStringLiteral("↓"), QStringLiteral("Save As…"), QStringLiteral("Choose where to save"), this);
     m_rows[int(HandOverChoice::print)] =
-        choiceRow(QStringLiteral("🖨"), QStringLiteral("Print"), QStringLiteral("Send to printer"), this);
+        choiceRow(QStringLiteral("▤"), QStringLiteral("Print"), QStringLiteral("Send to printer"), this);
     m_rows[int(HandOverChoice::share)] =
         choiceRow(QStringLiteral("↗"), QStringLiteral("Share…"), QStringLiteral("Send to email or another app"), this);
     for (HandOverChoice choice : {HandOverChoice::save, HandOverChoice::print, HandOverChoice::share}) {
@@ -94,7 +94,7 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
     }
 
     auto *switchRow = new QHBoxLayout;
-    switchRow->addWidget(wrapped(QStringLiteral("📄"), QStringLiteral("color: #A5B4FC; font-size: 20px;"), this));
+    switchRow->addWidget(wrapped(QStringLiteral("▣"), QStringLiteral("color: #A5B4FC; font-size: 20px;"), this));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(wrapped(QStringLiteral("Include redaction log (.csv)"), QStringLiteral("color: white;"), this));

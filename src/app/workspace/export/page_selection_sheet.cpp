@@ -83,7 +83,7 @@ PageSelectionSheet::PageSelectionSheet(int pageCount, QWidget *parent) : QWidget
     notice->setStyleSheet(QStringLiteral("#notice { background: rgba(245,158,11,30); border: 1px solid %1;"
                                          " border-radius: 8px; }").arg(kAmber));
     auto *noticeLayout = new QHBoxLayout(notice);
-    auto *icon = new QLabel(QStringLiteral("ⓘ"), notice);
+    auto *icon = new QLabel(QStringLiteral("ℹ"), notice);
     icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kAmber));
     icon->setAlignment(Qt::AlignTop);
     auto *text = new QLabel(
