@@ -74,13 +74,13 @@ bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
     if (watched == m_handle) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            m_dragStartY = int(mouse->globalPosition().y());
+            m_dragStartY = int(static_cast<QMouseEvent *>(event)->globalPosition().y());
             return true;
         case QEvent::MouseMove:
-            if (m_dragStartY >= 0 && int(mouse->globalPosition().y()) - m_dragStartY > kDragToDismiss) {
+            if (m_dragStartY >= 0 &&
+                int(static_cast<QMouseEvent *>(event)->globalPosition().y()) - m_dragStartY > kDragToDismiss) {
                 m_dragStartY = -1;
                 finish(dismissed);
             }
