@@ -133,6 +133,8 @@ public:
     const QStringList &completenessWarnings() const { return m_pass.completenessWarnings; }
     qsizetype exportRectCount(int page) const;
     ExportRects getExportRects(int page) const;
+    // How many of the page's export and pending rectangles the user removed (copilot_bridge_removals.cpp).
+    int removedExportRectCount(int page) const;
     ExportRectsWithMeta getExportRectsWithMeta(int page) const;
     void tagManualRects(int page, const QList<PageRect> &rects);
     // Kept for the export flow, which awaits it; it records nothing.

@@ -9,8 +9,11 @@
 #include "main_dashboard.h"
 #include "account/settings_screen.h"
 #include "shell/library/library_screens.h"
-#include "workspace/export/portal_sharer.h"
+#include "services/library/library_service.h"
 #include "workspace/document_picker_screen.h"
+#include "workspace/export/export_flow_binding.h"
+#include "workspace/export/lp_printer.h"
+#include "workspace/export/portal_sharer.h"
 #include "workspace/workspace_controller.h"
 
 #include <QLocale>
@@ -35,6 +38,8 @@ QWidget *startModuleRoot(const QStringList &arguments)
         auto *screen = new DocumentPickerScreen;
         *workspace = screen;
         screen->controller().openSettingsHook = [] { QuendralApp::openSettings(); };
+        attachExportFlow(*screen, std::make_shared<LpPrinter>(), std::make_shared<PortalSharer>(),
+                         LibraryService::instance());
         // The workspace's empty state is the shell's dashboard.
         screen->setDashboardFactory([](const DashboardCallbacks &callbacks, QWidget *parent) {
             const MainDashboardCallbacks actions{callbacks.onSignIn, callbacks.onPickDocument,

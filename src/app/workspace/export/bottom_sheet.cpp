@@ -1,0 +1,126 @@
+#include "workspace/export/bottom_sheet.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quendral {
+
+namespace {
+
+constexpr int kDragToDismiss = 60;
+
+} // namespace
+
+BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFraction)
+    : QWidget(window->window()), m_maxFraction(maxHeightFraction)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("sheetPanel"));
+    m_panel->setAttribute(Qt::WA_StyledBackground, true);
+    m_panel->setStyleSheet(QStringLiteral("#sheetPanel { background: #1E293B; border-top-left-radius: 16px;"
+                                          " border-top-right-radius: 16px; }"));
+    auto *layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(20, 8, 20, 16);
+    m_handle = new QWidget(m_panel);
+    m_handle->setObjectName(QStringLiteral("dragHandle"));
+    m_handle->setFixedSize(40, 4);
+    m_handle->setAttribute(Qt::WA_StyledBackground, true);
+    m_handle->setStyleSheet(QStringLiteral("background: #64748B; border-radius: 2px;"));
+    m_handle->setCursor(Qt::SizeVerCursor);
+    m_handle->installEventFilter(this);
+    layout->addWidget(m_handle, 0, Qt::AlignHCenter);
+    layout->addSpacing(8);
+    content->setParent(m_panel);
+    layout->addWidget(content);
+    parentWidget()->installEventFilter(this);
+    hide();
+}
+
+void BottomSheet::open()
+{
+    place();
+    show();
+    raise();
+    setFocus();
+}
+
+void BottomSheet::finish(int result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    hide();
+    Q_EMIT finished(result);
+}
+
+void BottomSheet::place()
+{
+    QWidget *window = parentWidget();
+    setGeometry(window->rect());
+    const int width = qMin(window->width(), 720);
+    const int maxHeight = int(window->height() * m_maxFraction);
+    m_panel->setMaximumHeight(maxHeight);
+    const int height = qMin(m_panel->sizeHint().height(), maxHeight);
+    m_panel->setGeometry((window->width() - width) / 2, window->height() - height, width, height);
+}
+
+bool BottomSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    if (watched == m_handle) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_dragStartY = int(static_cast<QMouseEvent *>(event)->globalPosition().y());
+            return true;
+        case QEvent::MouseMove:
+            if (m_dragStartY >= 0 &&
+                int(static_cast<QMouseEvent *>(event)->globalPosition().y()) - m_dragStartY > kDragToDismiss) {
+                m_dragStartY = -1;
+                finish(dismissed);
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_dragStartY = -1;
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        finish(dismissed);
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        finish(dismissed);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BottomSheet::closeEvent(QCloseEvent *event)
+{
+    // A hand-over closes the top route this way.
+    finish(dismissed);
+    QWidget::closeEvent(event);
+}
+
+void BottomSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+} // namespace quendral

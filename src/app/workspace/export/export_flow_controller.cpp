@@ -1,0 +1,309 @@
+#include "workspace/export/export_flow_controller.h"
+
+#include "services/clock.h"
+#include "services/library/library_service.h"
+#include "services/temp_folder.h"
+#include "services/log_categories.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/export/export_texts.h"
+#include "workspace/workspace_controller.h"
+
+#include <QSet>
+
+namespace quendral {
+
+ExportFlowServices ExportFlowServices::real(LibraryService &library, QString documentsFolder)
+{
+    auto service = std::make_shared<ExportService>(TempFolder::instance(), Clock::system(), std::move(documentsFolder));
+    ExportFlowServices services;
+    // The service copies what it needs before its first wait; the pointer keeps it for the call.
+    services.generateImagePdf = [service](QStringList imagePaths, QString fileName, QList<int> expected,
+                                          ExportService::Progress onProgress, QList<QList<double>> angles,
+                                          QList<QList<PageRect>> rects, bool unredactedCopy) {
+        return service->generateImagePdf(std::move(imagePaths), std::move(fileName), std::move(expected),
+                                         std::move(onProgress), std::move(angles), std::move(rects), unredactedCopy);
+    };
+    LibraryService *lib = &library;
+    services.updateWithRedaction = [lib](QString id, QString path, bool unredactedCopy) {
+        return lib->updateWithRedaction(std::move(id), std::move(path), unredactedCopy);
+    };
+    services.deleteOriginalAfterExport = [lib](QString id) { return lib->deleteOriginalAfterExport(std::move(id)); };
+    return services;
+}
+
+ExportFlowController::ExportFlowController(WorkspaceController &workspace, ExportFlowServices services,
+                                           ExportFlowPorts ports, RedactionSettings &settings, Clock &clock)
+    : QObject(&workspace),
+      m_workspace(&workspace),
+      m_services(std::move(services)),
+      m_ports(std::move(ports)),
+      m_settings(&settings),
+      m_clock(&clock)
+{
+}
+
+bool ExportFlowController::Flow::alive() const
+{
+    return self && workspace && workspace->generation() == generation;
+}
+
+ExportFlowController::Flow ExportFlowController::flow() const
+{
+    return Flow{this, m_workspace, m_workspace ? m_workspace->generation() : 0};
+}
+
+void ExportFlowController::install()
+{
+    if (!m_workspace)
+        return;
+    QPointer<ExportFlowController> self(this);
+    m_workspace->exportRedactedPdfHook = [self] {
+        if (self)
+            self->_exportRedactedPdf();
+    };
+    m_workspace->exportRawPdfHook = [self] {
+        if (self)
+            self->_exportRawPdf();
+    };
+}
+
+QCoro::Task<> ExportFlowController::_exportRedactedPdf()
+{
+    try {
+        QCoro::Task<> task = exportRedacted();
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        qCWarning(lcExport).noquote() << "Export error:" << QString::fromStdString(error.what());
+    }
+}
+
+QCoro::Task<> ExportFlowController::_exportRawPdf()
+{
+    try {
+        QCoro::Task<> task = exportRaw();
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        qCWarning(lcExport).noquote() << "Raw export error:" << QString::fromStdString(error.what());
+    }
+}
+
+QCoro::Task<> ExportFlowController::exportRedacted()
+{
+    if (!m_workspace || m_workspace->isExporting())
+        co_return;
+    if (m_workspace->pageResults().isEmpty() || !m_workspace->documentPath())
+        co_return;
+    const Flow flow = this->flow();
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+
+    if (m_workspace->bridge().busy()) {
+        m_workspace->_showSnackBar(QStringLiteral("Detection is still running — please wait for it to finish."));
+        co_return;
+    }
+
+    const QList<int> incomplete = m_workspace->bridge().incompletePages();
+    if (!incomplete.isEmpty()) {
+        ExportQuestion question{QStringLiteral("Detection Incomplete"), DialogIcon::error,
+                                export_text::incompleteDetection(incomplete), {}, {}, {}, QStringLiteral("OK"),
+                                ButtonAccent::none, false};
+        QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+        co_await std::move(asking);
+        co_return;
+    }
+
+    if (!m_workspace->failedPages().isEmpty()) {
+        QCoro::Task<bool> confirming = _confirmExportWithOcrFailures();
+        const bool goOn = co_await std::move(confirming);
+        if (!goOn || !flow.alive())
+            co_return;
+    }
+
+    if (m_workspace->bridge().hasCompletenessWarnings()) {
+        ExportQuestion question{QStringLiteral("Incomplete Redaction"),
+                                DialogIcon::warning,
+                                QStringLiteral("OCR may have missed some values. Exporting now could leave PII unredacted:"),
+                                m_workspace->bridge().completenessWarnings(),
+                                QStringLiteral("Review flagged pages manually before exporting."),
+                                QStringLiteral("Cancel"),
+                                QStringLiteral("Export Anyway"),
+                                ButtonAccent::amber,
+                                false};
+        QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+        const bool yes = co_await std::move(asking);
+        if (!yes || !flow.alive())
+            co_return;
+    }
+
+    {
+        const CopilotBridge &bridge = m_workspace->bridge();
+        const int pageCount = int(m_workspace->imagePaths().size());
+        const QSet<int> cleared = bridge.clearedPages();
+        QList<int> withRemovals;
+        QList<int> clearedPages;
+        int total = 0;
+        for (int i = 0; i < pageCount; ++i) {
+            if (cleared.contains(i)) {
+                clearedPages.append(i + 1);
+                continue;
+            }
+            const int removed = bridge.removedExportRectCount(i);
+            if (removed > 0) {
+                withRemovals.append(i + 1);
+                total += removed;
+            }
+        }
+        if (total > 0 || !clearedPages.isEmpty()) {
+            ExportQuestion question{QStringLiteral("Removed Redactions"),
+                                    DialogIcon::eyeOff,
+                                    export_text::removedRedactions(total, withRemovals, clearedPages),
+                                    {},
+                                    {},
+                                    QStringLiteral("Review"),
+                                    QStringLiteral("Export anyway"),
+                                    ButtonAccent::amber,
+                                    false};
+            QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+            const bool yes = co_await std::move(asking);
+            if (!yes || !flow.alive())
+                co_return;
+        }
+    }
+
+    QCoro::Task<ExportSafety> deciding = _confirmExportSafety();
+    const ExportSafety safety = co_await std::move(deciding);
+    if (safety == ExportSafety::cancel || !flow.alive())
+        co_return;
+    QCoro::Task<std::optional<QList<int>>> picking = _pickPages();
+    const std::optional<QList<int>> pages = co_await std::move(picking);
+    if (!pages || !flow.alive())
+        co_return;
+    QCoro::Task<> running = run(flow, safety, *pages, true);
+    co_await std::move(running);
+}
+
+QCoro::Task<> ExportFlowController::exportRaw()
+{
+    if (!m_workspace || m_workspace->isExporting())
+        co_return;
+    if (m_workspace->imagePaths().isEmpty() || !m_workspace->documentPath())
+        co_return;
+    const Flow flow = this->flow();
+    QCoro::Task<ExportSafety> deciding = _confirmExportSafety();
+    const ExportSafety safety = co_await std::move(deciding);
+    if (safety == ExportSafety::cancel || !flow.alive())
+        co_return;
+    QCoro::Task<std::optional<QList<int>>> picking = _pickPages();
+    const std::optional<QList<int>> pages = co_await std::move(picking);
+    if (!pages || !flow.alive())
+        co_return;
+    QCoro::Task<> running = run(flow, safety, *pages, false);
+    co_await std::move(running);
+}
+
+QCoro::Task<bool> ExportFlowController::_confirmExportWithOcrFailures()
+{
+    const Flow flow = this->flow();
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    while (flow.alive()) {
+        if (m_workspace->failedPages().isEmpty())
+            co_return true;
+        if (m_workspace->ocrFailureAcknowledged()) {
+            ExportQuestion question{QStringLiteral("Export with unscanned pages?"),
+                                    DialogIcon::warning,
+                                    export_text::unscannedPages(m_workspace->failedPages()),
+                                    {},
+                                    {},
+                                    QStringLiteral("Cancel"),
+                                    QStringLiteral("Export anyway"),
+                                    ButtonAccent::amber,
+                                    false};
+            QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+            const bool yes = co_await std::move(asking);
+            co_return yes && flow.alive();
+        }
+        QCoro::Task<> warning = m_workspace->_showOcrFailureWarning();
+        co_await std::move(warning);
+        // Closed without "I understand" counts as no; asking again would never end.
+        if (!flow.alive() || !m_workspace->ocrFailureAcknowledged())
+            co_return false;
+    }
+    co_return false;
+}
+
+std::pair<int, int> ExportFlowController::_appliedRedactionCounts() const
+{
+    int automatic = 0;
+    int manual = 0;
+    if (!m_workspace)
+        return {0, 0};
+    const int pageCount = int(m_workspace->imagePaths().size());
+    for (int i = 0; i < pageCount; ++i) {
+        automatic += int(m_workspace->bridge().getExportRects(i).rects.size());
+        if (const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(i))
+            manual += int(canvas->activeManualRects().size());
+    }
+    return {automatic, manual};
+}
+
+QCoro::Task<ExportSafety> ExportFlowController::_confirmExportSafety()
+{
+    const Flow flow = this->flow();
+    if (!flow.alive())
+        co_return ExportSafety::cancel;
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    const auto [automatic, manual] = _appliedRedactionCounts();
+    if (automatic + manual == 0) {
+        ExportQuestion question{QStringLiteral("No Redactions Applied"),
+                                DialogIcon::error,
+                                QStringLiteral("No redactions have been applied. Run Redact all PII first."),
+                                {},
+                                {},
+                                QStringLiteral("Cancel"),
+                                QStringLiteral("Export unredacted copy"),
+                                ButtonAccent::red,
+                                true};
+        QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+        const bool yes = co_await std::move(asking);
+        if (!yes || !flow.alive())
+            co_return ExportSafety::cancel;
+        co_return ExportSafety::unredactedCopy;
+    }
+    if (automatic > 0 || m_workspace->bridge().redactAllStarted())
+        co_return ExportSafety::redacted;
+    ExportQuestion question{QStringLiteral("Manual Redactions Only"),
+                            DialogIcon::warning,
+                            QStringLiteral("Automatic PII detection hasn't been run. Only your manual redactions will be applied."),
+                            {},
+                            {},
+                            QStringLiteral("Cancel"),
+                            QStringLiteral("Export"),
+                            ButtonAccent::amber,
+                            false};
+    QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !flow.alive())
+        co_return ExportSafety::cancel;
+    co_return ExportSafety::redacted;
+}
+
+QCoro::Task<std::optional<QList<int>>> ExportFlowController::_pickPages()
+{
+    const Flow flow = this->flow();
+    if (!flow.alive())
+        co_return std::nullopt;
+    const int pageCount = int(m_workspace->imagePaths().size());
+    if (pageCount <= 1) {
+        QList<int> all;
+        for (int i = 0; i < pageCount; ++i)
+            all.append(i);
+        co_return all;
+    }
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    QCoro::Task<std::optional<QList<int>>> picking = dialogs->pickPages(pageCount);
+    std::optional<QList<int>> pages = co_await std::move(picking);
+    if (!flow.alive())
+        co_return std::nullopt;
+    co_return pages;
+}
+
+} // namespace quendral

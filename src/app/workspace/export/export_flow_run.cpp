@@ -1,0 +1,283 @@
+// The export run, the redaction log and the hand-over.
+#include "workspace/export/export_flow_controller.h"
+
+#include "services/clock.h"
+#include "services/export/export_exception.h"
+#include "services/log_categories.h"
+#include "services/settings/redaction_settings.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/export/export_files.h"
+#include "workspace/export/export_texts.h"
+#include "workspace/export/printer.h"
+#include "workspace/export/sharer.h"
+#include "workspace/workspace_controller.h"
+
+#include <QSet>
+
+namespace quendral {
+
+namespace {
+
+// Thrown where a reset moved the document generation; ends the export without a message.
+struct FlowStopped {};
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromStdString(error.what());
+}
+
+// Setting writes the sheet starts and nobody awaits: a refused store is only logged.
+QCoro::Task<> logIfFails(QCoro::Task<> write)
+{
+    try {
+        co_await std::move(write);
+    } catch (const std::exception &error) {
+        qCWarning(lcSettings).noquote() << "Settings: write failed:" << errorText(error);
+    }
+}
+
+} // namespace
+
+ExportFlowController::PageLists ExportFlowController::_buildPageLists(const QList<int> &pages, bool tagManual) const
+{
+    PageLists lists;
+    if (!m_workspace)
+        return lists;
+    CopilotBridge &bridge = m_workspace->bridge();
+    const QStringList &images = m_workspace->imagePaths();
+    for (int page : pages) {
+        lists.imagePaths.append(page >= 0 && page < images.size() ? images[page] : QString());
+        const ExportRects engine = bridge.getExportRects(page);
+        const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page);
+        const QList<PageRect> drawn = canvas ? canvas->activeManualRects() : QList<PageRect>();
+        if (tagManual)
+            bridge.tagManualRects(page, drawn);
+        QList<PageRect> rects = engine.rects + drawn;
+        QList<double> angles = engine.angles;
+        angles.resize(engine.rects.size() + drawn.size(), 0.0);
+
+        // What the page paints black is what the file must hide: a rectangle on screen that
+        // the store lacks would be written visible, so that export fails instead.
+        int expected = int(rects.size());
+        if (canvas) {
+            const QList<PageRect> painted = canvas->activeAiRects() + drawn;
+            const QSet<PageRect> listed(rects.cbegin(), rects.cend());
+            const qsizetype missing = std::count_if(painted.cbegin(), painted.cend(),
+                                                    [&listed](const PageRect &r) { return !listed.contains(r); });
+            if (missing > 0)
+                throw ExportException(QStringLiteral("page %1: %2 of the %3 black-outs it shows are not in the export list")
+                                          .arg(page + 1)
+                                          .arg(missing)
+                                          .arg(painted.size()));
+            expected = int(painted.size());
+        }
+        lists.rects.append(rects);
+        lists.angles.append(angles);
+        lists.expected.append(expected);
+    }
+    return lists;
+}
+
+QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages) const
+{
+    QList<RedactionLogPage> logPages;
+    if (!m_workspace)
+        return logPages;
+    for (int page : pages) {
+        const ExportRectsWithMeta meta = m_workspace->bridge().getExportRectsWithMeta(page);
+        RedactionLogPage entry;
+        entry.page = page + 1;
+        entry.rects = meta.rects;
+        entry.angles = meta.angles;
+        entry.categories = meta.categories;
+        entry.sources = meta.sources;
+        if (const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page)) {
+            for (const PageRect &rect : canvas->activeManualRects()) {
+                entry.rects.append(rect);
+                entry.angles.append(0.0);
+                entry.categories.append(QStringLiteral("manual"));
+                entry.sources.append(QStringLiteral("manual"));
+            }
+        }
+        const auto size = m_workspace->pageSizes().constFind(page);
+        if (size != m_workspace->pageSizes().cend()) {
+            entry.imageWidth = size->width();
+            entry.imageHeight = size->height();
+        }
+        logPages.append(entry);
+    }
+    return logPages;
+}
+
+QCoro::Task<std::optional<QString>> ExportFlowController::_generateCsvLog(QString fileName, QString pdfPath,
+                                                                          QList<int> pages)
+{
+    try {
+        const QString exportedAt = export_text::exportTimestamp(m_clock->now());
+        const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(pages));
+        const QString path = export_text::redactionLogPath(pdfPath);
+        export_files::writeReplacing(path, text.toUtf8());
+        co_return path;
+    } catch (const std::exception &error) {
+        qCWarning(lcExport).noquote() << "CSV log generation failed:" << errorText(error);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<int> pages, bool full)
+{
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    const ExportFlowServices services = m_services;
+    RedactionSettings *const settings = m_settings;
+    const QString fileName = fileNameOfPath(m_workspace->documentPath().value_or(QString()));
+    const std::optional<QString> libraryId = m_workspace->libraryDocumentId();
+    const bool unredactedCopy = safety == ExportSafety::unredactedCopy;
+
+    const QRect anchor = dialogs->anchor();
+    m_workspace->setExporting(true);
+    std::unique_ptr<ExportProgress> progress = dialogs->openProgress(QStringLiteral("Preparing export…"));
+    const auto check = [&flow] {
+        if (!flow.alive())
+            throw FlowStopped{};
+    };
+
+    try {
+        const PageLists lists = _buildPageLists(pages, full);
+        ExportProgress *const shown = progress.get();
+        ExportService::Progress onProgress = [shown](int done, int total) {
+            shown->setText(QStringLiteral("Exporting page %1 of %2…").arg(done).arg(total));
+        };
+        QCoro::Task<QString> building = services.generateImagePdf(lists.imagePaths, fileName, lists.expected,
+                                                                  std::move(onProgress), lists.angles, lists.rects,
+                                                                  unredactedCopy);
+        const QString pdfPath = co_await std::move(building);
+        check();
+
+        std::optional<QString> csvPath;
+        if (full) {
+            QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages);
+            csvPath = co_await std::move(logging);
+            check();
+        }
+        m_workspace->setLastExportPath(pdfPath);
+
+        if (full && libraryId) {
+            QCoro::Task<> recording = services.updateWithRedaction(*libraryId, pdfPath, unredactedCopy);
+            co_await std::move(recording);
+            check();
+            // A copy without black-outs never stands in for the original.
+            if (!unredactedCopy && settings->deleteOriginalAfterExport()) {
+                QCoro::Task<> deleting = services.deleteOriginalAfterExport(*libraryId);
+                co_await std::move(deleting);
+                check();
+            }
+        }
+
+        progress->close();
+        progress.reset();
+        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath);
+        co_await std::move(handing);
+    } catch (const FlowStopped &) {
+    } catch (const std::exception &error) {
+        const QString text = errorText(error);
+        if (full) {
+            qCWarning(lcExport).noquote() << "Export error:" << text;
+            if (flow.alive())
+                m_workspace->_showSnackBar(QStringLiteral("Export failed."));
+        } else {
+            qCWarning(lcExport).noquote() << "Raw export error:" << text;
+            if (flow.alive())
+                m_workspace->_showSnackBar(QStringLiteral("Export failed: ") + export_text::firstLine(text));
+        }
+    }
+    if (progress)
+        progress->close();
+    if (flow.workspace)
+        flow.workspace->setExporting(false);
+}
+
+QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath)
+{
+    const Flow flow = this->flow();
+    if (!flow.alive())
+        co_return;
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    const std::shared_ptr<Printer> printer = m_ports.printer;
+    const std::shared_ptr<Sharer> sharer = m_ports.sharer;
+    RedactionSettings *const settings = m_settings;
+
+    HandOverSheetModel model;
+    model.showCsvHint = !settings->csvLogHintShown();
+    model.includeCsvLog = [settings] { return settings->includeCsvLog(); };
+    model.setIncludeCsvLog = [settings](bool value) { logIfFails(settings->setIncludeCsvLog(value)); };
+    QCoro::Task<std::optional<HandOverChoice>> sheet = dialogs->handOver(std::move(model));
+    const std::optional<HandOverChoice> choice = co_await std::move(sheet);
+    if (!choice || !flow.alive())
+        co_return;
+    if (!settings->csvLogHintShown())
+        logIfFails(settings->markCsvHintShown());
+
+    switch (*choice) {
+    case HandOverChoice::save: {
+        QCoro::Task<> saving = saveCopies(flow, pdfPath, csvPath);
+        co_await std::move(saving);
+        break;
+    }
+    case HandOverChoice::print: {
+        PrintOutcome outcome = PrintOutcome::Unavailable;
+        if (printer) {
+            QCoro::Task<PrintOutcome> printing = printer->print(pdfPath);
+            outcome = co_await std::move(printing);
+        }
+        // Whatever the print program made of the file, the export itself succeeded.
+        if (outcome == PrintOutcome::Unavailable && flow.alive())
+            m_workspace->_showSnackBar(QStringLiteral("Printing is not available: install the cups-client package."));
+        break;
+    }
+    case HandOverChoice::share: {
+        if (!sharer)
+            throw ExportException(QStringLiteral("No program to share files with."));
+        QStringList paths{pdfPath};
+        if (csvPath && settings->includeCsvLog())
+            paths.append(*csvPath);
+        QCoro::Task<> sharing = sharer->share(paths, anchor);
+        co_await std::move(sharing);
+        break;
+    }
+    }
+}
+
+QCoro::Task<> ExportFlowController::saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath)
+{
+    const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    RedactionSettings *const settings = m_settings;
+
+    QCoro::Task<std::optional<QString>> asking = dialogs->saveFile(
+        SaveRequest{QStringLiteral("Save Redacted PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), pdfPath});
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!chosen || !flow.alive())
+        co_return;
+    // The proposal is the exported file itself: it is already there.
+    if (!export_files::sameFile(*chosen, pdfPath))
+        export_files::copyReplacing(pdfPath, *chosen);
+
+    bool logSaved = false;
+    if (csvPath && settings->includeCsvLog()) {
+        QCoro::Task<std::optional<QString>> askingLog = dialogs->saveFile(
+            SaveRequest{QStringLiteral("Save Redaction Log"), QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"),
+                        export_text::redactionLogPath(*chosen)});
+        const std::optional<QString> logChosen = co_await std::move(askingLog);
+        if (!flow.alive())
+            co_return;
+        // The log never lands on a PDF: neither the one just saved nor the exported one.
+        if (logChosen && !export_files::sameFile(*logChosen, *chosen) && !export_files::sameFile(*logChosen, pdfPath)) {
+            if (!export_files::sameFile(*logChosen, *csvPath))
+                export_files::copyReplacing(*csvPath, *logChosen);
+            logSaved = true;
+        }
+    }
+    m_workspace->_showSnackBar(logSaved ? QStringLiteral("Saved PDF + redaction log")
+                                        : QStringLiteral("Saved to ") + fileNameOfPath(*chosen));
+}
+
+} // namespace quendral

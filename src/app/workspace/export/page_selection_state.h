@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quendral {
+
+// The ticks of the page-selection sheet: one per page, all set when it opens.
+class PageSelectionState {
+public:
+    explicit PageSelectionState(int pageCount) : _selected(pageCount, true) {}
+
+    int pageCount() const { return int(_selected.size()); }
+    bool isSelected(int page) const { return _selected.value(page); }
+    void setSelected(int page, bool selected);
+    void selectAll();
+    void selectNone();
+    bool _allSelected() const;
+    bool _noneSelected() const;
+    // "2 of 3 selected"
+    QString countLine() const;
+    // The ticked pages, ascending.
+    QList<int> chosen() const;
+
+private:
+    QList<bool> _selected;
+};
+
+} // namespace quendral

@@ -1,0 +1,344 @@
+#pragma once
+
+#include "await.h"
+#include "fake_delay.h"
+#include "services/ai/ai_service.h"
+#include "services/export/export_exception.h"
+#include "services/latch.h"
+#include "services/library/library_service.h"
+#include "services/pending_file_path.h"
+#include "services/settings/redaction_settings.h"
+#include "services/temp_folder.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/export/export_dialogs.h"
+#include "workspace/export/export_flow_controller.h"
+#include "workspace/export/printer.h"
+#include "workspace/export/sharer.h"
+#include "workspace/workspace_controller.h"
+#include "workspace/workspace_ports.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace extest {
+
+using namespace quendral;
+
+// A noisy PNG over the intake's 50,000-byte floor.
+inline QString writeNoisePng(const QString &path, int width = 200, int height = 260)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000u);
+    image.save(path, "PNG");
+    return path;
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The workspace's own ports: the file dialog picks the rig's pages, every prompt is answered yes.
+struct WorkspaceFakes : FileDialogs, Prompter, SnackBarHost, Navigator {
+    QStringList pick;
+    QStringList snacks;
+    QStringList prompts;
+    bool acknowledge_ = true;
+
+    QCoro::Task<QStringList> pickDocuments() override { co_return pick; }
+    QCoro::Task<bool> confirm(QString title, QString, QString, QString) override
+    {
+        prompts.append(title);
+        co_return true;
+    }
+    QCoro::Task<bool> acknowledge(QString title, QString, QString) override
+    {
+        prompts.append(title);
+        co_return acknowledge_;
+    }
+    void showSnackBar(const QString &text, std::chrono::milliseconds, bool) override { snacks.append(text); }
+    void clearSnackBars() override {}
+    bool canPop() const override { return false; }
+    void popTop() override {}
+    void popToFirst() override {}
+};
+
+struct FakeProgress : ExportProgress {
+    std::shared_ptr<QStringList> texts;
+    std::shared_ptr<bool> open;
+    void setText(const QString &text) override { texts->append(text); }
+    void close() override { *open = false; }
+    ~FakeProgress() override { *open = false; }
+};
+
+// The export's windows, answered from scripts and recorded. `onOpen` runs as each window
+// opens (before it answers), with its name: a test resets the document there.
+struct FakeDialogs : ExportDialogs {
+    QList<bool> answers; // in turn; none left answers no
+    QList<ExportQuestion> asked;
+    std::optional<QList<int>> pages; // none: dismissed; unset pickAll: the sheet's answer
+    bool pickAll = true;
+    int sheets = 0;
+    std::optional<HandOverChoice> choice; // none: dismissed
+    QList<HandOverSheetModel> handOvers;
+    QList<std::optional<QString>> saveAnswers;
+    QList<SaveRequest> saves;
+    QStringList progressTexts;
+    int progressOpened = 0;
+    std::shared_ptr<QStringList> texts = std::make_shared<QStringList>();
+    std::shared_ptr<bool> progressOpen = std::make_shared<bool>(false);
+    std::function<void(const QString &)> onOpen;
+    QStringList opened; // window names in order
+
+    void opening(const QString &name)
+    {
+        opened.append(name);
+        if (onOpen)
+            onOpen(name);
+    }
+
+    QCoro::Task<bool> ask(ExportQuestion question) override
+    {
+        asked.append(question);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        opening(question.title);
+        co_return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount) override
+    {
+        ++sheets;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        opening(QStringLiteral("pages"));
+        if (pickAll) {
+            QList<int> all;
+            for (int i = 0; i < pageCount; ++i)
+                all.append(i);
+            co_return all;
+        }
+        co_return pages;
+    }
+    std::unique_ptr<ExportProgress> openProgress(const QString &text) override
+    {
+        ++progressOpened;
+        *progressOpen = true;
+        texts->append(text);
+        auto progress = std::make_unique<FakeProgress>();
+        progress->texts = texts;
+        progress->open = progressOpen;
+        return progress;
+    }
+    QCoro::Task<std::optional<HandOverChoice>> handOver(HandOverSheetModel model) override
+    {
+        handOvers.append(model);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        opening(QStringLiteral("handOver"));
+        co_return choice;
+    }
+    QCoro::Task<std::optional<QString>> saveFile(SaveRequest request) override
+    {
+        saves.append(request);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        opening(request.title);
+        co_return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
+    }
+    QRect anchor() const override { return QRect(10, 20, 300, 400); }
+};
+
+struct FakePrinter : Printer {
+    PrintOutcome outcome = PrintOutcome::Sent;
+    QStringList printed;
+    QCoro::Task<PrintOutcome> print(QString pdfPath) override
+    {
+        printed.append(pdfPath);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return outcome;
+    }
+};
+
+struct FakeSharer : Sharer {
+    QList<QStringList> shared;
+    QList<QRect> anchors;
+    bool fails = false;
+    QCoro::Task<> share(QStringList paths, QRect anchor) override
+    {
+        shared.append(paths);
+        anchors.append(anchor);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (fails)
+            throw std::runtime_error("no program takes the files\nsecond line");
+    }
+};
+
+// The export service and the library as the flow calls them, recorded.
+struct FakeServices {
+    struct PdfCall {
+        QStringList imagePaths;
+        QString fileName;
+        QList<int> expected;
+        QList<QList<double>> angles;
+        QList<QList<PageRect>> rects;
+        bool unredactedCopy = false;
+    };
+    QList<PdfCall> pdfCalls;
+    QString outputFolder;
+    QString outputName = QStringLiteral("redacted_20260102-030405-doc.pdf");
+    std::optional<QString> pdfFailure;
+    std::shared_ptr<Latch> pdfGate;
+    QStringList library; // "update:<id>:<unredacted>", "delete:<id>"
+    bool updateFails = false;
+
+    ExportFlowServices services()
+    {
+        ExportFlowServices s;
+        s.generateImagePdf = [this](QStringList imagePaths, QString fileName, QList<int> expected,
+                                    ExportService::Progress onProgress, QList<QList<double>> angles,
+                                    QList<QList<PageRect>> rects, bool unredacted) -> QCoro::Task<QString> {
+            pdfCalls.append({imagePaths, fileName, expected, angles, rects, unredacted});
+            if (pdfGate) {
+                auto gate = pdfGate;
+                co_await gate->wait();
+            }
+            for (int i = 0; i < imagePaths.size(); ++i) {
+                if (onProgress)
+                    onProgress(i + 1, int(imagePaths.size()));
+            }
+            if (pdfFailure)
+                throw ExportException(*pdfFailure);
+            const QString path = outputFolder + QLatin1Char('/') + outputName;
+            writeText(path, "%PDF-1.4 exported");
+            co_return path;
+        };
+        s.updateWithRedaction = [this](QString id, QString, bool unredacted) -> QCoro::Task<> {
+            library.append(QStringLiteral("update:%1:%2").arg(id).arg(unredacted));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (updateFails)
+                throw std::runtime_error("index write refused");
+        };
+        s.deleteOriginalAfterExport = [this](QString id) -> QCoro::Task<> {
+            library.append(QStringLiteral("delete:%1").arg(id));
+            co_return;
+        };
+        return s;
+    }
+};
+
+// A scanned document of `pages` noise pages with fake OCR, and the export flow on fakes.
+struct Rig {
+    QTemporaryDir dir;
+    TempFolder temp{dir.filePath(QStringLiteral("tmp"))};
+    std::unique_ptr<LibraryService> library;
+    AiService ai;
+    PendingFilePath pending;
+    WorkspaceFakes ports;
+    std::unique_ptr<WorkspaceController> workspace;
+    std::unique_ptr<RedactionSettings> settings;
+    FakeClock clock;
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::shared_ptr<FakePrinter> printer = std::make_shared<FakePrinter>();
+    std::shared_ptr<FakeSharer> sharer = std::make_shared<FakeSharer>();
+    FakeServices services;
+    QSet<int> failingPages; // pages (from 1) whose OCR fails
+    ExportFlowController *flow = nullptr;
+
+    explicit Rig(int pages = 3, bool scan = true)
+    {
+        library = std::make_unique<LibraryService>(dir.filePath(QStringLiteral("library")));
+        test::await(library->init());
+        settings = std::make_unique<RedactionSettings>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        QDir().mkpath(path(QStringLiteral("Documents")));
+        services.outputFolder = path(QStringLiteral("Documents"));
+
+        WorkspaceServices ws;
+        ws.openPdf = [](QString) -> QCoro::Task<std::shared_ptr<PdfDocument>> {
+            throw std::runtime_error("no PDFs here");
+            co_return std::shared_ptr<PdfDocument>();
+        };
+        ws.renderPage = [](std::shared_ptr<PdfDocument>, int) -> QCoro::Task<QString> { co_return QString(); };
+        ws.extractText = [this](QString imagePath) -> QCoro::Task<OcrResult> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (failingPages.contains(int(workspace->imagePaths().indexOf(imagePath)) + 1))
+                throw std::runtime_error("OCR_ERROR: engine failed");
+            OcrResult result;
+            result.fullText = QStringLiteral("page text");
+            co_return result;
+        };
+        WorkspacePorts wp{&ports, &ports, &ports, &ports, nullptr};
+        workspace = std::make_unique<WorkspaceController>(std::move(ws), wp, *library, ai, pending, temp);
+        workspace->setOcrParallelism(1);
+        workspace->start();
+        for (int i = 0; i < pages; ++i)
+            ports.pick.append(writeNoisePng(path(QStringLiteral("page%1.png").arg(i + 1))));
+        open();
+        if (scan)
+            this->scan();
+        flow = new ExportFlowController(*workspace, services.services(), {dialogs, printer, sharer}, *settings, clock);
+    }
+
+    ~Rig()
+    {
+        // The flow is the workspace's child and goes with it.
+        workspace.reset();
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    void open() { test::await(workspace->_pickDocument()); }
+    void scan()
+    {
+        test::await(workspace->_runAiShield());
+        workspace->feedEngine();
+        // What the scan said is not the export's.
+        ports.snacks.clear();
+        ports.prompts.clear();
+    }
+    ManualRedactionCanvasState &canvas(int page) { return *workspace->canvasAt(page); }
+    CopilotBridge &bridge() { return workspace->bridge(); }
+    // Detected rectangles on a mounted page, recorded by the engine.
+    void detect(int page, const QList<PageRect> &rects, const QString &category = QStringLiteral("email"))
+    {
+        QList<FoundRect> found;
+        for (const PageRect &r : rects)
+            found.append({r, QStringLiteral("value")});
+        bridge().placeFoundRects(page, found, category);
+    }
+    // Rectangles the engine parks while the page's canvas is not mounted.
+    void park(int page, const QList<PageRect> &rects)
+    {
+        const QList<CanvasKey> keys = bridge().canvasKeys();
+        bridge().setCanvasKeys({});
+        detect(page, rects);
+        bridge().setCanvasKeys(keys);
+    }
+    void exportRedacted() { test::await(flow->_exportRedactedPdf()); }
+    void exportRaw() { test::await(flow->_exportRawPdf()); }
+    QStringList askedTitles() const
+    {
+        QStringList titles;
+        for (const ExportQuestion &q : dialogs->asked)
+            titles.append(q.title);
+        return titles;
+    }
+    QString lastSnack() const { return ports.snacks.isEmpty() ? QString() : ports.snacks.last(); }
+    QStringList documents() const { return QDir(services.outputFolder).entryList(QDir::Files, QDir::Name); }
+};
+
+} // namespace extest

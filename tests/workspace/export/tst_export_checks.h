@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class ExportChecksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void busyEngineShowsOnlyTheSnackBar();
+    void unfinishedPagesEndTheExport();
+    void ocrFailuresWarnFirstThenAsk();
+    void warningClosedWithoutAnswerEndsTheExport();
+    void negativeAnswerAtEachStepWritesNothing_data();
+    void negativeAnswerAtEachStepWritesNothing();
+    void completenessDialogListsEveryWarning();
+    void clearedPageOnlyOnItsOwnLine();
+    void removalBesidePendingRectanglesIsListed();
+    void safetyDecision_data();
+    void safetyDecision();
+    void singlePageNeedsNoSheet();
+    void chosenPagesAreExported();
+};

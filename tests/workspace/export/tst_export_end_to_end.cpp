@@ -1,0 +1,359 @@
+#include "tst_export_end_to_end.h"
+
+#include "channel/binary_messenger.h"
+#include "detection/intent_parser.h"
+#include "export_fixture.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/tesseract_ocr_engine.h"
+#include "services/ocr/ocr_service.h"
+#include "services/pdf/pdf_service.h"
+#include "workspace/export/export_texts.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtEndian>
+
+#include <poppler-qt6.h>
+
+using namespace extest;
+
+namespace {
+
+struct Pii {
+    int page; // 0-based
+    QString line;
+    QString value;
+    bool isName;
+    QList<QRectF> boxes; // each word's, in 300 dpi page pixels, from the font's metrics; filled as drawn
+};
+
+const QString kFont = QStringLiteral("DejaVu Sans");
+constexpr int kPixelSize = 50;
+constexpr int kLeft = 200;
+
+// The ink of `value` inside the box its metrics give, in a render of the input: the input's
+// word box at 300 dpi.
+QRect inkBox(const QImage &page, const QRectF &box)
+{
+    const QRect area = box.toAlignedRect().adjusted(-6, -6, 6, 6).intersected(page.rect());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 140)
+                ink = ink.united(QRect(x, y, 1, 1));
+    return ink;
+}
+
+// The share of the box's pixels that are black.
+double blackShare(const QImage &page, const QRect &box)
+{
+    const QRect area = box.intersected(page.rect());
+    if (area.isEmpty())
+        return 0;
+    qint64 black = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 50)
+                ++black;
+    return double(black) / double(qint64(area.width()) * area.height());
+}
+
+QImage render(Poppler::Document &document, int page, double dpi)
+{
+    std::unique_ptr<Poppler::Page> p = document.page(page);
+    return p ? p->renderToImage(dpi, dpi).convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+struct CsvRow {
+    int page = 0;
+    QString category;
+    QString source;
+    QRectF percent;
+};
+
+QList<CsvRow> readLog(const QString &path)
+{
+    QList<CsvRow> rows;
+    const QStringList lines = QString::fromUtf8(readAll(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool body = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("page,category"))) {
+            body = true;
+            continue;
+        }
+        if (!body)
+            continue;
+        const QStringList f = line.split(QLatin1Char(','));
+        if (f.size() != 7)
+            continue;
+        rows.append({f[0].toInt(), f[1], f[2], QRectF(f[3].toDouble(), f[4].toDouble(), f[5].toDouble(), f[6].toDouble())});
+    }
+    return rows;
+}
+
+// The workspace on real Poppler and real Tesseract behind the OCR channel; the export on the
+// real service into the rig's documents folder.
+struct RealRig {
+    QTemporaryDir dir;
+    TempFolder temp{dir.filePath(QStringLiteral("tmp"))};
+    PdfService pdf{temp};
+    std::shared_ptr<BinaryMessenger> hostEnd;
+    std::shared_ptr<BinaryMessenger> appEnd;
+    std::unique_ptr<LibraryService> library;
+    AiService ai;
+    PendingFilePath pending;
+    WorkspaceFakes ports;
+    std::unique_ptr<WorkspaceController> workspace;
+    std::unique_ptr<RedactionSettings> settings;
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    ExportFlowController *flow = nullptr;
+
+    RealRig()
+    {
+        std::tie(hostEnd, appEnd) = BinaryMessenger::createPair();
+        RegisterOcrChannel(hostEnd);
+        auto ocr = std::make_shared<OcrService>(appEnd);
+        library = std::make_unique<LibraryService>(dir.filePath(QStringLiteral("library")));
+        test::await(library->init());
+        settings = std::make_unique<RedactionSettings>(
+            std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        WorkspaceServices services;
+        services.openPdf = [this](QString path) { return pdf.openDocument(path); };
+        services.renderPage = [this](std::shared_ptr<PdfDocument> document, int n) {
+            return pdf.renderPageToImage(std::move(document), n);
+        };
+        services.extractText = [ocr](QString path) -> QCoro::Task<OcrResult> {
+            const std::shared_ptr<OcrService> keep = ocr;
+            co_return co_await keep->extractText(std::move(path));
+        };
+        WorkspacePorts wp{&ports, &ports, &ports, &ports, nullptr};
+        workspace = std::make_unique<WorkspaceController>(std::move(services), wp, *library, ai, pending, temp);
+        workspace->setOcrParallelism(2);
+        workspace->start();
+        QDir().mkpath(dir.filePath(QStringLiteral("Documents")));
+        flow = new ExportFlowController(*workspace, ExportFlowServices::real(*library, dir.filePath(QStringLiteral("Documents"))),
+                                        {dialogs, nullptr, nullptr}, *settings, Clock::system());
+        dialogs->answers = {true, true, true};
+    }
+    ~RealRig() { workspace.reset(); }
+
+    // Opens, scans, runs "Redact all PII" and exports; returns the PDF's path.
+    QString run(const QString &input, const std::function<void()> &beforeExport = {})
+    {
+        test::await(workspace->_openFileAtPath(input));
+        test::await(workspace->_runAiShield());
+        workspace->feedEngine();
+        for (int i = 0; i < workspace->imagePaths().size(); ++i)
+            workspace->buildPage(i);
+        const IntentResult result =
+            test::await(workspace->bridge().executeIntent(*parseRedactionIntent(QStringLiteral("Redact all PII"))));
+        Q_UNUSED(result);
+        if (beforeExport)
+            beforeExport();
+        test::await(flow->_exportRedactedPdf());
+        return workspace->lastExportPath().value_or(QString());
+    }
+};
+
+} // namespace
+
+void ExportEndToEndTest::initTestCase()
+{
+    TesseractOcrEngine probe;
+    if (!probe.init({QStringLiteral("eng")}))
+        QFAIL("the English Tesseract data is not installed");
+}
+
+void ExportEndToEndTest::letterPdfWithPii()
+{
+    RealRig rig;
+    const QString input = rig.dir.filePath(QStringLiteral("statement.pdf"));
+    QList<Pii> pii{
+        {0, QStringLiteral("Contact: john.smith@example.com"), QStringLiteral("john.smith@example.com"), false, {}},
+        {0, QStringLiteral("SSN: 123-45-6789"), QStringLiteral("123-45-6789"), false, {}},
+        {1, QStringLiteral("Phone: (312) 555-0148"), QStringLiteral("(312) 555-0148"), false, {}},
+        {1, QStringLiteral("Email: jane.doe@example.org"), QStringLiteral("jane.doe@example.org"), false, {}},
+        {2, QStringLiteral("Patient: Maria Lopez"), QStringLiteral("Maria Lopez"), true, {}},
+        {2, QStringLiteral("SSN: 987-65-4321"), QStringLiteral("987-65-4321"), false, {}},
+    };
+    const QStringList filler{QStringLiteral("Quarterly account statement"), QStringLiteral("Internal reference only"),
+                             QStringLiteral("Thank you for your business")};
+    QRectF drawnLine;
+    {
+        QPdfWriter writer(input);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        QFont font(kFont);
+        font.setPixelSize(kPixelSize);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font, &writer);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.drawText(QPointF(kLeft, 300), filler[page]);
+            if (page == 1)
+                drawnLine = QRectF(kLeft, 300 - metrics.ascent(), metrics.horizontalAdvance(filler[page]), metrics.height());
+            int y = 450;
+            for (Pii &p : pii) {
+                if (p.page != page)
+                    continue;
+                painter.drawText(QPointF(kLeft, y), p.line);
+                // Black-outs cover words, not the spaces between them.
+                qsizetype at = p.line.indexOf(p.value);
+                for (const QString &word : p.value.split(QLatin1Char(' '))) {
+                    at = p.line.indexOf(word, at);
+                    p.boxes.append(QRectF(kLeft + metrics.horizontalAdvance(p.line.left(at)), y - metrics.ascent(),
+                                          metrics.horizontalAdvance(word), metrics.height()));
+                    at += word.size();
+                }
+                y += 150;
+            }
+        }
+    }
+    std::unique_ptr<Poppler::Document> original = Poppler::Document::load(input);
+    QVERIFY(original);
+
+    const QRect drawn = drawnLine.toAlignedRect().adjusted(-8, -8, 8, 8);
+    const QString pdfPath = rig.run(input, [&] {
+        rig.workspace->canvasAt(1)->addDrawnRect(PageRect::fromXywh(drawn.x(), drawn.y(), drawn.width(), drawn.height()));
+    });
+    QVERIFY2(!pdfPath.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    QCOMPARE(rig.workspace->imagePaths().size(), 3);
+
+    std::unique_ptr<Poppler::Document> exported = Poppler::Document::load(pdfPath);
+    QVERIFY(exported);
+    QCOMPARE(exported->numPages(), 3);
+    QList<QImage> pages;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<Poppler::Page> page = exported->page(i);
+        QVERIFY(page->text(QRectF()).trimmed().isEmpty());
+        pages.append(render(*exported, i, 300));
+        QCOMPARE(pages.last().size(), QSize(2550, 3300));
+    }
+
+    for (const Pii &p : std::as_const(pii)) {
+        const QImage source = render(*original, p.page, 300);
+        double share = 1;
+        for (const QRectF &box : p.boxes) {
+            const QRect ink = inkBox(source, box);
+            QVERIFY2(ink.width() > 20, qPrintable(p.value));
+            share = std::min(share, blackShare(pages[p.page], ink));
+        }
+        QVERIFY2(share >= 0.98, qPrintable(QStringLiteral("%1 on page %2: %3 black").arg(p.value).arg(p.page + 1).arg(share)));
+    }
+    QVERIFY(blackShare(pages[1], drawn) >= 0.99);
+    // The filler of pages 1 and 3 is left as it was.
+    const QImage first = render(*original, 0, 300);
+    QVERIFY(blackShare(pages[0], inkBox(first, QRectF(kLeft, 240, 600, 80))) < 0.6);
+
+    const QList<CsvRow> rows = readLog(export_text::redactionLogPath(pdfPath));
+    for (int page = 0; page < 3; ++page) {
+        const qsizetype onPage = std::count_if(rows.cbegin(), rows.cend(), [page](const CsvRow &r) { return r.page == page + 1; });
+        const qsizetype expected = rig.workspace->bridge().getExportRects(page).rects.size() +
+                                   rig.workspace->canvasAt(page)->activeManualRects().size();
+        QCOMPARE(onPage, expected);
+    }
+    int manual = 0;
+    for (const CsvRow &row : rows) {
+        const QRectF box(row.percent.x() * 25.5, row.percent.y() * 33.0, row.percent.width() * 25.5,
+                         row.percent.height() * 33.0);
+        // One decimal of a percent is 2.6 pixels across and 3.3 down.
+        const QRect inner = box.toAlignedRect().adjusted(4, 4, -4, -4);
+        if (inner.isEmpty())
+            continue;
+        QVERIFY2(blackShare(pages[row.page - 1], inner) >= 0.99, qPrintable(row.category));
+        if (row.source == QLatin1String("Manual box")) {
+            ++manual;
+            QCOMPARE(row.category, QStringLiteral("Manual"));
+            QCOMPARE(row.page, 2);
+        }
+    }
+    QCOMPARE(manual, 1);
+}
+
+namespace {
+
+// JPEG bytes with an EXIF block whose only entry is the orientation.
+QByteArray withOrientation(const QByteArray &jpeg, quint16 orientation)
+{
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("MM\0*", 4);
+    const auto be32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const auto be16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    exif += be32(8) + be16(1);
+    exif += be16(0x0112) + be16(3) + be32(1) + be16(orientation) + be16(0);
+    exif += be32(0);
+    QByteArray segment = QByteArray("\xFF\xE1", 2) + be16(quint16(exif.size() + 2)) + exif;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+} // namespace
+
+void ExportEndToEndTest::orientationSixJpeg()
+{
+    RealRig rig;
+    // Upright, the page reads normally; it is stored turned a quarter to the left, and the
+    // orientation tag says to turn it back.
+    QImage upright(1275, 1650, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x) {
+            const int v = 232 + int(QRandomGenerator::global()->bounded(24));
+            upright.setPixel(x, y, qRgb(v, v, v));
+        }
+    const QString line = QStringLiteral("SSN: 123-45-6789");
+    const QString value = QStringLiteral("123-45-6789");
+    QRectF box;
+    {
+        QPainter painter(&upright);
+        QFont font(kFont);
+        font.setPixelSize(44);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QFontMetricsF metrics(font);
+        painter.drawText(QPointF(150, 400), QStringLiteral("Benefits enrolment form"));
+        painter.drawText(QPointF(150, 520), line);
+        box = QRectF(150 + metrics.horizontalAdvance(QStringLiteral("SSN: ")), 520 - metrics.ascent(),
+                     metrics.horizontalAdvance(value), metrics.height());
+    }
+    const QImage stored = upright.transformed(QTransform().rotate(-90));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(stored.save(&buffer, "JPG", 92));
+    }
+    const QString input = rig.dir.filePath(QStringLiteral("form.jpg"));
+    writeText(input, withOrientation(jpeg, 6));
+    QVERIFY(QFileInfo(input).size() >= 50'000);
+    {
+        QImageReader reader(input);
+        reader.setAutoTransform(true);
+        QCOMPARE(reader.read().size(), upright.size());
+    }
+
+    const QString pdfPath = rig.run(input);
+    QVERIFY2(!pdfPath.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    std::unique_ptr<Poppler::Document> exported = Poppler::Document::load(pdfPath);
+    QVERIFY(exported);
+    std::unique_ptr<Poppler::Page> page = exported->page(0);
+    const double dpi = 72.0 * upright.width() / page->pageSizeF().width();
+    const QImage out = render(*exported, 0, dpi);
+    QCOMPARE(out.size(), upright.size());
+    const QRect ink = inkBox(upright, box);
+    QVERIFY(ink.width() > 20);
+    QVERIFY2(blackShare(out, ink) >= 0.98, qPrintable(QString::number(blackShare(out, ink))));
+    QCOMPARE(rig.workspace->pageSizes().value(0), QSizeF(upright.size()));
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+
+class ExportEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void letterPdfWithPii();
+    void orientationSixJpeg();
+};

@@ -1,0 +1,221 @@
+#include "tst_export_run.h"
+
+#include "export_fixture.h"
+
+#include <QDir>
+#include <QTimeZone>
+
+using namespace extest;
+
+void ExportRunTest::listsTakeEngineThenDrawnRectangles()
+{
+    Rig rig(2);
+    const PageRect turned{100, 100, 200, 130};
+    OcrElement word;
+    word.text = QStringLiteral("value");
+    word.rect = turned;
+    word.angle = 0.25;
+    rig.bridge().setPageOcrElements({{word}, {}});
+    rig.detect(0, {{10, 10, 50, 30}, turned});
+    rig.canvas(0).addDrawnRect({300, 300, 340, 320});
+
+    const ExportFlowController::PageLists lists = rig.flow->_buildPageLists({0, 5}, true);
+    QCOMPARE(lists.imagePaths, (QStringList{rig.workspace->imagePaths()[0], QString()}));
+    QCOMPARE(lists.rects[0], (QList<PageRect>{{10, 10, 50, 30}, turned, {300, 300, 340, 320}}));
+    QCOMPARE(lists.angles[0], (QList<double>{0.0, 0.25, 0.0}));
+    QVERIFY(lists.rects[1].isEmpty());
+    QCOMPARE(lists.expected, (QList<int>{3, 0}));
+    QCOMPARE(rig.bridge().rectCategory(0, {300, 300, 340, 320}), QStringLiteral("manual"));
+    QCOMPARE(rig.bridge().rectSource(0, {300, 300, 340, 320}), QStringLiteral("manual"));
+
+    // The raw export leaves the engine's tags alone.
+    rig.canvas(1).addDrawnRect({1, 1, 9, 9});
+    rig.flow->_buildPageLists({1}, false);
+    QCOMPARE(rig.bridge().rectCategory(1, {1, 1, 9, 9}), std::nullopt);
+}
+
+void ExportRunTest::expectedCountsArePaintedCounts()
+{
+    Rig rig(2);
+    rig.detect(0, {{10, 10, 50, 30}, {60, 10, 90, 30}});
+    rig.canvas(0).removeAiRect({60, 10, 90, 30});
+    rig.park(0, {{100, 10, 140, 30}});
+    rig.canvas(1).addDrawnRect({5, 5, 40, 40});
+    rig.dialogs->answers = {true}; // the removal
+    rig.exportRedacted();
+    QCOMPARE(rig.services.pdfCalls.size(), 1);
+    // Page 1 paints one detected rectangle; the parked one is listed but not yet shown.
+    QCOMPARE(rig.services.pdfCalls.first().expected, (QList<int>{1, 1}));
+    QCOMPARE(rig.services.pdfCalls.first().rects[0], (QList<PageRect>{{10, 10, 50, 30}, {100, 10, 140, 30}}));
+}
+
+void ExportRunTest::storeMissingAPaintedRectangleFailsTheExport()
+{
+    Rig rig(2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Export error: page 2: 1 of the 1 black-outs")));
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.detect(1, {{10, 10, 50, 30}});
+    // The store forgets the page while its canvas still shows the rectangle black.
+    rig.bridge().clearExportRectsForPage(1);
+    rig.dialogs->answers = {true}; // "Page 2: all redactions cleared."
+    test::await(rig.settings->setDeleteOriginalAfterExport(true));
+    rig.exportRedacted();
+    QVERIFY(rig.services.pdfCalls.isEmpty());
+    QVERIFY(rig.services.library.isEmpty());
+    QVERIFY(rig.documents().isEmpty());
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QVERIFY(!rig.workspace->lastExportPath());
+    QVERIFY(!rig.workspace->isExporting());
+    QVERIFY(!*rig.dialogs->progressOpen);
+}
+
+void ExportRunTest::failurePathClosesEverything()
+{
+    Rig rig(2);
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.services.pdfFailure = QStringLiteral("Failed to prepare page 2: cannot read the page image\nmore");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: Failed to prepare page 2")));
+    bool exportingDuringBuild = false;
+    rig.services.pdfGate = std::make_shared<Latch>();
+    auto running = rig.flow->_exportRedactedPdf();
+    QTRY_COMPARE(rig.services.pdfCalls.size(), 1);
+    exportingDuringBuild = rig.workspace->isExporting() && *rig.dialogs->progressOpen;
+    rig.services.pdfGate->open();
+    test::await(std::move(running));
+    QVERIFY(exportingDuringBuild);
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QVERIFY(!rig.workspace->isExporting());
+    QVERIFY(!*rig.dialogs->progressOpen);
+    QVERIFY(!rig.workspace->lastExportPath());
+    QVERIFY(rig.services.library.isEmpty());
+    QVERIFY(rig.dialogs->handOvers.isEmpty());
+    QVERIFY(rig.documents().isEmpty());
+}
+
+void ExportRunTest::progressTextFollowsThePages()
+{
+    Rig rig(2);
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.exportRedacted();
+    QCOMPARE(*rig.dialogs->texts, (QStringList{QStringLiteral("Preparing export…"), QStringLiteral("Exporting page 1 of 2…"),
+                                               QStringLiteral("Exporting page 2 of 2…")}));
+    // Closed before the hand-over sheet opened.
+    QCOMPARE(rig.dialogs->opened.last(), QStringLiteral("handOver"));
+    QVERIFY(!*rig.dialogs->progressOpen);
+}
+
+void ExportRunTest::rawExportSkipsEngineLogAndLibrary()
+{
+    Rig rig(2, false);
+    rig.bridge().setPageTexts({QStringLiteral("a"), QStringLiteral("b")});
+    rig.bridge().beginRedactAllRun(); // unfinished pages the raw export never asks about
+    rig.bridge().passState().completenessWarnings.append(QStringLiteral("⚠ ignored"));
+    rig.canvas(0).addDrawnRect({5, 5, 40, 40});
+    rig.dialogs->choice = HandOverChoice::share;
+    rig.exportRaw();
+    QCOMPARE(rig.askedTitles(), QStringList());
+    QCOMPARE(rig.services.pdfCalls.size(), 1);
+    QCOMPARE(rig.services.pdfCalls.first().rects[0], (QList<PageRect>{{5, 5, 40, 40}}));
+    QCOMPARE(rig.bridge().rectCategory(0, {5, 5, 40, 40}), std::nullopt);
+    QCOMPARE(rig.documents(), QStringList{rig.services.outputName});
+    QVERIFY(rig.services.library.isEmpty());
+    QCOMPARE(rig.workspace->lastExportPath(), rig.path(QStringLiteral("Documents/")) + rig.services.outputName);
+    QCOMPARE(rig.sharer->shared, (QList<QStringList>{{*rig.workspace->lastExportPath()}}));
+    QVERIFY(!rig.workspace->isExporting());
+}
+
+void ExportRunTest::rawFailureNamesFirstLine()
+{
+    Rig rig(1, false);
+    rig.canvas(0).addDrawnRect({5, 5, 40, 40});
+    rig.services.pdfFailure = QStringLiteral("Cannot write the PDF file: disk full\nsecond line");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Raw export error: ")));
+    rig.dialogs->answers = {true};
+    rig.exportRaw();
+    QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Manual Redactions Only")});
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed: Cannot write the PDF file: disk full"));
+    QVERIFY(!rig.workspace->isExporting());
+}
+
+void ExportRunTest::libraryRecord_data()
+{
+    QTest::addColumn<bool>("unredacted");
+    QTest::addColumn<bool>("deleteSetting");
+    QTest::addColumn<bool>("recordFails");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("redacted, setting on: record then delete")
+        << false << true << false << QStringList{QStringLiteral("update:%1:0"), QStringLiteral("delete:%1")} << false;
+    QTest::newRow("redacted, setting off: record only") << false << false << false << QStringList{QStringLiteral("update:%1:0")}
+                                                        << false;
+    QTest::newRow("unredacted copy, setting on: recorded unredacted, original kept")
+        << true << true << false << QStringList{QStringLiteral("update:%1:1")} << false;
+    QTest::newRow("failing record: no delete, export fails")
+        << false << true << true << QStringList{QStringLiteral("update:%1:0")} << true;
+}
+
+void ExportRunTest::libraryRecord()
+{
+    QFETCH(bool, unredacted);
+    QFETCH(bool, deleteSetting);
+    QFETCH(bool, recordFails);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, failed);
+    Rig rig(1);
+    const QString id = rig.workspace->libraryDocumentId().value_or(QString());
+    QVERIFY(!id.isEmpty());
+    test::await(rig.settings->setDeleteOriginalAfterExport(deleteSetting));
+    if (!unredacted)
+        rig.detect(0, {{10, 10, 50, 30}});
+    rig.dialogs->answers = {true};
+    rig.services.updateFails = recordFails;
+    if (failed)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: index write refused")));
+    rig.exportRedacted();
+    for (QString &call : calls)
+        call = call.arg(id);
+    QCOMPARE(rig.services.library, calls);
+    QCOMPARE(rig.services.pdfCalls.first().unredactedCopy, unredacted);
+    QCOMPARE(rig.ports.snacks.contains(QStringLiteral("Export failed.")), failed);
+    QCOMPARE(rig.dialogs->handOvers.size(), failed ? 0 : 1);
+    // Written before the failure, so they stay.
+    QVERIFY(rig.workspace->lastExportPath());
+    QVERIFY(!rig.workspace->isExporting());
+}
+
+void ExportRunTest::logBesideThePdf()
+{
+    Rig rig(2);
+    rig.clock.current = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9), QTimeZone(-12600));
+    rig.detect(0, {{10, 10, 50, 30}}, QStringLiteral("ssn"));
+    rig.canvas(1).addDrawnRect({20, 40, 60, 80});
+    rig.exportRedacted();
+    const QString pdf = *rig.workspace->lastExportPath();
+    const QString log = rig.path(QStringLiteral("Documents/redacted_20260102-030405-doc_redaction_log.csv"));
+    QCOMPARE(rig.documents(), (QStringList{QFileInfo(pdf).fileName(), QFileInfo(log).fileName()}));
+    const QString text = QString::fromUtf8(readAll(log));
+    QVERIFY(text.contains(QStringLiteral("# File: page1.png\n")));
+    QVERIFY(text.contains(QStringLiteral("# Exported: 2026-03-05T14:07:09-03:30\n")));
+    const QSizeF size = rig.workspace->pageSizes().value(0);
+    QVERIFY(size.width() > 1);
+    QVERIFY(text.contains(QStringLiteral("\n1,SSN,Auto-detected,%1,").arg(ExportService::_formatPercent(10 / size.width() * 100))));
+    QVERIFY(text.contains(QStringLiteral("\n2,Manual,Manual box,")));
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+}
+
+void ExportRunTest::failedLogLeavesTheExportGoing()
+{
+    Rig rig(1);
+    rig.detect(0, {{10, 10, 50, 30}});
+    // A folder where the log would go: it cannot be written.
+    QVERIFY(QDir().mkpath(rig.path(QStringLiteral("Documents/redacted_20260102-030405-doc_redaction_log.csv"))));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^CSV log generation failed: ")));
+    test::await(rig.settings->setIncludeCsvLog(true));
+    rig.dialogs->choice = HandOverChoice::save;
+    rig.dialogs->saveAnswers = {rig.path(QStringLiteral("contract.pdf"))};
+    rig.exportRedacted();
+    QVERIFY(rig.workspace->lastExportPath());
+    QCOMPARE(rig.services.library.size(), 1);
+    QCOMPARE(rig.dialogs->saves.size(), 1);
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Saved to contract.pdf"));
+}

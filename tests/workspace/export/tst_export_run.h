@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+class ExportRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTakeEngineThenDrawnRectangles();
+    void expectedCountsArePaintedCounts();
+    void storeMissingAPaintedRectangleFailsTheExport();
+    void failurePathClosesEverything();
+    void progressTextFollowsThePages();
+    void rawExportSkipsEngineLogAndLibrary();
+    void rawFailureNamesFirstLine();
+    void libraryRecord_data();
+    void libraryRecord();
+    void logBesideThePdf();
+    void failedLogLeavesTheExportGoing();
+};

@@ -1,0 +1,116 @@
+#include "tst_export_texts.h"
+
+#include "workspace/export/export_texts.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace quendral;
+
+void ExportTextsTest::incompleteDetection_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one page keeps page singular") << QList<int>{1} << QStringLiteral(
+        "Detection did not finish on page 2. Nothing was exported.\n\nRun \"Redact all PII\" again to retry.");
+    QTest::newRow("pages 1 and 4 counted from 1, plural") << QList<int>{0, 3} << QStringLiteral(
+        "Detection did not finish on pages 1, 4. Nothing was exported.\n\nRun \"Redact all PII\" again to retry.");
+}
+
+void ExportTextsTest::incompleteDetection()
+{
+    QFETCH(QList<int>, pages);
+    QFETCH(QString, text);
+    QCOMPARE(export_text::incompleteDetection(pages), text);
+}
+
+void ExportTextsTest::unscannedPages_data()
+{
+    QTest::addColumn<QList<int>>("failed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one failed page says was") << QList<int>{3} << QStringLiteral(
+        "Page 3 was not scanned for sensitive information because OCR failed.\n\nExport anyway?");
+    QTest::newRow("two failed pages say were") << QList<int>{2, 5} << QStringLiteral(
+        "Pages 2, 5 were not scanned for sensitive information because OCR failed.\n\nExport anyway?");
+}
+
+void ExportTextsTest::unscannedPages()
+{
+    QFETCH(QList<int>, failed);
+    QFETCH(QString, text);
+    QCOMPARE(export_text::unscannedPages(failed), text);
+}
+
+void ExportTextsTest::removedRedactions_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QList<int>>("cleared");
+    QTest::addColumn<QString>("text");
+    const QString tail = QStringLiteral("\n\nThese items will be VISIBLE in the exported file.");
+    QTest::newRow("one removal singular") << 1 << QList<int>{2} << QList<int>{}
+                                          << QStringLiteral("You removed 1 redaction on page 2.") + tail;
+    QTest::newRow("three on two pages plural") << 3 << QList<int>{1, 4} << QList<int>{}
+                                               << QStringLiteral("You removed 3 redactions on pages 1, 4.") + tail;
+    QTest::newRow("two on one page: redactions, page") << 2 << QList<int>{3} << QList<int>{}
+                                                       << QStringLiteral("You removed 2 redactions on page 3.") + tail;
+    QTest::newRow("cleared pages only have their own lines")
+        << 0 << QList<int>{} << QList<int>{2, 3}
+        << QStringLiteral("Page 2: all redactions cleared.\nPage 3: all redactions cleared.") + tail;
+    QTest::newRow("removals then cleared") << 1 << QList<int>{1} << QList<int>{2}
+                                           << QStringLiteral("You removed 1 redaction on page 1.\nPage 2: all redactions cleared.") +
+                                                  tail;
+}
+
+void ExportTextsTest::removedRedactions()
+{
+    QFETCH(int, total);
+    QFETCH(QList<int>, pages);
+    QFETCH(QList<int>, cleared);
+    QFETCH(QString, text);
+    QCOMPARE(export_text::removedRedactions(total, pages, cleared), text);
+}
+
+void ExportTextsTest::exportTimestamp_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    const QDate date(2026, 3, 5);
+    const QTime time(14, 7, 9, 876);
+    QTest::newRow("+05:30 and no fraction") << QDateTime(date, time, QTimeZone(19800))
+                                            << QStringLiteral("2026-03-05T14:07:09+05:30");
+    QTest::newRow("-03:30 keeps the minutes unsigned")
+        << QDateTime(date, time, QTimeZone(-12600)) << QStringLiteral("2026-03-05T14:07:09-03:30");
+    QTest::newRow("zero offset is +00:00, never Z") << QDateTime(date, time, QTimeZone::utc())
+                                                    << QStringLiteral("2026-03-05T14:07:09+00:00");
+    QTest::newRow("-03:00") << QDateTime(date, time, QTimeZone(-10800))
+                            << QStringLiteral("2026-03-05T14:07:09-03:00");
+}
+
+void ExportTextsTest::exportTimestamp()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    QCOMPARE(export_text::exportTimestamp(time), text);
+}
+
+void ExportTextsTest::redactionLogPath_data()
+{
+    QTest::addColumn<QString>("pdf");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("lower-case .pdf replaced") << QStringLiteral("/d/contract.pdf") << QStringLiteral("/d/contract_redaction_log.csv");
+    QTest::newRow(".PDF in capitals replaced") << QStringLiteral("/d/SCAN.PDF") << QStringLiteral("/d/SCAN_redaction_log.csv");
+    QTest::newRow("no .pdf: appended, never the PDF's own name")
+        << QStringLiteral("/d/report") << QStringLiteral("/d/report_redaction_log.csv");
+    QTest::newRow("other suffix kept, log appended") << QStringLiteral("/d/report.txt")
+                                                     << QStringLiteral("/d/report.txt_redaction_log.csv");
+    QTest::newRow("only the final .pdf") << QStringLiteral("/d/a.pdf.pdf") << QStringLiteral("/d/a.pdf_redaction_log.csv");
+}
+
+void ExportTextsTest::redactionLogPath()
+{
+    QFETCH(QString, pdf);
+    QFETCH(QString, log);
+    QCOMPARE(export_text::redactionLogPath(pdf), log);
+    QVERIFY(export_text::redactionLogPath(pdf) != pdf);
+}

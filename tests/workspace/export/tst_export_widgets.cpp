@@ -1,0 +1,257 @@
+#include "tst_export_widgets.h"
+
+#include "await.h"
+#include "export_fixture.h"
+#include "workspace/document_picker_screen.h"
+#include "workspace/export/bottom_sheet.h"
+#include "workspace/export/export_flow_binding.h"
+#include "workspace/export/export_progress_dialog.h"
+#include "workspace/export/export_question_dialog.h"
+#include "workspace/export/hand_over_sheet.h"
+#include "workspace/export/page_selection_sheet.h"
+#include "workspace/export/widget_export_dialogs.h"
+#include "workspace/route_navigator.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+using namespace extest;
+
+namespace {
+
+struct Window {
+    QWidget window;
+    RouteNavigator navigator;
+    WidgetExportDialogs dialogs{&window, navigator};
+    Window()
+    {
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+BottomSheet *topSheet(Window &w)
+{
+    return qobject_cast<BottomSheet *>(w.navigator.top());
+}
+
+} // namespace
+
+void ExportWidgetsTest::pageSheetTicks()
+{
+    PageSelectionSheet sheet(3);
+    QList<int> continued;
+    connect(&sheet, &PageSelectionSheet::continued, this, [&](const QList<int> &pages) { continued = pages; });
+    QCOMPARE(sheet.countLabel()->text(), QStringLiteral("3 of 3 selected"));
+    QVERIFY(sheet.continueButton()->isEnabled());
+
+    sheet.noneButton()->click();
+    QCOMPARE(sheet.countLabel()->text(), QStringLiteral("0 of 3 selected"));
+    QVERIFY(!sheet.continueButton()->isEnabled());
+    QVERIFY(!sheet.pageBox(1)->isChecked());
+    sheet.continueButton()->click();
+    QVERIFY(continued.isEmpty());
+
+    sheet.pageBox(2)->click();
+    QCOMPARE(sheet.countLabel()->text(), QStringLiteral("1 of 3 selected"));
+    QVERIFY(sheet.continueButton()->isEnabled());
+    sheet.pageBox(0)->click();
+    sheet.continueButton()->click();
+    QCOMPARE(continued, (QList<int>{0, 2}));
+
+    sheet.allButton()->click();
+    QCOMPARE(sheet.countLabel()->text(), QStringLiteral("3 of 3 selected"));
+    QVERIFY(sheet.pageBox(1)->isChecked());
+    // "All" is dimmed while it already holds, "None" is not.
+    QVERIFY(sheet.allButton()->styleSheet().contains(QLatin1String("#64748B")));
+    QVERIFY(!sheet.noneButton()->styleSheet().contains(QLatin1String("#64748B")));
+    QVERIFY(sheet.allButton()->isEnabled() && sheet.noneButton()->isEnabled());
+}
+
+void ExportWidgetsTest::pageSheetThroughTheDialogs()
+{
+    Window w;
+    auto picking = w.dialogs.pickPages(40);
+    QTRY_VERIFY(topSheet(w));
+    BottomSheet *sheet = topSheet(w);
+    // Forty rows do not fit: the sheet stops at three quarters and scrolls.
+    QVERIFY(sheet->panel()->height() <= 450);
+    auto *content = sheet->findChild<PageSelectionSheet *>();
+    content->pageBox(0)->click();
+    content->continueButton()->click();
+    const std::optional<QList<int>> pages = test::await(std::move(picking));
+    QVERIFY(pages);
+    QCOMPARE(pages->size(), 39);
+    QCOMPARE(pages->first(), 1);
+}
+
+void ExportWidgetsTest::pageSheetDismissals_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tap outside") << QStringLiteral("outside");
+    QTest::newRow("drag the handle down") << QStringLiteral("drag");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("hand-over closes the top route") << QStringLiteral("route");
+}
+
+void ExportWidgetsTest::pageSheetDismissals()
+{
+    QFETCH(QString, how);
+    Window w;
+    auto picking = w.dialogs.pickPages(3);
+    QTRY_VERIFY(topSheet(w));
+    BottomSheet *sheet = topSheet(w);
+    if (how == QLatin1String("outside")) {
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(10, 10));
+    } else if (how == QLatin1String("drag")) {
+        QWidget *handle = sheet->findChild<QWidget *>(QStringLiteral("dragHandle"));
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 2));
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 120), handle->mapToGlobal(QPointF(5, 120)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+    } else if (how == QLatin1String("escape")) {
+        QTest::keyClick(sheet->findChild<PageSelectionSheet *>()->pageBox(0), Qt::Key_Escape);
+    } else {
+        w.navigator.popTop();
+    }
+    const std::optional<QList<int>> pages = test::await(std::move(picking));
+    QVERIFY(!pages);
+}
+
+void ExportWidgetsTest::questionDialogKeys()
+{
+    Window w;
+    ExportQuestion question{QStringLiteral("No Redactions Applied"), DialogIcon::error, QStringLiteral("body"), {}, {},
+                            QStringLiteral("Cancel"), QStringLiteral("Export unredacted copy"), ButtonAccent::red, true};
+    auto asking = w.dialogs.ask(question);
+    QTRY_VERIFY(qobject_cast<ExportQuestionDialog *>(w.navigator.top()));
+    auto *dialog = qobject_cast<ExportQuestionDialog *>(w.navigator.top());
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->noButton());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("body"))->textFormat(), Qt::PlainText);
+    // A click outside does nothing: the dialog is modal.
+    QVERIFY(dialog->isModal());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QCOMPARE(test::await(std::move(asking)), false);
+
+    question.focusNo = false;
+    question.notes = {QStringLiteral("⚠ <i>quoted</i> value")};
+    auto again = w.dialogs.ask(question);
+    QTRY_VERIFY(qobject_cast<ExportQuestionDialog *>(w.navigator.top()));
+    dialog = qobject_cast<ExportQuestionDialog *>(w.navigator.top());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("note"))->textFormat(), Qt::PlainText);
+    dialog->yesButton()->click();
+    QCOMPARE(test::await(std::move(again)), true);
+}
+
+void ExportWidgetsTest::progressDialogIgnoresEscape()
+{
+    Window w;
+    std::unique_ptr<ExportProgress> progress = w.dialogs.openProgress(QStringLiteral("Preparing export…"));
+    QPointer<ExportProgressDialog> dialog = qobject_cast<ExportProgressDialog *>(w.navigator.top());
+    QVERIFY(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->reject();
+    QVERIFY(dialog->isVisible());
+    progress->setText(QStringLiteral("Exporting page 1 of 2…"));
+    QCOMPARE(dialog->text(), QStringLiteral("Exporting page 1 of 2…"));
+    progress->close();
+    QTRY_VERIFY(!dialog);
+    progress->setText(QStringLiteral("after the end"));
+}
+
+void ExportWidgetsTest::handOverSheet()
+{
+    Window w;
+    bool include = false;
+    QList<bool> set;
+    HandOverSheetModel model{true, [&] { return include; }, [&](bool v) {
+                                 set.append(v);
+                                 include = v;
+                             }};
+    auto choosing = w.dialogs.handOver(model);
+    QTRY_VERIFY(topSheet(w));
+    auto *content = topSheet(w)->findChild<HandOverSheet *>();
+    QVERIFY(content->hint());
+    content->csvSwitch()->click();
+    QCOMPARE(set, QList<bool>{true});
+    QVERIFY(content->csvSwitch()->isChecked());
+    content->row(HandOverChoice::print)->click();
+    QCOMPARE(test::await(std::move(choosing)), std::optional<HandOverChoice>(HandOverChoice::print));
+
+    model.showCsvHint = false;
+    auto dismissing = w.dialogs.handOver(model);
+    QTRY_VERIFY(topSheet(w));
+    QVERIFY(!topSheet(w)->findChild<HandOverSheet *>()->hint());
+    QTest::mouseClick(topSheet(w), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(test::await(std::move(dismissing)), std::nullopt);
+}
+
+namespace {
+
+// A light page with a heading, noisy enough to pass the intake's size floor.
+QString writeLightPage(const QString &path, int number)
+{
+    QImage image(850, 1100, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int v = 235 + int(QRandomGenerator::global()->bounded(20));
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(80, 140), QStringLiteral("Page %1").arg(number));
+    painter.end();
+    image.save(path, "PNG");
+    return path;
+}
+
+} // namespace
+
+void ExportWidgetsTest::screenshots()
+{
+    const QString folder = qEnvironmentVariable("QUENDRAL_SCREENSHOT_DIR");
+    QTemporaryDir dir;
+    TempFolder temp(dir.filePath(QStringLiteral("tmp")));
+    LibraryService library(dir.filePath(QStringLiteral("library")));
+    test::await(library.init());
+    WorkspaceFakes ports;
+    for (int i = 1; i <= 3; ++i)
+        ports.pick.append(writeLightPage(dir.filePath(QStringLiteral("page%1.png").arg(i)), i));
+    WorkspaceServices services;
+    services.extractText = [](QString) -> QCoro::Task<OcrResult> {
+        OcrResult result;
+        result.fullText = QStringLiteral("page");
+        co_return result;
+    };
+    WorkspacePorts wp{&ports, nullptr, nullptr, nullptr, nullptr};
+    DocumentPickerScreen screen(std::move(services), library, wp);
+    screen.resize(1000, 760);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    attachExportFlow(screen, nullptr, nullptr, library);
+    test::await(screen.controller()._pickDocument());
+    test::await(screen.controller()._runAiShield());
+    QTest::qWait(50);
+    QList<FoundRect> found{{PageRect{80, 100, 300, 150}, QStringLiteral("Page 1")}};
+    screen.controller().bridge().placeFoundRects(0, found, QStringLiteral("names"));
+
+    screen.controller()._exportRedactedPdf();
+    QTRY_VERIFY(qobject_cast<BottomSheet *>(screen.navigator().top()));
+    auto *sheet = qobject_cast<BottomSheet *>(screen.navigator().top());
+    QVERIFY(sheet->objectName() == QLatin1String("pageSelectionSheet"));
+    QVERIFY(sheet->panel()->height() <= screen.height() * 3 / 4 + 1);
+    QTest::qWait(100);
+    if (!folder.isEmpty())
+        QVERIFY(screen.grab().save(folder + QStringLiteral("/export_page_selection.png")));
+    sheet->finish(BottomSheet::dismissed);
+    QTRY_VERIFY(!screen.controller().isExporting());
+    QTest::qWait(20);
+}

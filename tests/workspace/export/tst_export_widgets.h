@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QObject>
+
+class ExportWidgetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pageSheetTicks();
+    void pageSheetThroughTheDialogs();
+    void pageSheetDismissals_data();
+    void pageSheetDismissals();
+    void questionDialogKeys();
+    void progressDialogIgnoresEscape();
+    void handOverSheet();
+    void screenshots();
+};
