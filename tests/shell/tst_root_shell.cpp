@@ -158,9 +158,14 @@ void TestRootShell::pagesStackOverTheHome()
     app.state()._onSplashComplete(); // a rebuild under the page keeps the page on top
     QTRY_VERIFY(app.shell() != nullptr);
     QCOMPARE(app.currentWidget(), page);
-    app.popPage();
+    Navigator &navigator = app;
+    QVERIFY(navigator.canPop());
+    navigator.popTop();
     QCOMPARE(app.currentWidget(), app.homeView());
     QCOMPARE(app.pageCount(), 0);
+    QVERIFY(!navigator.canPop());
+    navigator.popTop(); // the home view stays
+    QCOMPARE(app.currentWidget(), app.homeView());
     // The settings hook opens its page over the live root, once the page is known.
     QuendralApp::setSettingsFactory({});
     QuendralApp::openSettings();

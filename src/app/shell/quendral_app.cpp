@@ -41,8 +41,14 @@ void QuendralApp::openSettings()
 
 void QuendralApp::closePages()
 {
-    while (liveRoot() && liveRoot()->pageCount() > 0)
-        liveRoot()->popPage();
+    if (liveRoot())
+        liveRoot()->popToFirst();
+}
+
+void QuendralApp::popToFirst()
+{
+    while (pageCount() > 0)
+        popPage();
 }
 
 QuendralApp::QuendralApp(bool showOnboarding, QuendralAppState::Dependencies dependencies, QWidget *parent)

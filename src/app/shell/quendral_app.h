@@ -2,6 +2,7 @@
 
 #include "friendly_error_view.h"
 #include "quendral_app_state.h"
+#include "workspace/workspace_ports.h"
 
 #include <QStackedWidget>
 
@@ -13,8 +14,9 @@ namespace quendral {
 class AppShell;
 
 // The root view: splash, onboarding, model-download page or the shell, as the state chooses,
-// and over them a stack of full pages (viewer, settings) that screens push and pop.
-class QuendralApp : public QStackedWidget {
+// and over them a stack of full pages (viewer, settings) that screens push and pop; as a
+// Navigator, the home view is its first route.
+class QuendralApp : public QStackedWidget, public Navigator {
     Q_OBJECT
 public:
     explicit QuendralApp(bool showOnboarding, QuendralAppState::Dependencies dependencies = {},
@@ -36,6 +38,10 @@ public:
     void pushPage(QWidget *page);
     void popPage();
     int pageCount() const { return count() - 1; }
+
+    bool canPop() const override { return pageCount() > 0; }
+    void popTop() override { popPage(); }
+    void popToFirst() override;
 
 private:
     void rebuild();
