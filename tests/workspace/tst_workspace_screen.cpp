@@ -7,6 +7,7 @@
 #include "workspace/page_pager.h"
 #include "workspace/toolbar_model.h"
 #include "workspace_fixture.h"
+#include "real_work_wait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,9 +19,6 @@ using namespace quendral;
 using namespace wstest;
 
 namespace {
-
-// Scans here run the real Tesseract engine; on a loaded machine they outlast QTRY's default 5 s.
-constexpr int kScanWait = 60000;
 
 // Holds every wait of "Redact all PII" between its steps until the test lets go.
 class HeldDelay final : public Delay {
@@ -216,7 +214,7 @@ void WorkspaceScreenTest::scanChipStartsScanAndDrawTogglesCurrentPage()
     ScreenRig s;
     QVERIFY(s.screen->dashboard()->isVisible());
     s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->toolbar()->isVisible(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->toolbar()->isVisible(), test::kRealWorkWait);
     QCOMPARE(s.screen->toolbar()->rowTexts(), (QStringList{"Scan", "Draw", "Fit", "Export"}));
     const auto chip = [&](const QString &label) {
         for (QToolButton *b : s.screen->toolbar()->findChildren<QToolButton *>())
@@ -225,28 +223,28 @@ void WorkspaceScreenTest::scanChipStartsScanAndDrawTogglesCurrentPage()
         return static_cast<QToolButton *>(nullptr);
     };
     chip(QStringLiteral("Scan"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(s.c().view() == WorkspaceView::results && !s.c().isProcessing(), kScanWait);
-    QTRY_COMPARE_WITH_TIMEOUT(s.screen->toolbar()->rowTexts(), (QStringList{"Draw", "Fit", "Export", "Redact"}), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().view() == WorkspaceView::results && !s.c().isProcessing(), test::kRealWorkWait);
+    QTRY_COMPARE_WITH_TIMEOUT(s.screen->toolbar()->rowTexts(), (QStringList{"Draw", "Fit", "Export", "Redact"}), test::kRealWorkWait);
     s.screen->pager()->jumpToPage(1);
     QCOMPARE(s.c().currentPage(), 1);
     chip(QStringLiteral("Draw"))->click();
     QVERIFY(s.c().canvasAt(1)->isDrawing());
     QVERIFY(!s.c().canvasAt(0)->isDrawing());
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->pager()->isLocked(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->pager()->isLocked(), test::kRealWorkWait);
     chip(QStringLiteral("Done"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!s.screen->pager()->isLocked(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.screen->pager()->isLocked(), test::kRealWorkWait);
 }
 
 void WorkspaceScreenTest::keysReachOnlyCurrentCanvas()
 {
     ScreenRig s;
     s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1), test::kRealWorkWait);
     s.c().canvasAt(0)->addDrawnRect({1, 1, 9, 9});
     s.c().canvasAt(1)->addDrawnRect({1, 1, 9, 9});
     s.screen->pager()->jumpToPage(1);
     QApplication::setActiveWindow(s.screen.get());
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1)->hasFocus(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1)->hasFocus(), test::kRealWorkWait);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(s.c().canvasAt(1)->drawnRects().size(), 0);
     QCOMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
@@ -260,10 +258,10 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
     // Real dialogs: pick through the controller's own intake with a hand-over.
     const QString page = writeBytes(s.rig.path(QStringLiteral("p.png")), 60'000);
     pendingFilePath().setValue(page);
-    QTRY_VERIFY_WITH_TIMEOUT(s.c().imagePaths().size() == 1 && !s.c().isProcessing(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().imagePaths().size() == 1 && !s.c().isProcessing(), test::kRealWorkWait);
     s.rig.ocr.failures[s.c().imagePaths()[0]] = QStringLiteral("OCR_ENGINE_UNAVAILABLE");
     auto scan = s.c()._runAiShield();
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->navigator().top(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->navigator().top(), test::kRealWorkWait);
     auto *dialog = qobject_cast<QDialog *>(s.screen->navigator().top());
     QVERIFY(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -287,10 +285,10 @@ void WorkspaceScreenTest::screenshots()
     };
     save(QStringLiteral("workspace_empty.png"));
     s.open({writePdf(s.rig.path(QStringLiteral("letter.pdf")), 2)});
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
     save(QStringLiteral("workspace_raw.png"));
     test::await(s.c()._runAiShield());
-    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), kScanWait);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
     s.c().canvasAt(0)->adoptHandOver(PendingRects{{}, {QStringLiteral("Page 1")}, {{300, 520, 1100, 720}}});
     s.c().canvasAt(0)->addDrawnRect({300, 900, 1500, 1000});
     save(QStringLiteral("workspace_results.png"));

@@ -13,6 +13,7 @@
 #include "workspace/chat/chat_bubble.h"
 #include "workspace/chat/chat_parts.h"
 #include "workspace/chat/copilot_chat.h"
+#include "real_work_wait.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -177,7 +178,7 @@ void ChatRealPartsTest::redactAllButtonOnTheRealEngine()
     rig.bridge->setCanvasKeys({});
     sheet = rig.openSheet();
     sheet->controller()._sendMessage(QStringLiteral("Redact all emails"));
-    QTRY_VERIFY(!sheet->controller().isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), test::kRealWorkWait);
     QCOMPARE(lastText(*sheet), reply_text::noDocument);
     delete sheet;
 }
@@ -189,19 +190,19 @@ void ChatRealPartsTest::busyEngineRefusesASecondSheet()
     rig.bridge->setDelay(&held);
     QPointer<CopilotChat> first = rig.openSheet();
     QTest::mouseClick(first->redactAllButton(), Qt::LeftButton);
-    QTRY_VERIFY(!held.held.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!held.held.empty(), test::kRealWorkWait);
     QVERIFY(rig.bridge->busy());
     first->closeButton()->click();
-    QTRY_VERIFY(!first);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, test::kRealWorkWait);
 
     QPointer<CopilotChat> second = rig.openSheet();
     second->controller()._sendMessage(QStringLiteral("Redact all emails"));
-    QTRY_VERIFY(!second->controller().isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!second->controller().isSending(), test::kRealWorkWait);
     QCOMPARE(lastText(*second), QStringLiteral("Another command is still running. Try again when it has finished."));
 
     // The first sheet's run goes on to its end and its black-outs land.
     held.releaseAll();
-    QTRY_VERIFY(!rig.bridge->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.bridge->busy(), test::kRealWorkWait);
     QCOMPARE(rig.painted(), rig.expectedRects());
     QCOMPARE(second->controller().messages().size(), 2);
     delete second;
@@ -215,7 +216,7 @@ void ChatRealPartsTest::modelServiceGuardsTheAnswer()
         return ScriptedModelRuntime::Reply{QStringLiteral(" Hi! You said: ") + message + QStringLiteral("\\nBye "), 0ms, {}};
     };
     rig.chat->_sendMessage(QStringLiteral("  Good Morning "));
-    QTRY_VERIFY(!rig.chat->isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.chat->isSending(), test::kRealWorkWait);
     QCOMPARE(rig.chat->messages().last().text, QStringLiteral("Hi! You said: Good Morning\nBye"));
     QCOMPARE(rig.runtime->chats.size(), std::size_t(1));
     const ScriptedModelRuntime::ChatRecord &record = rig.runtime->chats.front();
@@ -232,11 +233,11 @@ void ChatRealPartsTest::modelServiceGuardsTheAnswer()
         return ScriptedModelRuntime::Reply{{}, 0ms, ModelRuntimeError(QStringLiteral("decode failed"))};
     };
     rig.chat->_sendMessage(QStringLiteral("Hello"));
-    QTRY_VERIFY(!rig.chat->isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.chat->isSending(), test::kRealWorkWait);
     QVERIFY(rig.chat->messages().last().text.startsWith(QLatin1String("I'm your Quendral Assistant")));
     QVERIFY(rig.ai->inferenceDisabled());
     rig.chat->_sendMessage(QStringLiteral("Hello again"));
-    QTRY_VERIFY(!rig.chat->isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.chat->isSending(), test::kRealWorkWait);
     QCOMPARE(rig.runtime->chats.size(), std::size_t(2));
 }
 
@@ -254,7 +255,7 @@ void ChatRealPartsTest::modelServiceTimeOutEndsInference()
     QVERIFY(rig.chat->isSending());
     rig.delay.advance(1ms);
     settle();
-    QTRY_VERIFY(!rig.chat->isSending());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.chat->isSending(), test::kRealWorkWait);
     QVERIFY(rig.chat->messages().last().text.startsWith(QLatin1String("I'm your Quendral Assistant")));
     QVERIFY(rig.ai->inferenceDisabled());
 }

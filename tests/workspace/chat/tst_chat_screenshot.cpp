@@ -6,6 +6,7 @@
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/chat/copilot_chat.h"
 #include "workspace/document_picker_screen.h"
+#include "real_work_wait.h"
 
 #include <QTest>
 
@@ -29,7 +30,7 @@ void ChatScreenshotTest::sheetOverResults()
     base.ports.pick = {wstest::writePdf(base.path(QStringLiteral("letter.pdf")), 2)};
     test::await(screen.controller()._pickDocument());
     test::await(screen.controller()._runAiShield());
-    QTRY_VERIFY(screen.canvasWidget(0) && screen.canvasWidget(0)->isImageLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canvasWidget(0) && screen.canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
     screen.controller().canvasAt(0)->adoptHandOver(PendingRects{{}, {QStringLiteral("Page 1")}, {{300, 520, 1100, 720}}});
 
     ChatRig chat;

@@ -11,6 +11,7 @@
 #include "workspace/export/page_selection_sheet.h"
 #include "workspace/export/widget_export_dialogs.h"
 #include "workspace/route_navigator.h"
+#include "real_work_wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -244,7 +245,7 @@ void ExportWidgetsTest::screenshots()
     screen.controller().bridge().placeFoundRects(0, found, QStringLiteral("names"));
 
     screen.controller()._exportRedactedPdf();
-    QTRY_VERIFY(qobject_cast<BottomSheet *>(screen.navigator().top()));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BottomSheet *>(screen.navigator().top()), test::kRealWorkWait);
     auto *sheet = qobject_cast<BottomSheet *>(screen.navigator().top());
     QVERIFY(sheet->objectName() == QLatin1String("pageSelectionSheet"));
     QVERIFY(sheet->panel()->height() <= screen.height() * 3 / 4 + 1);
@@ -252,6 +253,6 @@ void ExportWidgetsTest::screenshots()
     if (!folder.isEmpty())
         QVERIFY(screen.grab().save(folder + QStringLiteral("/export_page_selection.png")));
     sheet->finish(BottomSheet::dismissed);
-    QTRY_VERIFY(!screen.controller().isExporting());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.controller().isExporting(), test::kRealWorkWait);
     QTest::qWait(20);
 }
