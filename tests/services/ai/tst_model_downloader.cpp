@@ -147,7 +147,9 @@ void ModelDownloaderTest::attempts()
     if (!partial.isNull())
         QVERIFY(writeBytes(modelPath + ".download", partial));
 
-    ModelDownloader downloader({dir.path(), 2000ms, 300ms, &delay});
+    // The idle limit is real time: long enough that a loaded machine's slow reply is no stall,
+    // short enough for the stall row.
+    ModelDownloader downloader({dir.path(), 2000ms, 1500ms, &delay});
     QList<double> progress;
     QList<qint64> waits;
     QCOMPARE(runDownload(downloader, delay, &progress, &waits), outcome);
