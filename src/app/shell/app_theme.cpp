@@ -1,5 +1,6 @@
 #include "app_theme.h"
 
+#include <QLabel>
 #include <QWidget>
 
 namespace quendral::theme {
@@ -27,6 +28,21 @@ void applyDark(QWidget *widget)
 {
     widget->setPalette(darkPalette());
     widget->setAutoFillBackground(true);
+}
+
+QLabel *plainLabel(const QString &text, int pixelSize, bool bold, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
 }
 
 } // namespace quendral::theme

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace quendral {
@@ -21,6 +23,8 @@ inline const QColor splashBackground{0xFF0F0F0F};
 QPalette darkPalette();
 // Dark palette, background filled, on the widget and its children.
 void applyDark(QWidget *widget);
+// A wrapping plain-text label in the given size, weight and colour.
+QLabel *plainLabel(const QString &text, int pixelSize, bool bold, const QColor &color, QWidget *parent);
 } // namespace theme
 
 } // namespace quendral

@@ -19,22 +19,9 @@
 
 namespace quendral {
 
-namespace {
+using theme::plainLabel;
 
-QLabel *plainLabel(const QString &text, int pixelSize, bool bold, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+namespace {
 
 QWidget *card(QWidget *parent)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "await.h"
 #include "fake_backend.h"
 #include "fake_delay.h"
 #include "shell/account/backend_client.h"
+#include "shell/account/supabase_guard.h"
 
 #include <QObject>
 #include <QTest>
@@ -32,6 +34,18 @@ struct AccountRig {
     }
     static QString anonKey() { return tokenWithRole(QStringLiteral("anon")); }
 };
+
+// A client behind a ready guard, as the pages find it.
+inline std::shared_ptr<BackendClient> guardedClient(AccountRig &rig)
+{
+    auto client = std::make_shared<BackendClient>(rig.options());
+    test::await(client->initialize());
+    SupabaseGuard::setObtain([client] { return client; });
+    SupabaseGuard::markReady();
+    return client;
+}
+
+inline FakeBackend::Answer refusal(int status, const char *body) { return {status, "application/json", body}; }
 
 // Collects the events a listener hears.
 class EventLog : public QObject {

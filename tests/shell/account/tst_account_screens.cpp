@@ -37,17 +37,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<BackendClient> guardedClient(AccountRig &rig)
-{
-    auto client = std::make_shared<BackendClient>(rig.options());
-    test::await(client->initialize());
-    SupabaseGuard::setObtain([client] { return client; });
-    SupabaseGuard::markReady();
-    return client;
-}
-
-FakeBackend::Answer refusal(int status, const char *body) { return {status, "application/json", body}; }
-
 // The root's page stack in small: a home page and the pages pushed over it.
 struct Pages {
     QStackedWidget stack;

@@ -17,22 +17,6 @@ using namespace quendral;
 using namespace quendral::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-// A client behind a ready guard, as the pages find it.
-std::shared_ptr<BackendClient> guardedClient(AccountRig &rig)
-{
-    auto client = std::make_shared<BackendClient>(rig.options());
-    test::await(client->initialize());
-    SupabaseGuard::setObtain([client] { return client; });
-    SupabaseGuard::markReady();
-    return client;
-}
-
-FakeBackend::Answer refusal(int status, const char *body) { return {status, "application/json", body}; }
-
-} // namespace
-
 void AccountStatesTest::cleanup() { SupabaseGuard::reset(); }
 
 void AccountStatesTest::signInValidation_data()

@@ -57,21 +57,6 @@ void applyPage(QWidget *page)
     page->setPalette(palette);
 }
 
-QLabel *plainLabel(const QString &text, int pixelSize, bool bold, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *banner(const QColor &color, QWidget *parent)
 {
     auto *label = plainLabel(QString(), 14, false, color, parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/app_theme.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QString>
@@ -30,7 +32,7 @@ inline const QString lockGlyph = QStringLiteral("lock");
 QIcon glyphIcon(const QString &glyph, const QColor &color, int size = 20);
 
 void applyPage(QWidget *page);
-QLabel *plainLabel(const QString &text, int pixelSize, bool bold, const QColor &color, QWidget *parent);
+using theme::plainLabel;
 
 // A centred message on a box tinted and framed with the colour; hidden while there is none.
 QLabel *banner(const QColor &color, QWidget *parent);
