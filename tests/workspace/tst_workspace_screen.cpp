@@ -71,10 +71,7 @@ struct ScreenRig {
     std::unique_ptr<DocumentPickerScreen> screen;
     explicit ScreenRig(bool fakeDialogs = true)
     {
-        WorkspaceServices services;
-        services.openPdf = [this](QString path) { return rig.pdf.openDocument(path); };
-        services.renderPage = [this](std::shared_ptr<PdfDocument> d, int n) { return rig.pdf.renderPageToImage(d, n); };
-        services.extractText = rig.ocr.function();
+        WorkspaceServices services = rig.screenServices();
         WorkspacePorts ports;
         if (fakeDialogs) {
             ports.fileDialogs = &rig.ports;

@@ -208,6 +208,16 @@ struct Rig {
 
     QString path(const QString &name) const { return dir.filePath(name); }
     WorkspaceController &c() { return *controller; }
+
+    // The rig's PDF service and OCR, without the render gate, for a controller of one's own.
+    WorkspaceServices screenServices()
+    {
+        WorkspaceServices services;
+        services.openPdf = [this](QString path) { return pdf.openDocument(path); };
+        services.renderPage = [this](std::shared_ptr<PdfDocument> d, int n) { return pdf.renderPageToImage(d, n); };
+        services.extractText = ocr.function();
+        return services;
+    }
 };
 
 // Runs the loop until the condition holds (or fails the test after a while).

@@ -317,10 +317,7 @@ void ChatSheetTest::workspaceOpensAFreshSheet()
 void ChatSheetTest::handOverClosesTheSheet()
 {
     wstest::Rig base;
-    WorkspaceServices services;
-    services.openPdf = [&base](QString path) { return base.pdf.openDocument(path); };
-    services.renderPage = [&base](std::shared_ptr<PdfDocument> d, int n) { return base.pdf.renderPageToImage(d, n); };
-    services.extractText = base.ocr.function();
+    WorkspaceServices services = base.screenServices();
     WorkspacePorts ports;
     ports.fileDialogs = &base.ports;
     ports.prompter = &base.ports;

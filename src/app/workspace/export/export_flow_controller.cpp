@@ -169,16 +169,8 @@ QCoro::Task<> ExportFlowController::exportRedacted()
         }
     }
 
-    QCoro::Task<ExportSafety> deciding = _confirmExportSafety();
-    const ExportSafety safety = co_await std::move(deciding);
-    if (safety == ExportSafety::cancel || !flow.alive())
-        co_return;
-    QCoro::Task<std::optional<QList<int>>> picking = _pickPages();
-    const std::optional<QList<int>> pages = co_await std::move(picking);
-    if (!pages || !flow.alive())
-        co_return;
-    QCoro::Task<> running = run(flow, safety, *pages, true);
-    co_await std::move(running);
+    QCoro::Task<> finishing = confirmPickAndRun(flow, true);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> ExportFlowController::exportRaw()
@@ -188,6 +180,12 @@ QCoro::Task<> ExportFlowController::exportRaw()
     if (m_workspace->imagePaths().isEmpty() || !m_workspace->documentPath())
         co_return;
     const Flow flow = this->flow();
+    QCoro::Task<> finishing = confirmPickAndRun(flow, false);
+    co_await std::move(finishing);
+}
+
+QCoro::Task<> ExportFlowController::confirmPickAndRun(Flow flow, bool full)
+{
     QCoro::Task<ExportSafety> deciding = _confirmExportSafety();
     const ExportSafety safety = co_await std::move(deciding);
     if (safety == ExportSafety::cancel || !flow.alive())
@@ -196,7 +194,7 @@ QCoro::Task<> ExportFlowController::exportRaw()
     const std::optional<QList<int>> pages = co_await std::move(picking);
     if (!pages || !flow.alive())
         co_return;
-    QCoro::Task<> running = run(flow, safety, *pages, false);
+    QCoro::Task<> running = run(flow, safety, *pages, full);
     co_await std::move(running);
 }
 

@@ -101,6 +101,8 @@ private:
     };
     QCoro::Task<> exportRedacted();
     QCoro::Task<> exportRaw();
+    // The steps both exports end with: the safety check, the page choice, the run.
+    QCoro::Task<> confirmPickAndRun(Flow flow, bool full);
     QCoro::Task<> run(Flow flow, ExportSafety safety, QList<int> pages, bool full);
     QCoro::Task<> saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath);
     Flow flow() const;

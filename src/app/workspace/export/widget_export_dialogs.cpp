@@ -36,6 +36,17 @@ private:
     QPointer<ExportProgressDialog> m_dialog;
 };
 
+// Opens the sheet as a route and waits for its result; the sheet goes afterwards.
+QCoro::Task<int> showSheet(QPointer<BottomSheet> sheet, RouteNavigator &navigator)
+{
+    navigator.pushRoute(sheet);
+    sheet->open();
+    const int result = co_await qCoro(sheet.data(), &BottomSheet::finished);
+    if (sheet)
+        sheet->deleteLater();
+    co_return result;
+}
+
 } // namespace
 
 WidgetExportDialogs::WidgetExportDialogs(QWidget *screen, RouteNavigator &navigator)
@@ -66,11 +77,8 @@ QCoro::Task<std::optional<QList<int>>> WidgetExportDialogs::pickPages(int pageCo
         *chosen = pages;
         s->finish(1);
     });
-    m_navigator->pushRoute(sheet);
-    sheet->open();
-    const int result = co_await qCoro(sheet.data(), &BottomSheet::finished);
-    if (sheet)
-        sheet->deleteLater();
+    QCoro::Task<int> showing = showSheet(sheet, *m_navigator);
+    const int result = co_await std::move(showing);
     if (result == BottomSheet::dismissed)
         co_return std::nullopt;
     co_return *chosen;
@@ -95,11 +103,8 @@ QCoro::Task<std::optional<HandOverChoice>> WidgetExportDialogs::handOver(HandOve
     sheet->setObjectName(QStringLiteral("handOverSheet"));
     QObject::connect(content, &HandOverSheet::chosen, sheet,
                      [s = sheet.data()](HandOverChoice choice) { s->finish(int(choice)); });
-    m_navigator->pushRoute(sheet);
-    sheet->open();
-    const int result = co_await qCoro(sheet.data(), &BottomSheet::finished);
-    if (sheet)
-        sheet->deleteLater();
+    QCoro::Task<int> showing = showSheet(sheet, *m_navigator);
+    const int result = co_await std::move(showing);
     if (result == BottomSheet::dismissed)
         co_return std::nullopt;
     co_return HandOverChoice(result);
