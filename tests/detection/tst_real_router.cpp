@@ -6,8 +6,6 @@
 #include "services/ai/ai_service.h"
 #include "services/ai/process_runtime.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <vector>
@@ -78,17 +76,7 @@ private:
 
 void RealRouterTest::initTestCase()
 {
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    QProcess node;
-    node.start(QStringLiteral("node"), {QStringLiteral("-p"), QStringLiteral("process.versions.node.split('.')[0]")});
-    const bool nodeOk = node.waitForFinished(10000) && node.readAllStandardOutput().trimmed().toInt() >= 20;
-    const bool packagesOk = QFileInfo::exists(QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/node_modules/node-llama-cpp"));
-    if (!nodeOk || !packagesOk) {
-        const char *why = "the model runtime needs Node.js 20 and runtime/llm/node_modules (scripts/setup.sh)";
-        if (ci)
-            QFAIL(why);
-        QSKIP(why);
-    }
+    QUENDRAL_REQUIRE_MODEL_RUNTIME();
     qputenv("QUENDRAL_LLM_THREADS", "1");
     m_model = QDir(m_dir.path()).filePath(QStringLiteral("tiny.gguf"));
     QVERIFY(test::writeTinyGguf(m_model));

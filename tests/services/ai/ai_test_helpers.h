@@ -1,9 +1,9 @@
 #pragma once
 
+#include "file_bytes.h"
 #include "services/ai/ai_service.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -43,18 +43,6 @@ inline QString errorText(const std::exception_ptr &error)
         return QString::fromUtf8(e.what());
     }
     return {};
-}
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 } // namespace quendral::test

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QList>
 
 #include <cstring>
@@ -130,6 +132,17 @@ bool writeTinyGguf(const QString &path)
 
     QFile out(path);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(file) == file.size();
+}
+
+const char *modelRuntimeMissing()
+{
+    QProcess node;
+    node.start(QStringLiteral("node"), {QStringLiteral("-p"), QStringLiteral("process.versions.node.split('.')[0]")});
+    const bool nodeOk = node.waitForFinished(10000) && node.readAllStandardOutput().trimmed().toInt() >= 20;
+    const bool packagesOk = QFileInfo::exists(QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/node_modules/node-llama-cpp"));
+    if (nodeOk && packagesOk)
+        return nullptr;
+    return "the model runtime needs Node.js 20 and runtime/llm/node_modules (scripts/setup.sh)";
 }
 
 } // namespace quendral::test

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -54,17 +53,7 @@ ModelRuntimeError::Kind runtimeErrorKind(const std::exception_ptr &error)
 void ProcessRuntimeTest::initTestCase()
 {
     m_script = QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/llm_server.mjs");
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    QProcess node;
-    node.start(QStringLiteral("node"), {QStringLiteral("-p"), QStringLiteral("process.versions.node.split('.')[0]")});
-    const bool nodeOk = node.waitForFinished(10000) && node.readAllStandardOutput().trimmed().toInt() >= 20;
-    const bool packagesOk = QFileInfo::exists(QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/node_modules/node-llama-cpp"));
-    if (!nodeOk || !packagesOk) {
-        const char *why = "the model runtime needs Node.js 20 and runtime/llm/node_modules (scripts/setup.sh)";
-        if (ci)
-            QFAIL(why);
-        QSKIP(why);
-    }
+    QUENDRAL_REQUIRE_MODEL_RUNTIME();
     // The tiny model runs fastest on one thread, whatever else the machine is doing.
     qputenv("QUENDRAL_LLM_THREADS", "1");
     m_model = m_dir.filePath(QStringLiteral("tiny.gguf"));

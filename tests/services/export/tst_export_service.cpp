@@ -2,6 +2,7 @@
 
 #include "await.h"
 #include "box_geometry.h"
+#include "file_bytes.h"
 #include "pdf_tools.h"
 
 #include "services/export/export_service.h"
@@ -49,12 +50,6 @@ QString writeSolidImage(const QString &path, QSize size, QColor colour)
 }
 
 bool isInkColoured(QRgb c) { return qRed(c) > 90 && qRed(c) - qGreen(c) > 50; }
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

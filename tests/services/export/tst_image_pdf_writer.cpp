@@ -1,5 +1,6 @@
 #include "tst_image_pdf_writer.h"
 
+#include "file_bytes.h"
 #include "pdf_tools.h"
 
 #include "services/export/image_pdf_writer.h"
@@ -48,12 +49,6 @@ QByteArray withExifOrientation6(const QByteArray &jpeg)
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
     return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

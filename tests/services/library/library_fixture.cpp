@@ -100,14 +100,6 @@ QByteArray letterPdf(int pages) { return pdfOfPages(QList<QSizeF>(pages, QSizeF(
 
 QByteArray a4Pdf() { return pdfOfPages({QSizeF(595.28, 841.89)}); }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 void writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

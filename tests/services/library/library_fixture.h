@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_delay.h"
+#include "file_bytes.h"
 
 #include "services/library/library_file_system.h"
 #include "services/library/library_service.h"
@@ -68,7 +69,6 @@ QByteArray pdfOfPages(const QList<QSizeF> &pages);
 QByteArray letterPdf(int pages = 1);
 QByteArray a4Pdf();
 
-QByteArray readAll(const QString &path);
 void writeAll(const QString &path, const QByteArray &bytes);
 // JPEG or PNG bytes of a solid image of the given size.
 QByteArray encodedImage(const QSize &size, const char *format, QColor colour = QColor(40, 90, 200));

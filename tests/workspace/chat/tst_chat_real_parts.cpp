@@ -15,9 +15,7 @@
 #include "workspace/chat/copilot_chat.h"
 #include "real_work_wait.h"
 
-#include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -263,16 +261,7 @@ void ChatRealPartsTest::modelServiceTimeOutEndsInference()
 void ChatRealPartsTest::realModelProcessAnswers()
 {
     const QString script = QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/llm_server.mjs");
-    QProcess node;
-    node.start(QStringLiteral("node"), {QStringLiteral("-p"), QStringLiteral("process.versions.node.split('.')[0]")});
-    const bool nodeOk = node.waitForFinished(10000) && node.readAllStandardOutput().trimmed().toInt() >= 20;
-    const bool packagesOk = QFileInfo::exists(QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/node_modules/node-llama-cpp"));
-    if (!nodeOk || !packagesOk) {
-        const char *why = "the model runtime needs Node.js 20 and runtime/llm/node_modules (scripts/setup.sh)";
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL(why);
-        QSKIP(why);
-    }
+    QUENDRAL_REQUIRE_MODEL_RUNTIME();
     qputenv("QUENDRAL_LLM_THREADS", "1");
     QTemporaryDir dir;
     const QString model = dir.filePath(QStringLiteral("tiny.gguf"));
