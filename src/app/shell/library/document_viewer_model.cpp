@@ -11,7 +11,6 @@ namespace quendral {
 using namespace std::chrono_literals;
 
 using library_actions::isFile;
-using library_actions::reportCaught;
 
 DocumentViewerModel::DocumentViewerModel(LibraryService::Entry document, Ports ports, QObject *parent)
     : QObject(parent), _doc(std::move(document)), m_ports(std::move(ports)), m_library(m_ports.library)
@@ -237,12 +236,7 @@ std::optional<int> DocumentViewerModel::parsePageAnswer(const QString &answer, i
 
 QCoro::Task<> DocumentViewerModel::_loadPdf(bool forceOriginal)
 {
-    try {
-        auto loading = loadPdf(forceOriginal);
-        co_await std::move(loading);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(loadPdf(forceOriginal));
 }
 
 QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
@@ -306,12 +300,7 @@ QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
 
 QCoro::Task<> DocumentViewerModel::_switchToOriginal()
 {
-    try {
-        auto switching = switchToOriginal();
-        co_await std::move(switching);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(switchToOriginal());
 }
 
 QCoro::Task<> DocumentViewerModel::switchToOriginal()
@@ -344,12 +333,7 @@ QCoro::Task<> DocumentViewerModel::_switchToRedacted()
 
 QCoro::Task<> DocumentViewerModel::_jumpToPage()
 {
-    try {
-        auto jumping = jumpToPage();
-        co_await std::move(jumping);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(jumpToPage());
 }
 
 QCoro::Task<> DocumentViewerModel::jumpToPage()
@@ -368,12 +352,7 @@ QCoro::Task<> DocumentViewerModel::jumpToPage()
 
 QCoro::Task<> DocumentViewerModel::_shareDocument()
 {
-    try {
-        auto sharing = shareDocument();
-        co_await std::move(sharing);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(shareDocument());
 }
 
 QCoro::Task<> DocumentViewerModel::shareDocument()
@@ -389,12 +368,7 @@ QCoro::Task<> DocumentViewerModel::shareDocument()
 
 QCoro::Task<> DocumentViewerModel::_renameDocument()
 {
-    try {
-        auto renaming = renameDocument();
-        co_await std::move(renaming);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(renameDocument());
 }
 
 QCoro::Task<> DocumentViewerModel::renameDocument()
@@ -420,12 +394,7 @@ QCoro::Task<> DocumentViewerModel::renameDocument()
 
 QCoro::Task<> DocumentViewerModel::_deleteDocument()
 {
-    try {
-        auto deleting = deleteDocument();
-        co_await std::move(deleting);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(deleteDocument());
 }
 
 QCoro::Task<> DocumentViewerModel::deleteDocument()

@@ -15,6 +15,15 @@ void reportCaught()
     _reportFatalError(describeException(std::current_exception()));
 }
 
+QCoro::Task<> reported(QCoro::Task<> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        reportCaught();
+    }
+}
+
 bool isFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();

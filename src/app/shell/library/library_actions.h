@@ -26,6 +26,9 @@ inline const QString activeDeleteText = QStringLiteral("Close the document in th
 // Reports the exception being handled; the action it ended leaves the state as it was.
 void reportCaught();
 
+// The action, with an unexpected failure reported instead of thrown to its caller.
+QCoro::Task<> reported(QCoro::Task<> action);
+
 bool isFile(const QString &path);
 
 // Where a share sheet points: the widget's rect, or a fixed one when it gives none.

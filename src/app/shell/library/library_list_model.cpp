@@ -89,12 +89,7 @@ QCoro::Task<> LibraryListModel::_ensureInitialized()
 
 QCoro::Task<> LibraryListModel::_refresh()
 {
-    try {
-        auto starting = initAndRebuild();
-        co_await std::move(starting);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(initAndRebuild());
 }
 
 QCoro::Task<> LibraryListModel::initAndRebuild()
@@ -125,12 +120,7 @@ QCoro::Task<> LibraryListModel::_openDocument(LibraryService::Entry document)
 
 QCoro::Task<> LibraryListModel::_shareDocument(LibraryService::Entry document)
 {
-    try {
-        auto sharing = shareDocument(std::move(document));
-        co_await std::move(sharing);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(shareDocument(std::move(document)));
 }
 
 QCoro::Task<> LibraryListModel::shareDocument(LibraryService::Entry document)
@@ -147,12 +137,7 @@ QCoro::Task<> LibraryListModel::shareDocument(LibraryService::Entry document)
 
 QCoro::Task<> LibraryListModel::_deleteDocument(LibraryService::Entry document)
 {
-    try {
-        auto deleting = deleteDocument(std::move(document));
-        co_await std::move(deleting);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(deleteDocument(std::move(document)));
 }
 
 QCoro::Task<> LibraryListModel::deleteDocument(LibraryService::Entry document)
@@ -166,12 +151,7 @@ QCoro::Task<> LibraryListModel::deleteDocument(LibraryService::Entry document)
 
 QCoro::Task<> LibraryListModel::_clearAll()
 {
-    try {
-        auto clearing = clearAll();
-        co_await std::move(clearing);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(clearAll());
 }
 
 QCoro::Task<> LibraryListModel::clearAll()
