@@ -1,30 +1,16 @@
 #include "shell/library/document_viewer_model.h"
 
 #include "shell/guarded_zone.h"
+#include "shell/library/library_actions.h"
 #include "shell/library/library_texts.h"
 
 #include "services/log_categories.h"
-#include "workspace/export/sharer.h"
-
-#include <QFileInfo>
 
 namespace quendral {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-void reportCaught()
-{
-    _reportFatalError(describeException(std::current_exception()));
-}
-
-bool isFile(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-} // namespace
+using library_actions::isFile;
 
 DocumentViewerModel::DocumentViewerModel(LibraryService::Entry document, Ports ports, QObject *parent)
     : QObject(parent), _doc(std::move(document)), m_ports(std::move(ports)), m_library(m_ports.library)
@@ -53,6 +39,11 @@ bool DocumentViewerModel::showsToggle() const
     return !_isLoading && !_error && _doc->redactedFilePath.has_value() && m_library && m_library->hasOriginal(*_doc);
 }
 
+library_actions::Context DocumentViewerModel::context()
+{
+    return {this, m_library, m_ports.prompter, m_ports.snackBars};
+}
+
 QString DocumentViewerModel::pageLabel() const
 {
     return QStringLiteral("Page %1 of %2").arg(_currentPage + 1).arg(_totalPages);
@@ -72,11 +63,7 @@ QString DocumentViewerModel::lastSentLine() const
 
 QRect DocumentViewerModel::anchorRect() const
 {
-    const QRect fallback(QPoint(100, 100), QSize(200, 200));
-    if (!m_anchor)
-        return fallback;
-    const QRect rect = m_anchor();
-    return rect.isEmpty() ? fallback : rect;
+    return library_actions::anchorOr(m_anchor);
 }
 
 DocumentViewerModel::Slot DocumentViewerModel::pageSlot(int index) const
@@ -249,12 +236,7 @@ std::optional<int> DocumentViewerModel::parsePageAnswer(const QString &answer, i
 
 QCoro::Task<> DocumentViewerModel::_loadPdf(bool forceOriginal)
 {
-    try {
-        auto loading = loadPdf(forceOriginal);
-        co_await std::move(loading);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(loadPdf(forceOriginal));
 }
 
 QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
@@ -318,12 +300,7 @@ QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
 
 QCoro::Task<> DocumentViewerModel::_switchToOriginal()
 {
-    try {
-        auto switching = switchToOriginal();
-        co_await std::move(switching);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(switchToOriginal());
 }
 
 QCoro::Task<> DocumentViewerModel::switchToOriginal()
@@ -356,12 +333,7 @@ QCoro::Task<> DocumentViewerModel::_switchToRedacted()
 
 QCoro::Task<> DocumentViewerModel::_jumpToPage()
 {
-    try {
-        auto jumping = jumpToPage();
-        co_await std::move(jumping);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(jumpToPage());
 }
 
 QCoro::Task<> DocumentViewerModel::jumpToPage()
@@ -380,61 +352,23 @@ QCoro::Task<> DocumentViewerModel::jumpToPage()
 
 QCoro::Task<> DocumentViewerModel::_shareDocument()
 {
-    try {
-        auto sharing = shareDocument();
-        co_await std::move(sharing);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(shareDocument());
 }
 
 QCoro::Task<> DocumentViewerModel::shareDocument()
 {
     QPointer<DocumentViewerModel> self(this);
     const LibraryService::Entry entry = _doc;
-    QString relative;
-    if (!entry->redactedFilePath || !_showingRedacted) {
-        auto asking = m_ports.prompter->confirm(
-            QStringLiteral("Send Original"),
-            QStringLiteral("This will send the UNREDACTED original document, which may contain sensitive PII. "
-                           "Continue?"),
-            QStringLiteral("Cancel"), QStringLiteral("Send Anyway"));
-        const bool yes = co_await std::move(asking);
-        if (!yes || !self)
-            co_return;
-        relative = entry->originalFilePath;
-    } else {
-        relative = *entry->redactedFilePath;
-    }
-    const QString path = m_library ? m_library->resolve(relative) : QString();
-    if (!isFile(path)) {
-        m_ports.snackBars->showSnackBar(QStringLiteral("File not found."), 4s, false);
-        co_return;
-    }
-    const QRect anchor = anchorRect();
-    // Kept here, not in the model: the hand-over may outlive the viewer.
-    std::unique_ptr<Sharer> sharer = m_ports.sharer ? m_ports.sharer() : nullptr;
-    if (!sharer)
-        throw std::runtime_error("Sharing is not available.");
-    QPointer<LibraryService> library = m_library;
-    auto sharing = sharer->share(QStringList{path}, anchor);
-    co_await std::move(sharing);
-    if (!library)
-        co_return;
-    auto marking = library->markShared(entry->id);
-    co_await std::move(marking);
-    if (self)
+    const bool original = !entry->redactedFilePath || !_showingRedacted;
+    auto sharing = library_actions::share(context(), entry, original, m_ports.sharer, [this] { return anchorRect(); });
+    const bool shared = co_await std::move(sharing);
+    if (shared && self)
         Q_EMIT self->changed();
 }
 
 QCoro::Task<> DocumentViewerModel::_renameDocument()
 {
-    try {
-        auto renaming = renameDocument();
-        co_await std::move(renaming);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(renameDocument());
 }
 
 QCoro::Task<> DocumentViewerModel::renameDocument()
@@ -460,39 +394,15 @@ QCoro::Task<> DocumentViewerModel::renameDocument()
 
 QCoro::Task<> DocumentViewerModel::_deleteDocument()
 {
-    try {
-        auto deleting = deleteDocument();
-        co_await std::move(deleting);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(deleteDocument());
 }
 
 QCoro::Task<> DocumentViewerModel::deleteDocument()
 {
-    const LibraryService::Entry entry = _doc;
-    // The workspace would later record its export into an entry that is gone.
-    const auto blocked = [this, &entry] {
-        if (!m_library || m_library->activeDocumentId() != entry->id)
-            return false;
-        m_ports.snackBars->clearSnackBars();
-        m_ports.snackBars->showSnackBar(activeDeleteText, 4s, true);
-        return true;
-    };
-    if (blocked())
-        co_return;
     QPointer<DocumentViewerModel> self(this);
-    auto asking = m_ports.prompter->confirm(QStringLiteral("Delete Document"),
-                                            QStringLiteral("Delete \"%1\" and all associated files?\nThis cannot be undone.")
-                                                .arg(entry->title),
-                                            QStringLiteral("Cancel"), QStringLiteral("Delete"));
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self || blocked())
-        co_return;
-    QPointer<LibraryService> library = m_library;
-    auto deleting = library->deleteDocument(entry->id);
-    co_await std::move(deleting);
-    if (self)
+    auto deleting = library_actions::remove(context(), _doc);
+    const bool deleted = co_await std::move(deleting);
+    if (deleted && self)
         self->m_ports.navigator->popTop();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/library/library_actions.h"
 #include "shell/library/library_ports.h"
 #include "shell/library/viewer_rasteriser.h"
 
@@ -40,8 +41,7 @@ public:
     static inline const QString notFoundText = QStringLiteral("PDF file not found.");
     static inline const QString unopenableText = QStringLiteral("This document could not be opened.");
     static inline const QString bandText = QStringLiteral("Viewing unredacted original");
-    static inline const QString activeDeleteText =
-        QStringLiteral("Close the document in the Scanner tab before deleting it.");
+    static inline const QString activeDeleteText = library_actions::activeDeleteText;
 
     DocumentViewerModel(LibraryService::Entry document, Ports ports, QObject *parent = nullptr);
     ~DocumentViewerModel() override;
@@ -121,6 +121,7 @@ private:
     QCoro::Task<> deleteDocument();
     QCoro::Task<std::optional<RenderedImage>> render(int index, RenderKind kind);
     void closeFile();
+    library_actions::Context context();
 
     LibraryService::Entry _doc;
     Ports m_ports;

@@ -1,30 +1,15 @@
 #include "shell/library/library_list_model.h"
 
-#include "shell/guarded_zone.h"
+#include "shell/library/library_actions.h"
 #include "shell/library/library_colours.h"
 #include "shell/library/library_texts.h"
-
-#include "workspace/export/sharer.h"
-
-#include <QFileInfo>
 
 namespace quendral {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-void reportCaught()
-{
-    _reportFatalError(describeException(std::current_exception()));
-}
-
-bool isFile(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-} // namespace
+using library_actions::isFile;
+using library_actions::reportCaught;
 
 LibraryListModel::LibraryListModel(Ports ports, QObject *parent)
     : QObject(parent), m_ports(std::move(ports)), m_library(m_ports.library)
@@ -80,11 +65,12 @@ LibraryListModel::Row LibraryListModel::row(const LibraryDocument &document) con
 
 QRect LibraryListModel::anchorRect() const
 {
-    const QRect fallback(QPoint(100, 100), QSize(200, 200));
-    if (!m_anchor)
-        return fallback;
-    const QRect rect = m_anchor();
-    return rect.isEmpty() ? fallback : rect;
+    return library_actions::anchorOr(m_anchor);
+}
+
+library_actions::Context LibraryListModel::context()
+{
+    return {this, m_library, m_ports.prompter, m_ports.snackBars};
 }
 
 void LibraryListModel::showFloating(const QString &text)
@@ -103,12 +89,7 @@ QCoro::Task<> LibraryListModel::_ensureInitialized()
 
 QCoro::Task<> LibraryListModel::_refresh()
 {
-    try {
-        auto starting = initAndRebuild();
-        co_await std::move(starting);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(initAndRebuild());
 }
 
 QCoro::Task<> LibraryListModel::initAndRebuild()
@@ -139,96 +120,38 @@ QCoro::Task<> LibraryListModel::_openDocument(LibraryService::Entry document)
 
 QCoro::Task<> LibraryListModel::_shareDocument(LibraryService::Entry document)
 {
-    try {
-        auto sharing = shareDocument(std::move(document));
-        co_await std::move(sharing);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(shareDocument(std::move(document)));
 }
 
 QCoro::Task<> LibraryListModel::shareDocument(LibraryService::Entry document)
 {
     QPointer<LibraryListModel> self(this);
-    QString relative;
-    if (document->redactedFilePath) {
-        relative = *document->redactedFilePath;
-    } else {
-        // Nothing redacted to send: the same question as the viewer's before the original goes.
-        auto asking = m_ports.prompter->confirm(
-            QStringLiteral("Send Original"),
-            QStringLiteral("This will send the UNREDACTED original document, which may contain sensitive PII. "
-                           "Continue?"),
-            QStringLiteral("Cancel"), QStringLiteral("Send Anyway"));
-        const bool yes = co_await std::move(asking);
-        if (!yes || !self)
-            co_return;
-        relative = document->originalFilePath;
-    }
-    const QString path = m_library ? m_library->resolve(relative) : QString();
-    if (!isFile(path)) {
-        m_ports.snackBars->showSnackBar(QStringLiteral("File not found."), 4s, false);
-        co_return;
-    }
-    const QRect anchor = anchorRect();
-    std::unique_ptr<Sharer> sharer = m_ports.sharer ? m_ports.sharer() : nullptr;
-    if (!sharer)
-        throw std::runtime_error("Sharing is not available.");
-    QPointer<LibraryService> library = m_library;
-    auto sharing = sharer->share(QStringList{path}, anchor);
-    co_await std::move(sharing);
-    if (!library)
-        co_return;
-    auto marking = library->markShared(document->id);
-    co_await std::move(marking);
-    if (self)
+    // Nothing redacted to send: the same question as the viewer's before the original goes.
+    const bool original = !document->redactedFilePath;
+    auto sharing = library_actions::share(context(), std::move(document), original, m_ports.sharer,
+                                          [this] { return anchorRect(); });
+    const bool shared = co_await std::move(sharing);
+    if (shared && self)
         Q_EMIT self->changed();
 }
 
 QCoro::Task<> LibraryListModel::_deleteDocument(LibraryService::Entry document)
 {
-    try {
-        auto deleting = deleteDocument(std::move(document));
-        co_await std::move(deleting);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(deleteDocument(std::move(document)));
 }
 
 QCoro::Task<> LibraryListModel::deleteDocument(LibraryService::Entry document)
 {
-    // The workspace would later record its export into an entry that is gone.
-    const auto blocked = [this, &document] {
-        if (!m_library || m_library->activeDocumentId() != document->id)
-            return false;
-        showFloating(activeDeleteText);
-        return true;
-    };
-    if (blocked())
-        co_return;
     QPointer<LibraryListModel> self(this);
-    auto asking = m_ports.prompter->confirm(
-        QStringLiteral("Delete Document"),
-        QStringLiteral("Delete \"%1\" and all associated files?\nThis cannot be undone.").arg(document->title),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"));
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self || blocked())
-        co_return;
-    QPointer<LibraryService> library = m_library;
-    auto deleting = library->deleteDocument(document->id);
-    co_await std::move(deleting);
-    if (self)
+    auto deleting = library_actions::remove(context(), std::move(document));
+    const bool deleted = co_await std::move(deleting);
+    if (deleted && self)
         Q_EMIT self->changed();
 }
 
 QCoro::Task<> LibraryListModel::_clearAll()
 {
-    try {
-        auto clearing = clearAll();
-        co_await std::move(clearing);
-    } catch (...) {
-        reportCaught();
-    }
+    return library_actions::reported(clearAll());
 }
 
 QCoro::Task<> LibraryListModel::clearAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/library/library_actions.h"
 #include "shell/library/library_ports.h"
 
 #include "workspace/workspace_ports.h"
@@ -38,8 +39,7 @@ public:
         QString thumbnailPath;
     };
 
-    static inline const QString activeDeleteText =
-        QStringLiteral("Close the document in the Scanner tab before deleting it.");
+    static inline const QString activeDeleteText = library_actions::activeDeleteText;
     static inline const QString activeClearText =
         QStringLiteral("Close the document in the Scanner tab before clearing the library.");
 
@@ -74,6 +74,7 @@ private:
     QCoro::Task<> deleteDocument(LibraryService::Entry document);
     QCoro::Task<> clearAll();
     void showFloating(const QString &text);
+    library_actions::Context context();
 
     Ports m_ports;
     QPointer<LibraryService> m_library;
