@@ -23,6 +23,9 @@ namespace intent_test {
 
 using namespace quendral;
 
+// The line a reply ends with once bars were placed.
+inline const QString kBlackBars = QStringLiteral("\n\nBlack bars updated on the document image.");
+
 // A model file that is always there; the runtime is scripted, so nothing reads it.
 class PresentModelFile final : public ModelFileSource {
 public:

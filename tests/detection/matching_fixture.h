@@ -30,6 +30,18 @@ inline const QRegularExpression &entityPattern(const QString &type)
     return *quendral::_entityPatterns().value(type);
 }
 
+// Lines 40 pixels apart from the top, or the first ones centred at the given heights.
+inline OcrPageBuilder linesPage(const QStringList &lines, const QList<double> &centres = {})
+{
+    OcrPageBuilder page;
+    double y = 10;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        page.line(lines[i], i < centres.size() ? centres[i] - 10 : y);
+        y += 40;
+    }
+    return page;
+}
+
 // Hands the pages' words, lines and texts to the engine as opening a document does.
 inline void loadPages(quendral::CopilotBridge &bridge, const QList<OcrPageBuilder> &pages)
 {
