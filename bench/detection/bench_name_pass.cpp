@@ -4,6 +4,7 @@
 //   build/bench/detection/bench_name_pass
 // Counters: each phase's time as the pass logs it, and "longest_stretch_ms", the longest run
 // on the UI thread between two yields; above 100 ms the screen visibly stalls.
+#include "../../tests/detection/ocr_page_builder.h"
 #include "detection/copilot_bridge.h"
 #include "services/clock.h"
 
@@ -26,39 +27,15 @@ using namespace quendral;
 namespace {
 
 constexpr int kPages = 100;
-constexpr double kCharWidth = 10;
 
 struct Page {
-    QList<OcrElement> words;
-    QList<OcrElement> lines;
+    OcrPageBuilder ocr;
     QString text;
 };
 
 void addLine(Page &page, const QString &text, double y)
 {
-    const int index = int(page.lines.size());
-    OcrElement line;
-    line.text = text;
-    line.rect = {100, y, 100 + kCharWidth * double(text.size()), y + 20};
-    page.lines.append(line);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i) == u' ') {
-            ++i;
-            continue;
-        }
-        qsizetype end = text.indexOf(u' ', i);
-        if (end < 0)
-            end = text.size();
-        OcrElement word;
-        word.text = text.sliced(i, end - i);
-        word.rect = {100 + kCharWidth * double(i), y, 100 + kCharWidth * double(end), y + 20};
-        word.lineIndex = index;
-        word.charStart = int(i);
-        word.charEnd = int(end);
-        page.words.append(word);
-        i = end;
-    }
+    page.ocr.line(text, y);
     page.text += (page.text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
 }
 
@@ -142,9 +119,9 @@ void BM_NamePass(benchmark::State &state)
     for (int p = 0; p < kPages; ++p) {
         const Page page = makePage(rng);
         texts.append(page.text);
-        words.append(page.words);
-        lines.append(page.lines);
-        wordCount += page.words.size();
+        words.append(page.ocr.words);
+        lines.append(page.ocr.lines);
+        wordCount += page.ocr.words.size();
     }
     QLoggingCategory::installFilter(&enableDetectionDebug);
     g_previous = qInstallMessageHandler(&collectPhases);

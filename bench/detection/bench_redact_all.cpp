@@ -3,6 +3,7 @@
 //   build/bench/detection/bench_redact_all
 // "ms_per_page" is the run's time over its pages; the goal is well under 30 ms per page (1 %
 // of the ~3 s Tesseract takes for one 300-dpi page).
+#include "../../tests/detection/ocr_page_builder.h"
 #include "detection/copilot_bridge.h"
 #include "detection/redaction_intent.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -23,40 +24,15 @@ using namespace quendral;
 namespace {
 
 constexpr int kPages = 50;
-constexpr double kCharWidth = 10;
 
 struct Page {
-    QList<OcrElement> words;
-    QList<OcrElement> lines;
+    OcrPageBuilder ocr;
     QString text;
 };
 
-// Lays a line out at 10 pixels per character, a word per run of non-blanks.
 void addLine(Page &page, const QString &text, double y)
 {
-    const int index = int(page.lines.size());
-    OcrElement line;
-    line.text = text;
-    line.rect = {100, y, 100 + kCharWidth * double(text.size()), y + 20};
-    page.lines.append(line);
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i) == u' ') {
-            ++i;
-            continue;
-        }
-        qsizetype end = text.indexOf(u' ', i);
-        if (end < 0)
-            end = text.size();
-        OcrElement word;
-        word.text = text.sliced(i, end - i);
-        word.rect = {100 + kCharWidth * double(i), y, 100 + kCharWidth * double(end), y + 20};
-        word.lineIndex = index;
-        word.charStart = int(i);
-        word.charEnd = int(end);
-        page.words.append(word);
-        i = end;
-    }
+    page.ocr.line(text, y);
     page.text += (page.text.isEmpty() ? QString() : QStringLiteral("\n")) + text;
 }
 
@@ -129,7 +105,7 @@ void BM_RedactAllPii(benchmark::State &state)
     const std::vector<Page> &pages = document();
     qint64 words = 0;
     for (const Page &p : pages)
-        words += p.words.size();
+        words += p.ocr.words.size();
     double runMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -141,8 +117,8 @@ void BM_RedactAllPii(benchmark::State &state)
         QList<CanvasKey> keys;
         for (int p = 0; p < kPages; ++p) {
             texts.append(pages[p].text);
-            wordLists.append(pages[p].words);
-            lineLists.append(pages[p].lines);
+            wordLists.append(pages[p].ocr.words);
+            lineLists.append(pages[p].ocr.lines);
             canvases.push_back(std::make_unique<ManualRedactionCanvasState>(p));
             CopilotBridge *b = bridge.get();
             canvases.back()->setRemovalHooks({[b](int pg, const PageRect &r) { b->removeRect(pg, r); },

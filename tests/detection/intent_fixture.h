@@ -23,6 +23,9 @@ namespace intent_test {
 
 using namespace quendral;
 
+// The line a reply ends with once bars were placed.
+inline const QString kBlackBars = QStringLiteral("\n\nBlack bars updated on the document image.");
+
 // A model file that is always there; the runtime is scripted, so nothing reads it.
 class PresentModelFile final : public ModelFileSource {
 public:
@@ -173,20 +176,7 @@ struct IntentDoc {
     {
         pages = std::move(built);
         canvases.clear();
-        QList<QList<OcrElement>> words;
-        QList<QList<OcrElement>> lines;
-        QStringList texts;
-        for (const OcrPageBuilder &page : std::as_const(pages)) {
-            words.append(page.words);
-            lines.append(page.lines);
-            QStringList lineTexts;
-            for (const OcrElement &line : page.lines)
-                lineTexts.append(line.text);
-            texts.append(lineTexts.join(u'\n'));
-        }
-        bridge.setPageTexts(texts);
-        bridge.setPageOcrElements(words);
-        bridge.setPageOcrLines(lines);
+        loadPages(bridge, pages);
         bridge.setCanvasKeys({});
         if (mountAll) {
             for (int p = 0; p < pages.size(); ++p)
@@ -196,10 +186,7 @@ struct IntentDoc {
 
     ManualRedactionCanvasState &mount(int page)
     {
-        auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-        state->setRemovalHooks({[this](int p, const PageRect &r) { bridge.removeRect(p, r); },
-                                [this](int p, const PageRect &r) { bridge.restoreRect(p, r); },
-                                [this](int p, const PageRect &r) { return bridge.isRectRemoved(p, r); }});
+        auto state = wiredCanvas(bridge, page);
         ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
         QList<CanvasKey> keys;

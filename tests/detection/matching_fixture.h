@@ -30,6 +30,48 @@ inline const QRegularExpression &entityPattern(const QString &type)
     return *quendral::_entityPatterns().value(type);
 }
 
+// Lines 40 pixels apart from the top, or the first ones centred at the given heights.
+inline OcrPageBuilder linesPage(const QStringList &lines, const QList<double> &centres = {})
+{
+    OcrPageBuilder page;
+    double y = 10;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        page.line(lines[i], i < centres.size() ? centres[i] - 10 : y);
+        y += 40;
+    }
+    return page;
+}
+
+// Hands the pages' words, lines and texts to the engine as opening a document does.
+inline void loadPages(quendral::CopilotBridge &bridge, const QList<OcrPageBuilder> &pages)
+{
+    QList<QList<quendral::OcrElement>> words;
+    QList<QList<quendral::OcrElement>> lines;
+    QStringList texts;
+    for (const OcrPageBuilder &page : pages) {
+        words.append(page.words);
+        lines.append(page.lines);
+        QStringList lineTexts;
+        for (const quendral::OcrElement &line : page.lines)
+            lineTexts.append(line.text);
+        texts.append(lineTexts.join(u'\n'));
+    }
+    bridge.setPageTexts(texts);
+    bridge.setPageOcrElements(words);
+    bridge.setPageOcrLines(lines);
+}
+
+// A canvas state for the page with the bars the engine kept for it, wired to the engine as the
+// workspace wires it.
+inline std::unique_ptr<quendral::ManualRedactionCanvasState> wiredCanvas(quendral::CopilotBridge &bridge, int page)
+{
+    auto state = std::make_unique<quendral::ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
+    state->setRemovalHooks({[&bridge](int p, const quendral::PageRect &r) { bridge.removeRect(p, r); },
+                            [&bridge](int p, const quendral::PageRect &r) { bridge.restoreRect(p, r); },
+                            [&bridge](int p, const quendral::PageRect &r) { return bridge.isRectRemoved(p, r); }});
+    return state;
+}
+
 // An open document whose pages are built by OcrPageBuilder; pages can be mounted on real
 // canvas states wired to the engine as the workspace wires them.
 struct MatchingDoc {
@@ -42,28 +84,12 @@ struct MatchingDoc {
     void load(QList<OcrPageBuilder> builtPages)
     {
         pages = std::move(builtPages);
-        QList<QList<quendral::OcrElement>> words;
-        QList<QList<quendral::OcrElement>> lines;
-        QStringList texts;
-        for (const OcrPageBuilder &page : std::as_const(pages)) {
-            words.append(page.words);
-            lines.append(page.lines);
-            QStringList lineTexts;
-            for (const quendral::OcrElement &line : page.lines)
-                lineTexts.append(line.text);
-            texts.append(lineTexts.join(u'\n'));
-        }
-        bridge.setPageTexts(texts);
-        bridge.setPageOcrElements(words);
-        bridge.setPageOcrLines(lines);
+        loadPages(bridge, pages);
     }
 
     quendral::ManualRedactionCanvasState &mount(int page)
     {
-        auto state = std::make_unique<quendral::ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-        state->setRemovalHooks({[this](int p, const quendral::PageRect &r) { bridge.removeRect(p, r); },
-                                [this](int p, const quendral::PageRect &r) { bridge.restoreRect(p, r); },
-                                [this](int p, const quendral::PageRect &r) { return bridge.isRectRemoved(p, r); }});
+        auto state = wiredCanvas(bridge, page);
         quendral::ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
         QList<quendral::CanvasKey> keys;

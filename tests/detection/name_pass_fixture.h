@@ -2,6 +2,7 @@
 
 #include "await.h"
 #include "detection/copilot_bridge.h"
+#include "matching_fixture.h"
 #include "name_test_support.h"
 #include "services/ai/model_runtime.h"
 #include "services/latch.h"
@@ -92,20 +93,7 @@ struct NameDoc {
     {
         pages = std::move(built);
         canvases.clear();
-        QList<QList<OcrElement>> words;
-        QList<QList<OcrElement>> lines;
-        QStringList texts;
-        for (const OcrPageBuilder &page : std::as_const(pages)) {
-            words.append(page.words);
-            lines.append(page.lines);
-            QStringList lineTexts;
-            for (const OcrElement &line : page.lines)
-                lineTexts.append(line.text);
-            texts.append(lineTexts.join(u'\n'));
-        }
-        bridge.setPageTexts(texts);
-        bridge.setPageOcrElements(words);
-        bridge.setPageOcrLines(lines);
+        loadPages(bridge, pages);
         bridge.setCanvasKeys({});
         if (mountAll) {
             for (int p = 0; p < pages.size(); ++p)
@@ -115,11 +103,7 @@ struct NameDoc {
 
     void mount(int page)
     {
-        auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-        state->setRemovalHooks({[this](int p, const PageRect &r) { bridge.removeRect(p, r); },
-                                [this](int p, const PageRect &r) { bridge.restoreRect(p, r); },
-                                [this](int p, const PageRect &r) { return bridge.isRectRemoved(p, r); }});
-        canvases[page] = std::move(state);
+        canvases[page] = wiredCanvas(bridge, page);
         QList<CanvasKey> keys;
         for (int p = 0; p < pages.size(); ++p)
             keys.append(canvases.count(p) ? canvases[p].get() : nullptr);

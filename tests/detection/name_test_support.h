@@ -19,6 +19,15 @@ inline OcrPageBuilder namePage(const QString &spec)
     return page;
 }
 
+// The lines of pages separated by "#".
+inline QList<QList<quendral::OcrElement>> pageLinesOf(const QString &spec)
+{
+    QList<QList<quendral::OcrElement>> pages;
+    for (const QString &page : spec.split(u'#'))
+        pages.append(namePage(page).lines);
+    return pages;
+}
+
 inline QList<quendral::OcrElement> wordsOf(const QString &spec)
 {
     return namePage(spec).words;

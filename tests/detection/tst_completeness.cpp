@@ -23,17 +23,6 @@ OcrPageBuilder columnPage(const QString &heading, const QList<double> &centres, 
     return page;
 }
 
-OcrPageBuilder linesPage(const QStringList &lines)
-{
-    OcrPageBuilder page;
-    double y = 10;
-    for (const QString &line : lines) {
-        page.line(line, y);
-        y += 40;
-    }
-    return page;
-}
-
 QList<double> pendingCentres(MatchingDoc &doc, int page)
 {
     QList<double> centres;

@@ -11,19 +11,6 @@ using namespace intent_test;
 
 namespace {
 
-const QString kBlackBars = QStringLiteral("\n\nBlack bars updated on the document image.");
-
-OcrPageBuilder linesPage(const QStringList &lines)
-{
-    OcrPageBuilder page;
-    double y = 10;
-    for (const QString &line : lines) {
-        page.line(line, y);
-        y += 40;
-    }
-    return page;
-}
-
 // Two pages that a test's RecordingCanvases stand for.
 struct RecordedDoc {
     Model model;

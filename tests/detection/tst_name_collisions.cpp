@@ -10,15 +10,6 @@ using namespace quendral;
 
 namespace {
 
-// Pages separated by "#", lines by "|".
-QList<QList<OcrElement>> linesOfPages(const QString &spec)
-{
-    QList<QList<OcrElement>> pages;
-    for (const QString &page : spec.split(u'#'))
-        pages.append(namePage(page).lines);
-    return pages;
-}
-
 // "name:1,2;name:3" from a collision map, pages from 0.
 QString describe(const CollisionPages &c)
 {
@@ -70,7 +61,7 @@ void NameCollisionsTest::detection()
 {
     QFETCH(QString, pages);
     QFETCH(QString, found);
-    QCOMPARE(describe(detectCollisions({"Mark Dalton", "Ann Whitlock"}, linesOfPages(pages))), found);
+    QCOMPARE(describe(detectCollisions({"Mark Dalton", "Ann Whitlock"}, pageLinesOf(pages))), found);
 }
 
 void NameCollisionsTest::warningText()

@@ -21,15 +21,6 @@ using namespace name_test;
 
 namespace {
 
-// Pages separated by "#".
-QList<QList<OcrElement>> pageLinesOf(const QString &spec)
-{
-    QList<QList<OcrElement>> pages;
-    for (const QString &page : spec.split(u'#'))
-        pages.append(namePage(page).lines);
-    return pages;
-}
-
 ModelStep answer(const QStringList &names)
 {
     return ModelStep{ModelStep::names, names};

@@ -11,19 +11,6 @@ using namespace intent_test;
 
 namespace {
 
-const QString kBlackBars = QStringLiteral("\n\nBlack bars updated on the document image.");
-
-OcrPageBuilder linesPage(const QStringList &lines, const QList<double> &centres = {})
-{
-    OcrPageBuilder page;
-    double y = 10;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        page.line(lines[i], i < centres.size() ? centres[i] - 10 : y);
-        y += 40;
-    }
-    return page;
-}
-
 QList<OcrPageBuilder> sampleDoc()
 {
     return {linesPage({QStringLiteral("Acme Corp invoice"), QStringLiteral("SSN 123-45-6789"),

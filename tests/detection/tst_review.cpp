@@ -107,10 +107,7 @@ struct ReviewDoc {
 
     ManualRedactionCanvasState &mount(int page)
     {
-        auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-        state->setRemovalHooks({[this](int p, const PageRect &r) { bridge.removeRect(p, r); },
-                                [this](int p, const PageRect &r) { bridge.restoreRect(p, r); },
-                                [this](int p, const PageRect &r) { return bridge.isRectRemoved(p, r); }});
+        auto state = wiredCanvas(bridge, page);
         ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
         return ref;

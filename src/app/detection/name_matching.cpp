@@ -234,17 +234,7 @@ bool isPartOfBusinessEntity(const QList<OcrElement> &words, const QStringList &c
 
 bool _isPartOfBusinessEntity(const QList<OcrElement> &words, int index)
 {
-    if (index < 0 || index >= words.size())
-        return false;
-    const PageRect &rect = words.at(index).rect;
-    const double height = rect.bottom - rect.top;
-    for (qsizetype i = index + 1; i <= index + 4 && i < words.size(); ++i) {
-        if (std::abs(words.at(i).rect.top - rect.top) > height)
-            return false;
-        if (businessSuffixes().contains(CopilotBridge::_cleanOcrWord(words.at(i).text)))
-            return true;
-    }
-    return false;
+    return isPartOfBusinessEntity(words, cleanedWords(words), index);
 }
 
 NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringList &exemptNames,
