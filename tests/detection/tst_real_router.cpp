@@ -76,10 +76,16 @@ private:
 
 void RealRouterTest::initTestCase()
 {
-    QUENDRAL_REQUIRE_MODEL_RUNTIME();
+    if (test::modelRuntimeMissing())
+        return; // each test says so in init()
     qputenv("QUENDRAL_LLM_THREADS", "1");
     m_model = QDir(m_dir.path()).filePath(QStringLiteral("tiny.gguf"));
     QVERIFY(test::writeTinyGguf(m_model));
+}
+
+void RealRouterTest::init()
+{
+    QUENDRAL_REQUIRE_MODEL_RUNTIME();
 }
 
 void RealRouterTest::routesOnTheFittedContextAndLeavesModelUseOn()

@@ -8,6 +8,7 @@ class RealRouterTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void routesOnTheFittedContextAndLeavesModelUseOn();
 
 private:

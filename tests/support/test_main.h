@@ -11,6 +11,8 @@ template <typename Test> int runOneTest(int argc, char **argv)
 }
 
 // Runs several test classes in one binary; the exit code counts the failed classes.
+// QtTest 6.4 keeps a QSKIP from initTestCase() in force for every later class of the binary,
+// which then run no test and still pass: skip in init() instead.
 template <typename... Tests> int runTests(int argc, char **argv)
 {
     return (runOneTest<Tests>(argc, argv) + ...);
