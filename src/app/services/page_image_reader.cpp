@@ -1,0 +1,73 @@
+#include "services/page_image_reader.h"
+
+#include "channel/page_image_limits.h"
+
+#include <QImageReader>
+
+#include <mutex>
+
+namespace quendral {
+
+namespace {
+
+void raiseAllocationLimit()
+{
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        if (QImageReader::allocationLimit() < pageImageAllocationLimitMb)
+            QImageReader::setAllocationLimit(pageImageAllocationLimitMb);
+    });
+}
+
+// Checks format and size from the header; an empty text when the image may be decoded.
+QString refusal(QImageReader &reader)
+{
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return QStringLiteral("The file is not a readable image: %1").arg(reader.errorString());
+    if (format != "png" && format != "jpeg")
+        return QStringLiteral("The file is a %1 image, not a PNG or JPEG image.").arg(QString::fromLatin1(format).toUpper());
+    const QSize size = reader.size();
+    if (size.isEmpty())
+        return QStringLiteral("The image has no pixels.");
+    if (qint64(size.width()) * size.height() > maxPageImagePixels)
+        return QStringLiteral("The image is too large (%1 × %2 pixels).").arg(size.width()).arg(size.height());
+    return {};
+}
+
+} // namespace
+
+PageImageRead readPageImage(const QString &path)
+{
+    raiseAllocationLimit();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    PageImageRead result;
+    result.error = refusal(reader);
+    if (!result.error.isEmpty())
+        return result;
+    result.image = reader.read();
+    if (result.image.isNull())
+        result.error = QStringLiteral("The image could not be read: %1").arg(reader.errorString());
+    return result;
+}
+
+QSize readPageImageSize(const QString &path, QString *error)
+{
+    raiseAllocationLimit();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QString reason = refusal(reader);
+    if (error)
+        *error = reason;
+    if (!reason.isEmpty())
+        return {};
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+} // namespace quendral

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace quendral {
+
+// Reads a page image the one way every reader of page images does: the format judged by the
+// file's content (PNG or JPEG only, whatever its name says), EXIF orientation applied, and
+// never more pixels than a page may have, so a broken file or an image bomb is refused with a
+// readable reason instead of being handed on.
+struct PageImageRead {
+    QImage image;  // null when refused
+    QString error; // the reason when refused
+    bool ok() const { return !image.isNull(); }
+};
+
+PageImageRead readPageImage(const QString &path);
+
+// The upright pixel size from the file's header alone, with the same checks except decoding;
+// an empty size and the reason when refused.
+QSize readPageImageSize(const QString &path, QString *error = nullptr);
+
+} // namespace quendral
