@@ -190,26 +190,31 @@ int main(int argc, char **argv)
     const QString scannedPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("scanned.pdf"));
     writeScannedDocument(scannedPath, pages);
     dialogs.path = scannedPath;
-    const auto intakeAndScan = [&](bool early) {
+    const auto intakeAndScan = [&](bool early, int renders) {
         WorkspaceServices run = services;
         run.recogniseDuringIntake = early;
         WorkspaceController workspace(run, ports, library, ai, pending, temp);
         workspace.start();
+        workspace.setOcrParallelism(renders);
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(workspace._pickDocument());
         const double intake = double(timer.nsecsElapsed()) / 1e9;
+        workspace.setOcrParallelism(cores);
         QCoro::waitFor(workspace._runAiShield());
         const double total = double(timer.nsecsElapsed()) / 1e9;
         if (workspace.imagePaths().size() != pages || !workspace.failedPages().isEmpty()) {
             std::fprintf(stderr, "the scanned run failed\n");
             std::exit(1);
         }
-        std::printf("scanned, %s: intake %.2f s, intake + scan %.2f s (%.1f pages per minute)\n",
-                    early ? "recognition as pages arrive" : "recognition when the scan asks", intake, total,
+        std::printf("scanned, %d page(s) rendering at once, %s: intake %.2f s, intake + scan %.2f s "
+                    "(%.1f pages per minute)\n",
+                    renders, early ? "recognition as pages arrive" : "recognition when the scan asks", intake, total,
                     pages * 60.0 / total);
     };
-    intakeAndScan(false);
-    intakeAndScan(true);
+    // One page at a time, then the scan: how intake and scan ran before they overlapped.
+    intakeAndScan(false, 1);
+    intakeAndScan(false, cores);
+    intakeAndScan(true, cores);
     return 0;
 }

@@ -24,24 +24,6 @@ using wstest::Rig;
 
 namespace {
 
-// Pages that differ: each carries its number in large serif type, which OCR reads reliably.
-QString writeNumberedPdf(const QString &path, int pages)
-{
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPointSize(20);
-    painter.setFont(font);
-    for (int i = 1; i <= pages; ++i) {
-        if (i > 1)
-            writer.newPage();
-        painter.drawText(QPointF(72, 144), QStringLiteral("Page %1").arg(i));
-    }
-    painter.end();
-    return path;
-}
-
 // The page images the rig's temporary folder holds.
 QStringList filesIn(const TempFolder &temp)
 {
@@ -89,6 +71,27 @@ std::unique_ptr<WorkspaceController> controllerOn(Rig &rig, WorkspaceServices se
     controller->start();
     return controller;
 }
+
+// A rig whose controller recognises through HeldOcr, with a document of `pages` pages open.
+struct HeldRig {
+    Rig rig;
+    HeldOcr held;
+    std::unique_ptr<WorkspaceController> controller;
+    HeldRig(bool recogniseDuringIntake, int parallelism, int pages)
+    {
+        WorkspaceServices services = rig.screenServices();
+        services.recogniseDuringIntake = recogniseDuringIntake;
+        services.extractText = held.function();
+        controller = controllerOn(rig, services);
+        controller->setOcrParallelism(parallelism);
+        open(pages);
+    }
+    void open(int pages)
+    {
+        rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("doc%1.pdf").arg(pages)), pages)};
+        test::await(controller->_pickDocument());
+    }
+};
 
 // A private tmpfs of the given size, unmounted with the object; unusable when mounting is not
 // permitted here.
@@ -144,7 +147,10 @@ void IntakePipelineTest::thirtyPagesArriveInOrderAndReadBack()
     WorkspaceController &c = *controller;
     c.setOcrParallelism(6);
 
-    rig.ports.pick = {writeNumberedPdf(rig.path(QStringLiteral("thirty.pdf")), 30)};
+    // Each page's number in serif type of a size OCR reads reliably.
+    QFont numbers(QStringLiteral("DejaVu Serif"));
+    numbers.setPointSize(20);
+    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("thirty.pdf")), 30, numbers)};
     test::await(c._pickDocument());
     QCOMPARE(c.imagePaths().size(), 30);
     QCOMPARE(c.canvasKeys().size(), 30);
@@ -214,17 +220,9 @@ void IntakePipelineTest::closeAndHandOverStopAParallelRender()
 
 void IntakePipelineTest::pagesRecognisedDuringIntakeAreTakenByTheScan()
 {
-    Rig rig;
-    HeldOcr held;
-    WorkspaceServices services = rig.screenServices();
-    services.recogniseDuringIntake = true;
-    services.extractText = held.function();
-    auto controller = controllerOn(rig, services);
-    WorkspaceController &c = *controller;
-    c.setOcrParallelism(2);
-
-    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("five.pdf")), 5)};
-    test::await(c._pickDocument());
+    HeldRig r(true, 2, 5);
+    HeldOcr &held = r.held;
+    WorkspaceController &c = *r.controller;
     QCOMPARE(c.imagePaths().size(), 5);
     // Recognition began as pages arrived, within the in-flight limit.
     QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 2, 20000);
@@ -249,16 +247,9 @@ void IntakePipelineTest::pagesRecognisedDuringIntakeAreTakenByTheScan()
 
 void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
 {
-    Rig rig;
-    HeldOcr held;
-    WorkspaceServices services = rig.screenServices();
-    services.recogniseDuringIntake = true;
-    services.extractText = held.function();
-    auto controller = controllerOn(rig, services);
-    WorkspaceController &c = *controller;
-    c.setOcrParallelism(3);
-    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("three.pdf")), 3)};
-    test::await(c._pickDocument());
+    HeldRig r(true, 3, 3);
+    HeldOcr &held = r.held;
+    WorkspaceController &c = *r.controller;
     QTRY_COMPARE_WITH_TIMEOUT(held.running, 3, 20000);
 
     c._closeDocument();
@@ -271,8 +262,7 @@ void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
     QCOMPARE(c.view(), WorkspaceView::dashboard);
 
     // The next document is recognised afresh.
-    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("one.pdf")), 1)};
-    test::await(c._pickDocument());
+    r.open(1);
     QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 4, 20000);
     held.open(3);
     test::await(c._runAiShield());
@@ -282,15 +272,9 @@ void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
 
 void IntakePipelineTest::scanProgressMovesAsPagesFinish()
 {
-    Rig rig;
-    HeldOcr held;
-    WorkspaceServices services = rig.screenServices();
-    services.extractText = held.function();
-    auto controller = controllerOn(rig, services);
-    WorkspaceController &c = *controller;
-    c.setOcrParallelism(3);
-    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("three.pdf")), 3)};
-    test::await(c._pickDocument());
+    HeldRig r(false, 3, 3);
+    HeldOcr &held = r.held;
+    WorkspaceController &c = *r.controller;
     QVERIFY(held.called.isEmpty());
 
     auto scan = c._runAiShield();
