@@ -3,6 +3,11 @@
 // time and once with as many as there are cores. Prints both times and their ratio, which
 // comes close to the core count when pages really run side by side.
 //
+// Then intake and scan as one run on a document of scanned pages (one 300-dpi JPEG a page):
+// open + render of every page, then the scan, once with pages recognised only when the scan
+// asks and once with recognition starting as pages arrive. Prints both with pages per minute.
+// Run: bench_scan [pages] [scanned PDF to write and keep]
+//
 // Not a Google Benchmark: one scan is many seconds long, and the figure wanted is the ratio of
 // two whole runs.
 
@@ -58,6 +63,50 @@ void writeDocument(const QString &path, int pages)
                 words << vocabulary[(n++ * 7 + line + page) % vocabulary.size()];
             painter.drawText(QPointF(54, 72 + line * 26), words.join(' '));
         }
+    }
+}
+
+// Scanned pages: each a 300-dpi photograph of a text page, slightly grey and noisy, stored as
+// one JPEG image filling the page.
+void writeScannedDocument(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    QPainter pdf(&writer);
+    int n = 0;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        QImage scan(2550, 3300, QImage::Format_RGB32);
+        scan.fill(QColor(246, 244, 240));
+        {
+            QPainter painter(&scan);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(50);
+            painter.setFont(font);
+            painter.setPen(QColor(30, 30, 35));
+            for (int line = 0; line < 24; ++line) {
+                QStringList words;
+                for (int w = 0; w < 8; ++w)
+                    words << vocabulary[(n++ * 7 + line + page) % vocabulary.size()];
+                painter.drawText(QPointF(225, 300 + line * 108), words.join(' '));
+            }
+        }
+        quint32 seed = 2463534242u + quint32(page);
+        for (int y = 0; y < scan.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(scan.scanLine(y));
+            for (int x = 0; x < scan.width(); ++x) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                const int d = int(seed % 9) - 4;
+                const QRgb p = row[x];
+                row[x] = qRgb(qBound(0, qRed(p) + d, 255), qBound(0, qGreen(p) + d, 255), qBound(0, qBlue(p) + d, 255));
+            }
+        }
+        pdf.drawImage(QRect(0, 0, 2550, 3300), scan);
     }
 }
 
@@ -136,5 +185,36 @@ int main(int argc, char **argv)
     std::printf("%d pages, in-flight limit %d (cores): %.2f s (%.2f s per page)\n", pages, cores, parallel,
                 parallel / pages);
     std::printf("ratio: %.2f (goal: close to %d)\n", serial / parallel, cores);
+
+    // Intake and scan of scanned pages, as one run.
+    const QString scannedPath = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("scanned.pdf"));
+    writeScannedDocument(scannedPath, pages);
+    dialogs.path = scannedPath;
+    const auto intakeAndScan = [&](bool early, int renders) {
+        WorkspaceServices run = services;
+        run.recogniseDuringIntake = early;
+        WorkspaceController workspace(run, ports, library, ai, pending, temp);
+        workspace.start();
+        workspace.setOcrParallelism(renders);
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(workspace._pickDocument());
+        const double intake = double(timer.nsecsElapsed()) / 1e9;
+        workspace.setOcrParallelism(cores);
+        QCoro::waitFor(workspace._runAiShield());
+        const double total = double(timer.nsecsElapsed()) / 1e9;
+        if (workspace.imagePaths().size() != pages || !workspace.failedPages().isEmpty()) {
+            std::fprintf(stderr, "the scanned run failed\n");
+            std::exit(1);
+        }
+        std::printf("scanned, %d page(s) rendering at once, %s: intake %.2f s, intake + scan %.2f s "
+                    "(%.1f pages per minute)\n",
+                    renders, early ? "recognition as pages arrive" : "recognition when the scan asks", intake, total,
+                    pages * 60.0 / total);
+    };
+    // One page at a time, then the scan: how intake and scan ran before they overlapped.
+    intakeAndScan(false, 1);
+    intakeAndScan(false, cores);
+    intakeAndScan(true, cores);
     return 0;
 }

@@ -268,7 +268,7 @@ void WorkspaceControllerTest::generation()
         rig.renderGate = std::make_shared<Latch>();
         rig.ports.pick = {oldPdf};
         flow = c._pickDocument();
-        WAIT_FOR(rig.renderCalls == 1);
+        WAIT_FOR(rig.renderCalls >= 1);
     } else {
         pickAndWait(rig, {oldPdf});
         oldFiles = c.tempFiles();

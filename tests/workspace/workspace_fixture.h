@@ -21,21 +21,22 @@
 #include <QTest>
 
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace wstest {
 
 using namespace quendral;
 
-// Writes a PDF of `pages` pages, each with its number in large type.
-inline QString writePdf(const QString &path, int pages)
+// Writes a PDF of `pages` pages, each with its number in large type (or in the given font).
+inline QString writePdf(const QString &path, int pages, std::optional<QFont> type = std::nullopt)
 {
     QPdfWriter writer(path);
     writer.setResolution(72);
     QPainter painter(&writer);
     QFont font = painter.font();
     font.setPointSize(40);
-    painter.setFont(font);
+    painter.setFont(type.value_or(font));
     for (int i = 1; i <= pages; ++i) {
         if (i > 1)
             writer.newPage();

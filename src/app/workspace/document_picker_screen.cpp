@@ -366,10 +366,23 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         canvas->setCallbacks(callbacks);
     }
 
+    // A page that could not be loaded says so in its place, in both views.
+    const auto missing = c.pageFailures().constFind(index);
+    const auto missingBox = [&](QWidget *parent) {
+        auto *box = plainLabel(QStringLiteral("Page %1 could not be loaded: %2").arg(index + 1).arg(*missing), parent);
+        box->setObjectName(QStringLiteral("pageMissing"));
+        box->setWordWrap(true);
+        box->setStyleSheet(QStringLiteral("background: rgba(239,68,68,40); border: 1px solid #EF4444; "
+                                          "border-radius: 8px; padding: 10px;"));
+        return box;
+    };
+
     if (!results) {
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
+        if (missing != c.pageFailures().cend())
+            layout->addWidget(missingBox(page), 0, Qt::AlignTop);
         if (canvas) {
             canvas->setMaximumPageHeight(qMax(100, m_pager->viewport()->height() - 8));
             layout->addWidget(canvas, 0, Qt::AlignTop);
@@ -390,7 +403,9 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         layout->addWidget(canvas);
     }
     const PageResult &result = c.pageResults()[index];
-    if (result.errorText) {
+    if (missing != c.pageFailures().cend()) {
+        layout->addWidget(missingBox(column));
+    } else if (result.errorText) {
         auto *warning = plainLabel(QStringLiteral("Text could not be read on this page. Try scanning it again."), column);
         warning->setObjectName(QStringLiteral("pageWarning"));
         warning->setStyleSheet(QStringLiteral("background: rgba(245,158,11,40); border: 1px solid #F59E0B; "

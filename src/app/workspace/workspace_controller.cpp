@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <deque>
+
 namespace quendral {
 
 namespace {
@@ -42,6 +44,33 @@ bool isDocumentExtension(const QString &extension)
     return accepted.contains(extension);
 }
 
+struct RenderedFile {
+    QString path;
+    QString error; // empty when the page rendered
+};
+
+// Owns everything it uses, so it may outlive the intake that started it. Never throws.
+QCoro::Task<RenderedFile> renderOnePage(std::function<QCoro::Task<QString>(std::shared_ptr<PdfDocument>, int)> render,
+                                        std::shared_ptr<PdfDocument> document, int pageNumber,
+                                        std::function<void()> finished)
+{
+    RenderedFile page;
+    try {
+        QCoro::Task<QString> rendering = render(std::move(document), pageNumber);
+        page.path = co_await std::move(rendering);
+    } catch (const std::exception &error) {
+        page.error = QString::fromStdString(error.what());
+    }
+    finished();
+    co_return page;
+}
+
+void discardRendered(const RenderedFile &page)
+{
+    if (!page.path.isEmpty())
+        QFile::remove(page.path);
+}
+
 } // namespace
 
 QString fileNameOfPath(const QString &path)
@@ -62,6 +91,7 @@ WorkspaceServices WorkspaceServices::real()
     auto pdf = std::make_shared<PdfService>();
     auto ocr = std::make_shared<OcrService>();
     WorkspaceServices services;
+    services.recogniseDuringIntake = true;
     services.openPdf = [pdf](QString path) { return pdf->openDocument(path); };
     services.renderPage = [pdf](std::shared_ptr<PdfDocument> document, int pageNumber) {
         return pdf->renderPageToImage(std::move(document), pageNumber);
@@ -185,6 +215,13 @@ void WorkspaceController::_appendPage(const QString &imagePath)
     _canvasKeys = keys;
     _imagePaths = paths;
     _bridge->setCanvasKeys(_canvasKeys);
+    _recogniseAhead();
+}
+
+void WorkspaceController::_appendFailedPage(const QString &reason)
+{
+    _pageFailures.insert(int(_imagePaths.size()), reason);
+    _appendPage(QString());
 }
 
 void WorkspaceController::_forgetCanvases()
@@ -203,7 +240,17 @@ void WorkspaceController::_resetDocumentState()
     _canvasKeys.clear();
     _failedPages.clear();
     _failureTexts.clear();
+    _pageFailures.clear();
     _pageSizes.clear();
+    // Running recognitions go on detached and find the generation moved.
+    m_recognitions.clear();
+    m_nextRecognition = 0;
+    m_recognitionsRunning = 0;
+    m_rendersRunning = 0;
+    m_rendersWaiting = 0;
+    m_pagesTaken = 0;
+    if (const std::shared_ptr<PdfDocument> rendering = std::exchange(m_renderingPdf, nullptr))
+        rendering->close();
     _totalPages = 0;
     _processingPage = 0;
     _currentPage = 0;
@@ -322,36 +369,94 @@ QCoro::Task<> WorkspaceController::_pickDocument()
 QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 generation)
 {
     QPointer<WorkspaceController> self(this);
-    const std::shared_ptr<PdfDocument> document = co_await m_services.openPdf(path);
+    QCoro::Task<std::shared_ptr<PdfDocument>> opening = m_services.openPdf(path);
+    const std::shared_ptr<PdfDocument> document = co_await std::move(opening);
     // Closed however this ends, with the frame.
     const std::unique_ptr<PdfDocument, void (*)(PdfDocument *)> closer(document.get(),
                                                                      [](PdfDocument *d) { d->close(); });
     if (!alive(self, generation))
         co_return;
     const int pageCount = document->pageCount();
-    _totalPages = int(_imagePaths.size()) + pageCount;
+    if (pageCount < 1) {
+        qCWarning(lcWorkspace).noquote() << "PDF has no pages:" << fileNameOfPath(path);
+        _showSnackBar(quoted(fileNameOfPath(path)) + QStringLiteral(" has no pages."));
+        co_return;
+    }
+    m_renderingPdf = document;
+    const int base = int(_imagePaths.size());
+    _totalPages = base + pageCount;
+    _processingPage = base + 1;
     update();
-    for (int n = 1; n <= pageCount; ++n) {
-        _processingPage = n;
-        update();
-        QString image;
-        try {
-            image = co_await m_services.renderPage(document, n);
-        } catch (const std::exception &error) {
-            if (!alive(self, generation))
-                co_return;
-            qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 render failed: %2").arg(n).arg(errorText(error));
-            continue;
+
+    // Pages render side by side and join the document strictly in page order; the progress
+    // counts every page rendered, in whatever order they finish.
+    const auto rendered = std::make_shared<int>(0);
+    const std::function<void()> onRendered = [self, generation, rendered, base] {
+        if (!self || !self->alive(self, generation))
+            return;
+        --self->m_rendersRunning;
+        ++*rendered;
+        self->_processingPage = std::min(self->_totalPages, base + *rendered + 1);
+        self->update();
+    };
+    std::deque<QCoro::Task<RenderedFile>> running;
+    int next = 1;
+    m_rendersWaiting = pageCount;
+    const auto startMore = [&] {
+        while (next <= pageCount &&
+               (m_rendersRunning == 0 || m_rendersRunning + m_recognitionsRunning < m_ocrParallelism)) {
+            ++m_rendersRunning;
+            --m_rendersWaiting;
+            QCoro::Task<RenderedFile> rendering = renderOnePage(m_services.renderPage, document, next++, onRendered);
+            running.push_back(std::move(rendering));
         }
+    };
+    startMore();
+    while (!running.empty()) {
+        const int n = next - int(running.size());
+        const RenderedFile page = co_await std::move(running.front());
+        running.pop_front();
         if (!alive(self, generation)) {
-            // Nobody owns this page any more.
-            QFile::remove(image);
+            // Nobody owns these pages any more; the closed document stops the others soon.
+            discardRendered(page);
+            while (!running.empty()) {
+                const RenderedFile later = co_await std::move(running.front());
+                running.pop_front();
+                discardRendered(later);
+            }
             co_return;
         }
-        _tempFiles.append(image);
-        _appendPage(image);
+        if (page.error.isEmpty()) {
+            _tempFiles.append(page.path);
+            _appendPage(page.path);
+        } else {
+            qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 render failed: %2").arg(n).arg(page.error);
+            _appendFailedPage(page.error);
+        }
+        startMore();
+        _recogniseAhead();
         update();
     }
+    m_renderingPdf.reset();
+    const QString summary = missingPagesSummary();
+    if (!summary.isEmpty() && _pageFailures.lastKey() >= base)
+        _showSnackBar(summary + QStringLiteral(": ") + _pageFailures.last());
+}
+
+QString WorkspaceController::missingPagesSummary() const
+{
+    if (_pageFailures.isEmpty())
+        return {};
+    constexpr int listed = 5;
+    QStringList numbers;
+    for (auto it = _pageFailures.keyBegin(); it != _pageFailures.keyEnd() && numbers.size() < listed; ++it)
+        numbers.append(QString::number(*it + 1));
+    const qsizetype more = _pageFailures.size() - numbers.size();
+    QString text = (_pageFailures.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) +
+                   numbers.join(QStringLiteral(", "));
+    if (more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text + QStringLiteral(" could not be loaded");
 }
 
 QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)

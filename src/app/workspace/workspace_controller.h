@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -39,9 +40,18 @@ struct WorkspaceServices {
     std::function<QCoro::Task<OcrResult>(QString imagePath)> extractText;
     // The document's detection engine; a plain CopilotBridge when empty (tests hold one busy).
     std::function<std::unique_ptr<CopilotBridge>(AiService *aiService)> makeBridge;
+    // Pages are recognised as soon as they arrive, before Scan is pressed, so the scan finds
+    // most of its work done. Off, the scan recognises every page itself.
+    bool recogniseDuringIntake = false;
 
     // PdfService and OcrService on the application's messenger.
     static WorkspaceServices real();
+};
+
+// One page's recognition, as the scan records it.
+struct RecognisedPage {
+    PageResult result;
+    std::optional<OcrResult> ocr;
 };
 
 struct WorkspacePorts {
@@ -88,6 +98,11 @@ public:
     const QMap<int, QSizeF> &pageSizes() const { return _pageSizes; }
     const QList<CanvasKey> &canvasKeys() const { return _canvasKeys; }
     const QList<int> &failedPages() const { return _failedPages; }
+    // Pages that could not be loaded, by 0-based index, with the reason. Such a page keeps its
+    // place with an empty image path, so the document never passes for complete.
+    const QMap<int, QString> &pageFailures() const { return _pageFailures; }
+    // "Page 2 could not be loaded", "Pages 2, 5 could not be loaded", …; empty when none failed.
+    QString missingPagesSummary() const;
     const QStringList &failureTexts() const { return _failureTexts; }
     bool ocrFailureAcknowledged() const { return _ocrFailureAcknowledged; }
     int totalPages() const { return _totalPages; }
@@ -161,6 +176,13 @@ private:
     void update();
     void _resetDocumentState();
     void _appendPage(const QString &imagePath);
+    void _appendFailedPage(const QString &reason);
+    // Starts recognising the next pages while fewer than ocrParallelism() renders and
+    // recognitions run and no render of the intake still waits to start.
+    void _recogniseAhead();
+    void _startRecognition(int page);
+    void _recognitionFinished();
+    void _showScanProgress();
     void _forgetCanvases();
     QCoro::Task<> _renderPdfToImages(QString path, quint64 generation);
     // Reads and copies one picked or handed-over image; returns false when it is too small.
@@ -190,6 +212,7 @@ private:
     QList<CanvasKey> _canvasKeys;
     QList<ManualRedactionCanvasState *> m_canvases; // owned; one per page
     QList<int> _failedPages;
+    QMap<int, QString> _pageFailures;
     bool _ocrFailureAcknowledged = false;
     QStringList _failureTexts;
     int _totalPages = 0;
@@ -198,6 +221,20 @@ private:
     std::optional<QString> _libraryDocumentId;
     QStringList _tempFiles; // insertion order, no repeats
     bool _fitToScreen = false;
+
+    // Recognitions started ahead of the scan or by it and not yet taken, by 0-based page.
+    struct RecognitionJob {
+        QCoro::Task<RecognisedPage> task;
+        std::shared_ptr<bool> finished;
+    };
+    std::map<int, RecognitionJob> m_recognitions;
+    int m_nextRecognition = 0;
+    int m_recognitionsRunning = 0;
+    int m_rendersRunning = 0;
+    int m_rendersWaiting = 0;
+    int m_pagesTaken = 0; // by the running scan
+    // The PDF the intake renders; a reset closes it, which stops its renders.
+    std::shared_ptr<PdfDocument> m_renderingPdf;
 
     quint64 m_generation = 0;
     int m_ocrParallelism = 1;

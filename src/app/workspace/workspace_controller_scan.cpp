@@ -2,59 +2,86 @@
 
 #include "services/library/library_service.h"
 #include "services/log_categories.h"
+#include "services/page_image_reader.h"
 #include "workspace/workspace_ports.h"
-
-#include <QImageReader>
-
-#include <deque>
 
 namespace quendral {
 
 namespace {
 
-struct PageOutcome {
-    PageResult result;
-    std::optional<OcrResult> ocr;
-};
-
-// Owns everything it uses, so it may outlive the workspace that started it.
-QCoro::Task<PageOutcome> processImageForPage(std::function<QCoro::Task<OcrResult>(QString)> extractText,
-                                             QString imagePath, int pageNumber)
+// Owns everything it uses, so it may outlive the workspace that started it. Never throws;
+// the failure is logged when the scan takes the page, in page order.
+QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(QString)> extractText,
+                                          QString imagePath, int pageNumber, std::function<void()> finished)
 {
-    PageOutcome outcome;
+    RecognisedPage outcome;
     outcome.result.pageNumber = pageNumber;
     try {
-        OcrResult ocr = co_await extractText(imagePath);
+        QCoro::Task<OcrResult> recognising = extractText(imagePath);
+        OcrResult ocr = co_await std::move(recognising);
         outcome.result.text = ocr.fullText;
         outcome.result.scan = ScanResult::instance();
         outcome.ocr = std::move(ocr);
     } catch (const std::exception &error) {
-        const QString text = QString::fromStdString(error.what());
-        qCWarning(lcWorkspace).noquote() << QStringLiteral("Image processing failed for page %1: %2").arg(pageNumber).arg(text);
-        outcome.result.errorText = text;
+        outcome.result.errorText = QString::fromStdString(error.what());
     }
+    finished();
     co_return outcome;
 }
 
-// The upright size, as every other reader of the page sees it: size() is the stored size,
-// so a quarter turn swaps it.
-std::optional<QSizeF> uprightImageSize(const QString &path)
+} // namespace
+
+void WorkspaceController::_recogniseAhead()
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid()) {
-        const QImage image = reader.read();
-        if (image.isNull())
-            return std::nullopt;
-        return QSizeF(image.size());
+    if (!m_services.recogniseDuringIntake && !_isScanning)
+        return;
+    while (m_nextRecognition < _imagePaths.size() && m_rendersWaiting == 0 &&
+           m_rendersRunning + m_recognitionsRunning < m_ocrParallelism) {
+        const int page = m_nextRecognition++;
+        if (!_pageFailures.contains(page) && !m_recognitions.count(page))
+            _startRecognition(page);
     }
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return QSizeF(size);
 }
 
-} // namespace
+void WorkspaceController::_startRecognition(int page)
+{
+    ++m_recognitionsRunning;
+    auto finished = std::make_shared<bool>(false);
+    QPointer<WorkspaceController> self(this);
+    const quint64 generation = m_generation;
+    std::function<void()> onFinished = [self, generation, finished] {
+        *finished = true;
+        if (self && self->alive(self, generation))
+            self->_recognitionFinished();
+    };
+    QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, _imagePaths[page], page + 1,
+                                                     std::move(onFinished));
+    m_recognitions.insert_or_assign(page, RecognitionJob{std::move(task), finished});
+}
+
+void WorkspaceController::_recognitionFinished()
+{
+    --m_recognitionsRunning;
+    if (_isScanning)
+        _showScanProgress();
+    _recogniseAhead();
+}
+
+void WorkspaceController::_showScanProgress()
+{
+    // The pages taken, then those finished out of order ahead of them: the count moves as
+    // pages finish, not only when the slowest of the pages in flight does.
+    int done = m_pagesTaken;
+    for (const auto &[page, job] : m_recognitions) {
+        if (page >= m_pagesTaken && *job.finished)
+            ++done;
+    }
+    const int shown = std::min(_totalPages, done + 1);
+    if (shown != _processingPage) {
+        _processingPage = shown;
+        update();
+    }
+}
 
 QCoro::Task<> WorkspaceController::_runAiShield()
 {
@@ -68,30 +95,38 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     _ocrResults.clear();
     _processingPage = 0;
     _totalPages = int(_imagePaths.size());
+    m_pagesTaken = 0;
+    // Pages recognised before the scan are taken as they are; the others start here.
+    m_nextRecognition = 0;
     update();
 
     try {
         // Pages run in parallel up to the limit; results are taken in page order.
         const QStringList paths = _imagePaths;
-        std::deque<QCoro::Task<PageOutcome>> inFlight;
-        int next = 0;
-        const auto startMore = [&] {
-            while (next < paths.size() && int(inFlight.size()) < m_ocrParallelism) {
-                inFlight.push_back(processImageForPage(m_services.extractText, paths[next], next + 1));
-                ++next;
-            }
-        };
-        startMore();
         for (int i = 0; i < paths.size(); ++i) {
-            _processingPage = i + 1;
-            update();
-            PageOutcome outcome = co_await std::move(inFlight.front());
-            inFlight.pop_front();
-            if (!alive(self, generation))
-                co_return;
-            if (!_pageSizes.contains(i)) {
-                if (const std::optional<QSizeF> size = uprightImageSize(paths[i]))
-                    _pageSizes.insert(i, *size);
+            _recogniseAhead();
+            _showScanProgress();
+            RecognisedPage outcome;
+            if (const auto failure = _pageFailures.constFind(i); failure != _pageFailures.cend()) {
+                outcome.result.pageNumber = i + 1;
+                outcome.result.errorText = QStringLiteral("Page %1 could not be loaded: %2").arg(i + 1).arg(*failure);
+            } else {
+                if (!m_recognitions.count(i))
+                    _startRecognition(i);
+                m_nextRecognition = std::max(m_nextRecognition, i + 1);
+                QCoro::Task<RecognisedPage> job = std::move(m_recognitions.at(i).task);
+                m_recognitions.erase(i);
+                outcome = co_await std::move(job);
+                if (!alive(self, generation))
+                    co_return;
+            }
+            if (outcome.result.errorText)
+                qCWarning(lcWorkspace).noquote()
+                    << QStringLiteral("Image processing failed for page %1: %2").arg(i + 1).arg(*outcome.result.errorText);
+            if (!_pageSizes.contains(i) && !_pageFailures.contains(i)) {
+                const QSize size = readPageImageSize(paths[i]);
+                if (!size.isEmpty())
+                    _pageSizes.insert(i, QSizeF(size));
             }
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
@@ -102,9 +137,10 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             ocrs.append(std::move(outcome.ocr));
             _pageResults = results;
             _ocrResults = ocrs;
-            startMore();
+            ++m_pagesTaken;
             update();
         }
+        _processingPage = _totalPages;
 
         _hasScanned = true;
         update();

@@ -35,7 +35,7 @@ void WorkspaceController::feedEngine()
     _bridge->setPageOcrLines(lines);
     QList<std::optional<QString>> paths;
     for (const QString &path : std::as_const(_imagePaths))
-        paths.append(path);
+        paths.append(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
     _bridge->setPageImagePaths(paths);
 }
 

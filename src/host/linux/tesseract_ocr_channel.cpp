@@ -1,6 +1,7 @@
 #include "tesseract_ocr_channel.h"
 
 #include "channel/channel_names.h"
+#include "channel/decoded_page_images.h"
 #include "host/ocr_reply_builder.h"
 #include "tesseract_ocr_engine.h"
 
@@ -64,6 +65,8 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
         QElapsedTimer timer;
         timer.start();
         const QImage image = TesseractOcrEngine::readImage(imagePath);
+        // The caller's stamp pass reads the same pixels instead of decoding the file again.
+        DecodedPageImages::instance().offer(imagePath, image);
         std::unique_ptr<TesseractOcrEngine> engine = takeEngine();
         if (!engine) {
             qCWarning(lcHostOcr).noquote() << "Tesseract OCR: no language data could be loaded";

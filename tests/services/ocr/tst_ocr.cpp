@@ -1,6 +1,7 @@
 #include "test_main.h"
+#include "tst_decoded_page_images.h"
 #include "tst_ocr_service.h"
 #include "tst_stamp_ocr_service.h"
 #include "tst_vision_ocr_channel.h"
 
-QUENDRAL_TEST_MAIN_GUI(VisionOcrChannelTest, StampOcrServiceTest, OcrServiceTest)
+QUENDRAL_TEST_MAIN_GUI(VisionOcrChannelTest, StampOcrServiceTest, OcrServiceTest, DecodedPageImagesTest)

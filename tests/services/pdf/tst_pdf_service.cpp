@@ -3,6 +3,7 @@
 #include "await.h"
 #include "fixture_pdf.h"
 
+#include "services/page_image_reader.h"
 #include "services/pdf/pdf_service.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <vector>
 
 using namespace quendral;
 using quendral::test::await;
@@ -132,21 +136,78 @@ void PdfServiceTest::refusesPagesOutsideTheDocument()
     QVERIFY(QFile::remove(first));
 }
 
-void PdfServiceTest::refusesAPageTooLargeToRender()
+void PdfServiceTest::rendersOversizedPagesUnderTheCeiling_data()
 {
-    // 14400 pt square is 60000 x 60000 pixels at 300 dpi: refused before any bitmap exists.
-    const QString pdf = writeFixture(QStringLiteral("huge.pdf"), makeFixturePdf({FixturePage{14400, 14400, 0, {}, {}}}));
-    const QString folder = m_dir.filePath(QStringLiteral("tmp-huge"));
-    TempFolder temp(folder);
+    QTest::addColumn<QSizeF>("points");
+    // 14400 pt square would be 60000 x 60000 pixels at 300 dpi.
+    QTest::newRow("a 200 x 200 in page") << QSizeF(14400, 14400);
+    QTest::newRow("an A1 drawing, 7016 x 9933 at 300 dpi") << QSizeF(1683.78, 2383.94);
+    QTest::newRow("a 200 in receipt is held to the longest side") << QSizeF(72, 14400);
+}
+
+void PdfServiceTest::rendersOversizedPagesUnderTheCeiling()
+{
+    QFETCH(QSizeF, points);
+    const QString pdf = writeFixture(QStringLiteral("huge.pdf"),
+                                     makeFixturePdf({FixturePage{points.width(), points.height(), 0, {}, {}}}));
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-huge")));
     PdfService service(temp);
     const auto document = await(service.openDocument(pdf));
-    try {
-        await(service.renderPageToImage(document, 1));
-        QFAIL("a page of 3.6 gigapixels rendered");
-    } catch (const PdfRenderException &e) {
-        QCOMPARE(e.message(), QStringLiteral("Page 1 is too large to render at 300 dpi."));
+    const PdfService::RenderedPage page = await(service.renderPage(document, 1));
+
+    QVERIFY(page.dpi < 300);
+    QVERIFY(page.dpi > 0.99 * std::min(std::sqrt(double(maxPageImagePixels) / (points.width() * points.height())) * 72,
+                                       PdfService::maxPageSide / std::max(points.width(), points.height()) * 72));
+    QVERIFY(qint64(page.size.width()) * page.size.height() <= maxPageImagePixels);
+    QVERIFY(page.size.width() <= PdfService::maxPageSide && page.size.height() <= PdfService::maxPageSide);
+    // The file holds that size, and every later reader of page images accepts it.
+    QString refusal;
+    QCOMPARE(readPageImageSize(page.path, &refusal), page.size);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    // The proportions stay the page's.
+    QVERIFY(std::abs(page.size.width() / double(page.size.height()) - points.width() / points.height()) < 0.01);
+}
+
+void PdfServiceTest::refusesImpossiblePageSizes_data()
+{
+    QTest::addColumn<QSizeF>("points");
+    QTest::newRow("zero wide") << QSizeF(0, 792);
+    QTest::newRow("negative") << QSizeF(612, -1);
+    QTest::newRow("not a number") << QSizeF(std::nan(""), 792);
+    QTest::newRow("past the absurd-size guard") << QSizeF(PdfService::maxPagePoints * 2, 10);
+}
+
+void PdfServiceTest::refusesImpossiblePageSizes()
+{
+    QFETCH(QSizeF, points);
+    QVERIFY(!PdfService::renderPlan(points));
+    // The usual page keeps its 300 dpi.
+    const auto letter = PdfService::renderPlan(QSizeF(612, 792));
+    QVERIFY(letter);
+    QCOMPARE(letter->dpi, 300.0);
+    QCOMPARE(letter->size, QSize(2550, 3300));
+}
+
+void PdfServiceTest::rendersPagesOfOneDocumentSideBySide()
+{
+    // Pages of different widths, so a page rendered from the wrong one shows.
+    QList<FixturePage> fixture;
+    for (int i = 0; i < 8; ++i)
+        fixture.append(FixturePage{72.0 + 36 * i, 144, 0, {}, QRectF(0, 0, 20, 20)});
+    const QString pdf = writeFixture(QStringLiteral("widths.pdf"), makeFixturePdf(fixture));
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-widths")));
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    std::vector<QCoro::Task<PdfService::RenderedPage>> renders;
+    for (int n = 1; n <= 8; ++n)
+        renders.push_back(service.renderPage(document, n));
+    for (int n = 1; n <= 8; ++n) {
+        const PdfService::RenderedPage page = await(std::move(renders[size_t(n - 1)]));
+        QCOMPARE(page.size, QSize(int((72.0 + 36 * (n - 1)) * 300 / 72), 600));
+        QCOMPARE(QImageReader(page.path).size(), page.size);
     }
-    QVERIFY(filesIn(folder).isEmpty());
+    document->close();
+    QVERIFY_THROWS_EXCEPTION(PdfRenderException, await(service.renderPage(document, 1)));
 }
 
 void PdfServiceTest::failsToOpenBadFilesNamingThem_data()

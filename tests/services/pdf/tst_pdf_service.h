@@ -11,7 +11,11 @@ private slots:
     void writesNumberedPageImagesIntoANewTempFolder();
     void refusesPagesOutsideTheDocument_data();
     void refusesPagesOutsideTheDocument();
-    void refusesAPageTooLargeToRender();
+    void rendersOversizedPagesUnderTheCeiling_data();
+    void rendersOversizedPagesUnderTheCeiling();
+    void refusesImpossiblePageSizes_data();
+    void refusesImpossiblePageSizes();
+    void rendersPagesOfOneDocumentSideBySide();
     void failsToOpenBadFilesNamingThem_data();
     void failsToOpenBadFilesNamingThem();
     void failsAfterTheDocumentIsClosed();

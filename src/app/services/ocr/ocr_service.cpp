@@ -1,5 +1,7 @@
 #include "ocr_service.h"
 
+#include "channel/decoded_page_images.h"
+
 namespace quendral {
 
 OcrService::OcrService() = default;
@@ -14,8 +16,12 @@ QCoro::Task<OcrResult> OcrService::extractText(QString imagePath) const
     // Copied into the frame: the service may be gone before the page is done.
     const VisionOcrChannel channel = visionChannel;
     const StampOcrService stamps = stampService;
-    OcrResult page = co_await channel.extractText(imagePath);
-    const StampElements found = co_await stamps.detectStamps(imagePath);
+    // The host hands over the pixels it decoded, so the stamp pass reads the file no more.
+    DecodedPageImages::Claim decoded(imagePath);
+    QCoro::Task<OcrResult> recognising = channel.extractText(imagePath);
+    OcrResult page = co_await std::move(recognising);
+    QCoro::Task<StampElements> detecting = stamps.detectStamps(imagePath, decoded.take());
+    const StampElements found = co_await std::move(detecting);
     co_return mergeStamps(std::move(page), found);
 }
 

@@ -1,6 +1,7 @@
 #include "stamp_ocr_service.h"
 
 #include "services/log_categories.h"
+#include "services/page_image_reader.h"
 #include "services/temp_folder.h"
 
 #include <QBuffer>
@@ -8,23 +9,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QtConcurrent>
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 namespace quendral {
 
 namespace {
-
-// Qt's default of 128 MB rejects the crop of a page-sized stamp region; the page images of a
-// scan are far below this.
-constexpr int imageAllocationLimitMb = 256;
 
 struct ScanOutcome {
     QList<StampOcrService::StampCrop> crops;
@@ -33,42 +28,54 @@ struct ScanOutcome {
     QString error;
 };
 
-StampOcrService::ScanInput decodeRgba(const QString &imagePath)
+bool isGrey(const QImage &image)
 {
-    static std::once_flag raised;
-    std::call_once(raised, [] {
-        if (QImageReader::allocationLimit() < imageAllocationLimitMb)
-            QImageReader::setAllocationLimit(imageAllocationLimitMb);
-    });
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw std::runtime_error(reader.errorString().toStdString());
-    image.convertTo(QImage::Format_RGBA8888);
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return true;
+    default:
+        return image.format() == QImage::Format_Indexed8 && image.isGrayscale();
+    }
+}
 
+// The page's pixels as the worker's input, without copying them: converted in place when the
+// image is ours alone.
+StampOcrService::ScanInput scanInputOf(QImage &image)
+{
+    image.convertTo(QImage::Format_RGBA8888);
     StampOcrService::ScanInput input;
     input.width = image.width();
     input.height = image.height();
-    const qsizetype rowBytes = qsizetype(input.width) * 4;
-    input.rgba.resize(rowBytes * input.height);
-    for (int y = 0; y < input.height; ++y)
-        std::memcpy(input.rgba.data() + rowBytes * y, image.constScanLine(y), size_t(rowBytes));
+    // Four bytes a pixel leave no gap at the end of a row.
+    input.rgba = QByteArray::fromRawData(reinterpret_cast<const char *>(image.constBits()),
+                                         qsizetype(input.width) * 4 * input.height);
     return input;
 }
 
-ScanOutcome scanPage(const QString &imagePath)
+ScanOutcome scanPage(const QString &imagePath, QImage image)
 {
     ScanOutcome outcome;
     try {
-        StampOcrService::ScanInput input = decodeRgba(imagePath);
-        if (input.rgba.isEmpty()) {
-            outcome.noPixels = true;
-            return outcome;
+        if (image.isNull()) {
+            PageImageRead read = readPageImage(imagePath);
+            if (!read.ok())
+                throw std::runtime_error(read.error.toStdString());
+            image = std::move(read.image);
         }
         QElapsedTimer worker;
         worker.start();
-        outcome.crops = StampOcrService::_findAndCropStamps(input);
+        // Grey pixels are never ink: a grey page has no stamp to find.
+        if (!isGrey(image)) {
+            const StampOcrService::ScanInput input = scanInputOf(image);
+            if (input.rgba.isEmpty()) {
+                outcome.noPixels = true;
+                return outcome;
+            }
+            outcome.crops = StampOcrService::_findAndCropStamps(input);
+        }
         outcome.workerMs = worker.elapsed();
     } catch (const std::exception &e) {
         outcome.error = QString::fromUtf8(e.what());
@@ -254,13 +261,20 @@ QCoro::Task<> StampOcrService::_saveRgbaAsPng(QByteArray rgba, int width, int he
 
 QCoro::Task<StampElements> StampOcrService::detectStamps(QString imagePath) const
 {
+    QCoro::Task<StampElements> detecting = detectStamps(std::move(imagePath), QImage());
+    co_return co_await std::move(detecting);
+}
+
+QCoro::Task<StampElements> StampOcrService::detectStamps(QString imagePath, QImage decoded) const
+{
     // Copied into the frame: the service may be gone before the pass ends.
     const VisionOcrChannel channel = visionChannel;
     QElapsedTimer total;
     total.start();
     StampElements found;
     try {
-        QFuture<ScanOutcome> scanning = QtConcurrent::run([imagePath]() { return scanPage(imagePath); });
+        QFuture<ScanOutcome> scanning = QtConcurrent::run(
+            [imagePath, image = std::move(decoded)]() mutable { return scanPage(imagePath, std::move(image)); });
         ScanOutcome scan = co_await scanning;
         if (!scan.error.isEmpty())
             throw std::runtime_error(scan.error.toStdString());

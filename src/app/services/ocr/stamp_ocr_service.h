@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QList>
 
 #include <memory>
@@ -66,6 +67,8 @@ public:
     explicit StampOcrService(VisionOcrChannel channel);
 
     QCoro::Task<StampElements> detectStamps(QString imagePath) const;
+    // The same on pixels already decoded from that file (a null image: the file is read).
+    QCoro::Task<StampElements> detectStamps(QString imagePath, QImage decoded) const;
 
     // The page rectangle of a box of a crop whose text was recognised level after turning the
     // crop by `angle` (radians): the box keeps its size (divided by the scale) and is centred on

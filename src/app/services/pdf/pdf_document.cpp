@@ -1,26 +1,83 @@
 #include "pdf_document.h"
 
+#include "services/pdf/pdf_render_exception.h"
+
+#include <QFileInfo>
+
 #include <poppler-qt6.h>
 
 namespace quendral {
 
-PdfDocument::PdfDocument(QString path, std::unique_ptr<Poppler::Document> document, int pageCount)
-    : m_path(std::move(path)), m_pageCount(pageCount), m_document(std::move(document))
+namespace {
+
+QString displayName(const QString &path)
 {
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(QString path, std::unique_ptr<Poppler::Document> document, int pageCount)
+    : m_path(std::move(path)), m_pageCount(pageCount)
+{
+    if (document)
+        m_idle.push_back(std::move(document));
 }
 
 PdfDocument::~PdfDocument() = default;
 
-void PdfDocument::close()
+std::unique_ptr<Poppler::Document> PdfDocument::load(const QString &path)
 {
-    std::lock_guard lock(m_mutex);
-    m_document.reset();
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document)
+        throw PdfRenderException(QStringLiteral("Cannot open \"%1\": it is missing or not a readable PDF file.")
+                                     .arg(displayName(path)));
+    if (document->isLocked())
+        throw PdfRenderException(
+            QStringLiteral("Cannot open \"%1\": the PDF file is protected by a password.").arg(displayName(path)));
+    document->setPaperColor(Qt::white);
+    // Poppler-Qt leaves both off; without them text edges come out jagged for OCR.
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    return document;
 }
 
-bool PdfDocument::isClosed() const
+void PdfDocument::close()
 {
-    std::lock_guard lock(m_mutex);
-    return !m_document;
+    m_closed.store(true);
+    std::vector<std::unique_ptr<Poppler::Document>> idle;
+    {
+        std::lock_guard lock(m_mutex);
+        idle.swap(m_idle);
+    }
+}
+
+PdfDocument::Lease::Lease(PdfDocument &owner) : owner(owner)
+{
+    if (owner.isClosed())
+        return;
+    {
+        std::lock_guard lock(owner.m_mutex);
+        if (!owner.m_idle.empty()) {
+            document = std::move(owner.m_idle.back());
+            owner.m_idle.pop_back();
+            return;
+        }
+    }
+    // Opened outside the lock: the other renders go on meanwhile.
+    document = load(owner.m_path);
+    if (document->numPages() != owner.m_pageCount)
+        throw PdfRenderException(QStringLiteral("\"%1\" changed while it was open.").arg(displayName(owner.m_path)));
+}
+
+PdfDocument::Lease::~Lease()
+{
+    if (!document || owner.isClosed())
+        return;
+    std::lock_guard lock(owner.m_mutex);
+    if (!owner.isClosed())
+        owner.m_idle.push_back(std::move(document));
 }
 
 } // namespace quendral

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Poppler {
 class Document;
@@ -11,9 +13,10 @@ class Document;
 
 namespace quendral {
 
-// An open PDF. Poppler's document must not be used by two threads at once, so every use goes
-// through withDocument(), which also lets a render in a worker keep the document alive while
-// the caller has already let go of it.
+// An open PDF. One Poppler document must not be used by two threads at once, so every render
+// leases a Poppler document of its own: the one opened first, or another opened from the same
+// file when several pages render side by side. A lease keeps its document alive after the
+// caller let go of the PdfDocument.
 class PdfDocument {
 public:
     PdfDocument(QString path, std::unique_ptr<Poppler::Document> document, int pageCount);
@@ -21,25 +24,41 @@ public:
     PdfDocument(const PdfDocument &) = delete;
     PdfDocument &operator=(const PdfDocument &) = delete;
 
+    // Opens the file with the rendering settings every page uses; throws PdfRenderException
+    // naming the file when Poppler cannot open it or it is locked by a password.
+    static std::unique_ptr<Poppler::Document> load(const QString &path);
+
     QString path() const { return m_path; }
     int pageCount() const { return m_pageCount; }
 
-    // Releases Poppler's document once a running render is done; later renders fail.
+    // Releases the Poppler documents; a running render is asked to stop (see stopRequested)
+    // and later renders fail.
     void close();
-    bool isClosed() const;
+    bool isClosed() const { return m_closed.load(); }
+    // Read by a running render between its drawing steps.
+    const std::atomic<bool> &stopRequested() const { return m_closed; }
 
-    // Runs fn with the document (nullptr once closed), one caller at a time.
+    // Runs fn with a Poppler document that no other thread uses meanwhile (nullptr once
+    // closed). Throws PdfRenderException when a further document cannot be opened.
     template <typename Fn> auto withDocument(Fn &&fn)
     {
-        std::lock_guard lock(m_mutex);
-        return fn(static_cast<const Poppler::Document *>(m_document.get()));
+        Lease lease(*this);
+        return fn(static_cast<const Poppler::Document *>(lease.document.get()));
     }
 
 private:
+    struct Lease {
+        explicit Lease(PdfDocument &owner);
+        ~Lease();
+        PdfDocument &owner;
+        std::unique_ptr<Poppler::Document> document;
+    };
+
     const QString m_path;
     const int m_pageCount;
-    mutable std::mutex m_mutex;
-    std::unique_ptr<Poppler::Document> m_document;
+    std::atomic<bool> m_closed{false};
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Poppler::Document>> m_idle;
 };
 
 } // namespace quendral

@@ -1,11 +1,12 @@
 #include "pdf_service.h"
 
+#include "channel/page_image_limits.h"
 #include "services/log_categories.h"
 #include "services/worker_task.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageWriter>
+#include <QVariant>
 
 #include <poppler-qt6.h>
 
@@ -17,32 +18,15 @@ namespace {
 
 constexpr double kDpi = 300.0;
 
-struct RenderedPage {
-    QString path;
-    QSize size;
-};
-
-QString displayName(const QString &path)
+QSize sizeAt(const QSizeF &points, double dpi)
 {
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    return QSize(int(std::trunc(points.width() * dpi / 72.0)), int(std::trunc(points.height() * dpi / 72.0)));
 }
 
-std::shared_ptr<PdfDocument> openInWorker(const QString &path)
+bool fits(const QSize &size)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document)
-        throw PdfRenderException(QStringLiteral("Cannot open \"%1\": it is missing or not a readable PDF file.")
-                                     .arg(displayName(path)));
-    if (document->isLocked())
-        throw PdfRenderException(
-            QStringLiteral("Cannot open \"%1\": the PDF file is protected by a password.").arg(displayName(path)));
-    document->setPaperColor(Qt::white);
-    // Poppler-Qt leaves both off; without them text edges come out jagged for OCR.
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    const int pages = document->numPages();
-    return std::make_shared<PdfDocument>(path, std::move(document), pages);
+    return qint64(size.width()) * size.height() <= maxPageImagePixels && size.width() <= PdfService::maxPageSide &&
+           size.height() <= PdfService::maxPageSide;
 }
 
 QByteArray encodeJpeg(const QImage &image, int pageNumber)
@@ -58,15 +42,21 @@ QByteArray encodeJpeg(const QImage &image, int pageNumber)
     return bytes;
 }
 
-RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &document, int pageNumber, const TempFolder &temp)
+bool stopRequested(const QVariant &closure)
 {
+    return reinterpret_cast<const std::atomic<bool> *>(closure.value<quintptr>())->load();
+}
+
+PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &document, int pageNumber,
+                                        const TempFolder &temp)
+{
+    if (pageNumber < 1 || pageNumber > document->pageCount())
+        throw PdfRenderException(QStringLiteral("Page %1 does not exist: the document has %2 page(s).")
+                                     .arg(pageNumber)
+                                     .arg(document->pageCount()));
     return document->withDocument([&](const Poppler::Document *poppler) {
         if (!poppler)
             throw PdfRenderException(QStringLiteral("The PDF document is already closed."));
-        if (pageNumber < 1 || pageNumber > document->pageCount())
-            throw PdfRenderException(QStringLiteral("Page %1 does not exist: the document has %2 page(s).")
-                                         .arg(pageNumber)
-                                         .arg(document->pageCount()));
         // Closed on every path when it goes out of scope.
         const std::unique_ptr<Poppler::Page> page = poppler->page(pageNumber - 1);
         if (!page)
@@ -74,24 +64,30 @@ RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &document, int pa
 
         // The CropBox in points, already turned by /Rotate: what a viewer shows.
         const QSizeF points = page->pageSizeF();
-        const double width = std::trunc(points.width() * kDpi / 72.0);
-        const double height = std::trunc(points.height() * kDpi / 72.0);
-        if (!(width * height <= double(PdfService::maxPagePixels)))
-            throw PdfRenderException(QStringLiteral("Page %1 is too large to render at 300 dpi.").arg(pageNumber));
-        const QSize size = PdfService::pixelSizeAt300Dpi(points);
-        if (size.isEmpty())
+        const std::optional<PdfService::RenderPlan> plan = PdfService::renderPlan(points);
+        if (!plan)
+            throw PdfRenderException(QStringLiteral("Page %1 has an impossible size (%2 × %3 points).")
+                                         .arg(pageNumber)
+                                         .arg(points.width())
+                                         .arg(points.height()));
+        if (plan->size.isEmpty())
             throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
 
         // An explicit slice, because Poppler's own size rounds up (A4 would give 3508 rows).
-        const QImage image = page->renderToImage(kDpi, kDpi, 0, 0, size.width(), size.height());
+        // Closing the document stops the drawing between its steps.
+        const QVariant closure = QVariant::fromValue(quintptr(&document->stopRequested()));
+        const QImage image = page->renderToImage(plan->dpi, plan->dpi, 0, 0, plan->size.width(), plan->size.height(),
+                                                 Poppler::Page::Rotate0, nullptr, nullptr, &stopRequested, closure);
+        if (document->isClosed())
+            throw PdfRenderException(QStringLiteral("The PDF document was closed while page %1 rendered.").arg(pageNumber));
         // Poppler answers a bitmap it cannot allocate with a 1x1 image.
-        if (image.isNull() || image.size() != size)
+        if (image.isNull() || image.size() != plan->size)
             throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
 
         const QByteArray jpeg = encodeJpeg(image, pageNumber);
         const QString path =
             temp.writeFile(QStringLiteral("quendral_page_%1_").arg(pageNumber), QStringLiteral(".jpg"), jpeg);
-        return RenderedPage{path, size};
+        return PdfService::RenderedPage{path, plan->size, plan->dpi};
     });
 }
 
@@ -108,26 +104,63 @@ QSize PdfService::pixelSizeAt300Dpi(const QSizeF &points)
     return QSize(cut(points.width()), cut(points.height()));
 }
 
+std::optional<PdfService::RenderPlan> PdfService::renderPlan(const QSizeF &points)
+{
+    const double width = points.width();
+    const double height = points.height();
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0 || width > maxPagePoints ||
+        height > maxPagePoints)
+        return std::nullopt;
+    RenderPlan plan{kDpi, pixelSizeAt300Dpi(points)};
+    if (fits(plan.size))
+        return plan;
+    // The largest resolution under both limits, then down in small steps where cutting the
+    // sizes toward zero still leaves one pixel too many.
+    const double byArea = std::sqrt(double(maxPageImagePixels) / (width * height)) * 72.0;
+    const double bySide = double(maxPageSide) / std::max(width, height) * 72.0;
+    double dpi = std::min({kDpi, byArea, bySide});
+    QSize size = sizeAt(points, dpi);
+    while (!fits(size) && dpi > 0) {
+        dpi *= 0.9999;
+        size = sizeAt(points, dpi);
+    }
+    return RenderPlan{dpi, size};
+}
+
 QCoro::Task<std::shared_ptr<PdfDocument>> PdfService::openDocument(const QString &path)
 {
-    auto job = [path] { return openInWorker(path); };
+    auto job = [path] {
+        std::unique_ptr<Poppler::Document> poppler = PdfDocument::load(path);
+        const int pages = poppler->numPages();
+        return std::make_shared<PdfDocument>(path, std::move(poppler), pages);
+    };
     std::shared_ptr<PdfDocument> document = co_await runInWorker(std::move(job));
     qCDebug(lcPdf).noquote() << "PdfService: PDF opened —" << document->pageCount() << "page(s).";
     co_return document;
 }
 
-QCoro::Task<QString> PdfService::renderPageToImage(std::shared_ptr<PdfDocument> document, int pageNumber)
+QCoro::Task<PdfService::RenderedPage> PdfService::renderPage(std::shared_ptr<PdfDocument> document, int pageNumber)
 {
     if (!document)
         throw PdfRenderException(QStringLiteral("No PDF document is open."));
     const TempFolder temp = m_tempFolder;
     auto job = [document, pageNumber, temp] { return renderInWorker(document, pageNumber, temp); };
     const RenderedPage rendered = co_await runInWorker(std::move(job));
-    qCDebug(lcPdf).noquote() << QStringLiteral("PdfService: Page %1 rendered → %2 (%3x%4)")
-                                    .arg(pageNumber)
-                                    .arg(rendered.path)
-                                    .arg(rendered.size.width())
-                                    .arg(rendered.size.height());
+    QString line = QStringLiteral("PdfService: Page %1 rendered → %2 (%3x%4)")
+                       .arg(pageNumber)
+                       .arg(rendered.path)
+                       .arg(rendered.size.width())
+                       .arg(rendered.size.height());
+    if (rendered.dpi < kDpi)
+        line += QStringLiteral(" at %1 dpi, the most its size allows").arg(rendered.dpi, 0, 'f', 1);
+    qCDebug(lcPdf).noquote() << line;
+    co_return rendered;
+}
+
+QCoro::Task<QString> PdfService::renderPageToImage(std::shared_ptr<PdfDocument> document, int pageNumber)
+{
+    QCoro::Task<RenderedPage> rendering = renderPage(std::move(document), pageNumber);
+    const RenderedPage rendered = co_await std::move(rendering);
     co_return rendered.path;
 }
 

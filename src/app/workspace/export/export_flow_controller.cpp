@@ -12,6 +12,25 @@
 
 namespace quendral {
 
+namespace {
+
+// A document with a page that could not be loaded is never exported as if it were whole:
+// says so and gives true when the export must stop.
+QCoro::Task<bool> refuseIncompleteDocument(const WorkspaceController &workspace, std::shared_ptr<ExportDialogs> dialogs)
+{
+    const QString missing = workspace.missingPagesSummary();
+    if (missing.isEmpty())
+        co_return false;
+    ExportQuestion question{QStringLiteral("Document Incomplete"), DialogIcon::error,
+                            missing + QStringLiteral(", so the document is incomplete. Nothing was exported."),
+                            {}, {}, {}, QStringLiteral("OK"), ButtonAccent::none, false};
+    QCoro::Task<bool> telling = dialogs->ask(std::move(question));
+    co_await std::move(telling);
+    co_return true;
+}
+
+} // namespace
+
 ExportFlowServices ExportFlowServices::real(LibraryService &library, QString documentsFolder)
 {
     auto service = std::make_shared<ExportService>(TempFolder::instance(), Clock::system(), std::move(documentsFolder));
@@ -95,6 +114,9 @@ QCoro::Task<> ExportFlowController::exportRedacted()
         co_return;
     const Flow flow = this->flow();
     const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
+    QCoro::Task<bool> refusing = refuseIncompleteDocument(*m_workspace, dialogs);
+    if (co_await std::move(refusing))
+        co_return;
 
     if (m_workspace->bridge().busy()) {
         m_workspace->_showSnackBar(QStringLiteral("Detection is still running — please wait for it to finish."));
@@ -180,6 +202,9 @@ QCoro::Task<> ExportFlowController::exportRaw()
     if (m_workspace->imagePaths().isEmpty() || !m_workspace->documentPath())
         co_return;
     const Flow flow = this->flow();
+    QCoro::Task<bool> refusing = refuseIncompleteDocument(*m_workspace, m_ports.dialogs);
+    if (co_await std::move(refusing))
+        co_return;
     QCoro::Task<> finishing = confirmPickAndRun(flow, false);
     co_await std::move(finishing);
 }

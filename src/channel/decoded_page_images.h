@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <mutex>
+
+namespace quendral {
+
+// Page images that the host's OCR handler decoded, passed on to the stamp pass of the same
+// page so the file is decoded once per recognition. The handler offers every image it
+// decodes; one is kept only while a caller has claimed its path, and the claim takes it.
+class DecodedPageImages {
+public:
+    static DecodedPageImages &instance();
+
+    // Held by a caller across its OCR call; the image offered meanwhile waits for take().
+    class Claim {
+    public:
+        explicit Claim(QString path, DecodedPageImages &images = instance());
+        ~Claim();
+        Claim(const Claim &) = delete;
+        Claim &operator=(const Claim &) = delete;
+        // The image offered for the path since the claim was made, or a null image; once.
+        QImage take();
+
+    private:
+        DecodedPageImages &m_images;
+        QString m_path;
+        bool m_open = true;
+    };
+
+    // Keeps the image when someone claimed its path, else drops it.
+    void offer(const QString &path, const QImage &image);
+    qsizetype keptCount() const;
+
+private:
+    void claim(const QString &path);
+    QImage release(const QString &path);
+
+    struct Entry {
+        int claims = 0;
+        QImage image;
+    };
+    mutable std::mutex m_mutex;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace quendral

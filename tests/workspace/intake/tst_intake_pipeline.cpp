@@ -1,0 +1,474 @@
+// Intake and scan as one pipeline: pages rendered side by side and joined in order, recognised
+// as they arrive, pages that cannot be loaded kept in their place and named, oversized pages
+// rendered under the ceiling every later reader shares.
+#include "await.h"
+#include "export_fixture.h"
+#include "fixture_pdf.h"
+#include "workspace_fixture.h"
+
+#include "channel/binary_messenger.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "services/ocr/ocr_service.h"
+#include "services/page_image_reader.h"
+#include "workspace/canvas/manual_redaction_canvas.h"
+#include "workspace/document_picker_screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+
+#include <sys/mount.h>
+
+using namespace quendral;
+using wstest::Rig;
+
+namespace {
+
+// The page images the rig's temporary folder holds.
+QStringList filesIn(const TempFolder &temp)
+{
+    return QDir(temp.path()).entryList(QDir::Files);
+}
+
+// Recognition that waits for the test: every call holds until its turn is opened, by call order.
+struct HeldOcr {
+    std::vector<std::shared_ptr<Latch>> turns;
+    QStringList called;
+    int running = 0;
+    int mostRunning = 0;
+
+    std::function<QCoro::Task<OcrResult>(QString)> function()
+    {
+        return [this](QString path) -> QCoro::Task<OcrResult> {
+            called.append(path);
+            const size_t turn = size_t(called.size() - 1);
+            while (turns.size() <= turn)
+                turns.push_back(std::make_shared<Latch>());
+            auto gate = turns[turn];
+            ++running;
+            mostRunning = std::max(mostRunning, running);
+            co_await gate->wait();
+            --running;
+            OcrResult result;
+            result.fullText = QStringLiteral("text of ") + QFileInfo(path).fileName();
+            co_return result;
+        };
+    }
+    void open(int turn)
+    {
+        while (turns.size() <= size_t(turn))
+            turns.push_back(std::make_shared<Latch>());
+        turns[size_t(turn)]->open();
+    }
+};
+
+// A controller of the rig's ports, library and temporary folder, on the given services.
+std::unique_ptr<WorkspaceController> controllerOn(Rig &rig, WorkspaceServices services)
+{
+    WorkspacePorts ports{&rig.ports, &rig.ports, &rig.ports, &rig.ports, nullptr};
+    auto controller = std::make_unique<WorkspaceController>(std::move(services), ports, *rig.library, rig.ai,
+                                                            rig.pending, rig.temp);
+    controller->start();
+    return controller;
+}
+
+// A rig whose controller recognises through HeldOcr, with a document of `pages` pages open.
+struct HeldRig {
+    Rig rig;
+    HeldOcr held;
+    std::unique_ptr<WorkspaceController> controller;
+    HeldRig(bool recogniseDuringIntake, int parallelism, int pages)
+    {
+        WorkspaceServices services = rig.screenServices();
+        services.recogniseDuringIntake = recogniseDuringIntake;
+        services.extractText = held.function();
+        controller = controllerOn(rig, services);
+        controller->setOcrParallelism(parallelism);
+        open(pages);
+    }
+    void open(int pages)
+    {
+        rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("doc%1.pdf").arg(pages)), pages)};
+        test::await(controller->_pickDocument());
+    }
+};
+
+// A private tmpfs of the given size, unmounted with the object; unusable when mounting is not
+// permitted here.
+struct SmallDisk {
+    QString path;
+    bool mounted = false;
+    SmallDisk(const QString &where, const QByteArray &size) : path(where)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + size + ",mode=0700";
+        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+};
+
+} // namespace
+
+class IntakePipelineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void thirtyPagesArriveInOrderAndReadBack();
+    void closeAndHandOverStopAParallelRender_data();
+    void closeAndHandOverStopAParallelRender();
+    void pagesRecognisedDuringIntakeAreTakenByTheScan();
+    void closeDuringEarlyRecognitionLeavesNothing();
+    void scanProgressMovesAsPagesFinish();
+    void oversizedPageArrivesUnderTheCeiling();
+    void pdfWithoutPagesSaysSo();
+    void fullTempFolderNamesTheFailedPageAndExportRefuses();
+    void screenShowsTheMissingPageAndTheScanProgress();
+};
+
+void IntakePipelineTest::thirtyPagesArriveInOrderAndReadBack()
+{
+    Rig rig;
+    auto [host, app] = BinaryMessenger::createPair();
+    RegisterOcrChannel(host);
+    auto ocr = std::make_shared<OcrService>(app);
+    auto calls = std::make_shared<int>(0);
+    WorkspaceServices services;
+    services.recogniseDuringIntake = true;
+    services.openPdf = [&rig](QString path) { return rig.pdf.openDocument(path); };
+    services.renderPage = [&rig](std::shared_ptr<PdfDocument> d, int n) { return rig.pdf.renderPageToImage(d, n); };
+    services.extractText = [ocr, calls](QString path) {
+        ++*calls;
+        return ocr->extractText(path);
+    };
+    auto controller = controllerOn(rig, services);
+    WorkspaceController &c = *controller;
+    c.setOcrParallelism(6);
+
+    // Each page's number in serif type of a size OCR reads reliably.
+    QFont numbers(QStringLiteral("DejaVu Serif"));
+    numbers.setPointSize(20);
+    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("thirty.pdf")), 30, numbers)};
+    test::await(c._pickDocument());
+    QCOMPARE(c.imagePaths().size(), 30);
+    QCOMPARE(c.canvasKeys().size(), 30);
+    QVERIFY(c.pageFailures().isEmpty());
+    QCOMPARE(QSet<QString>(c.imagePaths().cbegin(), c.imagePaths().cend()).size(), 30);
+    for (int i = 0; i < 30; ++i)
+        QVERIFY2(QFileInfo(c.imagePaths()[i]).fileName().startsWith(QStringLiteral("quendral_page_%1_").arg(i + 1)),
+                 qPrintable(c.imagePaths()[i]));
+
+    // Every page is recognised before Scan is pressed, and the scan asks for none again.
+    QTRY_VERIFY_WITH_TIMEOUT(*calls == 30, 120000);
+    test::await(c._runAiShield());
+    QCOMPARE(*calls, 30);
+    QCOMPARE(c.pageResults().size(), 30);
+    QVERIFY(c.failedPages().isEmpty());
+    QStringList misread;
+    for (int i = 0; i < 30; ++i) {
+        QCOMPARE(c.pageResults()[i].pageNumber, i + 1);
+        const QString text = c.pageResults()[i].text.value_or(QString()).simplified();
+        if (!text.contains(QStringLiteral("Page %1").arg(i + 1)))
+            misread.append(QStringLiteral("%1 (%2): \"%3\"").arg(i + 1).arg(QFileInfo(c.imagePaths()[i]).fileName(), text));
+    }
+    QVERIFY2(misread.isEmpty(), qPrintable(misread.join(QStringLiteral("; "))));
+}
+
+void IntakePipelineTest::closeAndHandOverStopAParallelRender_data()
+{
+    QTest::addColumn<bool>("handOver");
+    QTest::newRow("close") << false;
+    QTest::newRow("hand-over") << true;
+}
+
+void IntakePipelineTest::closeAndHandOverStopAParallelRender()
+{
+    QFETCH(bool, handOver);
+    Rig rig;
+    WorkspaceController &c = rig.c();
+    c.setOcrParallelism(4);
+    rig.renderGate = std::make_shared<Latch>();
+    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("old.pdf")), 10)};
+    auto flow = c._pickDocument();
+    // The pool is bounded: four pages render, the others wait their turn.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.renderCalls, 4, 20000);
+    QTest::qWait(50);
+    QCOMPARE(rig.renderCalls, 4);
+
+    const QString next = wstest::writeBytes(rig.path(QStringLiteral("next.png")), 60'000);
+    if (handOver) {
+        rig.pending.setValue(next);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.isProcessing() && c.imagePaths().size() == 1, 20000);
+    } else {
+        c._closeDocument();
+    }
+    rig.renderGate->open();
+    test::await(std::move(flow));
+    QTest::qWait(20);
+
+    // No page of the old document arrived, none rendered after the stop, its files are gone.
+    const int expected = handOver ? 1 : 0;
+    QCOMPARE(c.imagePaths().size(), expected);
+    QCOMPARE(c.canvasKeys().size(), expected);
+    QCOMPARE(rig.renderCalls, 4);
+    QCOMPARE(filesIn(rig.temp).size(), expected);
+    if (handOver)
+        QCOMPARE(c.imagePaths().first(), c.tempFiles().first());
+}
+
+void IntakePipelineTest::pagesRecognisedDuringIntakeAreTakenByTheScan()
+{
+    HeldRig r(true, 2, 5);
+    HeldOcr &held = r.held;
+    WorkspaceController &c = *r.controller;
+    QCOMPARE(c.imagePaths().size(), 5);
+    // Recognition began as pages arrived, within the in-flight limit.
+    QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 2, 20000);
+    QCOMPARE(held.called, c.imagePaths().mid(0, 2));
+    QVERIFY(c.pageResults().isEmpty());
+    QCOMPARE(c.view(), WorkspaceView::rawWithToolbar);
+
+    held.open(1);
+    held.open(0);
+    QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 4, 20000);
+    auto scan = c._runAiShield();
+    for (int i = 2; i < 5; ++i)
+        held.open(i);
+    test::await(std::move(scan));
+    QCOMPARE(held.called, c.imagePaths());
+    QCOMPARE(held.mostRunning, 2);
+    QCOMPARE(c.pageResults().size(), 5);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(c.pageResults()[i].text,
+                 std::optional<QString>(QStringLiteral("text of ") + QFileInfo(c.imagePaths()[i]).fileName()));
+}
+
+void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
+{
+    HeldRig r(true, 3, 3);
+    HeldOcr &held = r.held;
+    WorkspaceController &c = *r.controller;
+    QTRY_COMPARE_WITH_TIMEOUT(held.running, 3, 20000);
+
+    c._closeDocument();
+    for (int i = 0; i < 3; ++i)
+        held.open(i);
+    QTRY_COMPARE_WITH_TIMEOUT(held.running, 0, 20000);
+    QTest::qWait(20);
+    QVERIFY(c.imagePaths().isEmpty());
+    QVERIFY(c.pageResults().isEmpty());
+    QCOMPARE(c.view(), WorkspaceView::dashboard);
+
+    // The next document is recognised afresh.
+    r.open(1);
+    QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 4, 20000);
+    held.open(3);
+    test::await(c._runAiShield());
+    QCOMPARE(c.pageResults().size(), 1);
+    QVERIFY(c.pageResults().first().text->endsWith(QFileInfo(c.imagePaths().first()).fileName()));
+}
+
+void IntakePipelineTest::scanProgressMovesAsPagesFinish()
+{
+    HeldRig r(false, 3, 3);
+    HeldOcr &held = r.held;
+    WorkspaceController &c = *r.controller;
+    QVERIFY(held.called.isEmpty());
+
+    auto scan = c._runAiShield();
+    QTRY_COMPARE_WITH_TIMEOUT(held.running, 3, 20000);
+    QCOMPARE(c.processingPage(), 1);
+    QCOMPARE(c.totalPages(), 3);
+    // The last page finishing first still counts, though page 1 is awaited.
+    held.open(2);
+    QTRY_COMPARE_WITH_TIMEOUT(c.processingPage(), 2, 20000);
+    QVERIFY(c.pageResults().isEmpty());
+    held.open(0);
+    QTRY_COMPARE_WITH_TIMEOUT(c.processingPage(), 3, 20000);
+    held.open(1);
+    test::await(std::move(scan));
+    QCOMPARE(c.pageResults().size(), 3);
+}
+
+void IntakePipelineTest::oversizedPageArrivesUnderTheCeiling()
+{
+    Rig rig;
+    using test::FixturePage;
+    const QString pdf = rig.path(QStringLiteral("drawing.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // A 200 x 200 in sheet between two Letter pages.
+        file.write(test::makeFixturePdf({FixturePage{}, FixturePage{14400, 14400, 0, {}, QRectF(7000, 7000, 400, 400)},
+                                         FixturePage{}}));
+    }
+    rig.ports.pick = {pdf};
+    test::await(rig.c()._pickDocument());
+    WorkspaceController &c = rig.c();
+    QCOMPARE(c.imagePaths().size(), 3);
+    QVERIFY(c.pageFailures().isEmpty());
+    QVERIFY(rig.ports.snacks.isEmpty());
+    QCOMPARE(readPageImageSize(c.imagePaths()[0]), QSize(2550, 3300));
+    QCOMPARE(readPageImageSize(c.imagePaths()[2]), QSize(2550, 3300));
+    QString refusal;
+    const QSize big = readPageImageSize(c.imagePaths()[1], &refusal);
+    QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+    QVERIFY(big.width() == big.height() && big.width() > 7000);
+    QVERIFY(qint64(big.width()) * big.height() <= maxPageImagePixels);
+
+    // The scan records the size the page was rendered at, which the log and export use.
+    test::await(c._runAiShield());
+    QCOMPARE(c.pageSizes().value(1), QSizeF(big));
+}
+
+void IntakePipelineTest::pdfWithoutPagesSaysSo()
+{
+    Rig rig;
+    const QString pdf = rig.path(QStringLiteral("empty.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test::makeFixturePdf({}));
+    }
+    rig.ports.pick = {pdf};
+    test::await(rig.c()._pickDocument());
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("\"empty.pdf\" has no pages.")});
+    QCOMPARE(rig.c().view(), WorkspaceView::dashboard);
+
+    // The same through a hand-over.
+    rig.ports.snacks.clear();
+    test::await(rig.c()._openFileAtPath(pdf));
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("\"empty.pdf\" has no pages.")});
+    QVERIFY(rig.c().imagePaths().isEmpty());
+}
+
+void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
+{
+    Rig base;
+    SmallDisk disk(base.path(QStringLiteral("small")), "64k");
+    if (!disk.mounted)
+        QSKIP("mounting a small tmpfs is not permitted here");
+    TempFolder temp(disk.path);
+    PdfService pdf(temp);
+    WorkspaceServices services = base.screenServices();
+    services.openPdf = [&pdf](QString path) { return pdf.openDocument(path); };
+    services.renderPage = [&pdf](std::shared_ptr<PdfDocument> d, int n) { return pdf.renderPageToImage(d, n); };
+    WorkspacePorts ports{&base.ports, &base.ports, &base.ports, &base.ports, nullptr};
+    WorkspaceController c(services, ports, *base.library, base.ai, base.pending, temp);
+    c.start();
+
+    // Two small pages fit the disk; the Letter page between them does not.
+    using test::FixturePage;
+    const QString path = base.path(QStringLiteral("three.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test::makeFixturePdf({FixturePage{72, 72, 0, {}, QRectF(10, 10, 20, 20)},
+                                         FixturePage{612, 792, 0, {}, QRectF(100, 100, 300, 300)},
+                                         FixturePage{72, 72, 0, {}, QRectF(10, 10, 20, 20)}}));
+    }
+    base.ports.pick = {path};
+    test::await(c._pickDocument());
+
+    // All three pages keep their places; the missing one is named, with the reason.
+    QCOMPARE(c.imagePaths().size(), 3);
+    QCOMPARE(c.canvasKeys().size(), 3);
+    QVERIFY(c.imagePaths()[1].isEmpty());
+    QCOMPARE(c.pageFailures().keys(), QList<int>{1});
+    QVERIFY2(c.pageFailures().value(1).contains(QStringLiteral("No space left on device")),
+             qPrintable(c.pageFailures().value(1)));
+    QCOMPARE(base.ports.snacks,
+             QStringList{QStringLiteral("Page 2 could not be loaded: ") + c.pageFailures().value(1)});
+    QCOMPARE(c.totalPages(), 3);
+
+    // The scan keeps the page's place and number; page 3 stays page 3.
+    test::await(c._runAiShield());
+    QCOMPARE(c.pageResults().size(), 3);
+    QCOMPARE(c.pageResults()[2].pageNumber, 3);
+    QVERIFY(c.pageResults()[1].errorText->startsWith(QStringLiteral("Page 2 could not be loaded: ")));
+    QCOMPARE(c.failedPages(), QList<int>{2});
+    c.feedEngine();
+
+    // Neither export writes a document with a page missing.
+    extest::FakeServices exports;
+    exports.outputFolder = base.path(QStringLiteral("out"));
+    auto dialogs = std::make_shared<extest::FakeDialogs>();
+    dialogs->answers = {true, true, true, true};
+    RedactionSettings settings(
+        std::make_unique<QSettings>(base.path(QStringLiteral("settings.ini")), QSettings::IniFormat));
+    FakeClock clock;
+    auto *flow = new ExportFlowController(c, exports.services(), {dialogs, nullptr, nullptr}, settings, clock);
+    test::await(flow->_exportRedactedPdf());
+    test::await(flow->_exportRawPdf());
+    QCOMPARE(dialogs->asked.size(), 2);
+    for (const ExportQuestion &question : std::as_const(dialogs->asked)) {
+        QCOMPARE(question.title, QStringLiteral("Document Incomplete"));
+        QCOMPARE(question.body, QStringLiteral("Page 2 could not be loaded, so the document is incomplete. Nothing was exported."));
+    }
+    QVERIFY(exports.pdfCalls.isEmpty());
+    QCOMPARE(c.missingPagesSummary(), QStringLiteral("Page 2 could not be loaded"));
+}
+
+void IntakePipelineTest::screenShowsTheMissingPageAndTheScanProgress()
+{
+    Rig rig;
+    HeldOcr held;
+    WorkspaceServices services = rig.screenServices();
+    services.extractText = held.function();
+    services.renderPage = [&rig](std::shared_ptr<PdfDocument> d, int n) -> QCoro::Task<QString> {
+        if (n == 2)
+            throw TempFolderError(QStringLiteral("Cannot write a temporary file: No space left on device"));
+        QCoro::Task<QString> rendering = rig.pdf.renderPageToImage(d, n);
+        co_return co_await std::move(rendering);
+    };
+    WorkspacePorts ports;
+    ports.fileDialogs = &rig.ports;
+    ports.prompter = &rig.ports;
+    DocumentPickerScreen screen(services, *rig.library, ports);
+    screen.resize(900, 700);
+    screen.show();
+    WorkspaceController &c = screen.controller();
+    c.setOcrParallelism(3);
+    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("three.pdf")), 3)};
+    test::await(c._pickDocument());
+
+    // The missing page stands in its place with the reason; the others show their canvases.
+    const auto missingBoxes = [&screen] {
+        QList<QLabel *> shown;
+        for (QLabel *label : screen.findChildren<QLabel *>(QStringLiteral("pageMissing")))
+            shown.append(label);
+        return shown;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(missingBoxes().size(), 1, 20000);
+    QCOMPARE(missingBoxes().first()->text(),
+             QStringLiteral("Page 2 could not be loaded: Cannot write a temporary file: No space left on device"));
+    QVERIFY(!screen.findChildren<ManualRedactionCanvas *>().isEmpty());
+
+    // The scan's progress line moves as pages finish, whichever finishes first.
+    const auto progressLine = [&screen] {
+        for (QLabel *label : screen.findChildren<QLabel *>())
+            if (label->isVisible() && label->text().startsWith(QStringLiteral("Processing page")))
+                return label->text();
+        return QString();
+    };
+    auto scan = c._runAiShield();
+    QTRY_COMPARE_WITH_TIMEOUT(held.running, 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(progressLine(), QStringLiteral("Processing page 1 of 3…"), 20000);
+    held.open(1); // page 3
+    QTRY_COMPARE_WITH_TIMEOUT(progressLine(), QStringLiteral("Processing page 2 of 3…"), 20000);
+    held.open(0);
+    test::await(std::move(scan));
+    // The results view marks the page as missing too.
+    QTRY_COMPARE_WITH_TIMEOUT(missingBoxes().size(), 1, 20000);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    IntakePipelineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_intake_pipeline.moc"
