@@ -106,7 +106,6 @@ QCoro::Task<> LibraryService::_init()
 
 QCoro::Task<> LibraryService::_loadIndex()
 {
-    QPointer<LibraryService> self(this);
     m_indexTrusted = false;
     const QString indexPath = QDir(*m_rootPath).filePath(QStringLiteral("index.json"));
     if (!QFileInfo::exists(indexPath)) {
@@ -165,10 +164,6 @@ QCoro::Task<> LibraryService::_loadIndex()
         m_documents.append(std::make_shared<LibraryDocument>(doc));
     QCoro::Task<> recover = _recoverFolders();
     co_await std::move(recover);
-    if (!self)
-        throw LibraryException(gone());
-    sortNewestFirst(m_documents);
-    _saveIndex();
 }
 
 QString LibraryService::_keepUnreadableIndex(const QString &indexPath, const std::optional<QByteArray> &bytes)
@@ -188,16 +183,11 @@ QString LibraryService::_keepUnreadableIndex(const QString &indexPath, const std
 
 QCoro::Task<> LibraryService::_rebuildIndex()
 {
-    QPointer<LibraryService> self(this);
     m_documents.clear();
     if (!QFileInfo(_scansPath()).isDir())
         co_return;
     QCoro::Task<> recover = _recoverFolders();
     co_await std::move(recover);
-    if (!self)
-        throw LibraryException(gone());
-    sortNewestFirst(m_documents);
-    _saveIndex();
     qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: rebuilt index with %1 documents").arg(m_documents.size());
 }
 
@@ -250,6 +240,8 @@ QCoro::Task<> LibraryService::_recoverFolders()
                 throw LibraryException(gone());
         }
     }
+    sortNewestFirst(m_documents);
+    _saveIndex();
 }
 
 void LibraryService::_saveIndex()
