@@ -11,6 +11,7 @@
 
 #include "fake_delay.h"
 #include "services/pending_file_path.h"
+#include "services/temp_folder.h"
 #include "await.h"
 
 #include <QDir>
@@ -87,36 +88,67 @@ void TestStartup::launchFile()
         QCOMPARE(taken.value_or(QString()), dir.filePath(expected));
 }
 
-void TestStartup::sweepDeletesOnlyDirectLowerCasePageImages()
+void TestStartup::sweepRemovesEverythingTheProgramLeft()
 {
+    // What a run killed mid-document leaves: every kind of file the program writes to its
+    // private folder, made the way the program makes them.
     QTemporaryDir dir;
-    const QDir folder(dir.path());
-    folder.mkdir(QStringLiteral("sub"));
-    const QStringList gone{"quendral_diag_p3_ssn.txt", "quendral_spans.json", "quendral_span_tally.json",
-                           "quendral_page_1.jpg", "quendral_review_1765843200000.png"};
-    const QStringList kept{"quendral_page_2.JPG", "sub/quendral_page_3.jpg", "other.jpg", "Quendral_page_4.jpg",
-                           "quendral_review_1.jpg"};
-    for (const QString &name : gone + kept)
-        touch(folder.filePath(name));
-    sweepLeftovers(dir.path());
-    for (const QString &name : gone)
-        QVERIFY2(!QFile::exists(folder.filePath(name)), qPrintable(name));
-    for (const QString &name : kept)
-        QVERIFY2(QFile::exists(folder.filePath(name)), qPrintable(name));
+    const TempFolder temp(dir.filePath(QStringLiteral("private")));
+    const QStringList left{
+        temp.writeFile(QStringLiteral("quendral_page_3_"), QStringLiteral(".jpg"), "page"),
+        temp.writeFile(QStringLiteral("quendral_import_"), QStringLiteral(".png"), "unredacted copy"),
+        temp.writeFile(QStringLiteral("quendral_import_"), QStringLiteral(".jpeg"), "unredacted copy"),
+        temp.writeFile(QStringLiteral("quendral_export_1765843200000_p1_"), QStringLiteral(".raw"), "pixels"),
+        temp.createFile(QStringLiteral("quendral_stamp_"), QStringLiteral("_0.png")),
+        temp.writeFile(QStringLiteral("quendral_review_"), QStringLiteral(".png"), "composed page"),
+        temp.writeFile(QStringLiteral("quendral_page_4_"), QStringLiteral(".JPG"), "page"),
+    };
+    const QDir privateFolder(temp.path());
+    privateFolder.mkdir(QStringLiteral("sub"));
+    const QStringList kept{privateFolder.filePath(QStringLiteral("sub/quendral_page_5.jpg")),
+                           privateFolder.filePath(QStringLiteral("other.jpg")),
+                           privateFolder.filePath(QStringLiteral("Quendral_page_6.jpg"))};
+    // The fixed names in a shared folder go; other files there stay, whatever their prefix.
+    const QDir shared(dir.filePath(QStringLiteral("shared")));
+    QVERIFY(QDir().mkpath(shared.path()));
+    const QStringList sharedGone{shared.filePath("quendral_diag_p3_ssn.txt"), shared.filePath("quendral_spans.json"),
+                                 shared.filePath("quendral_span_tally.json")};
+    const QStringList sharedKept{shared.filePath("quendral_import_1.png"), shared.filePath("quendral_page_1.jpg")};
+    for (const QString &path : kept + sharedGone + sharedKept)
+        touch(path);
+
+    sweepLeftovers(temp.path(), {shared.path()});
+    for (const QString &path : left + sharedGone)
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    for (const QString &path : kept + sharedKept)
+        QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
-void TestStartup::sweepStopsAtFirstError()
+void TestStartup::sweepErrors()
 {
     QTemporaryDir dir;
-    const QDir folder(dir.path());
-    for (const char *name : {"quendral_diag_p3_ssn.txt", "quendral_spans.json", "quendral_span_tally.json",
-                             "quendral_page_1.jpg"})
-        touch(folder.filePath(QString::fromLatin1(name)));
+    const QDir privateFolder(dir.filePath(QStringLiteral("private")));
+    const QDir shared(dir.filePath(QStringLiteral("shared")));
+    QVERIFY(QDir().mkpath(privateFolder.path()) && QDir().mkpath(shared.path()));
+    for (const char *name : {"quendral_import_1.png", "quendral_page_1.jpg", "quendral_spans.json"})
+        touch(privateFolder.filePath(QString::fromLatin1(name)));
+    for (const char *name : {"quendral_diag_p3_ssn.txt", "quendral_spans.json", "quendral_span_tally.json"})
+        touch(shared.filePath(QString::fromLatin1(name)));
     LockedFile locked(QStringLiteral("quendral_spans.json"));
-    sweepLeftovers(dir.path(), locked);
-    QVERIFY(!QFile::exists(folder.filePath("quendral_diag_p3_ssn.txt")));
-    QVERIFY(QFile::exists(folder.filePath("quendral_span_tally.json")));
-    QVERIFY(QFile::exists(folder.filePath("quendral_page_1.jpg")));
+    sweepLeftovers(privateFolder.path(), {shared.path()}, locked);
+    // In the private folder one stuck file keeps none of the others.
+    QVERIFY(!QFile::exists(privateFolder.filePath("quendral_import_1.png")));
+    QVERIFY(!QFile::exists(privateFolder.filePath("quendral_page_1.jpg")));
+    QVERIFY(QFile::exists(privateFolder.filePath("quendral_spans.json")));
+    // In the shared folders the first error ends the sweep.
+    QVERIFY(!QFile::exists(shared.filePath("quendral_diag_p3_ssn.txt")));
+    QVERIFY(QFile::exists(shared.filePath("quendral_span_tally.json")));
+
+    // No private folder: the shared names still go.
+    LockedFile none(QStringLiteral("nothing"));
+    sweepLeftovers(QString(), {shared.path()}, none);
+    QVERIFY(!QFile::exists(shared.filePath("quendral_spans.json")));
+    QVERIFY(!QFile::exists(shared.filePath("quendral_span_tally.json")));
 }
 
 namespace {

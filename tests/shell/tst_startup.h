@@ -7,8 +7,8 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void launchFile_data();
     void launchFile();
-    void sweepDeletesOnlyDirectLowerCasePageImages();
-    void sweepStopsAtFirstError();
+    void sweepRemovesEverythingTheProgramLeft();
+    void sweepErrors();
     void stepsRunInOrder();
     void failedStepStillStartsRoot_data();
     void failedStepStillStartsRoot();

@@ -1,12 +1,14 @@
 #include "tst_workspace_controller.h"
 
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "file_bytes.h"
 #include "workspace_fixture.h"
 
 #include "services/ai/scripted_model_runtime.h"
 #include "workspace/workspace_ports.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -59,6 +61,60 @@ void pickAndWait(Rig &rig, const QStringList &files)
 {
     rig.ports.pick = files;
     test::await(rig.c()._pickDocument());
+}
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray &out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    appendBigEndian(chunk, quint32(data.size()));
+    chunk += type + data;
+    appendBigEndian(chunk, crc32Of(type + data));
+    return chunk;
+}
+
+// A real image bomb: 30000 × 30000 one-bit pixels, all zero, deflated to about 100 KB.
+QByteArray pngBomb()
+{
+    constexpr int side = 30'000;
+    QByteArray header;
+    appendBigEndian(header, side);
+    appendBigEndian(header, side);
+    header += QByteArray("\x01\x00\x00\x00\x00", 5); // depth 1, grey, deflate, no filter, no interlace
+    const QByteArray rows(qsizetype(side) * (1 + side / 8), '\0');
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("IDAT", qCompress(rows, 9).mid(4)) + pngChunk("IEND", {});
+}
+
+QByteArray noisePngBytes()
+{
+    QTemporaryDir dir;
+    return test::readAll(writeNoisePng(dir.filePath(QStringLiteral("n.png"))));
+}
+
+// A picture that is no PNG or JPEG: a one-pixel GIF, padded past the intake's floor.
+QByteArray gifBytes()
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
+                   "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                   43);
+    return gif + QByteArray(60'000, '\0');
 }
 
 } // namespace
@@ -119,6 +175,61 @@ void WorkspaceControllerTest::intakeRefusals()
         QVERIFY(text.endsWith(kSmallTail) && text.startsWith(QLatin1Char('"')));
     QCOMPARE(rig.c().documentPath(), std::optional<QString>(files.first()));
     QCOMPARE(rig.c().view(), pages ? WorkspaceView::rawWithToolbar : WorkspaceView::dashboard);
+}
+
+void WorkspaceControllerTest::intakeChecksEveryImage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // in the snack bar; empty: the image is a page
+    const QByteArray png = noisePngBytes();
+    QVERIFY(png.size() > 100'000);
+    const qsizetype lastIdat = png.lastIndexOf("IDAT");
+    const quint32 idatLength = qFromBigEndian<quint32>(png.constData() + lastIdat - 4);
+    QByteArray badCrc = png;
+    badCrc[lastIdat + 4 + idatLength] = char(~badCrc[lastIdat + 4 + idatLength]);
+
+    QTest::newRow("a whole PNG is a page") << png << QString();
+    QTest::newRow("a PNG cut short") << png.left(png.size() * 2 / 3) << QStringLiteral("damaged or incomplete");
+    QTest::newRow("a PNG without its end") << png.left(png.size() - 12) << QStringLiteral("damaged or incomplete");
+    QTest::newRow("a bad CRC in the last IDAT") << badCrc << QStringLiteral("damaged or incomplete");
+    QTest::newRow("an image bomb") << pngBomb() << QStringLiteral("too large (30000 × 30000 pixels)");
+    QTest::newRow("a GIF named .png") << gifBytes() << QStringLiteral("GIF image, not a PNG or JPEG");
+    QTest::newRow("noise named .png") << QByteArray(60'000, 'x') << QStringLiteral("not a readable image");
+}
+
+void WorkspaceControllerTest::intakeChecksEveryImage()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QVERIFY(bytes.size() >= 50'000);
+    Rig rig;
+    const QString path = rig.path(QStringLiteral("scan.png"));
+    QVERIFY(test::writeBytes(path, bytes));
+    const int pages = reason.isEmpty() ? 1 : 0;
+
+    // Picked: the file adds no page and its bar gives the name and the reason.
+    pickAndWait(rig, {path});
+    QCOMPARE(rig.c().imagePaths().size(), pages);
+    QCOMPARE(rig.c().tempFiles().size(), pages);
+    if (pages) {
+        QVERIFY(rig.ports.snacks.isEmpty());
+    } else {
+        QCOMPARE(rig.ports.snacks.size(), 1);
+        QVERIFY2(rig.ports.snacks[0].startsWith(QStringLiteral("\"scan.png\" could not be opened. ")),
+                 qPrintable(rig.ports.snacks[0]));
+        QVERIFY2(rig.ports.snacks[0].contains(reason), qPrintable(rig.ports.snacks[0]));
+        QCOMPARE(rig.c().view(), WorkspaceView::dashboard);
+    }
+
+    // Handed over from the shell: the same check.
+    rig.ports.snacks.clear();
+    rig.pending.setValue(path);
+    WAIT_FOR(!rig.pending.value() && !rig.c().isProcessing());
+    QCOMPARE(rig.c().imagePaths().size(), pages);
+    QCOMPARE(rig.ports.snacks.size(), 1 - pages);
+    // No copy of a refused file is left in the temporary folder.
+    if (!pages)
+        QVERIFY(rig.c().tempFiles().isEmpty());
 }
 
 void WorkspaceControllerTest::dialogFailureSaysProcessingFailed()

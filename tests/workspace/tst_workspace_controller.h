@@ -8,6 +8,8 @@ private slots:
     void intakeKeepsOrderAndSizes();
     void intakeRefusals_data();
     void intakeRefusals();
+    void intakeChecksEveryImage_data();
+    void intakeChecksEveryImage();
     void dialogFailureSaysProcessingFailed();
     void handOver_data();
     void handOver();

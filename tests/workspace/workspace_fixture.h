@@ -10,6 +10,7 @@
 #include "workspace/workspace_controller.h"
 #include "workspace/workspace_ports.h"
 
+#include <QBuffer>
 #include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -46,14 +47,24 @@ inline QString writePdf(const QString &path, int pages, std::optional<QFont> typ
     return path;
 }
 
-// A file of exactly `bytes` bytes; its content need not decode.
+// A file of exactly `bytes` bytes. Once that is room enough it is a small PNG that decodes,
+// padded after its end with noise that image readers ignore, so it passes the intake's check.
 inline QString writeBytes(const QString &path, qsizetype bytes)
 {
+    QByteArray data;
+    {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    if (data.size() > bytes)
+        data.clear();
+    while (data.size() < bytes)
+        data.append(char(QRandomGenerator::global()->bounded(256)));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    QByteArray data(bytes, '\0');
-    for (qsizetype i = 0; i < bytes; ++i)
-        data[i] = char(QRandomGenerator::global()->bounded(256));
     file.write(data);
     return path;
 }

@@ -2,6 +2,7 @@
 
 #include "channel/page_image_limits.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <mutex>
@@ -35,12 +36,10 @@ QString refusal(QImageReader &reader)
     return {};
 }
 
-} // namespace
-
-PageImageRead readPageImage(const QString &path)
+// Qt's PNG reader gives a null image, never a partial one, for a file cut short or with a bad
+// CRC; the intake's tests hold it to that.
+PageImageRead readFrom(QImageReader &reader)
 {
-    raiseAllocationLimit();
-    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     PageImageRead result;
@@ -49,8 +48,27 @@ PageImageRead readPageImage(const QString &path)
         return result;
     result.image = reader.read();
     if (result.image.isNull())
-        result.error = QStringLiteral("The image could not be read: %1").arg(reader.errorString());
+        result.error = QStringLiteral("The image is damaged or incomplete (%1).").arg(reader.errorString());
     return result;
+}
+
+} // namespace
+
+PageImageRead readPageImage(const QString &path)
+{
+    raiseAllocationLimit();
+    QImageReader reader(path);
+    return readFrom(reader);
+}
+
+PageImageRead readPageImageData(const QByteArray &bytes)
+{
+    raiseAllocationLimit();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readFrom(reader);
 }
 
 QSize readPageImageSize(const QString &path, QString *error)

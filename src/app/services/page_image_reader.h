@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -17,6 +18,8 @@ struct PageImageRead {
 };
 
 PageImageRead readPageImage(const QString &path);
+// The same for a file's bytes already in memory.
+PageImageRead readPageImageData(const QByteArray &bytes);
 
 // The upright pixel size from the file's header alone, with the same checks except decoding;
 // an empty size and the reason when refused.

@@ -36,24 +36,48 @@ SweepFileSystem &SweepFileSystem::real()
     return fileSystem;
 }
 
-void sweepLeftovers(const QString &tempFolder, SweepFileSystem &fileSystem)
+QStringList sharedTempFolders()
 {
-    if (tempFolder.isEmpty())
-        return;
-    const QDir dir(tempFolder);
+    QStringList folders{QDir::tempPath()};
+    for (const char *variable : {"TEMP", "TMPDIR"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            folders.append(value);
+    }
+    folders.append(QStringLiteral("/tmp"));
+    return folders;
+}
+
+void sweepLeftovers(const QString &tempFolder, const QStringList &sharedFolders, SweepFileSystem &fileSystem)
+{
+    if (!tempFolder.isEmpty()) {
+        const QDir dir(tempFolder);
+        try {
+            for (const QString &name : fileSystem.fileNames(tempFolder)) {
+                if (!name.startsWith(QLatin1String("quendral_")))
+                    continue;
+                try {
+                    fileSystem.remove(dir.filePath(name));
+                } catch (const std::exception &) {
+                    // This one goes at a later start; the rest go now.
+                }
+            }
+        } catch (const std::exception &) {
+            // A folder that cannot be listed is swept at a later start.
+        }
+    }
     try {
-        for (const char *name : {"quendral_diag_p3_ssn.txt", "quendral_spans.json", "quendral_span_tally.json"}) {
-            const QString path = dir.filePath(QString::fromLatin1(name));
+        for (const QString &folder : sharedFolders) {
+            const QString path = QDir(folder).filePath(QStringLiteral("quendral_diag_p3_ssn.txt"));
             if (fileSystem.exists(path))
                 fileSystem.remove(path);
         }
-        for (const QString &name : fileSystem.fileNames(tempFolder)) {
-            const bool pageImage = name.startsWith(QLatin1String("quendral_page_")) && name.endsWith(QLatin1String(".jpg"));
-            // A review that was cut short (a crash during its OCR) leaves its composed page.
-            const bool reviewPage =
-                name.startsWith(QLatin1String("quendral_review_")) && name.endsWith(QLatin1String(".png"));
-            if (pageImage || reviewPage)
-                fileSystem.remove(dir.filePath(name));
+        for (const QString &folder : sharedFolders) {
+            for (const char *name : {"quendral_spans.json", "quendral_span_tally.json"}) {
+                const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+                if (fileSystem.exists(path))
+                    fileSystem.remove(path);
+            }
         }
     } catch (const std::exception &) {
         // A leftover that cannot go now goes at a later start.

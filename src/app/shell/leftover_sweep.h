@@ -18,10 +18,18 @@ public:
     static SweepFileSystem &real();
 };
 
-// Deletes what earlier runs may have left in the private temporary folder: the two span files
-// and the diagnostic file, then every "quendral_page_*.jpg" and "quendral_review_*.png" directly
-// inside it (case-sensitive).
-// The first error ends the sweep silently. An empty folder (none available) sweeps nothing.
-void sweepLeftovers(const QString &tempFolder, SweepFileSystem &fileSystem = SweepFileSystem::real());
+// The shared temporary folders searched for the fixed diagnostic and span file names: the
+// system's, $TEMP and $TMPDIR when set, then /tmp.
+QStringList sharedTempFolders();
+
+// Deletes what earlier runs may have left behind. First every file directly inside the private
+// temporary folder whose name begins with "quendral_" (case-sensitive; subfolders untouched):
+// everything the program writes there carries that prefix, and some of it (imported copies,
+// composed export pages) is the user's unredacted document, so one file that cannot be deleted
+// does not keep the others. Then the fixed diagnostic and span file names in the shared
+// folders, where the first error ends the sweep silently. An empty private folder (none
+// available) skips the first part.
+void sweepLeftovers(const QString &tempFolder, const QStringList &sharedFolders = sharedTempFolders(),
+                    SweepFileSystem &fileSystem = SweepFileSystem::real());
 
 } // namespace quendral

@@ -4,6 +4,7 @@
 #include "services/library/library_service.h"
 #include "services/log_categories.h"
 #include "services/ocr/ocr_service.h"
+#include "services/page_image_reader.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_service.h"
 #include "services/pending_file_path.h"
@@ -296,6 +297,15 @@ bool WorkspaceController::_importImage(const QString &path, const QByteArray &by
 {
     if (bytes.size() < kMinImageBytes)
         return false;
+    // Checked once here with the reader every later stage uses, so a file that is no PNG or
+    // JPEG whatever its name, is damaged or cut short, or holds more pixels than a page may
+    // have never becomes a page that OCR, the library or export would then fail on.
+    const PageImageRead read = readPageImageData(bytes);
+    if (!read.ok()) {
+        qCWarning(lcWorkspace).noquote() << "Import: image refused:" << read.error;
+        _showSnackBar(quoted(fileNameOfPath(path)) + QStringLiteral(" could not be opened. ") + read.error);
+        return true;
+    }
     const QString copy =
         m_tempFolder->writeFile(QStringLiteral("quendral_import_"), QLatin1Char('.') + extensionOfPath(path), bytes);
     _tempFiles.append(copy);

@@ -185,7 +185,9 @@ private:
     void _showScanProgress();
     void _forgetCanvases();
     QCoro::Task<> _renderPdfToImages(QString path, quint64 generation);
-    // Reads and copies one picked or handed-over image; returns false when it is too small.
+    // Checks and copies one picked or handed-over image; returns false when it is too small
+    // (the caller says so). An image the page-image reader refuses adds no page and is
+    // reported here.
     bool _importImage(const QString &path, const QByteArray &bytes);
     QCoro::Task<> _saveToLibrary(quint64 generation);
     void _showAiDisclaimer();

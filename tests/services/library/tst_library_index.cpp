@@ -80,6 +80,8 @@ void LibraryIndexTest::refusesDefects_data()
     QTest::newRow("pageCount 3e0") << "[" + entry("e1", R"("pageCount":3e0)") + "]";
     QTest::newRow("pageCount 2^63") << "[" + entry("e1", R"("pageCount":9223372036854775808)") + "]";
     QTest::newRow("pageCount past int") << "[" + entry("e1", R"("pageCount":2147483648)") + "]";
+    QTest::newRow("pageCount 0") << "[" + entry("e1", R"("pageCount":0)") + "]";
+    QTest::newRow("pageCount -1") << "[" + entry("e1", R"("pageCount":-1)") + "]";
     QTest::newRow("pageCount a string") << "[" + entry("e1", R"("pageCount":"2")") + "]";
     QTest::newRow("createdAt unparsable") << "[" + entry("e1", R"("createdAt":"yesterday")") + "]";
     QTest::newRow("createdAt with a space for T") << "[" + entry("e1", R"("createdAt":"2026-01-01 00:00:00.000Z")") + "]";
@@ -106,6 +108,23 @@ void LibraryIndexTest::refusesDefects()
 {
     QFETCH(QByteArray, index);
     QVERIFY_THROWS_EXCEPTION(LibraryIndexError, LibraryIndexCodec::decode(index));
+}
+
+void LibraryIndexTest::entryDefectsCostOnlyTheirEntry()
+{
+    const QByteArray index = "[" + entry("e1") + "," + entry("e2", R"("createdAt":"yesterday")") + "," +
+                             entry("e3", R"("pageCount":-1)") + "," + entry("e1") + "," + entry("e4") + "]";
+    const LibraryIndexRead read = LibraryIndexCodec::decodeEntries(index);
+    QStringList ids;
+    for (const LibraryDocument &doc : read.documents)
+        ids << doc.id;
+    QCOMPARE(ids, QStringList({"e1", "e4"}));
+    QCOMPARE(read.defects.size(), 3);
+    QVERIFY(read.defects[0].startsWith(QLatin1String("entry 1:")));
+    QVERIFY(read.defects[2].contains(QLatin1String("duplicate")));
+    // Only a file that is no JSON array fails as a whole.
+    QVERIFY_THROWS_EXCEPTION(LibraryIndexError, LibraryIndexCodec::decodeEntries(entry()));
+    QVERIFY_THROWS_EXCEPTION(LibraryIndexError, LibraryIndexCodec::decodeEntries("[" + entry().left(30)));
 }
 
 void LibraryIndexTest::readsStatusAndOptionalKeysLeniently_data()

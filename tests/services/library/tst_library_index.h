@@ -9,6 +9,7 @@ private slots:
     void encodesNewEntriesInFieldOrder();
     void refusesDefects_data();
     void refusesDefects();
+    void entryDefectsCostOnlyTheirEntry();
     void readsStatusAndOptionalKeysLeniently_data();
     void readsStatusAndOptionalKeysLeniently();
     void readsOnlyTheWrittenTimeForm_data();

@@ -83,10 +83,13 @@ void LibraryServiceTest::createWithoutAnyInputWritesNoOriginal()
     LibraryFixture lib;
     auto service = lib.start();
     const auto images = emptyList ? std::optional<QStringList>(QStringList()) : std::nullopt;
-    const auto entry = await(service->createDocument(0, images, std::nullopt, "Nothing"));
+    const auto entry = await(service->createDocument(1, images, std::nullopt, "Nothing"));
     QVERIFY(QFileInfo(lib.entryFile(entry->id, "")).isDir());
     QCOMPARE(QDir(lib.entryFile(entry->id, "")).entryList(QDir::Files), QStringList());
     QVERIFY(!service->hasOriginal(*entry));
+    QCOMPARE(service->documents().size(), 1);
+    // No entry of no pages: the index would refuse it at the next start.
+    QVERIFY_THROWS_EXCEPTION(LibraryException, await(service->createDocument(0, images, std::nullopt, "None")));
     QCOMPARE(service->documents().size(), 1);
 }
 

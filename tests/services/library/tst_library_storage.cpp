@@ -2,7 +2,9 @@
 
 #include "await.h"
 #include "library_fixture.h"
+#include "small_disk.h"
 
+#include "services/library/library_files.h"
 #include "services/library/library_index_codec.h"
 
 #include <QDir>
@@ -61,24 +63,9 @@ void LibraryStorageTest::aDefectiveIndexIsRebuiltAndNothingDeleted_data()
 {
     QTest::addColumn<QByteArray>("index");
     const QByteArray good = validEntry(QStringLiteral("e1"), QStringLiteral("Mine"), "2026-01-01T00:00:00.000Z");
-    const auto with = [&](const QByteArray &from, const QByteArray &to) {
-        return "[" + QByteArray(good).replace(from, to) + "]";
-    };
     QTest::newRow("half-written index") << QByteArray("[" + good.left(40));
     QTest::newRow("not an array") << good;
-    QTest::newRow("title missing") << with(R"("title":"Mine",)", "");
-    QTest::newRow("pageCount 3.0") << with(R"("pageCount":2)", R"("pageCount":3.0)");
-    QTest::newRow("pageCount 3e0") << with(R"("pageCount":2)", R"("pageCount":3e0)");
-    QTest::newRow("pageCount 2^63") << with(R"("pageCount":2)", R"("pageCount":9223372036854775808)");
-    QTest::newRow("createdAt unparsable") << with("2026-01-01T00:00:00.000Z\",\"u", "soon\",\"u");
-    QTest::newRow("a non-object element") << "[" + good + ",\"x\"]";
-    QTest::newRow("id ..") << "[" + good + "," + validEntry("..", "x", "2026-01-01T00:00:00.000Z") + "]";
-    QTest::newRow("id a/b") << "[" + good + "," + validEntry("a/b", "x", "2026-01-01T00:00:00.000Z") + "]";
-    QTest::newRow("id empty") << "[" + good + "," + validEntry("", "x", "2026-01-01T00:00:00.000Z") + "]";
-    QTest::newRow("duplicate id") << "[" + good + "," + good + "]";
-    QTest::newRow("originalFilePath absolute") << with("scans/e1/original.pdf", "/etc/passwd");
-    QTest::newRow("originalFilePath naming another id") << with("scans/e1/original.pdf", "scans/e2/original.pdf");
-    QTest::newRow("invalid UTF-8") << with("Mine", "M\xFF\xFEne");
+    QTest::newRow("invalid UTF-8") << "[" + QByteArray(good).replace("Mine", "M\xFF\xFEne") + "]";
 }
 
 void LibraryStorageTest::aDefectiveIndexIsRebuiltAndNothingDeleted()
@@ -102,6 +89,141 @@ void LibraryStorageTest::aDefectiveIndexIsRebuiltAndNothingDeleted()
     QCOMPARE(written.size(), 1);
     QCOMPARE(written[0], *docs[0]);
     QCOMPARE(foldersIn(lib.scans()), QStringList({"e1", "nopdf"}));
+    // The file that could not be read is kept beside the new one, byte for byte.
+    const QStringList kept = QDir(lib.root()).entryList({QStringLiteral("index.json.broken-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readAll(QDir(lib.root()).filePath(kept.first())), index);
+}
+
+void LibraryStorageTest::oneBadEntryCostsOnlyItself_data()
+{
+    QTest::addColumn<QByteArray>("bad"); // the defective entry, for the folder "bad"
+    const QByteArray entry = validEntry(QStringLiteral("bad"), QStringLiteral("Lost"), "2026-02-01T00:00:00.000Z");
+    const auto with = [&](const QByteArray &from, const QByteArray &to) { return QByteArray(entry).replace(from, to); };
+    QTest::newRow("createdAt unparsable") << with("2026-02-01T00:00:00.000Z", "soon");
+    QTest::newRow("pageCount -1") << with(R"("pageCount":2)", R"("pageCount":-1)");
+    QTest::newRow("pageCount 0") << with(R"("pageCount":2)", R"("pageCount":0)");
+    QTest::newRow("pageCount 3.0") << with(R"("pageCount":2)", R"("pageCount":3.0)");
+    QTest::newRow("pageCount 2^63") << with(R"("pageCount":2)", R"("pageCount":9223372036854775808)");
+    QTest::newRow("title missing") << with(R"("title":"Lost",)", "");
+    QTest::newRow("originalFilePath absolute") << with("scans/bad/original.pdf", "/etc/passwd");
+    QTest::newRow("originalFilePath naming another id") << with("scans/bad/original.pdf", "scans/e1/original.pdf");
+    QTest::newRow("a duplicate of a good id") << validEntry(QStringLiteral("e1"), QStringLiteral("Twin"), "2026-02-01T00:00:00.000Z");
+    QTest::newRow("id ..") << validEntry("..", "x", "2026-01-01T00:00:00.000Z");
+    QTest::newRow("id a/b") << validEntry("a/b", "x", "2026-01-01T00:00:00.000Z");
+    QTest::newRow("id empty") << validEntry("", "x", "2026-01-01T00:00:00.000Z");
+    QTest::newRow("a non-object element") << QByteArray(R"("x")");
+}
+
+void LibraryStorageTest::oneBadEntryCostsOnlyItself()
+{
+    QFETCH(QByteArray, bad);
+    LibraryFixture lib;
+    lib.makeEntryFolder(QStringLiteral("e1"), {{"original.pdf", letterPdf(2)}});
+    lib.makeEntryFolder(QStringLiteral("e2"), {{"original.pdf", letterPdf(2)}, {"redacted.pdf", letterPdf(2)}});
+    lib.makeEntryFolder(QStringLiteral("bad"), {{"original.pdf", letterPdf(3)}});
+    lib.makeEntryFolder(QStringLiteral("nopdf"), {{"notes.txt", "x"}});
+    const QByteArray second = QByteArray(validEntry(QStringLiteral("e2"), QStringLiteral("Shared one"),
+                                                    "2025-06-01T00:00:00.000Z"))
+                                  .replace(R"("redactedFilePath":null)", R"("redactedFilePath":"scans/e2/redacted.pdf")")
+                                  .replace(R"("status":"notRedacted","lastSharedAt":null)",
+                                           R"("status":"redacted","lastSharedAt":"2026-01-05T00:00:00.000Z")");
+    const QByteArray index = "[" + validEntry(QStringLiteral("e1"), QStringLiteral("Mine"), "2026-01-01T00:00:00.000Z") +
+                             "," + bad + "," + second + "]";
+    lib.writeIndex(index);
+
+    auto service = lib.start();
+    QVERIFY(service->initialized());
+    const auto docs = service->documents();
+    const auto find = [&](const QString &id) -> LibraryService::Entry {
+        for (const auto &doc : docs) {
+            if (doc->id == id)
+                return doc;
+        }
+        return nullptr;
+    };
+    QVERIFY(find("e1") && find("e2"));
+    QCOMPARE(find("e1")->title, QStringLiteral("Mine"));
+    QCOMPARE(find("e2")->title, QStringLiteral("Shared one"));
+    QCOMPARE(find("e2")->status, DocumentStatus::redacted);
+    QVERIFY(find("e2")->lastSharedAt.has_value());
+    // The bad entry's folder still has its document, as a recovered entry.
+    QVERIFY(find("bad"));
+    QCOMPARE(find("bad")->title, QStringLiteral("Recovered scan"));
+    QCOMPARE(find("bad")->pageCount, 3);
+    QCOMPARE(docs.size(), 3);
+
+    // Not trusted, so nothing is swept this run; the new index reads whole; the old one is kept.
+    QVERIFY(!service->indexTrusted());
+    QCOMPARE(foldersIn(lib.scans()), QStringList({"bad", "e1", "e2", "nopdf"}));
+    QCOMPARE(LibraryIndexCodec::decode(lib.readIndex()).size(), 3);
+    const QStringList kept = QDir(lib.root()).entryList({QStringLiteral("index.json.broken-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readAll(QDir(lib.root()).filePath(kept.first())), index);
+
+    // The next start reads the new index intact and keeps the titles.
+    service.reset();
+    auto next = lib.start();
+    QVERIFY(next->indexTrusted());
+    QCOMPARE(next->documents().size(), 3);
+}
+
+void LibraryStorageTest::anIndexThatCannotBeKeptIsNotReplaced()
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    LibraryFixture lib;
+    const QDir root(disk.filePath(QStringLiteral("library")));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("scans/e1"))));
+    writeAll(root.filePath(QStringLiteral("scans/e1/original.pdf")), letterPdf());
+    const QByteArray index = "[" + validEntry(QStringLiteral("e1"), QStringLiteral("Mine"), "never") + "]";
+    writeAll(root.filePath(QStringLiteral("index.json")), index);
+    QVERIFY(disk.fillLeaving(0));
+
+    LibraryService service(root.path(), lib.clock, {}, lib.fileSystem);
+    QVERIFY_THROWS_EXCEPTION(LibraryException, await(service.init()));
+    QVERIFY(!service.initialized());
+    QCOMPARE(readAll(root.filePath(QStringLiteral("index.json"))), index);
+    QCOMPARE(root.entryList({QStringLiteral("index.json*")}, QDir::Files), QStringList{QStringLiteral("index.json")});
+}
+
+void LibraryStorageTest::aFullDiskFailsEveryWrite()
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    LibraryFixture lib;
+    const QString root = disk.filePath(QStringLiteral("library"));
+    const QString indexPath = root + QStringLiteral("/index.json");
+    LibraryService service(root, lib.clock, {}, lib.fileSystem);
+    await(service.init());
+    const QString source = lib.writeFile(QStringLiteral("scan.pdf"), letterPdf());
+    const auto first = await(service.createDocument(1, std::nullopt, source, QStringLiteral("First")));
+    const QByteArray index = readAll(indexPath);
+    const QString thumbnail = service.resolve(first->thumbnailPath);
+    const QByteArray thumbnailBytes = readAll(thumbnail);
+    QVERIFY(!thumbnailBytes.isEmpty());
+    QVERIFY(disk.fillLeaving(0));
+
+    // An import that does not fit: refused, and no short original is left under the name.
+    QVERIFY_THROWS_EXCEPTION(LibraryException,
+                             await(service.createDocument(1, std::nullopt, source, QStringLiteral("Second"))));
+    QCOMPARE(service.documents().size(), 1);
+    const QDir scans(root + QStringLiteral("/scans"));
+    for (const QString &id : scans.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (id != first->id)
+            QVERIFY2(!QFile::exists(scans.filePath(id + QStringLiteral("/original.pdf"))), qPrintable(id));
+    }
+    // A recorded export that does not fit leaves the entry as it was.
+    QVERIFY_THROWS_EXCEPTION(LibraryException, await(service.updateWithRedaction(first->id, source)));
+    QCOMPARE(first->status, DocumentStatus::notRedacted);
+    QVERIFY(!QFile::exists(service.resolve(LibraryDocument::entryPath(first->id, LibraryDocument::redactedFileName))));
+    // A thumbnail or index that does not fit leaves the file before it whole.
+    QVERIFY_THROWS_EXCEPTION(LibraryException, libraryfiles::writeReplacing(thumbnail, QByteArray(3000, 'j')));
+    QCOMPARE(readAll(thumbnail), thumbnailBytes);
+    QVERIFY_THROWS_EXCEPTION(LibraryException, await(service.rename(first->id, QStringLiteral("Renamed"))));
+    QCOMPARE(readAll(indexPath), index);
 }
 
 void LibraryStorageTest::rebuildAndSweepAcrossTwoStarts()

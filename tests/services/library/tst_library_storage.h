@@ -9,6 +9,10 @@ private slots:
     void anIntactIndexLoadsTrustedWithoutRewrite();
     void aDefectiveIndexIsRebuiltAndNothingDeleted_data();
     void aDefectiveIndexIsRebuiltAndNothingDeleted();
+    void oneBadEntryCostsOnlyItself_data();
+    void oneBadEntryCostsOnlyItself();
+    void anIndexThatCannotBeKeptIsNotReplaced();
+    void aFullDiskFailsEveryWrite();
     void rebuildAndSweepAcrossTwoStarts();
     void aFailedRebuildLeavesTheLibraryUntouched();
     void deleteRefusesIdsThatLeaveTheLibrary_data();

@@ -1,6 +1,7 @@
 #include "tst_export_hand_over.h"
 
 #include "export_fixture.h"
+#include "small_disk.h"
 
 #include <QDir>
 
@@ -112,6 +113,24 @@ void ExportHandOverTest::saveTargetNotWritableFails()
     QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(readAll(*rig.workspace->lastExportPath()), kExported);
+    QVERIFY(!rig.workspace->isExporting());
+}
+
+void ExportHandOverTest::saveToAFullDiskFails()
+{
+    quendral::test::SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    Rig rig(1);
+    const QString pdf = disk.filePath(QStringLiteral("contract.pdf"));
+    const QString log = disk.filePath(QStringLiteral("contract_redaction_log.csv"));
+    rig.dialogs->saveAnswers = {pdf, log};
+    // Room for the PDF's copy, none for the log's.
+    QVERIFY(disk.fillLeaving(4096));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: Cannot write .*contract_redaction_log")));
+    exportWith(rig, HandOverChoice::save, true);
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QVERIFY(!QFileInfo::exists(log));
     QVERIFY(!rig.workspace->isExporting());
 }
 

@@ -8,6 +8,7 @@ private slots:
     void save_data();
     void save();
     void saveTargetNotWritableFails();
+    void saveToAFullDiskFails();
     void hintMarkedOnlyAfterAChoice();
     void dismissalKeepsFilesAndRecord();
     void switchChangesTheSetting();

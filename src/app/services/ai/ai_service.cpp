@@ -3,6 +3,7 @@
 #include "ner_prompt.h"
 #include "process_runtime.h"
 
+#include "services/checked_save.h"
 #include "services/latch.h"
 
 #include <QCoreApplication>
@@ -236,9 +237,12 @@ void AiService::_writeInitLog(const QString &tag, const QString &detail) const
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return;
-    for (qsizetype i = lines.size() - kInitLogKeptLines; i < lines.size(); ++i)
-        out.write(lines.at(i) + '\n');
-    out.commit();
+    // A full disk keeps the longer log rather than leaving a cut one.
+    for (qsizetype i = lines.size() - kInitLogKeptLines; i < lines.size(); ++i) {
+        if (!checkedsave::write(out, lines.at(i) + '\n').isEmpty())
+            return;
+    }
+    checkedsave::commit(out);
 }
 
 void AiService::disableInference(const QString &why)

@@ -1,5 +1,6 @@
 #include "library_files.h"
 
+#include "services/checked_save.h"
 #include "services/library/library_file_system.h"
 
 #include <QFile>
@@ -30,10 +31,11 @@ void openPrivate(QSaveFile &out)
     }
 }
 
-void commit(QSaveFile &out)
+// A reason from a checked step becomes the library's error.
+void check(const QSaveFile &out, const QString &reason)
 {
-    if (!out.commit())
-        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    if (!reason.isEmpty())
+        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), reason));
 }
 
 } // namespace
@@ -42,11 +44,8 @@ void writeReplacing(const QString &target, const QByteArray &bytes)
 {
     QSaveFile out(target);
     openPrivate(out);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-    }
-    commit(out);
+    check(out, checkedsave::write(out, bytes));
+    check(out, checkedsave::commit(out));
 }
 
 void copyReplacing(const QString &source, const QString &target)
@@ -65,12 +64,9 @@ void copyReplacing(const QString &source, const QString &target)
         }
         if (read == 0)
             break;
-        if (out.write(chunk.constData(), read) != read) {
-            out.cancelWriting();
-            throw LibraryException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-        }
+        check(out, checkedsave::write(out, QByteArrayView(chunk.constData(), read)));
     }
-    commit(out);
+    check(out, checkedsave::commit(out));
 }
 
 void writeSynced(const QString &path, const QByteArray &bytes)

@@ -58,12 +58,13 @@ int pageCountOf(const Json &object, qsizetype index)
         defect(index, QStringLiteral("\"pageCount\" is missing or not an integer"));
     if (it->is_number_unsigned()) {
         const auto value = it->get<std::uint64_t>();
-        if (value > std::uint64_t(std::numeric_limits<int>::max()))
+        if (value < 1 || value > std::uint64_t(std::numeric_limits<int>::max()))
             defect(index, QStringLiteral("\"pageCount\" is out of range"));
         return int(value);
     }
+    // A document has at least one page; zero or less is as malformed as a fraction.
     const auto value = it->get<std::int64_t>();
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    if (value < 1 || value > std::numeric_limits<int>::max())
         defect(index, QStringLiteral("\"pageCount\" is out of range"));
     return int(value);
 }
@@ -129,7 +130,7 @@ QByteArray LibraryIndexCodec::encode(const QList<LibraryDocument> &documents)
     return QByteArray::fromStdString(text);
 }
 
-QList<LibraryDocument> LibraryIndexCodec::decode(const QByteArray &bytes)
+LibraryIndexRead LibraryIndexCodec::decodeEntries(const QByteArray &bytes)
 {
     Json root;
     try {
@@ -143,19 +144,31 @@ QList<LibraryDocument> LibraryIndexCodec::decode(const QByteArray &bytes)
     }
     if (!root.is_array())
         throw LibraryIndexError(QStringLiteral("not a JSON array"));
-    QList<LibraryDocument> documents;
-    documents.reserve(qsizetype(root.size()));
+    LibraryIndexRead read;
+    read.documents.reserve(qsizetype(root.size()));
     QSet<QString> ids;
     qsizetype index = 0;
     for (const Json &element : root) {
-        LibraryDocument doc = decodeEntry(element, index);
-        if (ids.contains(doc.id))
-            defect(index, QStringLiteral("duplicate id"));
-        ids.insert(doc.id);
-        documents.append(std::move(doc));
+        try {
+            LibraryDocument doc = decodeEntry(element, index);
+            if (ids.contains(doc.id))
+                defect(index, QStringLiteral("duplicate id"));
+            ids.insert(doc.id);
+            read.documents.append(std::move(doc));
+        } catch (const LibraryIndexError &e) {
+            read.defects.append(e.message());
+        }
         ++index;
     }
-    return documents;
+    return read;
+}
+
+QList<LibraryDocument> LibraryIndexCodec::decode(const QByteArray &bytes)
+{
+    LibraryIndexRead read = decodeEntries(bytes);
+    if (!read.defects.isEmpty())
+        throw LibraryIndexError(read.defects.first());
+    return std::move(read.documents);
 }
 
 } // namespace quendral

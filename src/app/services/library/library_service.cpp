@@ -233,6 +233,9 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     co_await std::move(turnTask);
     Turn turn(this);
     _ensureInitialized();
+    // The index refuses such an entry when it is read back.
+    if (pageCount < 1)
+        throw LibraryException(QStringLiteral("LibraryService: a document needs at least one page."));
 
     const QString id = _createEntryFolder();
     const QString original = _checkedEntryFile(id, LibraryDocument::originalFileName);

@@ -109,6 +109,13 @@ private:
     QCoro::Task<> _init();
     QCoro::Task<> _loadIndex();
     QCoro::Task<> _rebuildIndex();
+    // Appends an entry rebuilt from each recoverable folder in scans that no entry names yet,
+    // then sorts the entries and saves the index (nothing is written when scans is missing).
+    QCoro::Task<> _recoverFolders();
+    // Keeps the index that could not be read beside it, before a new one is written: a copy of
+    // its bytes, or the file moved aside when it could not be read at all. Returns the kept
+    // file's name; throws when it cannot be kept.
+    QString _keepUnreadableIndex(const QString &indexPath, const std::optional<QByteArray> &bytes);
     void _saveIndex();
     void _sweepOrphanFolders();
     QCoro::Task<> _generateThumbnail(std::shared_ptr<LibraryDocument> entry, bool fromRedacted);

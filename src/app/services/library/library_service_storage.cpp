@@ -56,7 +56,8 @@ QCoro::Task<int> pageCountOf(QString path)
         const std::shared_ptr<PdfDocument> document = co_await std::move(open);
         const int pages = document->pageCount();
         document->close();
-        co_return pages;
+        // An entry has at least one page, or the index would refuse it at the next start.
+        co_return std::max(pages, 1);
     } catch (const std::exception &) {
     }
     co_return 1;
@@ -105,53 +106,104 @@ QCoro::Task<> LibraryService::_init()
 
 QCoro::Task<> LibraryService::_loadIndex()
 {
-    QPointer<LibraryService> self(this);
     m_indexTrusted = false;
     const QString indexPath = QDir(*m_rootPath).filePath(QStringLiteral("index.json"));
+    if (!QFileInfo::exists(indexPath)) {
+        qCDebug(lcLibrary).noquote() << "LibraryService: index.json missing, rebuilding";
+        QCoro::Task<> rebuild = _rebuildIndex();
+        co_await std::move(rebuild);
+        co_return;
+    }
+    std::optional<QByteArray> bytes;
+    LibraryIndexRead read;
     QString failure;
     try {
-        if (!QFileInfo::exists(indexPath)) {
-            qCDebug(lcLibrary).noquote() << "LibraryService: index.json missing, rebuilding";
-            QCoro::Task<> rebuild = _rebuildIndex();
-            co_await std::move(rebuild);
-            co_return;
-        }
         QFile file(indexPath);
         if (!file.open(QIODevice::ReadOnly))
             throw LibraryException(QStringLiteral("cannot read index.json: %1").arg(file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            bytes.reset();
             throw LibraryException(QStringLiteral("cannot read index.json: %1").arg(file.errorString()));
-        const QList<LibraryDocument> decoded = LibraryIndexCodec::decode(bytes);
+        }
+        read = LibraryIndexCodec::decodeEntries(*bytes);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+
+    if (failure.isEmpty() && read.defects.isEmpty()) {
         QList<std::shared_ptr<LibraryDocument>> documents;
-        documents.reserve(decoded.size());
-        for (const LibraryDocument &doc : decoded)
+        documents.reserve(read.documents.size());
+        for (const LibraryDocument &doc : std::as_const(read.documents))
             documents.append(std::make_shared<LibraryDocument>(doc));
         sortNewestFirst(documents);
         m_documents = std::move(documents);
         m_indexTrusted = true;
         co_return;
-    } catch (const std::exception &e) {
-        failure = errorText(e);
     }
-    if (!self)
-        throw LibraryException(gone());
-    qCDebug(lcLibrary).noquote() << "LibraryService: index load failed, rebuilding: " + failure;
-    QCoro::Task<> rebuild = _rebuildIndex();
-    co_await std::move(rebuild);
+
+    // Whatever comes next writes a new index: the one that could not be read is kept first, and
+    // when it cannot be kept nothing is written and init fails.
+    const QString kept = _keepUnreadableIndex(indexPath, bytes);
+    if (!failure.isEmpty()) {
+        qCDebug(lcLibrary).noquote()
+            << QStringLiteral("LibraryService: index load failed, rebuilding: %1 (kept as %2)").arg(failure, kept);
+        QCoro::Task<> rebuild = _rebuildIndex();
+        co_await std::move(rebuild);
+        co_return;
+    }
+
+    // Only some entries are bad: the others keep their titles and state; the folders of the bad
+    // ones come back as recovered entries, and nothing is swept this run (the index is not
+    // trusted), so no document's folder is lost with its entry.
+    qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: %1 index entries unreadable (%2), kept as %3")
+                                        .arg(read.defects.size())
+                                        .arg(read.defects.join(QStringLiteral("; ")), kept);
+    m_documents.clear();
+    for (const LibraryDocument &doc : std::as_const(read.documents))
+        m_documents.append(std::make_shared<LibraryDocument>(doc));
+    QCoro::Task<> recover = _recoverFolders();
+    co_await std::move(recover);
+}
+
+QString LibraryService::_keepUnreadableIndex(const QString &indexPath, const std::optional<QByteArray> &bytes)
+{
+    const QString stamp = _nowUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString kept = indexPath + QStringLiteral(".broken-") + stamp;
+    for (int n = 2; libraryfiles::existsOrLink(kept); ++n)
+        kept = indexPath + QStringLiteral(".broken-%1-%2").arg(stamp).arg(n);
+    // A copy leaves index.json in place until a whole new one replaces it; a file that cannot
+    // be read is moved aside instead.
+    if (bytes)
+        libraryfiles::writeReplacing(kept, *bytes);
+    else
+        m_fileSystem->rename(indexPath, kept);
+    return QFileInfo(kept).fileName();
 }
 
 QCoro::Task<> LibraryService::_rebuildIndex()
 {
-    QPointer<LibraryService> self(this);
     m_documents.clear();
+    if (!QFileInfo(_scansPath()).isDir())
+        co_return;
+    QCoro::Task<> recover = _recoverFolders();
+    co_await std::move(recover);
+    qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: rebuilt index with %1 documents").arg(m_documents.size());
+}
+
+QCoro::Task<> LibraryService::_recoverFolders()
+{
+    QPointer<LibraryService> self(this);
     const QString scans = _scansPath();
     if (!QFileInfo(scans).isDir())
         co_return;
+    QSet<QString> known;
+    for (const auto &doc : std::as_const(m_documents))
+        known.insert(doc->id);
     const QList<LibraryFileSystem::Item> items = m_fileSystem->list(scans);
     for (const LibraryFileSystem::Item &item : items) {
         // A link is not followed: what it points at is not the library's.
-        if (!item.isDirectory || !LibraryDocument::isValidId(item.name))
+        if (!item.isDirectory || !LibraryDocument::isValidId(item.name) || known.contains(item.name))
             continue;
         const QString id = item.name;
         const QDir folder(QDir(scans).filePath(id));
@@ -190,7 +242,6 @@ QCoro::Task<> LibraryService::_rebuildIndex()
     }
     sortNewestFirst(m_documents);
     _saveIndex();
-    qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: rebuilt index with %1 documents").arg(m_documents.size());
 }
 
 void LibraryService::_saveIndex()

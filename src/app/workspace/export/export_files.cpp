@@ -1,5 +1,6 @@
 #include "workspace/export/export_files.h"
 
+#include "services/checked_save.h"
 #include "services/export/export_exception.h"
 
 #include <QFile>
@@ -19,16 +20,8 @@ namespace {
 
 void writeReplacing(const QString &target, const QByteArray &bytes)
 {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(target, out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
+    if (const QString why = checkedsave::writeFile(target, bytes); !why.isEmpty())
         fail(target, why);
-    }
-    if (!out.commit())
-        fail(target, out.errorString());
 }
 
 void copyReplacing(const QString &source, const QString &target)
@@ -46,14 +39,11 @@ void copyReplacing(const QString &source, const QString &target)
             out.cancelWriting();
             throw ExportException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
         }
-        if (out.write(chunk) != chunk.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
+        if (const QString why = checkedsave::write(out, chunk); !why.isEmpty())
             fail(target, why);
-        }
     }
-    if (!out.commit())
-        fail(target, out.errorString());
+    if (const QString why = checkedsave::commit(out); !why.isEmpty())
+        fail(target, why);
 }
 
 bool sameFile(const QString &a, const QString &b)
