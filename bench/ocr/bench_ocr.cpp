@@ -8,6 +8,7 @@
 #include "channel/method_channel.h"
 #include "host/linux/omp_thread_limit.h"
 #include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/tesseract_ocr_engine.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -106,8 +107,38 @@ void pagesInFlight(benchmark::State &state)
         benchmark::Counter(double(state.iterations() * inFlight) * 60, benchmark::Counter::kIsRate);
 }
 
+// Recognition alone and the fitting of its word boxes to the ink alone, on the same page.
+void recognitionOnly(benchmark::State &state, bool dense)
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")})) {
+        state.SkipWithError("no English Tesseract data");
+        return;
+    }
+    const QImage page = TesseractOcrEngine::readImage(dense ? pages->dense : pages->sparse);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.recogniseLayout(page));
+}
+
+void fittingOnly(benchmark::State &state, bool dense)
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")})) {
+        state.SkipWithError("no English Tesseract data");
+        return;
+    }
+    const TesseractOcrEngine::Layout layout =
+        engine.recogniseLayout(TesseractOcrEngine::readImage(dense ? pages->dense : pages->sparse));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TesseractOcrEngine::fitToInk(layout));
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(recognitionOnly, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK_CAPTURE(fittingOnly, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recognitionOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+BENCHMARK_CAPTURE(fittingOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(pageThroughHandler, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK_CAPTURE(pageThroughHandler, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 BENCHMARK(pagesInFlight)

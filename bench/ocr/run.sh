@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Seconds per page through the host's handler against the tesseract command line on the same
-# files (OMP_THREAD_LIMIT=1, LSTM, psm 3), then pages per minute with several pages in flight.
+# files (OMP_THREAD_LIMIT=1, LSTM, psm 3), the cost of fitting the word boxes to the ink beside
+# the recognition's, then pages per minute with several pages in flight.
 #   bench/ocr/run.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -40,6 +41,11 @@ for page in ("sparse", "dense"):
     cli = float(open(os.path.join(work, f"{page}.cli")).read())
     print(f"handler {page}: {handler:.3f}s per page (CPU of the caller thread {cpu:.3f}s); "
           f"ratio to the command line {handler / cli:.2f} (expect at most 1)")
+for page in ("sparse", "dense"):
+    recognition = next(b for n, b in rows.items() if n.startswith(f"recognitionOnly/{page}"))["real_time"]
+    fitting = next(b for n, b in rows.items() if n.startswith(f"fittingOnly/{page}"))["real_time"]
+    print(f"{page}: recognition {recognition:.0f} ms, fitting the word boxes to the ink {fitting:.1f} ms "
+          f"({fitting / recognition:.1%} of recognition)")
 single = None
 for name, b in rows.items():
     if name.startswith("pagesInFlight/"):

@@ -1,5 +1,6 @@
 #include "test_main.h"
 #include "tst_hand_over.h"
+#include "tst_ink_boxes.h"
 #include "tst_host_process.h"
 #include "tst_ocr_reply_builder.h"
 #include "tst_single_instance.h"
@@ -10,5 +11,5 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest, OcrReplyBuilderTest, TesseractOcrTest>(argc, argv);
+    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest, OcrReplyBuilderTest, TesseractOcrTest, InkBoxesTest>(argc, argv);
 }

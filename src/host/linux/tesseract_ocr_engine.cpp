@@ -7,8 +7,10 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace quendral {
 
@@ -59,6 +61,11 @@ bool TesseractOcrEngine::init(const QStringList &languages)
 
 QList<RecognisedLine> TesseractOcrEngine::recognise(const QImage &image)
 {
+    return fitToInk(recogniseLayout(image));
+}
+
+TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &image)
+{
     if (!m_api)
         throw std::runtime_error("The OCR engine is not initialised.");
     const QImage pixels = flattenForOcr(image);
@@ -76,10 +83,12 @@ QList<RecognisedLine> TesseractOcrEngine::recognise(const QImage &image)
     if (m_api->Recognize(nullptr) != 0)
         throw std::runtime_error("Tesseract could not recognise the image.");
 
-    QList<RecognisedLine> lines;
+    Layout layout;
+    layout.pixels = pixels;
+    QList<RecognisedLine> &lines = layout.lines;
     const std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
     if (!it)
-        return lines;
+        return layout;
     bool lineStarts = true;
     do {
         if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
@@ -88,6 +97,7 @@ QList<RecognisedLine> TesseractOcrEngine::recognise(const QImage &image)
             continue;
         if (lineStarts) {
             lines.append(RecognisedLine{});
+            layout.words.append(QList<InkWord>{});
             lineStarts = false;
         }
         const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
@@ -99,7 +109,38 @@ QList<RecognisedLine> TesseractOcrEngine::recognise(const QImage &image)
             line.text += QLatin1Char(' ');
         line.text += text;
         line.words.append(RecognisedWord{text, float(left), float(top), float(right - left), float(bottom - top)});
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        const QLineF baseline = it->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2) ? QLineF(x1, y1, x2, y2) : QLineF();
+        layout.words.last().append(InkWord{QRect(left, top, right - left, bottom - top), baseline});
     } while (it->Next(tesseract::RIL_WORD));
+    return layout;
+}
+
+QList<RecognisedLine> TesseractOcrEngine::fitToInk(const Layout &layout)
+{
+    QList<RecognisedLine> lines = layout.lines;
+    if (lines.isEmpty())
+        return lines;
+    std::vector<float> heights;
+    for (const RecognisedLine &line : std::as_const(lines))
+        for (const RecognisedWord &word : line.words)
+            heights.push_back(word.height);
+    float textHeight = 0;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2), heights.end());
+        textHeight = heights[heights.size() / 2];
+    }
+    const InkBoxFitter fitter(layout.pixels, int(textHeight));
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QList<QRect> boxes = fitter.fitLine(layout.words.value(l));
+        QList<RecognisedWord> &words = lines[l].words;
+        for (qsizetype w = 0; w < words.size() && w < boxes.size(); ++w) {
+            words[w].x = float(boxes[w].x());
+            words[w].y = float(boxes[w].y());
+            words[w].width = float(boxes[w].width());
+            words[w].height = float(boxes[w].height());
+        }
+    }
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ocr_reply_builder.h"
+#include "ink_box_fitter.h"
 
 #include <QImage>
 #include <QList>
@@ -29,9 +30,20 @@ public:
     bool init(const QStringList &languages);
     const QString &language() const { return m_language; }
 
-    // The lines of the image, each with its non-empty words (text joined by one space).
-    // Throws std::runtime_error when Tesseract fails.
+    // The lines of the image, each with its non-empty words (text joined by one space), every
+    // word boxed around its own ink. Throws std::runtime_error when Tesseract fails.
     QList<RecognisedLine> recognise(const QImage &image);
+
+    // What Tesseract itself reports, before the boxes are fitted: the pixels it read, its lines
+    // and, word for word, its boxes and baselines.
+    struct Layout {
+        QImage pixels;
+        QList<RecognisedLine> lines;
+        QList<QList<InkWord>> words;
+    };
+    Layout recogniseLayout(const QImage &image);
+    // The layout's lines with every word's box fitted to its ink in the layout's pixels.
+    static QList<RecognisedLine> fitToInk(const Layout &layout);
 
     // Tesseract's names for the user's profile languages, most wanted first.
     static QStringList profileLanguages();

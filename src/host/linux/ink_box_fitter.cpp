@@ -1,0 +1,309 @@
+#include "ink_box_fitter.h"
+
+#include "ink_mask.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+namespace quendral {
+
+namespace {
+
+constexpr int gridCell = 64;
+// Rules are strokes longer than this many text heights, and never shorter than this.
+constexpr int ruleFactorOfText = 5;
+constexpr int minimumRule = 120;
+// Of the word's height above its baseline (`ascent`): the widest gap between two glyphs of one
+// word (tabular digits such as "1 1" in a serif face reach about a third), how far accents rise
+// above the baseline and how far descenders and low marks reach below it.
+constexpr double gapFactor = 0.6;
+constexpr double aboveFactor = 1.8;
+constexpr double belowFactor = 0.8;
+// How close above or below the glyphs taken an accent, a dot or a low mark lies; rows of text
+// above and below are further off.
+constexpr double markFactor = 0.3;
+// A mark is no wider than a dash.
+constexpr double markWidthFactor = 2;
+// A component crossing the baseline that is taller than this is a rule, not a glyph.
+constexpr double ruleFactor = 2.5;
+// Of the box's height: a component taller than this is none of the word's own glyphs.
+constexpr int seedFactor = 3;
+
+struct PixFree {
+    void operator()(PIX *pix) const { pixDestroy(&pix); }
+};
+struct BoxaFree {
+    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
+};
+
+} // namespace
+
+InkBoxFitter::InkBoxFitter(const QImage &page, int textHeight)
+{
+    QImage pixels = page;
+    if (pixels.format() != QImage::Format_Grayscale8 && pixels.format() != QImage::Format_RGB888)
+        pixels = pixels.convertToFormat(pixels.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    m_width = pixels.width();
+    m_height = pixels.height();
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    // Far longer than any stroke of the page's text, and shorter than a table's rules.
+    labelComponents(InkMask::of(pixels, std::max(minimumRule, ruleFactorOfText * textHeight)));
+
+    m_cellColumns = (m_width + gridCell - 1) / gridCell;
+    m_cellRows = (m_height + gridCell - 1) / gridCell;
+    m_cells.assign(size_t(m_cellColumns) * size_t(m_cellRows), {});
+    for (size_t i = 0; i < m_components.size(); ++i) {
+        const Box &c = m_components[i];
+        for (int cy = c.top / gridCell; cy <= (c.bottom - 1) / gridCell; ++cy)
+            for (int cx = c.left / gridCell; cx <= (c.right - 1) / gridCell; ++cx)
+                m_cells[size_t(cy) * size_t(m_cellColumns) + size_t(cx)].push_back(int(i));
+    }
+}
+
+void InkBoxFitter::labelComponents(const InkMask &mask)
+{
+    const std::unique_ptr<PIX, PixFree> pix(pixCreate(mask.width, mask.height, 1));
+    if (!pix)
+        throw std::runtime_error("Not enough memory to fit the word boxes to the page.");
+    l_uint32 *data = pixGetData(pix.get());
+    const int wordsPerLine = pixGetWpl(pix.get());
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t *ink = &mask.ink[size_t(y) * size_t(mask.width)];
+        l_uint32 *bits = data + size_t(y) * size_t(wordsPerLine);
+        for (int x = 0; x < mask.width; ++x)
+            if (ink[x])
+                bits[x >> 5] |= 0x80000000u >> (x & 31);
+    }
+
+    const std::unique_ptr<BOXA, BoxaFree> boxes(pixConnCompBB(pix.get(), 8));
+    if (!boxes)
+        throw std::runtime_error("The ink of the page could not be labelled.");
+    const int count = boxaGetCount(boxes.get());
+    m_components.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h) != 0)
+            continue;
+        // Specks are smaller than any mark of a glyph at 300 dpi: noise, dust, or a fleck split
+        // off a glyph's edge.
+        m_components.push_back(Box{x, y, x + w, y + h, w <= 2 && h <= 2});
+    }
+}
+
+std::vector<int> InkBoxFitter::componentsIn(const Box &area) const
+{
+    std::vector<int> found;
+    if (m_cells.empty())
+        return found;
+    const int firstColumn = std::clamp(area.left / gridCell, 0, m_cellColumns - 1);
+    const int lastColumn = std::clamp((area.right - 1) / gridCell, 0, m_cellColumns - 1);
+    const int firstRow = std::clamp(area.top / gridCell, 0, m_cellRows - 1);
+    const int lastRow = std::clamp((area.bottom - 1) / gridCell, 0, m_cellRows - 1);
+    for (int cy = firstRow; cy <= lastRow; ++cy)
+        for (int cx = firstColumn; cx <= lastColumn; ++cx) {
+            const std::vector<int> &cell = m_cells[size_t(cy) * size_t(m_cellColumns) + size_t(cx)];
+            found.insert(found.end(), cell.begin(), cell.end());
+        }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](int i) {
+                                   const Box &c = m_components[size_t(i)];
+                                   return c.right <= area.left || c.left >= area.right || c.bottom <= area.top
+                                          || c.top >= area.bottom;
+                               }),
+                found.end());
+    return found;
+}
+
+QList<QRect> InkBoxFitter::fitLine(const QList<InkWord> &words) const
+{
+    QList<QRect> fitted;
+    fitted.reserve(words.size());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QRect box = words[i].box.normalized();
+        // The neighbours' own boxes bound the growth: a word never takes what lies in them.
+        int leftLimit = INT_MIN;
+        int rightLimit = INT_MAX;
+        for (qsizetype j = 0; j < words.size(); ++j) {
+            const QRect other = words[j].box.normalized();
+            if (j == i || other.isEmpty())
+                continue;
+            if (other.center().x() < box.center().x())
+                leftLimit = std::max(leftLimit, other.x() + other.width());
+            else
+                rightLimit = std::min(rightLimit, other.x());
+        }
+        leftLimit = std::min(leftLimit, box.x());
+        rightLimit = std::max(rightLimit, box.x() + box.width());
+        fitted.append(fitWord(InkWord{box, words[i].baseline}, leftLimit, rightLimit));
+    }
+    return fitted;
+}
+
+QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) const
+{
+    const QRect &given = word.box;
+    if (given.isEmpty())
+        return given;
+    const Box box{given.x(), given.y(), given.x() + given.width(), given.y() + given.height()};
+    const int height = given.height();
+    // A glyph the box cut off lies within about an em of its edge; three boxes' heights leave room
+    // for two.
+    const Box reach{std::max({0, leftLimit, box.left - 3 * height}), std::max(0, box.top - height),
+                    std::min({m_width, rightLimit, box.right + 3 * height}), std::min(m_height, box.bottom + height)};
+    if (reach.left >= reach.right || reach.top >= reach.bottom)
+        return given;
+    const std::vector<int> nearby = componentsIn(reach);
+    const auto intersectsBox = [&box](const Box &c) {
+        return c.left < box.right && c.right > box.left && c.top < box.bottom && c.bottom > box.top;
+    };
+
+    // The baseline, y at x: the recogniser's own when it is usable, else where most of the ink in
+    // the box ends below.
+    double slope = 0;
+    double baseX = 0;
+    double baseY = 0;
+    const QLineF &baseline = word.baseline;
+    const bool useBaseline = !baseline.isNull() && std::abs(baseline.dx()) >= 1
+                             && std::abs(baseline.dy() / baseline.dx()) <= 0.25;
+    if (useBaseline) {
+        slope = baseline.dy() / baseline.dx();
+        baseX = baseline.x1();
+        baseY = baseline.y1();
+    }
+    const auto baseAt = [&](double x) { return baseY + (x - baseX) * slope; };
+    const auto middle = [](const Box &c) { return (c.left + c.right) / 2.0; };
+    // A glyph stands on the baseline: it crosses the row of pixels just above it.
+    const double crossing = 2 + height / 20.0;
+    const auto crossesBaseline = [&](const Box &c) {
+        const double y = baseAt(middle(c)) - crossing;
+        return c.top < y && c.bottom > y;
+    };
+
+    // The word's own glyphs: what stands on its baseline inside its box. Of a box that reaches
+    // over the rows around, only the row on the word's baseline.
+    // A frame or a rule left whole is larger than any glyph of the word.
+    const auto glyphSized = [&](const Box &c) {
+        return !c.speck && c.bottom - c.top <= seedFactor * height
+               && c.right - c.left <= given.width() + seedFactor * height;
+    };
+    std::vector<int> seeds;
+    if (useBaseline)
+        for (int i : nearby) {
+            const Box &c = m_components[size_t(i)];
+            if (glyphSized(c) && intersectsBox(c) && crossesBaseline(c))
+                seeds.push_back(i);
+        }
+    if (seeds.empty()) {
+        for (int i : nearby) {
+            const Box &c = m_components[size_t(i)];
+            const double cx = middle(c);
+            const double cy = (c.top + c.bottom) / 2.0;
+            if (glyphSized(c) && cx >= box.left && cx < box.right && cy >= box.top && cy < box.bottom)
+                seeds.push_back(i);
+        }
+        if (seeds.empty())
+            return given;
+        std::vector<int> bottoms;
+        for (int i : seeds)
+            bottoms.push_back(m_components[size_t(i)].bottom);
+        std::nth_element(bottoms.begin(), bottoms.begin() + qsizetype(bottoms.size() / 2), bottoms.end());
+        slope = 0;
+        baseX = 0;
+        baseY = bottoms[bottoms.size() / 2];
+    }
+
+    // The word's height above its baseline, set by its taller glyphs (capitals, digits,
+    // ascenders) rather than by a stray low mark; the gaps that the word may bridge scale with it.
+    std::vector<double> rises;
+    for (int i : seeds) {
+        const Box &c = m_components[size_t(i)];
+        rises.push_back(baseAt(middle(c)) - c.top);
+    }
+    std::sort(rises.begin(), rises.end());
+    const double ascent = std::max(2.0, rises[(rises.size() - 1) * 3 / 4]);
+    const double gap = std::max(2.0, gapFactor * ascent);
+    const double markGap = std::max(2.0, markFactor * ascent);
+    const double markWidth = markWidthFactor * ascent;
+    const double markHeight = ascent;
+
+    // Nothing is taken above or below the band that accents and descenders stay in: a glyph
+    // merged with a rule or with the row above brings only its own part.
+    const auto withinBand = [&](const Box &c) {
+        const double y = baseAt(middle(c));
+        return c.top >= y - aboveFactor * ascent && c.bottom <= y + belowFactor * ascent;
+    };
+    const double highBase = std::min(baseAt(reach.left), baseAt(reach.right));
+    const double lowBase = std::max(baseAt(reach.left), baseAt(reach.right));
+    const Box clip{reach.left, std::max(reach.top, int(std::floor(highBase - aboveFactor * ascent))), reach.right,
+                   std::min(reach.bottom, int(std::ceil(lowBase + belowFactor * ascent)))};
+
+    Box fit{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    std::vector<char> taken(nearby.size(), 0);
+    const auto take = [&](size_t k) {
+        taken[k] = 1;
+        const Box &c = m_components[size_t(nearby[k])];
+        const Box part{std::max(c.left, clip.left), std::max(c.top, clip.top), std::min(c.right, clip.right),
+                       std::min(c.bottom, clip.bottom)};
+        if (part.left >= part.right || part.top >= part.bottom)
+            return false;
+        fit = Box{std::min(fit.left, part.left), std::min(fit.top, part.top), std::max(fit.right, part.right),
+                  std::max(fit.bottom, part.bottom)};
+        return true;
+    };
+    bool grew = false;
+    for (size_t k = 0; k < nearby.size(); ++k)
+        if (std::find(seeds.begin(), seeds.end(), nearby[k]) != seeds.end())
+            grew = take(k) || grew;
+    if (!grew)
+        return given;
+
+    // A component beside the word continues it when the gap to it is narrow, and narrower than
+    // the gap to the neighbour's box on that side: ink between two words goes to the nearer.
+    const auto continuesAcross = [&](const Box &c, double widest) {
+        if (c.left >= fit.right) {
+            const double ours = c.left - fit.right;
+            return ours <= widest && (rightLimit == INT_MAX || ours < double(rightLimit) - c.right);
+        }
+        if (c.right <= fit.left) {
+            const double ours = fit.left - c.right;
+            return ours <= widest && (leftLimit == INT_MIN || ours < double(c.left) - leftLimit);
+        }
+        return true;
+    };
+    const auto verticalGap = [&](const Box &c) {
+        return std::max({0, c.top - fit.bottom, fit.top - c.bottom});
+    };
+    while (grew) {
+        grew = false;
+        for (size_t k = 0; k < nearby.size(); ++k) {
+            if (taken[k])
+                continue;
+            const Box &c = m_components[size_t(nearby[k])];
+            bool continues = false;
+            if (c.speck)
+                // A fleck that a turn or a scan split off a glyph's edge.
+                continues = continuesAcross(c, 2) && verticalGap(c) <= 2 && withinBand(c);
+            else if (crossesBaseline(c) && c.bottom - c.top <= ruleFactor * ascent)
+                continues = continuesAcross(c, gap);
+            else if (c.right - c.left <= markWidth && c.bottom - c.top <= markHeight)
+                // Accents, dots, dashes and quotes: close above, below or beside the glyphs taken.
+                // (Rules and underlines are no marks: they are wider.)
+                continues = continuesAcross(c, gap) && verticalGap(c) <= markGap && withinBand(c);
+            if (continues)
+                grew = take(k) || grew;
+        }
+    }
+    return QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+}
+
+} // namespace quendral

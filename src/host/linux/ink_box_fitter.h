@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QRect>
+
+#include <vector>
+
+namespace quendral {
+
+// A word as the recogniser boxed it, with the baseline it read the word on (a null line when
+// it gave none).
+struct InkWord {
+    QRect box;
+    QLineF baseline;
+};
+
+struct InkMask;
+
+// Fits recognised word boxes to the ink of the page they were read from. A black-out is the
+// word's box, and a recogniser's box can stop short of the last glyph or reach over the rows
+// around the word; the fitted box takes every glyph of the word whole and nothing else.
+// The ink (see InkMask) is labelled into connected components once per page.
+class InkBoxFitter {
+public:
+    // 8-bit grey or RGB pixels (other formats are converted), as recognised; `textHeight` is a
+    // typical word box's height on the page, which tells the strokes of glyphs from rules.
+    InkBoxFitter(const QImage &page, int textHeight);
+
+    // The boxes of one line's words, in the order given. A word takes the components that
+    // cross its baseline inside its box, then every component in reach that continues the
+    // word: across a gap of at most a fraction of the word's height, never into the box of a
+    // neighbour on the line, and above or below only as far as accents and descenders go.
+    // A word with no ink keeps its box.
+    QList<QRect> fitLine(const QList<InkWord> &words) const;
+
+    qsizetype componentCount() const { return qsizetype(m_components.size()); }
+
+private:
+    struct Box {
+        int left = 0;
+        int top = 0;
+        int right = 0; // exclusive
+        int bottom = 0; // exclusive
+        bool speck = false;
+    };
+
+    QRect fitWord(const InkWord &word, int leftLimit, int rightLimit) const;
+    std::vector<int> componentsIn(const Box &area) const;
+    void labelComponents(const InkMask &mask);
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Box> m_components;
+    // Components by the cells of a coarse grid that they overlap, for finding them near a word.
+    int m_cellColumns = 0;
+    int m_cellRows = 0;
+    std::vector<std::vector<int>> m_cells;
+};
+
+} // namespace quendral

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace quendral {
+
+// Which pixels of a page are ink: one byte per pixel, row by row, 1 for ink.
+//
+// Ink stands out from the local background (per 64-pixel tile, judged from the 3 x 3 tiles
+// around it, so a light page, a grey scan and coloured paper each have their own) by more than
+// a fixed contrast and more than the background's noise, on any channel: red and blue inks count.
+//
+// Rules are taken out: every pixel on a stroke of at least `ruleLength` pixels that runs across
+// the page, also when the page is turned a little (a path that moves at most one row per
+// column). Glyphs that touch a table's rule or an underline come apart from it.
+struct InkMask {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> ink;
+
+    // 8-bit grey or RGB pixels.
+    static InkMask of(const QImage &pixels, int ruleLength);
+};
+
+} // namespace quendral

@@ -1,0 +1,264 @@
+#include "tst_ink_boxes.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace quendral;
+
+namespace {
+
+constexpr int dotsPerInch = 300;
+
+// One drawn word and the pixels of its own ink (coverage of at least half), as drawn on the page.
+struct InkedWord {
+    QString text;
+    QImage coverage; // Grayscale8, the word alone, white on black, cut to `ink`
+    QRect ink;
+
+    bool inked(int x, int y) const { return ink.contains(x, y) && coverage.constScanLine(y - ink.y())[x - ink.x()] >= 128; }
+};
+
+struct InkedPage {
+    QImage image;
+    QList<InkedWord> words;
+};
+
+enum class Paper { White, GreyNoisy, YellowWithRedInk };
+
+// Lines laid out whole (as a PDF renderer sets them, kerning and fractional positions included),
+// each word painted from the line's own glyph runs so that its ink is known pixel for pixel.
+InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, Paper paper, double angle,
+                    double lineSpacing)
+{
+    const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40) : QColor(Qt::black);
+    InkedPage page;
+    QImage upright(size, QImage::Format_RGB32);
+    upright.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+    QPainter painter(&upright);
+    painter.setPen(inkColour);
+    double top = 120;
+    for (const auto &[font, lines] : blocks) {
+        for (const QString &line : lines) {
+            QTextLayout layout(line, font);
+            layout.beginLayout();
+            QTextLine text = layout.createLine();
+            text.setLineWidth(size.width());
+            layout.endLayout();
+            const QPointF origin(200, top);
+            qsizetype from = 0;
+            for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const qsizetype at = line.indexOf(word, from);
+                from = at + word.size();
+                InkedWord inked{word, QImage(size, QImage::Format_Grayscale8), {}};
+                inked.coverage.fill(0);
+                QPainter alone(&inked.coverage);
+                alone.setPen(Qt::white);
+                for (const QGlyphRun &run : layout.glyphRuns(int(at), int(word.size()))) {
+                    alone.drawGlyphRun(origin, run);
+                    painter.drawGlyphRun(origin, run);
+                }
+                page.words.append(inked);
+            }
+            top += text.height() * lineSpacing;
+        }
+    }
+    painter.end();
+
+    // Turned about the page's centre, as a slightly crooked scan.
+    const auto turned = [&](const QImage &image, const QColor &fill) {
+        if (angle == 0)
+            return image;
+        QImage out(image.size(), image.format());
+        out.fill(fill);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(size.width() / 2.0, size.height() / 2.0);
+        p.rotate(angle);
+        p.translate(-size.width() / 2.0, -size.height() / 2.0);
+        p.drawImage(0, 0, image);
+        return out;
+    };
+    page.image = turned(upright, paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+    for (InkedWord &word : page.words) {
+        word.coverage = turned(word.coverage, Qt::black);
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar *line = word.coverage.constScanLine(y);
+            for (int x = 0; x < size.width(); ++x)
+                if (line[x] >= 128)
+                    word.ink |= QRect(x, y, 1, 1);
+        }
+        word.coverage = word.coverage.copy(word.ink);
+    }
+    if (paper == Paper::GreyNoisy) {
+        // A grey scan: every pixel's paper between 190 and 219, the ink darkening it.
+        page.image = page.image.convertToFormat(QImage::Format_Grayscale8);
+        QRandomGenerator noise(19);
+        for (int y = 0; y < size.height(); ++y) {
+            uchar *line = page.image.scanLine(y);
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = uchar((190 + noise.bounded(30)) * line[x] / 255);
+        }
+    }
+    return page;
+}
+
+int inkInside(const InkedWord &word, const QRect &box)
+{
+    const QRect area = box & word.ink;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += word.inked(x, y) ? 1 : 0;
+    return count;
+}
+
+QFont fontAt(const QString &family, double points)
+{
+    QFont font(family);
+    font.setPixelSize(qRound(points * dotsPerInch / 72));
+    return font;
+}
+
+QList<QRect> wordBoxes(const QList<RecognisedLine> &lines)
+{
+    QList<QRect> boxes;
+    for (const RecognisedLine &line : lines)
+        for (const RecognisedWord &word : line.words)
+            boxes.append(QRectF(word.x, word.y, word.width, word.height).toAlignedRect());
+    return boxes;
+}
+
+} // namespace
+
+void InkBoxesTest::initTestCase()
+{
+    QVERIFY2(m_engine.init({QStringLiteral("eng")}), "the English Tesseract data is not installed");
+}
+
+void InkBoxesTest::boxesHoldTheirWordsWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<Paper>("paper");
+    QTest::addColumn<double>("angle");
+    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"}) {
+        QTest::addRow("%s on white", qPrintable(family)) << family << Paper::White << 0.0;
+        QTest::addRow("%s on white turned 2 degrees", qPrintable(family)) << family << Paper::White << 2.0;
+        QTest::addRow("%s on grey noise", qPrintable(family)) << family << Paper::GreyNoisy << 0.0;
+        // DejaVu Serif's "4417" loses its 7 to Tesseract's box here.
+        QTest::addRow("%s on grey noise turned 2 degrees", qPrintable(family)) << family << Paper::GreyNoisy << 2.0;
+        QTest::addRow("%s red ink on yellow paper", qPrintable(family)) << family << Paper::YellowWithRedInk << 0.0;
+    }
+}
+
+// Every ink pixel of a drawn word lies in the box of a word read from it (a word that the engine
+// splits in two is covered by both), and no box takes a pixel of another drawn word.
+void InkBoxesTest::boxesHoldTheirWordsWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(Paper, paper);
+    QFETCH(double, angle);
+    const QStringList lines{QStringLiteral("Your account ending 4417 will be charged"),
+                            QStringLiteral("Cards 1111 and 0000 are closed"),
+                            QStringLiteral("Call (312) 555-0148 about MRN-1234567"),
+                            QStringLiteral("SSN 123-45-6789 on file"),
+                            QStringLiteral("Quickly jumping gypsy façade résumé naïve Zoë")};
+    const InkedPage page = drawLines({{fontAt(family, 8), lines}, {fontAt(family, 10), lines}, {fontAt(family, 12), lines}},
+                                     QSize(2550, 1700), paper, angle, 1.5);
+    const QList<QRect> boxes = wordBoxes(m_engine.recognise(page.image));
+    QVERIFY(boxes.size() >= page.words.size() * 9 / 10);
+
+    // A box belongs to the drawn word that has the most ink in it.
+    QList<int> owners;
+    for (const QRect &box : boxes) {
+        int owner = -1;
+        int most = 0;
+        for (qsizetype k = 0; k < page.words.size(); ++k)
+            if (const int ink = inkInside(page.words[k], box); ink > most) {
+                most = ink;
+                owner = int(k);
+            }
+        owners.append(owner);
+    }
+    for (qsizetype k = 0; k < page.words.size(); ++k) {
+        const InkedWord &word = page.words[k];
+        int outside = 0;
+        for (int y = word.ink.top(); y <= word.ink.bottom(); ++y) {
+            for (int x = word.ink.left(); x <= word.ink.right(); ++x) {
+                if (!word.inked(x, y))
+                    continue;
+                bool covered = false;
+                for (qsizetype b = 0; b < boxes.size() && !covered; ++b)
+                    covered = owners[b] == k && boxes[b].contains(x, y);
+                outside += covered ? 0 : 1;
+            }
+        }
+        QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 ink pixels of \"%2\" outside its boxes").arg(outside).arg(word.text)));
+    }
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        if (owners[b] < 0)
+            continue;
+        for (qsizetype k = 0; k < page.words.size(); ++k) {
+            if (k == owners[b])
+                continue;
+            const int taken = inkInside(page.words[k], boxes[b]);
+            QVERIFY2(taken == 0, qPrintable(QStringLiteral("the box of \"%1\" takes %2 pixels of \"%3\"")
+                                                 .arg(page.words[owners[b]].text)
+                                                 .arg(taken)
+                                                 .arg(page.words[k].text)));
+        }
+    }
+}
+
+// A ruled table of 9-pt rows, scanned straight and turned 2 degrees: turned, Tesseract reads
+// duplicate words whose boxes span several rows; fitted, no box is much taller than a row.
+void InkBoxesTest::turnedTableKeepsRowHeights()
+{
+    QStringList rows;
+    for (int r = 0; r < 20; ++r)
+        rows << QStringLiteral("Item %1   Account %2   Amount $%3.%4   Due 0%5/1%6/2024")
+                    .arg(r + 1)
+                    .arg(44170000 + r * 1379)
+                    .arg(100 + r * 37)
+                    .arg(10 + r)
+                    .arg(1 + r % 9)
+                    .arg(r % 10);
+    const QFont font = fontAt(QStringLiteral("DejaVu Sans"), 9);
+    const auto tallest = [&](double angle) {
+        InkedPage page = drawLines({{font, rows}}, QSize(2550, 1400), Paper::White, 0, 1.25);
+        // The rules: under every row and at both ends, as one ruled grid.
+        const double step = QFontMetricsF(font).height() * 1.25;
+        const double top = 120 - (step - QFontMetricsF(font).height()) / 2;
+        QPainter painter(&page.image);
+        painter.setPen(QPen(Qt::black, 2));
+        for (int r = 0; r <= rows.size(); ++r)
+            painter.drawLine(QPointF(190, top + r * step), QPointF(2400, top + r * step));
+        for (const double x : {190.0, 2400.0})
+            painter.drawLine(QPointF(x, top), QPointF(x, top + rows.size() * step));
+        painter.end();
+        QImage scanned = page.image;
+        if (angle != 0) {
+            scanned.fill(Qt::white);
+            QPainter turn(&scanned);
+            turn.setRenderHint(QPainter::SmoothPixmapTransform);
+            turn.translate(1275, 700);
+            turn.rotate(angle);
+            turn.translate(-1275, -700);
+            turn.drawImage(0, 0, page.image);
+        }
+        int height = 0;
+        for (const RecognisedLine &line : m_engine.recognise(scanned))
+            for (const RecognisedWord &word : line.words)
+                // Marks read off a rule have no ink of their own once the rules are out, and
+                // keep the engine's box; they are never a value.
+                if (std::any_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+                    height = std::max(height, int(std::ceil(word.height)));
+        return height;
+    };
+    const int straight = tallest(0);
+    const int turned = tallest(2);
+    QVERIFY(straight > 20);
+    QVERIFY2(turned <= straight * 3 / 2, qPrintable(QStringLiteral("%1 px turned against %2 straight").arg(turned).arg(straight)));
+}

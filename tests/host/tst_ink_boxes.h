@@ -1,0 +1,18 @@
+#pragma once
+
+#include "host/linux/tesseract_ocr_engine.h"
+
+#include <QObject>
+
+// Word boxes from the real engine hold every glyph of their word and nothing of its neighbours.
+class InkBoxesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void boxesHoldTheirWordsWhole_data();
+    void boxesHoldTheirWordsWhole();
+    void turnedTableKeepsRowHeights();
+
+private:
+    quendral::TesseractOcrEngine m_engine;
+};
