@@ -48,6 +48,10 @@ QWidget *shownNamed(const QString &objectName)
 QAbstractButton *shownButton(const QString &text)
 {
     const QString wanted = plain(text);
+    // A button named exactly so wins over one whose name only begins so ("Clear", "Clear page").
+    if (QAbstractButton *exact =
+            shown<QAbstractButton>([&](QAbstractButton *b) { return b->isEnabled() && plain(b->text()) == wanted; }))
+        return exact;
     return shown<QAbstractButton>([&](QAbstractButton *b) {
         return b->isEnabled() && ((!wanted.isEmpty() && plain(b->text()).startsWith(wanted)) ||
                                   b->toolTip() == text || b->accessibleName() == text);
@@ -86,6 +90,18 @@ bool clickButton(const QString &text)
         return false;
     click(button);
     return true;
+}
+
+bool clickButtonLabelled(const QString &text)
+{
+    QLabel *label = shown<QLabel>([&](QLabel *l) { return plain(l->text()).startsWith(plain(text)); });
+    for (QWidget *up = label; up; up = up->parentWidget()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(up)) {
+            click(button);
+            return true;
+        }
+    }
+    return false;
 }
 
 QFileDialog *shownFileDialog()

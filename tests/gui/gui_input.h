@@ -37,6 +37,8 @@ bool textShown(const QString &fragment);
 void click(QWidget *widget, QPoint at = QPoint(-1, -1));
 // Clicks the shown button; false when there is none.
 bool clickButton(const QString &text);
+// Clicks the button that holds a label starting with `text` (a sheet's choice rows).
+bool clickButtonLabelled(const QString &text);
 
 // The shown file dialog: types the path into its name field and presses Enter.
 QFileDialog *shownFileDialog();

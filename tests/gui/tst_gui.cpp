@@ -208,6 +208,12 @@ void GuiStories::cleanup()
         qWarning().noquote() << "Shown:" << shownTexts().join(QStringLiteral(" | "));
     keepScreenshot(m_window.get(), QString::fromLatin1(QTest::currentTestFunction()));
     // What a failed story left open goes, so the next one starts from the dashboard.
+    for (const QString &sheet : {QStringLiteral("handOverSheet"), QStringLiteral("pageSelectionSheet")}) {
+        if (QWidget *open = shownNamed(sheet))
+            QTest::keyClick(open, Qt::Key_Escape);
+    }
+    if (QWidget *chat = shownNamed(QStringLiteral("chatClose")))
+        click(chat);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top != m_window.get() && top->isVisible()) {
             if (auto *dialog = qobject_cast<QDialog *>(top))
@@ -299,6 +305,8 @@ void GuiStories::drawQuickBox()
     QVERIFY(canvas);
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
     const qsizetype before = state->drawnRects().size();
+    // Not while an export or a detection still holds the toolbar.
+    QTRY_VERIFY_WITH_TIMEOUT(chip(QStringLiteral("Export")) && chip(QStringLiteral("Draw")), kRealWorkWait);
     click(chip(QStringLiteral("Draw")));
     QTRY_VERIFY(state->isDrawing() && chip(QStringLiteral("Done")));
     // Below the text, where nothing is boxed yet; pressed, dragged and let go at once.
@@ -417,7 +425,7 @@ void GuiStories::firstDocumentFromDashboardToExport()
     }
 
     // Save As… into a name of the person's choosing.
-    QVERIFY(clickButton(QStringLiteral("Save As")));
+    QVERIFY(clickButtonLabelled(QStringLiteral("Save As")));
     QTRY_VERIFY2_WITH_TIMEOUT(shownFileDialog(), "Save As… opened no file dialog", kRealWorkWait);
     const QString savedPath = QDir(theHome->documents()).filePath(QStringLiteral("story_saved.pdf"));
     QVERIFY(chooseInFileDialog(savedPath));
@@ -482,9 +490,9 @@ void GuiStories::shareAndPrintWithoutDesktop()
     // Share: neither an e-mail portal nor a file manager on the bus, no folder opener.
     STEP(exportToHandOver());
     const QString exported = QDir(theHome->documents()).filePath(pdfsIn(theHome->documents()).first());
-    QVERIFY(clickButton(QStringLiteral("Share")));
+    QVERIFY(clickButtonLabelled(QStringLiteral("Share")));
     QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
-    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("hare")) || snackText().contains(QStringLiteral("xport")),
+    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("not available")) || snackText().contains(QStringLiteral("xport")),
                               qPrintable(snackText()), kRealWorkWait);
     const QString shared = snackText();
     QVERIFY2(!shared.contains(QStringLiteral("failed"), Qt::CaseInsensitive), qPrintable(shared));
@@ -495,7 +503,7 @@ void GuiStories::shareAndPrintWithoutDesktop()
 
     // Print: lp ends with an error, and its first line reaches the person.
     STEP(exportToHandOver());
-    QVERIFY(clickButton(QStringLiteral("Print")));
+    QVERIFY(clickButtonLabelled(QStringLiteral("Print")));
     QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("lp: Error - No default destination.")),
                               qPrintable(snackText()), kRealWorkWait);
     QVERIFY2(snackText().startsWith(QStringLiteral("Printing failed")), qPrintable(snackText()));
@@ -557,7 +565,7 @@ void GuiStories::libraryViewerRenameGoToPageDelete()
 
     // Delete: the entry and its folder go, and the viewer with them.
     const int shieldedBefore = shieldedInIndex();
-    const QString folder = QDir(GuiHome::library()).filePath(id);
+    const QString folder = QDir(GuiHome::library()).filePath(QStringLiteral("scans/") + id);
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(clickButtonThenMenuEntry(viewer->findChild<QWidget *>(QStringLiteral("more")), QStringLiteral("Delete")));
     QTRY_VERIFY(shownNamed(QStringLiteral("libraryDialog")));
