@@ -1,4 +1,5 @@
 #include "test_main.h"
+#include "tst_dialog_waits.h"
 #include "tst_workspace_controller.h"
 #include "tst_workspace_screen.h"
 
@@ -10,5 +11,5 @@ int main(int argc, char **argv)
     // The Xvfb run photographs the screens only.
     if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
         return runTests<WorkspaceScreenTest>(argc, argv);
-    return runTests<WorkspaceControllerTest, WorkspaceScreenTest>(argc, argv);
+    return runTests<DialogWaitTest, WorkspaceControllerTest, WorkspaceScreenTest>(argc, argv);
 }

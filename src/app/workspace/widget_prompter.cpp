@@ -2,13 +2,16 @@
 
 #include "workspace/route_navigator.h"
 
-#include <QCoroSignal>
+#include "services/signal_wait.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quendral {
 
@@ -54,8 +57,8 @@ QCoro::Task<bool> WidgetPrompter::confirm(QString title, QString body, QString n
     dialog->layout()->addWidget(buttons);
     m_navigator->pushRoute(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    co_return co_await std::move(closing) == QDialog::Accepted;
 }
 
 QCoro::Task<bool> WidgetPrompter::acknowledge(QString title, QString body, QString buttonLabel)
@@ -67,8 +70,8 @@ QCoro::Task<bool> WidgetPrompter::acknowledge(QString title, QString body, QStri
     dialog->layout()->addWidget(buttons);
     m_navigator->pushRoute(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    co_return co_await std::move(closing) == QDialog::Accepted;
 }
 
 QCoro::Task<QStringList> WidgetPrompter::pickDocuments()
@@ -77,12 +80,15 @@ QCoro::Task<QStringList> WidgetPrompter::pickDocuments()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(QStringLiteral("Documents (*.pdf *.png *.jpg *.jpeg)"));
+    // Taken when chosen: the dialog deletes itself on closing, before this wait resumes.
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [chosen](const QStringList &files) { *chosen = files; });
     m_navigator->pushRoute(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog)
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    if (co_await std::move(closing) != QDialog::Accepted)
         co_return QStringList();
-    co_return dialog->selectedFiles();
+    co_return *chosen;
 }
 
 } // namespace quendral

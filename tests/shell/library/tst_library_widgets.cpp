@@ -1,6 +1,7 @@
 #include "tst_library_widgets.h"
 
 #include "library_world.h"
+#include "loop_input.h"
 
 #include "shell/app_shell.h"
 #include "shell/library/document_viewer_screen.h"
@@ -11,6 +12,9 @@
 #include "shell/library/viewer_pager.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,6 +44,27 @@ QDialog *openDialog(QWidget *window)
         if (dialog->isVisible())
             found = dialog;
     return found;
+}
+
+// The panel lies inside the window, with its heading light on the dark panel.
+void expectInWindowPanel(QDialog *dialog)
+{
+    QVERIFY(!dialog->isWindow());
+    QCOMPARE(dialog->window(), dialog->parentWidget()->window());
+    auto *heading = dialog->findChild<QLabel *>(QStringLiteral("title"));
+    QVERIFY(heading);
+    const QImage shot = heading->grab().toImage();
+    int lightest = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            lightest = std::max(lightest, qGray(shot.pixel(x, y)));
+    QVERIFY2(lightest > 200, "the heading does not stand out from the panel");
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -83,13 +108,17 @@ void TestLibraryWidgets::renameInTheViewerShowsInTheList()
     QTRY_VERIFY(viewer->hasFocus());
 
     viewer->menu()->actions().first()->trigger();
-    QDialog *dialog = nullptr;
+    QPointer<QDialog> dialog;
     QTRY_VERIFY((dialog = openDialog(viewer->window())));
+    expectInWindowPanel(dialog);
     auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("input"));
     QCOMPARE(input->text(), QStringLiteral("Before"));
     input->setText(QStringLiteral("After"));
-    QTest::keyClick(input, Qt::Key_Return);
+    // From inside the loop, as a key press arrives: the panel is gone before the wait resumes.
+    test::fromLoop([&] { QTest::keyClick(input, Qt::Key_Return); });
+    QTRY_VERIFY(!dialog);
     QTRY_COMPARE(viewer->model().document().title, QStringLiteral("After"));
+    QTRY_VERIFY(readAll(world.fixture.indexPath()).contains("\"After\""));
     QTRY_VERIFY(viewer->titleLabel()->text().startsWith(QStringLiteral("Aft")));
     // The page keys work again once the dialog is answered (the window's focus is the viewer's).
     QTRY_COMPARE(viewer->focusWidget(), viewer);
@@ -98,6 +127,34 @@ void TestLibraryWidgets::renameInTheViewerShowsInTheList()
     QTRY_VERIFY(!list.openViewer());
     QTRY_COMPARE(list.rows().size(), 1);
     QTRY_COMPARE(list.rows().first()->row().title, QStringLiteral("After"));
+}
+
+void TestLibraryWidgets::deleteInTheViewerRemovesTheDocument()
+{
+    LibraryWorld world;
+    const LibraryService::Entry entry = world.add(EntryState::redacted, QStringLiteral("Gone soon"));
+    const QString folder = QDir(world.fixture.scans()).filePath(entry->id);
+    QVERIFY(QFileInfo(folder).isDir());
+    LibraryListScreen list(dependenciesOf(world, std::make_shared<FakeRasteriser>()));
+    list.resize(500, 600);
+    list.show();
+    QTest::mouseClick(list.rows().first(), Qt::LeftButton, {}, QPoint(100, 40));
+    QTRY_VERIFY(list.openViewer());
+    DocumentViewerScreen *viewer = list.openViewer();
+    QTRY_VERIFY(!viewer->model().isLoading());
+
+    viewer->menu()->actions().at(1)->trigger();
+    QPointer<QDialog> dialog;
+    QTRY_VERIFY((dialog = openDialog(viewer->window())));
+    expectInWindowPanel(dialog);
+    auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("yes"));
+    QCOMPARE(yes->text(), QStringLiteral("Delete"));
+    test::fromLoop([&] { QTest::mouseClick(yes, Qt::LeftButton); });
+    QTRY_VERIFY(!list.openViewer());
+    QTRY_VERIFY(world.library->documents().isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(!readAll(world.fixture.indexPath()).contains("Gone soon"));
+    QTRY_VERIFY(list.rows().isEmpty());
 }
 
 void TestLibraryWidgets::swipePastTheThresholdAsksAndSlidesBack()

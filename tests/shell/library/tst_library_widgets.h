@@ -7,6 +7,7 @@ class TestLibraryWidgets : public QObject {
 private Q_SLOTS:
     void emptyListShowsItsTextsAndNoMenu();
     void renameInTheViewerShowsInTheList();
+    void deleteInTheViewerRemovesTheDocument();
     void swipePastTheThresholdAsksAndSlidesBack();
     void onePageDocumentHasNoArrowsOrStrip();
     void keysMoveThePagerAndZoomLocksOnlySwiping();

@@ -11,6 +11,7 @@
 #include "workspace/export/page_selection_sheet.h"
 #include "workspace/export/widget_export_dialogs.h"
 #include "workspace/route_navigator.h"
+#include "loop_input.h"
 #include "real_work_wait.h"
 
 #include <QApplication>
@@ -136,8 +137,9 @@ void ExportWidgetsTest::questionDialogKeys()
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("body"))->textFormat(), Qt::PlainText);
     // A click outside does nothing: the dialog is modal.
     QVERIFY(dialog->isModal());
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    QCOMPARE(test::await(std::move(asking)), false);
+    // Answered from inside the loop, as a person does: the dialog deletes itself on closing.
+    test::fromLoop([dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QCOMPARE(test::awaitWithin(std::move(asking)), std::optional<bool>(false));
 
     question.focusNo = false;
     question.notes = {QStringLiteral("⚠ <i>quoted</i> value")};
@@ -145,8 +147,9 @@ void ExportWidgetsTest::questionDialogKeys()
     QTRY_VERIFY(qobject_cast<ExportQuestionDialog *>(w.navigator.top()));
     dialog = qobject_cast<ExportQuestionDialog *>(w.navigator.top());
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("note"))->textFormat(), Qt::PlainText);
-    dialog->yesButton()->click();
-    QCOMPARE(test::await(std::move(again)), true);
+    QPushButton *yes = dialog->yesButton();
+    test::fromLoop([yes] { QTest::mouseClick(yes, Qt::LeftButton); });
+    QCOMPARE(test::awaitWithin(std::move(again)), std::optional<bool>(true));
 }
 
 void ExportWidgetsTest::progressDialogIgnoresEscape()

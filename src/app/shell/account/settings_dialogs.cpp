@@ -3,7 +3,7 @@
 #include "shell/account/account_widgets.h"
 #include "shell/account/settings_account_state.h"
 
-#include "services/latch.h"
+#include "services/signal_wait.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace quendral {
 
@@ -48,20 +47,6 @@ QVBoxLayout *dialogFrame(QDialog *dialog, const QString &title)
 
 } // namespace
 
-QCoro::Task<int> dialogResult(QDialog *dialog)
-{
-    auto closed = std::make_shared<Latch>();
-    auto result = std::make_shared<int>(QDialog::Rejected);
-    QObject::connect(dialog, &QDialog::finished, closed.get(), [closed, result](int r) {
-        *result = r;
-        closed->open();
-    });
-    QObject::connect(dialog, &QObject::destroyed, closed.get(), [closed] { closed->open(); });
-    QCoro::Task<> wait = closed->wait();
-    co_await std::move(wait);
-    co_return *result;
-}
-
 QCoro::Task<bool> askSignOut(QWidget *parent)
 {
     auto *dialog = new QDialog(parent);
@@ -77,7 +62,7 @@ QCoro::Task<bool> askSignOut(QWidget *parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog->open();
-    QCoro::Task<int> closed = dialogResult(dialog);
+    QCoro::Task<int> closed = finishedCode(dialog, QDialog::Rejected);
     const int result = co_await std::move(closed);
     co_return result == QDialog::Accepted;
 }
@@ -118,7 +103,7 @@ QCoro::Task<bool> askAccountDeletion(QWidget *parent)
     auto *dialog = new AccountDeletionDialog(parent);
     dialog->open();
     dialog->confirmation()->setFocus(Qt::OtherFocusReason);
-    QCoro::Task<int> closed = dialogResult(dialog);
+    QCoro::Task<int> closed = finishedCode(dialog, QDialog::Rejected);
     const int result = co_await std::move(closed);
     co_return result == QDialog::Accepted;
 }

@@ -8,9 +8,6 @@ class QPushButton;
 
 namespace quendral {
 
-// The result a dialog closed with; QDialog::Rejected when it was destroyed without closing.
-QCoro::Task<int> dialogResult(QDialog *dialog);
-
 // "Sign Out" / "Are you sure you want to sign out?": true only for the red "Sign Out". Escape
 // and the window's close button count as no.
 QCoro::Task<bool> askSignOut(QWidget *parent);

@@ -3,8 +3,9 @@
 #include "shell/app_theme.h"
 #include "shell/library/library_colours.h"
 
+#include "services/signal_wait.h"
+
 #include <QApplication>
-#include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -62,7 +63,10 @@ QDialog *openPanel(QWidget *host, const QString &title)
 {
     QWidget *window = host ? host->window() : nullptr;
     auto *backdrop = new Backdrop(window);
-    auto *dialog = new QDialog(backdrop, Qt::Widget);
+    auto *dialog = new QDialog(backdrop);
+    // QDialog turns a plain Qt::Widget flag into Qt::Dialog (a window of its own); set after
+    // construction, the flag keeps the panel inside the window.
+    dialog->setWindowFlags(Qt::Widget);
     backdrop->panel = dialog;
     dialog->setObjectName(QStringLiteral("libraryDialog"));
     dialog->setAccessibleName(title);
@@ -78,7 +82,8 @@ QDialog *openPanel(QWidget *host, const QString &title)
     auto *heading = new QLabel(title, dialog);
     heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("title"));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+    // A label with a style sheet of its own no longer takes the panel's palette: name the colour.
+    heading->setStyleSheet(QStringLiteral("color: white; font-size: 17px; font-weight: 600;"));
     layout->addWidget(heading);
     QObject::connect(dialog, &QDialog::finished, backdrop, &QObject::deleteLater);
     // Keys go back to what had them (the viewer's page keys) once the dialog is answered.
@@ -138,8 +143,8 @@ QCoro::Task<bool> LibraryDialogs::confirm(QString title, QString body, QString n
     no->setDefault(true);
     place(dialog);
     no->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    co_return co_await std::move(closing) == QDialog::Accepted;
 }
 
 QCoro::Task<bool> LibraryDialogs::acknowledge(QString title, QString body, QString buttonLabel)
@@ -153,8 +158,8 @@ QCoro::Task<bool> LibraryDialogs::acknowledge(QString title, QString body, QStri
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     dialog->layout()->addWidget(box);
     place(dialog);
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    co_return co_await std::move(closing) == QDialog::Accepted;
 }
 
 QCoro::Task<std::optional<QString>> LibraryDialogs::askText(QString title, QString text, QString hint,
@@ -180,8 +185,8 @@ QCoro::Task<std::optional<QString>> LibraryDialogs::askText(QString title, QStri
     QObject::connect(input, &QLineEdit::returnPressed, dialog, &QDialog::accept);
     place(dialog);
     input->setFocus();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted)
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    if (co_await std::move(closing) != QDialog::Accepted)
         co_return std::nullopt;
     const QString answer = typed->trimmed();
     co_return answer;

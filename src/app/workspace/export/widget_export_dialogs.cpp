@@ -7,7 +7,8 @@
 #include "workspace/export/page_selection_sheet.h"
 #include "workspace/route_navigator.h"
 
-#include <QCoroSignal>
+#include "services/signal_wait.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -41,7 +42,8 @@ QCoro::Task<int> showSheet(QPointer<BottomSheet> sheet, RouteNavigator &navigato
 {
     navigator.pushRoute(sheet);
     sheet->open();
-    const int result = co_await qCoro(sheet.data(), &BottomSheet::finished);
+    QCoro::Task<int> closing = finishedCode(sheet.data(), BottomSheet::dismissed);
+    const int result = co_await std::move(closing);
     if (sheet)
         sheet->deleteLater();
     co_return result;
@@ -61,8 +63,8 @@ QCoro::Task<bool> WidgetExportDialogs::ask(ExportQuestion question)
     QPointer<ExportQuestionDialog> dialog = new ExportQuestionDialog(question, m_screen);
     m_navigator->pushRoute(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    co_return co_await std::move(closing) == QDialog::Accepted;
 }
 
 QCoro::Task<std::optional<QList<int>>> WidgetExportDialogs::pickPages(int pageCount)
@@ -126,7 +128,8 @@ QCoro::Task<std::optional<QString>> WidgetExportDialogs::saveFile(SaveRequest re
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [selected](const QString &path) { *selected = path; });
     m_navigator->pushRoute(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
+    const int result = co_await std::move(closing);
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted || selected->isEmpty())
