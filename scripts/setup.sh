@@ -12,30 +12,35 @@ missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+# npm installs the model runtime's packages (and its Node.js 20, where node is older); the model
+# is optional, so these two may fail to install without failing set-up.
+optional=()
+command -v npm >/dev/null 2>&1 || optional=(nodejs npm)
+if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ]; then
+  echo "setup: installing ${missing[*]} ${optional[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_install=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends)
+  [ ${#missing[@]} -eq 0 ] || "${apt_install[@]}" "${missing[@]}"
+  [ ${#optional[@]} -eq 0 ] || "${apt_install[@]}" "${optional[@]}" || true
 fi
 
-# The language-model runtime needs Node.js 20 or later (Debian 12's own nodejs is 18).
-node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
-if [ "$node_major" -lt 20 ]; then
-  echo "setup: Node.js 20 or later is needed for the model runtime (found: $(node --version 2>/dev/null || echo none))." >&2
-  echo "setup: install it (for example from the NodeSource packages) and run this script again." >&2
-  exit 1
-fi
-
-# The language-model runtime's own packages, pinned by its lock file. Optional packages are the
-# GPU and other-platform builds of llama.cpp (about 600 MB); install scripts would try to
-# download or compile llama.cpp, and the CPU build ships prebuilt in @node-llama-cpp/linux-x64.
-if [ -f runtime/llm/package-lock.json ]; then
+# The language-model runtime is optional. It needs Node.js 20 or later (Debian 12's own nodejs
+# is 18): the machine's node, else a pinned one from the npm registry. Without it the model is
+# unavailable, said in one line, and everything else still builds and is tested.
+. scripts/node_runtime.sh
+if model_node=$(choose_model_node runtime/llm/node); then
+  # The runtime's own packages, pinned by its lock file. Optional packages are the GPU and
+  # other-platform builds of llama.cpp (about 600 MB); install scripts would try to download or
+  # compile llama.cpp, and the CPU build ships prebuilt in @node-llama-cpp/linux-x64.
   if [ ! -d runtime/llm/node_modules ] || [ runtime/llm/package-lock.json -nt runtime/llm/node_modules ]; then
-    (cd runtime/llm && npm ci --omit=optional --ignore-scripts --no-audit --no-fund)
-    touch runtime/llm/node_modules
+    # npm runs on the chosen Node.js, so the packages' engine checks see the Node.js that runs them.
+    if (cd runtime/llm && PATH="$(dirname "$model_node"):$PATH" npm ci --omit=optional --ignore-scripts --no-audit --no-fund); then
+      touch runtime/llm/node_modules
+    else
+      model_node_unavailable "npm could not install the packages of runtime/llm (see above)" || true
+    fi
   fi
 fi
 

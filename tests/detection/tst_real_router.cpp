@@ -90,8 +90,7 @@ void RealRouterTest::init()
 
 void RealRouterTest::routesOnTheFittedContextAndLeavesModelUseOn()
 {
-    auto process = std::make_shared<ProcessRuntime>(QStringLiteral("node"),
-                                                    QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/llm_server.mjs"));
+    auto process = std::make_shared<ProcessRuntime>(test::modelRuntimeNode(), test::modelRuntimeScript());
     auto runtime = std::make_shared<RecordingRuntime>(process);
     AiService::Dependencies deps;
     deps.runtime = runtime;

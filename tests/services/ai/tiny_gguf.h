@@ -9,17 +9,27 @@ namespace quendral::test {
 // milliseconds. Its replies are nonsense. Returns false when the file cannot be written.
 bool writeTinyGguf(const QString &path);
 
-// Null when Node.js 20 and runtime/llm/node_modules are there to run a model; otherwise why not.
+// The source tree's runtime script, and the Node.js the program would run it with.
+QString modelRuntimeScript();
+QString modelRuntimeNode();
+// The version that a Node.js program reports ("v20.20.2"), or empty when it does not run.
+QString nodeVersion(const QString &program);
+
+// Null when a Node.js 20 or later and runtime/llm/node_modules are there to run a model;
+// otherwise why not.
 const char *modelRuntimeMissing();
+// Whether a missing model runtime fails the model tests instead of skipping them.
+bool modelRuntimeRequired();
 
 } // namespace quendral::test
 
 // Skips the calling test (which includes QTest) where the model runtime is missing; fails it on
-// CI, which must have it.
+// CI, which must have it. Call it per test (init()): a skip in initTestCase() skips the later
+// test classes of the binary too.
 #define QUENDRAL_REQUIRE_MODEL_RUNTIME()                                                                 \
     do {                                                                                                 \
         if (const char *why = ::quendral::test::modelRuntimeMissing()) {                                 \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                     \
+            if (::quendral::test::modelRuntimeRequired())                                                \
                 QFAIL(why);                                                                              \
             QSKIP(why);                                                                                  \
         }                                                                                                \

@@ -52,15 +52,20 @@ ModelRuntimeError::Kind runtimeErrorKind(const std::exception_ptr &error)
 
 void ProcessRuntimeTest::initTestCase()
 {
-    m_script = QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/llm_server.mjs");
-    QUENDRAL_REQUIRE_MODEL_RUNTIME();
+    m_script = modelRuntimeScript();
+    m_node = modelRuntimeNode();
     // The tiny model runs fastest on one thread, whatever else the machine is doing.
     qputenv("QUENDRAL_LLM_THREADS", "1");
     m_model = m_dir.filePath(QStringLiteral("tiny.gguf"));
     QVERIFY(writeTinyGguf(m_model));
     QVERIFY(QFileInfo(m_model).size() > 100000 && QFileInfo(m_model).size() < 130000);
-    m_shared = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
+    m_shared = std::make_shared<ProcessRuntime>(m_node, m_script);
     m_shared->installModel(m_model);
+}
+
+void ProcessRuntimeTest::init()
+{
+    QUENDRAL_REQUIRE_MODEL_RUNTIME();
 }
 
 void ProcessRuntimeTest::loadsAndChats()
@@ -121,7 +126,7 @@ void ProcessRuntimeTest::oversizedMessageGetsTheOverflowCode()
 
 void ProcessRuntimeTest::stoppedProcessTimesOutIsKilledAndRestarts()
 {
-    auto runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
+    auto runtime = std::make_shared<ProcessRuntime>(m_node, m_script);
     auto source = std::make_shared<FakeModelSource>(Delay::system());
     source->path = m_model;
     QTemporaryDir dir;
@@ -153,7 +158,7 @@ void ProcessRuntimeTest::stoppedProcessTimesOutIsKilledAndRestarts()
 
 void ProcessRuntimeTest::killedProcessFailsTheChatAndRecovers()
 {
-    auto runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
+    auto runtime = std::make_shared<ProcessRuntime>(m_node, m_script);
     runtime->installModel(m_model);
     auto model = await(runtime->activeModel(2048));
     auto chat = model->openChat(shortReply(1500));
@@ -173,7 +178,7 @@ void ProcessRuntimeTest::notAModelFailsTheLoad()
     QTemporaryDir dir;
     const QString junk = dir.filePath(QStringLiteral("gemma3-1b-it-int4.gguf"));
     QVERIFY(writeBytes(junk, QByteArray(4096, 'j')));
-    auto runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), m_script);
+    auto runtime = std::make_shared<ProcessRuntime>(m_node, m_script);
     auto source = std::make_shared<FakeModelSource>(Delay::system());
     source->path = junk;
     AiService::Dependencies deps;
@@ -206,6 +211,8 @@ void ProcessRuntimeTest::brokenProcessesFailWithReadableTexts()
     QFETCH(QString, program);
     QFETCH(QString, script);
     QFETCH(QString, message);
+    if (program == QLatin1String("node"))
+        program = m_node;
     QTemporaryDir dir;
     QString scriptPath = m_script;
     if (!script.isEmpty()) {

@@ -13,6 +13,7 @@ class ProcessRuntimeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void loadsAndChats();
     void anotherLimitRebuildsAndEndsTheOldChat();
     void oversizedMessageGetsTheOverflowCode();
@@ -26,6 +27,7 @@ private:
     QTemporaryDir m_dir;
     QString m_model;
     QString m_script;
+    QString m_node;
     // One process for the tests that leave it running, to spare its start-up.
     std::shared_ptr<quendral::ProcessRuntime> m_shared;
 };

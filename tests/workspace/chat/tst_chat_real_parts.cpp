@@ -260,7 +260,6 @@ void ChatRealPartsTest::modelServiceTimeOutEndsInference()
 
 void ChatRealPartsTest::realModelProcessAnswers()
 {
-    const QString script = QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/llm_server.mjs");
     QUENDRAL_REQUIRE_MODEL_RUNTIME();
     qputenv("QUENDRAL_LLM_THREADS", "1");
     QTemporaryDir dir;
@@ -268,7 +267,7 @@ void ChatRealPartsTest::realModelProcessAnswers()
     QVERIFY(test::writeTinyGguf(model));
 
     AiService::Dependencies deps;
-    deps.runtime = std::make_shared<ProcessRuntime>(QStringLiteral("node"), script);
+    deps.runtime = std::make_shared<ProcessRuntime>(test::modelRuntimeNode(), test::modelRuntimeScript());
     deps.modelSource = std::make_shared<PathSource>(model);
     deps.modelDirectory = dir.path();
     deps.isArm64Host = [] { return false; };

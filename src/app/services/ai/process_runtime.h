@@ -34,6 +34,13 @@ public:
     int activeLimit() const override;
     void halt() override;
 
+    // The Node.js that runs the runtime script: $QUENDRAL_NODE, else the pinned Node.js 20 that
+    // set-up installs beside the script (node/, where the machine's node is older than 20), else
+    // node on PATH. Empty when there is none.
+    static QString locateNode(const QString &script);
+    // runtime/llm/llm_server.mjs ($QUENDRAL_LLM_SCRIPT, beside the program, or in the source tree).
+    static QString locateScript();
+
     bool isRunning() const;
     // The running process's id, or 0 (tests stop and kill it from outside).
     qint64 processId() const;
