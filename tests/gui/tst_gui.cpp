@@ -605,6 +605,8 @@ int main(int argc, char **argv)
     // Before the application: Qt and the program read the home and XDG folders once.
     GuiHome home;
     theHome = &home;
+    // Inside the private home as well: nothing of the machine's own settings or data is read.
+    QStandardPaths::setTestModeEnabled(true);
     std::unique_ptr<QApplication> app(quendralCreateApplication(argc, argv));
     QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
     QCoreApplication::setApplicationName(QStringLiteral("quendral"));
