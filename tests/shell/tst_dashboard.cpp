@@ -155,6 +155,7 @@ void TestDashboard::actionsReachCallbacks()
     auto settings = settingsIn(dir);
     test::FakeAiPort ai;
     test::FakeAuth auth;
+    auth.backend = true;
     QStringList calls;
     MainDashboardCallbacks callbacks;
     callbacks.onSignIn = [&] { calls << "signIn"; };
@@ -171,4 +172,41 @@ void TestDashboard::actionsReachCallbacks()
     QCOMPARE(dashboard.blockButton()->text(), QStringLiteral("Retry Download"));
     dashboard.blockButton()->click();
     QCOMPARE(calls, (QStringList{"pick", "signIn", "retry"}));
+}
+
+void TestDashboard::withoutBackendSaysAccountsAreNotSetUp()
+{
+    QTemporaryDir dir;
+    auto settings = settingsIn(dir);
+    test::FakeAiPort ai;
+    test::FakeAuth auth; // no backend settings in this build
+    MainDashboard dashboard({}, ai, 0, &auth, settings.get());
+    dashboard.show();
+    QCOMPARE(dashboard.model().block(), Block::signIn);
+    QCOMPARE(dashboard.blockLabel()->text(),
+             QStringLiteral("Accounts are not set up in this build, so the AI model cannot be downloaded. "
+                            "Pattern-based redaction is active."));
+    QVERIFY(!dashboard.blockButton()->isVisible());
+}
+
+void TestDashboard::shieldedCountFollowsTheLibraryWhenShownAgain()
+{
+    QTemporaryDir dir;
+    auto settings = settingsIn(dir);
+    test::FakeAiPort ai;
+    test::FakeAuth auth;
+    int inLibrary = 2;
+    MainDashboardCallbacks callbacks;
+    callbacks.shieldedCount = [&] { return inLibrary; };
+    MainDashboard dashboard(callbacks, ai, 2, &auth, settings.get());
+    dashboard.show();
+    auto *count = dashboard.findChild<QLabel *>("shieldedCount");
+    QCOMPARE(count->text(), QStringLiteral("2"));
+    // An export while a document is open, then a deletion in the library.
+    for (int now : {3, 1}) {
+        dashboard.hide();
+        inLibrary = now;
+        dashboard.show();
+        QCOMPARE(count->text(), QString::number(now));
+    }
 }

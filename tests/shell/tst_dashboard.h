@@ -11,4 +11,6 @@ private Q_SLOTS:
     void formatCount();
     void styleTapsToggleAndStore();
     void actionsReachCallbacks();
+    void withoutBackendSaysAccountsAreNotSetUp();
+    void shieldedCountFollowsTheLibraryWhenShownAgain();
 };

@@ -1,5 +1,6 @@
 #include "tst_boot.h"
 #include "tst_dashboard.h"
+#include "tst_glyphs.h"
 #include "tst_root_shell.h"
 #include "tst_splash_onboarding.h"
 #include "tst_startup.h"
@@ -12,6 +13,6 @@ int main(int argc, char **argv)
 {
     // The module's application class, so a throw in an event handler is caught as in the program.
     quendral::GuardedApplication app(argc, argv);
-    return runTests<TestStartup, TestBoot, TestRootShell, TestGuardedZone, TestSplashOnboarding, TestDashboard>(argc,
-                                                                                                               argv);
+    return runTests<TestStartup, TestBoot, TestRootShell, TestGuardedZone, TestSplashOnboarding, TestDashboard,
+                    TestGlyphs>(argc, argv);
 }

@@ -7,13 +7,18 @@
 #include "workspace/page_pager.h"
 #include "workspace/toolbar_model.h"
 #include "workspace_fixture.h"
+#include "loop_input.h"
 #include "real_work_wait.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace quendral;
 using namespace wstest;
@@ -89,6 +94,14 @@ struct ScreenRig {
         QTest::qWait(5);
     }
 };
+
+QToolButton *chipNamed(const DocumentPickerScreen &screen, const QString &label)
+{
+    for (QToolButton *b : screen.toolbar()->findChildren<QToolButton *>())
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
 
 } // namespace
 
@@ -213,12 +226,7 @@ void WorkspaceScreenTest::scanChipStartsScanAndDrawTogglesCurrentPage()
     s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
     QTRY_VERIFY_WITH_TIMEOUT(s.screen->toolbar()->isVisible(), test::kRealWorkWait);
     QCOMPARE(s.screen->toolbar()->rowTexts(), (QStringList{"Scan", "Draw", "Fit", "Export"}));
-    const auto chip = [&](const QString &label) {
-        for (QToolButton *b : s.screen->toolbar()->findChildren<QToolButton *>())
-            if (b->text() == label)
-                return b;
-        return static_cast<QToolButton *>(nullptr);
-    };
+    const auto chip = [&](const QString &label) { return chipNamed(*s.screen, label); };
     chip(QStringLiteral("Scan"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(s.c().view() == WorkspaceView::results && !s.c().isProcessing(), test::kRealWorkWait);
     QTRY_COMPARE_WITH_TIMEOUT(s.screen->toolbar()->rowTexts(), (QStringList{"Draw", "Fit", "Export", "Redact"}), test::kRealWorkWait);
@@ -246,6 +254,63 @@ void WorkspaceScreenTest::keysReachOnlyCurrentCanvas()
     QCOMPARE(s.c().canvasAt(1)->drawnRects().size(), 0);
     QCOMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
     QCOMPARE(s.screen->canvasWidget(0)->focusPolicy(), Qt::NoFocus);
+}
+
+// A press and an immediate drag, as a mouse does it, draws: nothing holds the press back.
+void WorkspaceScreenTest::quickMouseDragDrawsAndWheelTurnsPages()
+{
+    ScreenRig s;
+    s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
+    ManualRedactionCanvas *canvas = s.screen->canvasWidget(0);
+
+    // Not drawing, a wheel notch turns the page. The canvas lets wheels pass, so the pager's
+    // viewport is where one arrives (a sent event is not passed on to parents as a real one is).
+    QWidget *viewport = s.screen->pager()->viewport();
+    QWheelEvent onCanvas(QPointF(canvas->rect().center()), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &onCanvas);
+    QVERIFY(!onCanvas.isAccepted());
+    const QPointF at = viewport->mapFromGlobal(canvas->mapToGlobal(QPointF(canvas->rect().center())));
+    QWheelEvent down(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &down);
+    QTRY_COMPARE(s.c().currentPage(), 1);
+    s.screen->pager()->jumpToPage(0);
+    QCOMPARE(s.c().currentPage(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->toolbar()->isVisible(), test::kRealWorkWait);
+    chipNamed(*s.screen, QStringLiteral("Draw"))->click();
+    QVERIFY(s.c().canvasAt(0)->isDrawing());
+    const QPoint from = canvas->rect().center() - QPoint(60, 40);
+    const QPoint to = from + QPoint(120, 80);
+    test::fromLoop([&] {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, from + QPoint(30, 20));
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    });
+    QTRY_COMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
+    QCOMPARE(s.c().currentPage(), 0);
+    QCOMPARE(s.screen->pager()->horizontalScrollBar()->value(), 0);
+}
+
+// Browse Files on the real file dialog: the picked PDF's pages are shown and intake ends.
+void WorkspaceScreenTest::browseFilesOpensThePickedPdf()
+{
+    ScreenRig s(false);
+    const QString pdf = writePdf(s.rig.path(QStringLiteral("three.pdf")), 3);
+    QCoro::Task<> picking = s.c()._pickDocument();
+    QPointer<QFileDialog> dialog = qobject_cast<QFileDialog *>(s.screen->navigator().top());
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY2(name, "not Qt's own file dialog");
+    name->setText(pdf);
+    test::fromLoop([&] { QTest::keyClick(name, Qt::Key_Return); });
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().imagePaths().size() == 3 && !s.c().isProcessing(), test::kRealWorkWait);
+    QVERIFY(!dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(2), test::kRealWorkWait);
 }
 
 void WorkspaceScreenTest::ocrWarningIgnoresEscape()

@@ -12,6 +12,8 @@ private slots:
     void badgeAndLastExport();
     void scanChipStartsScanAndDrawTogglesCurrentPage();
     void keysReachOnlyCurrentCanvas();
+    void quickMouseDragDrawsAndWheelTurnsPages();
+    void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();
     void screenshots();
 };

@@ -231,9 +231,9 @@ QWidget *MainDashboard::buildMetric()
     layout->setContentsMargins(20, 16, 20, 16);
     layout->addWidget(plainLabel(QStringLiteral("◈"), 28, false, theme::primary, metric));
     auto *texts = new QVBoxLayout;
-    auto *value = plainLabel(m_model->shieldedText(), 32, true, Qt::white, metric);
-    value->setObjectName(QStringLiteral("shieldedCount"));
-    texts->addWidget(value);
+    m_shielded = plainLabel(m_model->shieldedText(), 32, true, Qt::white, metric);
+    m_shielded->setObjectName(QStringLiteral("shieldedCount"));
+    texts->addWidget(m_shielded);
     texts->addWidget(plainLabel(QStringLiteral("Shielded Assets"), 13, false, theme::muted, metric));
     layout->addLayout(texts, 1);
     return metric;
@@ -284,6 +284,14 @@ QWidget *MainDashboard::buildPreferencesPanel()
     return panel;
 }
 
+void MainDashboard::showEvent(QShowEvent *event)
+{
+    // Exports and deletions change the library while the dashboard is hidden.
+    if (m_callbacks.shieldedCount)
+        m_model->setShieldedCount(m_callbacks.shieldedCount());
+    QWidget::showEvent(event);
+}
+
 void MainDashboard::rebuild()
 {
     const MainDashboardModel::Pill pill = m_model->pill();
@@ -320,13 +328,14 @@ void MainDashboard::rebuild()
         m_blockButton->setText(QStringLiteral("Retry Download"));
         m_blockButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
         m_blockButton->show();
-    } else if (block == MainDashboardModel::Block::signIn) {
+    } else if (block == MainDashboardModel::Block::signIn && m_model->accountsAvailable()) {
         m_blockButton->setText(QStringLiteral("Sign In"));
         m_blockButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
         m_blockButton->show();
     } else {
         m_blockButton->hide();
     }
+    m_shielded->setText(m_model->shieldedText());
     m_styleLine->setText(m_model->styleLine());
     m_stylePill->setText(m_model->stylePill());
 }

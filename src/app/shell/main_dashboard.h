@@ -24,6 +24,8 @@ struct MainDashboardCallbacks {
     std::function<void()> onOpenCopilot;
     std::function<void()> onOpenSettings;
     std::function<void()> onRetryModelDownload;
+    // The library's count of shielded documents, asked whenever the dashboard is shown.
+    std::function<int()> shieldedCount;
 };
 
 // "Quendral AI" filling from the left with the primary colour as the download advances.
@@ -60,6 +62,9 @@ public:
     FillingLogo *fillingLogo() const { return m_logo; }
     QProgressBar *progressBar() const { return m_progress; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QWidget *buildHeader();
@@ -75,6 +80,7 @@ private:
     FillingLogo *m_logo = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_blockText = nullptr;
+    QLabel *m_shielded = nullptr;
     QPushButton *m_blockButton = nullptr;
     QLabel *m_styleLine = nullptr;
     QPushButton *m_stylePill = nullptr;

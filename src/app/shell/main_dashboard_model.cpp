@@ -31,6 +31,19 @@ bool MainDashboardModel::downloadFailed() const
     return m_ai.engineStatus() == EngineStatus::error && message && message->startsWith(downloadFailedPrefix);
 }
 
+void MainDashboardModel::setShieldedCount(int count)
+{
+    if (count == m_shieldedCount)
+        return;
+    m_shieldedCount = count;
+    Q_EMIT changed();
+}
+
+bool MainDashboardModel::accountsAvailable() const
+{
+    return m_auth.available();
+}
+
 bool MainDashboardModel::signedOut() const
 {
     return !m_auth.available() || !m_auth.hasSession();
@@ -78,6 +91,9 @@ QString MainDashboardModel::blockText() const
     case Block::unavailable:
         return QStringLiteral("AI name detection isn’t available on this device. Pattern-based redaction is active.");
     case Block::signIn:
+        if (!accountsAvailable())
+            return QStringLiteral("Accounts are not set up in this build, so the AI model cannot be downloaded. "
+                                  "Pattern-based redaction is active.");
         return QStringLiteral("Sign in with your email to a free Quendral AI account to download the AI model. "
                               "Pattern-based redaction works without it.");
     case Block::none:

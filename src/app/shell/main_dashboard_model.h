@@ -39,6 +39,9 @@ public:
     double downloadProgress() const;
 
     QString shieldedText() const { return _formatCount(m_shieldedCount); }
+    void setShieldedCount(int count);
+    // False when this build has no backend: there are no accounts to sign in to.
+    bool accountsAvailable() const;
     RedactionStyle style() const { return m_settings.style(); }
     QString styleLine() const;
     QString stylePill() const;

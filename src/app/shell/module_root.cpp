@@ -44,7 +44,7 @@ QWidget *startModuleRoot(const QStringList &arguments)
         screen->setDashboardFactory([](const DashboardCallbacks &callbacks, QWidget *parent) {
             const MainDashboardCallbacks actions{callbacks.onSignIn, callbacks.onPickDocument,
                                                  callbacks.onOpenCopilot, callbacks.onOpenSettings,
-                                                 callbacks.onRetryModelDownload};
+                                                 callbacks.onRetryModelDownload, callbacks.shieldedCount};
             const int shielded = callbacks.shieldedCount ? callbacks.shieldedCount() : 0;
             return createMainDashboard(actions, callbacks.aiService, shielded, parent);
         });

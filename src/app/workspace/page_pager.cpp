@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -25,8 +26,10 @@ PagePager::PagePager(QWidget *parent) : QScrollArea(parent)
     properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
     properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
     scroller->setScrollerProperties(properties);
-    // Grabbed once: each grab registers a recognizer that Qt never frees.
-    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    // Touch only: a mouse gesture holds every press back until it knows the press is no swipe,
+    // so a quick drag on a drawing page would draw nothing. The mouse turns pages with the wheel,
+    // the keys and the arrows. Grabbed once: each grab registers a recognizer Qt never frees.
+    QScroller::grabGesture(viewport(), QScroller::TouchGesture);
     connect(scroller, &QScroller::stateChanged, this, [this, scroller](QScroller::State state) {
         if (state == QScroller::Dragging && m_locked)
             scroller->stop();
@@ -75,6 +78,22 @@ void PagePager::resizeEvent(QResizeEvent *event)
     QScrollArea::resizeEvent(event);
     layoutPages();
     horizontalScrollBar()->setValue(m_current * viewport()->width());
+}
+
+void PagePager::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (m_locked)
+        return;
+    const QPoint delta = event->angleDelta();
+    // Either axis turns pages: a mouse wheel moves vertically, a trackpad mostly sideways.
+    m_wheelTravel += std::abs(delta.x()) > std::abs(delta.y()) ? -delta.x() : -delta.y();
+    const int notch = QWheelEvent::DefaultDeltasPerStep;
+    if (std::abs(m_wheelTravel) < notch)
+        return;
+    const int step = m_wheelTravel > 0 ? 1 : -1;
+    m_wheelTravel = 0;
+    animateToPage(m_current + step);
 }
 
 void PagePager::setLocked(bool locked)

@@ -9,8 +9,9 @@ class QScroller;
 
 namespace quendral {
 
-// One page per viewport, side by side. Touch and mouse drags swipe (QScroller), snapping to a
-// page; a page change by code animates for 300 ms. Locked, it does not swipe.
+// One page per viewport, side by side. Touch drags swipe (QScroller), snapping to a page; a
+// wheel notch turns one page; a page change by code animates for 300 ms. Locked, it does not
+// swipe or turn by wheel. Mouse drags belong to the page (drawing, taps).
 class PagePager : public QScrollArea {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void layoutPages();
@@ -40,6 +42,7 @@ private:
     QList<QPointer<QWidget>> m_pages;
     int m_current = 0;
     bool m_locked = false;
+    int m_wheelTravel = 0;
 };
 
 } // namespace quendral

@@ -6,6 +6,7 @@
 #include "shell/account/code_password_reset_screen.h"
 #include "shell/account/code_password_reset_state.h"
 #include "shell/account/login_screen.h"
+#include "shell/account/login_state.h"
 #include "shell/account/reset_password_screen.h"
 #include "shell/account/settings_dialogs.h"
 #include "shell/account/settings_screen.h"
@@ -107,28 +108,31 @@ void AccountScreensTest::cleanup()
 void AccountScreensTest::loginFormThroughTheWidgets_data()
 {
     QTest::addColumn<bool>("signUp");
-    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("backend"); // "up", "offline", or "none" (a build without its settings)
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("error"); // empty: sent and signed in
     for (bool signUp : {false, true}) {
         const char *mode = signUp ? "sign-up" : "sign-in";
-        QTest::addRow("%s: five between blanks refused", mode) << signUp << false << "  12345  "
+        QTest::addRow("%s: five between blanks refused", mode) << signUp << "up" << "  12345  "
                                                                << "Password must be at least 6 characters.";
-        QTest::addRow("%s: six between blanks sent trimmed", mode) << signUp << false << "  123456  " << QString();
+        QTest::addRow("%s: six between blanks sent trimmed", mode) << signUp << "up" << "  123456  " << QString();
+        QTest::addRow("%s: no backend says there are no accounts", mode)
+            << signUp << "none" << "secret1" << LoginState::noAccountsText();
     }
-    QTest::newRow("refused connection") << false << true << "secret1" << "Authentication failed. Please try again.";
+    QTest::newRow("refused connection") << false << "offline" << "secret1" << "Authentication failed. Please try again.";
 }
 
 void AccountScreensTest::loginFormThroughTheWidgets()
 {
     QFETCH(bool, signUp);
-    QFETCH(bool, offline);
+    QFETCH(QString, backend);
     QFETCH(QString, password);
     QFETCH(QString, error);
     AccountRig rig;
     rig.server->autoConfirm = true;
-    guardedClient(rig);
-    if (offline)
+    if (backend != QLatin1String("none"))
+        guardedClient(rig);
+    if (backend == QLatin1String("offline"))
         rig.server.reset();
     int succeeded = 0;
     LoginScreen page([&succeeded] { ++succeeded; });

@@ -66,7 +66,7 @@ void AccountStatesTest::signInFailures_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("refusal passes through") << "refused" << "Invalid login credentials";
     QTest::newRow("no connection") << "offline" << "Authentication failed. Please try again.";
-    QTest::newRow("no backend client") << "no client" << "Authentication failed. Please try again.";
+    QTest::newRow("no backend settings: no accounts in this build") << "no client" << LoginState::noAccountsText();
 }
 
 void AccountStatesTest::signInFailures()

@@ -61,12 +61,6 @@ void expectInWindowPanel(QDialog *dialog)
     QVERIFY2(lightest > 200, "the heading does not stand out from the panel");
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 void TestLibraryWidgets::emptyListShowsItsTextsAndNoMenu()

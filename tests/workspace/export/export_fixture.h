@@ -164,13 +164,13 @@ struct FakeDialogs : ExportDialogs {
 };
 
 struct FakePrinter : Printer {
-    PrintOutcome outcome = PrintOutcome::Sent;
+    PrintResult result{PrintOutcome::Sent, {}};
     QStringList printed;
-    QCoro::Task<PrintOutcome> print(QString pdfPath) override
+    QCoro::Task<PrintResult> print(QString pdfPath) override
     {
         printed.append(pdfPath);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        co_return outcome;
+        co_return result;
     }
 };
 
@@ -178,13 +178,16 @@ struct FakeSharer : Sharer {
     QList<QStringList> shared;
     QList<QRect> anchors;
     bool fails = false;
+    bool unavailable = false;
     QCoro::Task<> share(QStringList paths, QRect anchor) override
     {
         shared.append(paths);
         anchors.append(anchor);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (fails)
-            throw std::runtime_error("no program takes the files\nsecond line");
+            throw std::runtime_error("cannot open the files\nsecond line");
+        if (unavailable)
+            throw SharingUnavailable(QStringLiteral("no program takes the files"));
     }
 };
 

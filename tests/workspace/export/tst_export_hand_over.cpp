@@ -165,19 +165,25 @@ void ExportHandOverTest::switchChangesTheSetting()
 void ExportHandOverTest::print_data()
 {
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("noPrinter");
     QTest::addColumn<QString>("snack");
     const QString unavailable = QStringLiteral("Printing is not available: install the cups-client package.");
-    QTest::newRow("sent: nothing more") << int(PrintOutcome::Sent) << false << QString();
-    QTest::newRow("timed out: nothing more, the chip returns") << int(PrintOutcome::TimedOut) << false << QString();
-    QTest::newRow("print program failed: result ignored") << int(PrintOutcome::Failed) << false << QString();
-    QTest::newRow("unavailable: install cups-client") << int(PrintOutcome::Unavailable) << false << unavailable;
-    QTest::newRow("no printer at all") << int(PrintOutcome::Sent) << true << unavailable;
+    QTest::newRow("sent: nothing more") << int(PrintOutcome::Sent) << QString() << false << QString();
+    QTest::newRow("timed out: nothing more, the chip returns") << int(PrintOutcome::TimedOut) << QString() << false << QString();
+    QTest::newRow("print program failed: its first line shown")
+        << int(PrintOutcome::Failed) << QStringLiteral("lp: Error - No default destination.\nmore") << false
+        << QStringLiteral("Printing failed: lp: Error - No default destination.");
+    QTest::newRow("print program failed silently") << int(PrintOutcome::Failed) << QString() << false
+                                                   << QStringLiteral("Printing failed.");
+    QTest::newRow("unavailable: install cups-client") << int(PrintOutcome::Unavailable) << QString() << false << unavailable;
+    QTest::newRow("no printer at all") << int(PrintOutcome::Sent) << QString() << true << unavailable;
 }
 
 void ExportHandOverTest::print()
 {
     QFETCH(int, outcome);
+    QFETCH(QString, said);
     QFETCH(bool, noPrinter);
     QFETCH(QString, snack);
     Rig rig(1);
@@ -186,7 +192,7 @@ void ExportHandOverTest::print()
         rig.flow = new ExportFlowController(*rig.workspace, rig.services.services(), {rig.dialogs, nullptr, rig.sharer},
                                             *rig.settings, rig.clock);
     }
-    rig.printer->outcome = PrintOutcome(outcome);
+    rig.printer->result = PrintResult{PrintOutcome(outcome), said};
     exportWith(rig, HandOverChoice::print, true);
     if (!noPrinter)
         QCOMPARE(rig.printer->printed, QStringList{*rig.workspace->lastExportPath()});
@@ -231,8 +237,21 @@ void ExportHandOverTest::failingShare()
 {
     Rig rig(1);
     rig.sharer->fails = true;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: no program takes the files")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: cannot open the files")));
     exportWith(rig, HandOverChoice::share, false);
     QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QVERIFY(!rig.workspace->isExporting());
+}
+
+// Nothing on the desktop takes files: the export stands, and the user learns where the PDF is.
+void ExportHandOverTest::shareWithNowhereToHandTheFiles()
+{
+    Rig rig(1);
+    rig.sharer->unavailable = true;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Share: no program takes the files")));
+    exportWith(rig, HandOverChoice::share, false);
+    const QString pdf = *rig.workspace->lastExportPath();
+    QVERIFY(QFileInfo::exists(pdf));
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Sharing is not available on this system. The PDF is saved at ") + pdf);
     QVERIFY(!rig.workspace->isExporting());
 }

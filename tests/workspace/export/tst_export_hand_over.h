@@ -16,4 +16,5 @@ private slots:
     void share_data();
     void share();
     void failingShare();
+    void shareWithNowhereToHandTheFiles();
 };

@@ -87,7 +87,7 @@ void LpPrinterTest::fileNameArrivesAsOneArgument()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     LpPrinter printer;
-    const PrintOutcome outcome = test::await(printer.print(name));
+    const PrintOutcome outcome = test::await(printer.print(name)).outcome;
     QVERIFY(QDir::setCurrent(before));
     QCOMPARE(outcome, PrintOutcome::Sent);
 
@@ -103,33 +103,39 @@ void LpPrinterTest::exitDecidesTheOutcome_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<PrintOutcome>("expected");
-    QTest::newRow("exit 0 is sent") << QByteArray("exit 0") << PrintOutcome::Sent;
-    QTest::newRow("no default printer is a failure") << QByteArray("echo 'lp: Error - No default destination.' >&2; exit 1")
-                                                     << PrintOutcome::Failed;
-    QTest::newRow("a crash is a failure") << QByteArray("kill -KILL $$") << PrintOutcome::Failed;
+    QTest::addColumn<QString>("message");
+    QTest::newRow("exit 0 is sent") << QByteArray("echo 'request id is x-1 (1 file(s))'; exit 0") << PrintOutcome::Sent
+                                    << QString();
+    QTest::newRow("no default printer is a failure, with lp's first line")
+        << QByteArray("echo >&2; echo 'lp: Error - No default destination.' >&2; echo 'more' >&2; exit 1")
+        << PrintOutcome::Failed << QStringLiteral("lp: Error - No default destination.");
+    QTest::newRow("a crash is a failure") << QByteArray("kill -KILL $$") << PrintOutcome::Failed << QString();
 }
 
 void LpPrinterTest::exitDecidesTheOutcome()
 {
     QFETCH(QByteArray, body);
     QFETCH(PrintOutcome, expected);
+    QFETCH(QString, message);
     installLp(body);
     LpPrinter printer;
-    QCOMPARE(test::await(printer.print(makePdf(QStringLiteral("page.pdf")))), expected);
+    const PrintResult result = test::await(printer.print(makePdf(QStringLiteral("page.pdf"))));
+    QCOMPARE(result.outcome, expected);
+    QCOMPARE(result.message, message);
 }
 
 void LpPrinterTest::noLpIsUnavailable()
 {
     qputenv("PATH", QFile::encodeName(m_dir->filePath(QStringLiteral("bin"))));
     LpPrinter printer;
-    QCOMPARE(test::await(printer.print(makePdf(QStringLiteral("page.pdf")))), PrintOutcome::Unavailable);
+    QCOMPARE(test::await(printer.print(makePdf(QStringLiteral("page.pdf")))).outcome, PrintOutcome::Unavailable);
 }
 
 void LpPrinterTest::lpThatCannotStartIsUnavailable()
 {
     installLp("exit 0", "/nonexistent/interpreter");
     LpPrinter printer;
-    QCOMPARE(test::await(printer.print(makePdf(QStringLiteral("page.pdf")))), PrintOutcome::Unavailable);
+    QCOMPARE(test::await(printer.print(makePdf(QStringLiteral("page.pdf")))).outcome, PrintOutcome::Unavailable);
 }
 
 void LpPrinterTest::hungLpEndsTheWaitAtTheLimitAndIsStillReaped()
@@ -138,7 +144,7 @@ void LpPrinterTest::hungLpEndsTheWaitAtTheLimitAndIsStillReaped()
     installLp("printf '%s' $$ > " + quoted(pidFile) + "\nexec sleep 600");
     FakeDelay delay;
     auto printer = std::make_unique<LpPrinter>(delay);
-    QCoro::Task<PrintOutcome> printing = printer->print(makePdf(QStringLiteral("page.pdf")));
+    QCoro::Task<PrintResult> printing = printer->print(makePdf(QStringLiteral("page.pdf")));
     QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
     QFile pidRecord(pidFile);
     QVERIFY(pidRecord.open(QIODevice::ReadOnly));
@@ -151,7 +157,7 @@ void LpPrinterTest::hungLpEndsTheWaitAtTheLimitAndIsStillReaped()
     QVERIFY(!printing.isReady());
     delay.advance(1ms);
     QTRY_VERIFY(printing.isReady());
-    QCOMPARE(test::await(std::move(printing)), PrintOutcome::TimedOut);
+    QCOMPARE(test::await(std::move(printing)).outcome, PrintOutcome::TimedOut);
 
     // Neither the end of the wait nor the printer's end stops the job.
     QTest::qWait(50);

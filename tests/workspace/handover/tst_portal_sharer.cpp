@@ -172,7 +172,7 @@ void PortalSharerTest::nothingTakesTheFilesThrows()
 {
     const QString pdf = writeFile(QStringLiteral("page.pdf"), "%PDF");
     PortalSharer sharer(m_bus->connect(clientName()), [](const QUrl &) { return false; });
-    QVERIFY_THROWS_EXCEPTION(ShareError, test::await(sharer.share({pdf}, QRect())));
+    QVERIFY_THROWS_EXCEPTION(SharingUnavailable, test::await(sharer.share({pdf}, QRect())));
 }
 
 void PortalSharerTest::unreadableFileThrowsBeforeAsking()

@@ -38,6 +38,8 @@ void LoginState::toggleObscurePassword()
 
 QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
 {
+    if (_refuseWithoutAccounts())
+        co_return;
     email = email.trimmed();
     password = password.trimmed();
     if (email.isEmpty() || password.isEmpty()) {
@@ -92,6 +94,8 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
 
 QCoro::Task<> LoginState::resendConfirmation(QString email)
 {
+    if (_refuseWithoutAccounts())
+        co_return;
     email = email.trimmed();
     if (email.isEmpty()) {
         m_errorMessage = text("Enter your email address first.");
@@ -120,6 +124,8 @@ QCoro::Task<> LoginState::resendConfirmation(QString email)
 
 QCoro::Task<> LoginState::resetPassword(QString email)
 {
+    if (_refuseWithoutAccounts())
+        co_return;
     email = email.trimmed();
     if (email.isEmpty()) {
         m_errorMessage = text("Enter your email address first.");
@@ -152,6 +158,15 @@ QCoro::Task<> LoginState::resetPassword(QString email)
     const bool done = co_await std::move(codePage);
     if (self && done)
         m_onSuccess();
+}
+
+bool LoginState::_refuseWithoutAccounts()
+{
+    if (SupabaseGuard::backendReady())
+        return false;
+    m_infoMessage.reset();
+    _endWithError(noAccountsText());
+    return true;
 }
 
 void LoginState::_endWithError(const QString &message)

@@ -34,12 +34,22 @@ public:
     QCoro::Task<> resendConfirmation(QString email);
     QCoro::Task<> resetPassword(QString email);
 
+    // Shown for every action when the build has no backend settings.
+    static QString noAccountsText()
+    {
+        return QStringLiteral("Accounts are not set up in this build, so signing in is not possible. "
+                              "Pattern-based redaction works without an account.");
+    }
+
 Q_SIGNALS:
     void changed();
 
 private:
     // Shows the failure and lets the page take input again.
     void _endWithError(const QString &message);
+    // Without backend settings the build has no accounts: says so instead of a failed attempt
+    // that reads like a wrong password. True when it did.
+    bool _refuseWithoutAccounts();
 
     std::function<void()> m_onSuccess;
     OpenCodeReset m_openCodeReset;

@@ -224,24 +224,35 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
         break;
     }
     case HandOverChoice::print: {
-        PrintOutcome outcome = PrintOutcome::Unavailable;
+        PrintResult printed{PrintOutcome::Unavailable, {}};
         if (printer) {
-            QCoro::Task<PrintOutcome> printing = printer->print(pdfPath);
-            outcome = co_await std::move(printing);
+            QCoro::Task<PrintResult> printing = printer->print(pdfPath);
+            printed = co_await std::move(printing);
         }
         // Whatever the print program made of the file, the export itself succeeded.
-        if (outcome == PrintOutcome::Unavailable && flow.alive())
-            m_workspace->_showSnackBar(QStringLiteral("Printing is not available: install the cups-client package."));
+        if (flow.alive()) {
+            if (const std::optional<QString> text = export_text::printMessage(printed))
+                m_workspace->_showSnackBar(*text);
+        }
         break;
     }
     case HandOverChoice::share: {
-        if (!sharer)
-            throw ExportException(QStringLiteral("No program to share files with."));
         QStringList paths{pdfPath};
         if (csvPath && settings->includeCsvLog())
             paths.append(*csvPath);
-        QCoro::Task<> sharing = sharer->share(paths, anchor);
-        co_await std::move(sharing);
+        // Nowhere to hand the files is no failed export: the PDF is written, so say where.
+        bool handed = false;
+        if (sharer) {
+            try {
+                QCoro::Task<> sharing = sharer->share(paths, anchor);
+                co_await std::move(sharing);
+                handed = true;
+            } catch (const SharingUnavailable &error) {
+                qCWarning(lcExport).noquote() << "Share:" << error.what();
+            }
+        }
+        if (!handed && flow.alive())
+            m_workspace->_showSnackBar(export_text::shareUnavailable(pdfPath));
         break;
     }
     }

@@ -74,4 +74,25 @@ QString firstLine(const QString &text)
     return text.section(QLatin1Char('\n'), 0, 0);
 }
 
+std::optional<QString> printMessage(const PrintResult &result)
+{
+    switch (result.outcome) {
+    case PrintOutcome::Sent:
+    case PrintOutcome::TimedOut:
+        return std::nullopt;
+    case PrintOutcome::Unavailable:
+        return QStringLiteral("Printing is not available: install the cups-client package.");
+    case PrintOutcome::Failed:
+        break;
+    }
+    if (result.message.isEmpty())
+        return QStringLiteral("Printing failed.");
+    return QStringLiteral("Printing failed: ") + firstLine(result.message);
+}
+
+QString shareUnavailable(const QString &pdfPath)
+{
+    return QStringLiteral("Sharing is not available on this system. The PDF is saved at %1").arg(pdfPath);
+}
+
 } // namespace quendral::export_text

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include "workspace/export/printer.h"
+
+#include <optional>
+
 namespace quendral::export_text {
 
 // "Detection did not finish on page 2. Nothing was exported." and its retry line; pages 0-based.
@@ -19,5 +23,10 @@ QString exportTimestamp(const QDateTime &localTime);
 // without one gets it appended, so the log's name never equals the PDF's.
 QString redactionLogPath(const QString &pdfPath);
 QString firstLine(const QString &text);
+// What the user is told after Print: nothing when the print program took the file (or is
+// still at it), else why printing did not happen.
+std::optional<QString> printMessage(const PrintResult &result);
+// Share found no program to take the files; the export itself stands, so say where it is.
+QString shareUnavailable(const QString &pdfPath);
 
 } // namespace quendral::export_text

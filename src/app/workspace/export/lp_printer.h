@@ -16,7 +16,7 @@ public:
 
     explicit LpPrinter(Delay &delay = Delay::system(), std::chrono::milliseconds limit = defaultLimit);
 
-    QCoro::Task<PrintOutcome> print(QString pdfPath) override;
+    QCoro::Task<PrintResult> print(QString pdfPath) override;
 
 private:
     Delay *m_delay;

@@ -192,7 +192,7 @@ QCoro::Task<> PortalSharer::share(QStringList paths, QRect anchor)
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath());
     const bool opened = openUrl ? openUrl(folder) : QDesktopServices::openUrl(folder);
     if (!opened)
-        throw ShareError(QStringLiteral("No e-mail portal, file manager or folder opener took the files."));
+        throw SharingUnavailable(QStringLiteral("No e-mail portal, file manager or folder opener took the files."));
     qCDebug(lcExport).noquote() << "Share: opened the folder";
 }
 

@@ -12,11 +12,17 @@ enum class PrintOutcome {
     Failed,      // the print program ended with an error
 };
 
+struct PrintResult {
+    PrintOutcome outcome = PrintOutcome::Failed;
+    // For a failure: the first line the print program wrote (its reason), or empty.
+    QString message;
+};
+
 // Sends a PDF to the desktop's printing system.
 class Printer {
 public:
     virtual ~Printer() = default;
-    virtual QCoro::Task<PrintOutcome> print(QString pdfPath) = 0;
+    virtual QCoro::Task<PrintResult> print(QString pdfPath) = 0;
 };
 
 } // namespace quendral
