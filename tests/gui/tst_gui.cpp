@@ -336,8 +336,7 @@ void GuiStories::drawQuickBox()
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(canvas, from + (to - from) * step / 4);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
-    WAITS_ON(state->drawnRects().size() == before + 1,
-             "a quick mouse drag on the page drew no box: waits on the pager's mouse-drag mend");
+    QVERIFY2(state->drawnRects().size() == before + 1, "a quick mouse drag on the page drew no box");
     click(chip(QStringLiteral("Done")));
     QTRY_VERIFY(!state->isDrawing());
 }
@@ -508,11 +507,9 @@ void GuiStories::shareAndPrintWithoutDesktop()
     const QString exported = QDir(theHome->documents()).filePath(pdfsIn(theHome->documents()).first());
     QVERIFY(clickButtonLabelled(QStringLiteral("Share")));
     QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
-    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("not available")) || snackText().contains(QStringLiteral("xport")),
+    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("not available")) || snackText().contains(QStringLiteral("failed")),
                               qPrintable(snackText()), kRealWorkWait);
     const QString shared = snackText();
-    WAITS_ON(shared != QStringLiteral("Export failed."),
-             "Share without a portal says \"Export failed.\": waits on the hand-over's message mend");
     QVERIFY2(!shared.contains(QStringLiteral("failed"), Qt::CaseInsensitive), qPrintable(shared));
     QVERIFY2(shared.contains(QStringLiteral("not available")), qPrintable(shared));
     QVERIFY2(shared.contains(QFileInfo(exported).absolutePath()) || shared.contains(QFileInfo(exported).fileName()),
@@ -522,9 +519,8 @@ void GuiStories::shareAndPrintWithoutDesktop()
     // Print: lp ends with an error, and its first line reaches the person.
     STEP(exportToHandOver());
     QVERIFY(clickButtonLabelled(QStringLiteral("Print")));
-    const bool toldWhy = QTest::qWaitFor(
-        [&] { return snackText().contains(QStringLiteral("lp: Error - No default destination.")); }, kRealWorkWait);
-    WAITS_ON(toldWhy, "a failed print tells the person nothing: waits on the hand-over's print message mend");
+    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("lp: Error - No default destination.")),
+                              qPrintable(QStringLiteral("a failed print told: ") + snackText()), kRealWorkWait);
     QVERIFY2(snackText().startsWith(QStringLiteral("Printing failed")), qPrintable(snackText()));
 }
 
