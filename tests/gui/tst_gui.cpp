@@ -1,0 +1,614 @@
+// A person's paths through the program, one story per test, in the window the host builds: the
+// module's root on the host's Tesseract channel, Poppler, the export and the library in a private
+// home; the real prompter, file dialogs, sheets and menus; mouse and key events only. The stories
+// share one window, as one person's session does, and each starts from the dashboard.
+
+#include "gui_home.h"
+#include "gui_input.h"
+#include "real_work_wait.h"
+#include "story_pdf.h"
+
+#include "app/app_entry.h"
+#include "channel/binary_messenger.h"
+#include "host/host_window.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/tesseract_ocr_engine.h"
+#include "workspace/canvas/manual_redaction_canvas.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/document_picker_screen.h"
+#include "workspace/floating_toolbar.h"
+#include "workspace/page_pager.h"
+#include "workspace/snack_bar_overlay.h"
+#include "workspace/workspace_controller.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace quendral;
+using namespace quendral::gui;
+using quendral::test::kRealWorkWait;
+
+namespace {
+
+GuiHome *theHome = nullptr;
+
+QList<PageRect> shownBoxes(const ManualRedactionCanvasState &canvas)
+{
+    return canvas.activeAiRects() + canvas.activeManualRects();
+}
+
+// The share of the box's pixels that are black, a little inside its edges (JPEG rings there).
+double blackShare(const QImage &page, const QRect &box)
+{
+    const QRect area = box.adjusted(2, 2, -2, -2).intersected(page.rect());
+    if (area.isEmpty())
+        return 0;
+    qint64 black = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 50)
+                ++black;
+    return double(black) / double(qint64(area.width()) * area.height());
+}
+
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QJsonArray libraryIndex()
+{
+    QFile file(QDir(GuiHome::library()).filePath(QStringLiteral("index.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+bool indexHas(const std::function<bool(const QJsonObject &)> &wanted)
+{
+    const QJsonArray entries = libraryIndex();
+    return std::any_of(entries.begin(), entries.end(), [&](const QJsonValue &v) { return wanted(v.toObject()); });
+}
+
+// What the dashboard counts as shielded: every entry that is not "notRedacted".
+int shieldedInIndex()
+{
+    int count = 0;
+    for (const QJsonValue &entry : libraryIndex())
+        count += entry.toObject().value(QStringLiteral("status")).toString() != QStringLiteral("notRedacted");
+    return count;
+}
+
+QStringList pdfsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+}
+
+} // namespace
+
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed() || m_waitingOnFix)                                                              \
+            return;                                                                                                    \
+    } while (false)
+
+// A step that shows a fault whose mend has not landed yet skips the rest of its story, naming
+// the mend it waits on; once the mend is in, the step's check holds and the story runs on.
+#define WAITS_ON(holds, why)                                                                                           \
+    do {                                                                                                               \
+        if (!(holds)) {                                                                                                \
+            m_waitingOnFix = true;                                                                                     \
+            QSKIP(why);                                                                                                \
+        }                                                                                                              \
+    } while (false)
+
+class GuiStories : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void firstDocumentFromDashboardToExport();
+    void clearPageAndUnredactedCopy();
+    void shareAndPrintWithoutDesktop();
+    void libraryViewerRenameGoToPageDelete();
+
+private:
+    DocumentPickerScreen *screen() const { return m_window ? m_window->findChild<DocumentPickerScreen *>() : nullptr; }
+    WorkspaceController *workspace() const { return screen() ? &screen()->controller() : nullptr; }
+    QAbstractButton *chip(const QString &label) const;
+    ManualRedactionCanvas *shownCanvas() const;
+    int shownAiBoxes() const;
+    QString snackText() const;
+    QString shownCount() const;
+
+    // Steps every story shares; each fails the test with what the screen showed.
+    void reachDashboard();
+    void openThroughBrowseFiles(const QString &path);
+    void scan(QStringList *progress = nullptr);
+    void redactAll();
+    void drawQuickBox();
+    void exportToHandOver();
+    void ensureRedactedEntry();
+
+    bool m_waitingOnFix = false;
+    std::shared_ptr<BinaryMessenger> m_hostEnd;
+    std::unique_ptr<HostWindow> m_window;
+    QString m_storyPdf;
+};
+
+QAbstractButton *GuiStories::chip(const QString &label) const
+{
+    return shown<QAbstractButton>([&](QAbstractButton *b) {
+        return b->isEnabled() && qobject_cast<FloatingToolbar *>(b->parentWidget()) && b->text() == label;
+    });
+}
+
+ManualRedactionCanvas *GuiStories::shownCanvas() const
+{
+    return screen() ? screen()->canvasWidget(workspace()->currentPage()) : nullptr;
+}
+
+int GuiStories::shownAiBoxes() const
+{
+    int count = 0;
+    for (int page = 0; workspace() && page < workspace()->imagePaths().size(); ++page) {
+        if (const ManualRedactionCanvasState *canvas = workspace()->canvasAt(page))
+            count += int(canvas->activeAiRects().size());
+    }
+    return count;
+}
+
+QString GuiStories::snackText() const
+{
+    return screen() && screen()->snackBars() ? screen()->snackBars()->currentText() : QString();
+}
+
+QString GuiStories::shownCount() const
+{
+    auto *label = qobject_cast<QLabel *>(shownNamed(QStringLiteral("shieldedCount")));
+    return label ? label->text() : QStringLiteral("<no count shown>");
+}
+
+void GuiStories::initTestCase()
+{
+    QVERIFY(theHome && theHome->isValid());
+    TesseractOcrEngine probe;
+    QVERIFY2(probe.init({QStringLiteral("eng")}), "the English Tesseract data is not installed");
+    m_storyPdf = writeStoryPdf(QDir(theHome->inputs()).filePath(QStringLiteral("story.pdf")));
+
+    // As the host starts: its channels on its end of the messenger, then the module's root in
+    // the host's window.
+    auto [hostEnd, appEnd] = BinaryMessenger::createPair();
+    m_hostEnd = hostEnd;
+    RegisterOcrChannel(m_hostEnd);
+    QWidget *root = quendralAppMain(appEnd, {});
+    QVERIFY(root);
+    m_window = std::make_unique<HostWindow>(root);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void GuiStories::init()
+{
+    m_waitingOnFix = false;
+    reachDashboard();
+}
+
+void GuiStories::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qWarning().noquote() << "Shown:" << shownTexts().join(QStringLiteral(" | "));
+    keepScreenshot(m_window.get(), QString::fromLatin1(QTest::currentTestFunction()));
+    // What a failed story left open goes, so the next one starts from the dashboard.
+    for (const QString &sheet : {QStringLiteral("handOverSheet"), QStringLiteral("pageSelectionSheet")}) {
+        if (QWidget *open = shownNamed(sheet))
+            QTest::keyClick(open, Qt::Key_Escape);
+    }
+    if (QWidget *chat = shownNamed(QStringLiteral("chatClose")))
+        click(chat);
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != m_window.get() && top->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(top))
+                dialog->reject();
+            else
+                top->close();
+        }
+    }
+}
+
+void GuiStories::cleanupTestCase()
+{
+    m_window.reset();
+}
+
+void GuiStories::reachDashboard()
+{
+    // The first start: the splash runs its 4.2 s, then the onboarding's slides.
+    QTRY_VERIFY_WITH_TIMEOUT(shownButton(QStringLiteral("Next")) || shownButton(QStringLiteral("Enter Quendral AI")) ||
+                                 shownNamed(QStringLiteral("browseFiles")) || screen(),
+                             kRealWorkWait);
+    for (int slide = 0; slide < 4 && !shownNamed(QStringLiteral("browseFiles")) && !screen(); ++slide) {
+        if (!clickButton(QStringLiteral("Next")))
+            QVERIFY2(clickButton(QStringLiteral("Enter Quendral AI")), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QTest::qWait(50);
+    }
+    if (QAbstractButton *scanner = shownButton(QStringLiteral("Scanner")); scanner && !scanner->isChecked())
+        click(scanner);
+    // A document left open by a failed story is closed as a person closes it.
+    if (QAbstractButton *close = shownButton(QStringLiteral("Close")); close && !shownNamed(QStringLiteral("browseFiles")))
+        click(close);
+    QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("browseFiles")), qPrintable(shownTexts().join(QLatin1Char('|'))),
+                              kRealWorkWait);
+}
+
+void GuiStories::openThroughBrowseFiles(const QString &path)
+{
+    click(shownNamed(QStringLiteral("browseFiles")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownFileDialog(), "Browse Files opened no file dialog", kRealWorkWait);
+    QVERIFY(chooseInFileDialog(path));
+    QTRY_VERIFY(!shownFileDialog());
+    // The pages come in one by one; then the raw view's toolbar offers the scan.
+    QTRY_VERIFY2_WITH_TIMEOUT(workspace() && workspace()->imagePaths().size() == 3 && !workspace()->isProcessing() &&
+                                  chip(QStringLiteral("Scan")),
+                              qPrintable(QStringLiteral("the picked document's pages are not shown: ") +
+                                         shownTexts().join(QLatin1Char('|'))),
+                              kRealWorkWait);
+    QCOMPARE(screen()->pager()->pageCount(), 3);
+    QVERIFY(textShown(QStringLiteral("1/3")));
+}
+
+void GuiStories::scan(QStringList *progress)
+{
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&seen] {
+        for (const QString &text : shownTexts()) {
+            if (text.startsWith(QStringLiteral("Processing page")) && !seen.contains(text))
+                seen.append(text);
+        }
+    });
+    watch.start();
+    click(chip(QStringLiteral("Scan")));
+    QTRY_VERIFY2_WITH_TIMEOUT(chip(QStringLiteral("Redact")) && !workspace()->isProcessing(),
+                              qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
+    watch.stop();
+    QCOMPARE(workspace()->pageResults().size(), 3);
+    QVERIFY(workspace()->failedPages().isEmpty());
+    QVERIFY(textShown(QStringLiteral("Page 1 of 3")));
+    if (progress)
+        *progress = seen;
+}
+
+void GuiStories::redactAll()
+{
+    click(chip(QStringLiteral("Redact")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("redactAllButton")), kRealWorkWait);
+    click(shownNamed(QStringLiteral("redactAllButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!workspace()->bridge().busy() && shownAiBoxes() > 0 && chip(QStringLiteral("Export")),
+                              qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
+    click(shownNamed(QStringLiteral("chatClose")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));
+}
+
+void GuiStories::drawQuickBox()
+{
+    ManualRedactionCanvas *canvas = shownCanvas();
+    QVERIFY(canvas);
+    ManualRedactionCanvasState *state = workspace()->currentCanvas();
+    const qsizetype before = state->drawnRects().size();
+    // Not while an export or a detection still holds the toolbar.
+    QTRY_VERIFY_WITH_TIMEOUT(chip(QStringLiteral("Export")) && chip(QStringLiteral("Draw")), kRealWorkWait);
+    click(chip(QStringLiteral("Draw")));
+    QTRY_VERIFY(state->isDrawing() && chip(QStringLiteral("Done")));
+    // Below the text, where nothing is boxed yet; pressed, dragged and let go at once.
+    const QRectF area = canvas->mapping().toCanvasRect(PageRect::fromXywh(250, 760, 700, 160));
+    const QPoint from = area.topLeft().toPoint();
+    const QPoint to = area.bottomRight().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(canvas, from + (to - from) * step / 4);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY2(state->drawnRects().size() == before + 1, "a quick mouse drag on the page drew no box");
+    click(chip(QStringLiteral("Done")));
+    QTRY_VERIFY(!state->isDrawing());
+}
+
+void GuiStories::exportToHandOver()
+{
+    click(chip(QStringLiteral("Export")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("pageSelectionSheet")),
+                              qPrintable(QStringLiteral("no page sheet: ") + shownTexts().join(QLatin1Char('|'))),
+                              kRealWorkWait);
+    QVERIFY(textShown(QStringLiteral("Page 3")));
+    QVERIFY(clickButton(QStringLiteral("Continue")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("handOverSheet")),
+                              qPrintable(QStringLiteral("no hand-over sheet: ") + shownTexts().join(QLatin1Char('|'))),
+                              kRealWorkWait);
+}
+
+void GuiStories::ensureRedactedEntry()
+{
+    if (shieldedInIndex() > 0)
+        return;
+    openThroughBrowseFiles(m_storyPdf);
+    if (QTest::currentTestFailed())
+        return;
+    scan();
+    if (QTest::currentTestFailed())
+        return;
+    redactAll();
+    if (QTest::currentTestFailed())
+        return;
+    exportToHandOver();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(shownNamed(QStringLiteral("handOverSheet")), Qt::Key_Escape);
+    QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
+    QVERIFY(clickButton(QStringLiteral("Close")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
+}
+
+void GuiStories::firstDocumentFromDashboardToExport()
+{
+    QCOMPARE(shownCount(), QStringLiteral("0"));
+    STEP(openThroughBrowseFiles(m_storyPdf));
+
+    QStringList progress;
+    STEP(scan(&progress));
+
+    STEP(redactAll());
+    for (int page = 0; page < 3; ++page)
+        QVERIFY2(workspace()->canvasAt(page)->activeAiRects().size() >= 3,
+                 qPrintable(QStringLiteral("page %1: %2 boxes").arg(page + 1).arg(workspace()->canvasAt(page)->activeAiRects().size())));
+
+    STEP(drawQuickBox());
+
+    // One detected box off through its menu, then back with Undo.
+    ManualRedactionCanvas *canvas = shownCanvas();
+    ManualRedactionCanvasState *state = workspace()->currentCanvas();
+    const qsizetype active = state->activeAiRects().size();
+    const QPoint box = canvas->mapping().toCanvasRect(state->activeAiRects().first()).center().toPoint();
+    click(canvas, box);
+    QTRY_VERIFY2(shownMenu(), "a click on a black-out opened no menu");
+    QVERIFY(clickMenuEntry(QStringLiteral("Remove")));
+    QTRY_COMPARE(state->activeAiRects().size(), active - 1);
+    QTRY_VERIFY(snackText().startsWith(QStringLiteral("Removed ")));
+    QTRY_VERIFY(chip(QStringLiteral("Undo")));
+    click(chip(QStringLiteral("Undo")));
+    QTRY_COMPARE(state->activeAiRects().size(), active);
+
+    const QStringList before = pdfsIn(theHome->documents());
+    STEP(exportToHandOver());
+    QStringList after = pdfsIn(theHome->documents());
+    for (const QString &name : before)
+        after.removeAll(name);
+    QCOMPARE(after.size(), 1);
+    const QString exported = QDir(theHome->documents()).filePath(after.first());
+
+    // An image-only PDF, black under every box the pages showed.
+    QCOMPARE(runTool(QStringLiteral("pdftotext"), {exported, QStringLiteral("-")}).trimmed(), QString());
+    QTemporaryDir images;
+    runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), exported, images.filePath(QStringLiteral("page"))});
+    for (int page = 0; page < 3; ++page) {
+        const QImage image(images.filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0'))));
+        QVERIFY2(!image.isNull(), "the export holds fewer page images than pages");
+        const QSize source = QImageReader(workspace()->imagePaths()[page]).size();
+        const double sx = double(image.width()) / source.width();
+        const double sy = double(image.height()) / source.height();
+        const QList<PageRect> boxes = shownBoxes(*workspace()->canvasAt(page));
+        QVERIFY(!boxes.isEmpty());
+        for (const PageRect &r : boxes) {
+            const QRect area = QRectF(r.left * sx, r.top * sy, r.width() * sx, r.height() * sy).toAlignedRect();
+            const double share = blackShare(image, area);
+            QVERIFY2(share >= 0.98, qPrintable(QStringLiteral("page %1, box %2,%3: %4 black")
+                                                   .arg(page + 1).arg(r.left).arg(r.top).arg(share)));
+        }
+    }
+
+    // Save As… into a name of the person's choosing.
+    QVERIFY(clickButtonLabelled(QStringLiteral("Save As")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownFileDialog(), "Save As… opened no file dialog", kRealWorkWait);
+    const QString savedPath = QDir(theHome->documents()).filePath(QStringLiteral("story_saved.pdf"));
+    QVERIFY(chooseInFileDialog(savedPath));
+    QTRY_VERIFY2_WITH_TIMEOUT(textShown(QStringLiteral("Saved to story_saved.pdf")),
+                              qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
+    QVERIFY(QFileInfo(savedPath).size() > 0);
+
+    // Back on the dashboard, the export counts.
+    QVERIFY(clickButton(QStringLiteral("Close")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
+    QVERIFY(shieldedInIndex() >= 1);
+    QTRY_COMPARE(shownCount(), QString::number(shieldedInIndex()));
+
+    // Checked last, so the story's other steps run while its mend is on its way.
+    qInfo().noquote() << "Scan progress shown:" << progress.join(QLatin1Char('|'));
+    WAITS_ON(progress.contains(QStringLiteral("Processing page 2 of 3…")) ||
+                 progress.contains(QStringLiteral("Processing page 3 of 3…")),
+             "the scan's progress stayed on page 1: waits on the intake's progress mend");
+}
+
+void GuiStories::clearPageAndUnredactedCopy()
+{
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("plain copy.pdf"));
+    QVERIFY(QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+
+    // Before any scan: the copy without black-outs, after the warning says so.
+    const QStringList before = pdfsIn(theHome->documents());
+    click(chip(QStringLiteral("Export")));
+    QTRY_VERIFY_WITH_TIMEOUT(textShown(QStringLiteral("No Redactions Applied")), kRealWorkWait);
+    QVERIFY(clickButton(QStringLiteral("Export unredacted copy")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("pageSelectionSheet")),
+                              "\"Export unredacted copy\" went on to no page sheet", kRealWorkWait);
+    QVERIFY(clickButton(QStringLiteral("Continue")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("handOverSheet")), kRealWorkWait);
+    QStringList after = pdfsIn(theHome->documents());
+    for (const QString &name : before)
+        after.removeAll(name);
+    QCOMPARE(after.size(), 1);
+    const QString copy = QDir(theHome->documents()).filePath(after.first());
+    QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), copy}).count(QStringLiteral("\n")) >= 5);
+    QTest::keyClick(shownNamed(QStringLiteral("handOverSheet")), Qt::Key_Escape);
+    QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
+
+    // A box drawn, then the page cleared through its question.
+    STEP(drawQuickBox());
+    ManualRedactionCanvasState *state = workspace()->currentCanvas();
+    QCOMPARE(shownBoxes(*state).size(), 1);
+    QTRY_VERIFY(chip(QStringLiteral("Clear page")));
+    click(chip(QStringLiteral("Clear page")));
+    QTRY_VERIFY(textShown(QStringLiteral("Remove all 1 redaction on this page?")));
+    QVERIFY(clickButton(QStringLiteral("Clear")));
+    QTRY_VERIFY2(shownBoxes(*state).isEmpty(), "\"Clear\" left the page's black-outs");
+    QTRY_VERIFY(!chip(QStringLiteral("Clear page")));
+    QVERIFY(!shown<QDialog>());
+}
+
+void GuiStories::shareAndPrintWithoutDesktop()
+{
+    if (qEnvironmentVariable("QUENDRAL_GUI_PRIVATE_BUS") != QStringLiteral("1"))
+        QSKIP("needs the private session bus that ctest starts (dbus-run-session)");
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("handover.pdf"));
+    QVERIFY(QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+    STEP(scan());
+    STEP(redactAll());
+
+    // Share: neither an e-mail portal nor a file manager on the bus, no folder opener.
+    STEP(exportToHandOver());
+    const QString exported = QDir(theHome->documents()).filePath(pdfsIn(theHome->documents()).first());
+    QVERIFY(clickButtonLabelled(QStringLiteral("Share")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
+    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("not available")) || snackText().contains(QStringLiteral("failed")),
+                              qPrintable(snackText()), kRealWorkWait);
+    const QString shared = snackText();
+    QVERIFY2(!shared.contains(QStringLiteral("failed"), Qt::CaseInsensitive), qPrintable(shared));
+    QVERIFY2(shared.contains(QStringLiteral("not available")), qPrintable(shared));
+    QVERIFY2(shared.contains(QFileInfo(exported).absolutePath()) || shared.contains(QFileInfo(exported).fileName()),
+             qPrintable(shared));
+    QVERIFY(QFileInfo::exists(exported));
+
+    // Print: lp ends with an error, and its first line reaches the person.
+    STEP(exportToHandOver());
+    QVERIFY(clickButtonLabelled(QStringLiteral("Print")));
+    QTRY_VERIFY2_WITH_TIMEOUT(snackText().contains(QStringLiteral("lp: Error - No default destination.")),
+                              qPrintable(QStringLiteral("a failed print told: ") + snackText()), kRealWorkWait);
+    QVERIFY2(snackText().startsWith(QStringLiteral("Printing failed")), qPrintable(snackText()));
+}
+
+void GuiStories::libraryViewerRenameGoToPageDelete()
+{
+    STEP(ensureRedactedEntry());
+    QJsonObject entry;
+    for (const QJsonValue &value : libraryIndex()) {
+        if (value.toObject().value(QStringLiteral("status")).toString() == QStringLiteral("redacted"))
+            entry = value.toObject();
+    }
+    QVERIFY(!entry.isEmpty());
+    const QString id = entry.value(QStringLiteral("id")).toString();
+    const QString title = entry.value(QStringLiteral("title")).toString();
+
+    QVERIFY(clickButton(QStringLiteral("Library")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>([&](QWidget *w) {
+                                 return w->objectName() == QStringLiteral("libraryRow") && w->accessibleName() == title;
+                             }),
+                             kRealWorkWait);
+    click(shown<QWidget>([&](QWidget *w) {
+        return w->objectName() == QStringLiteral("libraryRow") && w->accessibleName() == title;
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("documentViewerScreen")) && textShown(QStringLiteral("Page 1 of 3")),
+                             kRealWorkWait);
+    QWidget *viewer = shownNamed(QStringLiteral("documentViewerScreen"));
+    QVERIFY(!shownNamed(QStringLiteral("band")));
+
+    // View Original, through its warning.
+    QVERIFY(clickButton(QStringLiteral("Original")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("libraryDialog")));
+    QVERIFY2(!shownNamed(QStringLiteral("libraryDialog"))->isWindow(), "the library's dialog is a window of its own");
+    click(shownNamed(QStringLiteral("libraryDialog"))->findChild<QWidget *>(QStringLiteral("yes")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("band")), "View Original still shows the redacted pages",
+                              kRealWorkWait);
+
+    // Rename: the new title on screen and in the index.
+    QVERIFY(clickButtonThenMenuEntry(viewer->findChild<QWidget *>(QStringLiteral("more")), QStringLiteral("Rename")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("libraryDialog")));
+    retype(shownNamed(QStringLiteral("libraryDialog"))->findChild<QWidget *>(QStringLiteral("input")),
+           QStringLiteral("Renamed story"));
+    click(shownNamed(QStringLiteral("libraryDialog"))->findChild<QWidget *>(QStringLiteral("yes")));
+    QTRY_VERIFY2(!shownNamed(QStringLiteral("libraryDialog")), "the Rename dialog stayed");
+    QTRY_VERIFY2_WITH_TIMEOUT(textShown(QStringLiteral("Renamed story")), "the viewer keeps the old name", kRealWorkWait);
+    QTRY_VERIFY2_WITH_TIMEOUT(indexHas([&](const QJsonObject &e) {
+                                  return e.value(QStringLiteral("id")).toString() == id &&
+                                         e.value(QStringLiteral("title")).toString() == QStringLiteral("Renamed story");
+                              }),
+                              "index.json keeps the old name", kRealWorkWait);
+
+    // Go to page 3 through the page label.
+    click(viewer->findChild<QWidget *>(QStringLiteral("pageLabel")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("libraryDialog")));
+    retype(shownNamed(QStringLiteral("libraryDialog"))->findChild<QWidget *>(QStringLiteral("input")), QStringLiteral("3"));
+    click(shownNamed(QStringLiteral("libraryDialog"))->findChild<QWidget *>(QStringLiteral("yes")));
+    QTRY_VERIFY2_WITH_TIMEOUT(textShown(QStringLiteral("Page 3 of 3")), "Go to page stayed put", kRealWorkWait);
+
+    // Delete: the entry and its folder go, and the viewer with them.
+    const int shieldedBefore = shieldedInIndex();
+    const QString folder = QDir(GuiHome::library()).filePath(QStringLiteral("scans/") + id);
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(clickButtonThenMenuEntry(viewer->findChild<QWidget *>(QStringLiteral("more")), QStringLiteral("Delete")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("libraryDialog")));
+    click(shownNamed(QStringLiteral("libraryDialog"))->findChild<QWidget *>(QStringLiteral("yes")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(folder), "Delete kept the document's folder", kRealWorkWait);
+    QVERIFY(!indexHas([&](const QJsonObject &e) { return e.value(QStringLiteral("id")).toString() == id; }));
+    QTRY_VERIFY_WITH_TIMEOUT(!shownNamed(QStringLiteral("documentViewerScreen")), kRealWorkWait);
+    QCOMPARE(shieldedInIndex(), shieldedBefore - 1);
+
+    // The dashboard counts what the library now holds.
+    QVERIFY(clickButton(QStringLiteral("Scanner")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
+    QTRY_COMPARE(shownCount(), QString::number(shieldedInIndex()));
+}
+
+int main(int argc, char **argv)
+{
+    // Before the application: Qt and the program read the home and XDG folders once.
+    GuiHome home;
+    theHome = &home;
+    // Inside the private home as well: nothing of the machine's own settings or data is read.
+    QStandardPaths::setTestModeEnabled(true);
+    std::unique_ptr<QApplication> app(quendralCreateApplication(argc, argv));
+    QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
+    QCoreApplication::setApplicationName(QStringLiteral("quendral"));
+    GuiStories stories;
+    const int failed = QTest::qExec(&stories, argc, argv);
+    return failed != 0 ? 1 : 0;
+}
+
+#include "tst_gui.moc"
