@@ -111,18 +111,8 @@ QStringList pdfsIn(const QString &folder)
 #define STEP(call)                                                                                                     \
     do {                                                                                                               \
         call;                                                                                                          \
-        if (QTest::currentTestFailed() || m_waitingOnFix)                                                              \
+        if (QTest::currentTestFailed())                                                                                \
             return;                                                                                                    \
-    } while (false)
-
-// A step that shows a fault whose mend has not landed yet skips the rest of its story, naming
-// the mend it waits on; once the mend is in, the step's check holds and the story runs on.
-#define WAITS_ON(holds, why)                                                                                           \
-    do {                                                                                                               \
-        if (!(holds)) {                                                                                                \
-            m_waitingOnFix = true;                                                                                     \
-            QSKIP(why);                                                                                                \
-        }                                                                                                              \
     } while (false)
 
 class GuiStories : public QObject {
@@ -157,7 +147,6 @@ private:
     void exportToHandOver();
     void ensureRedactedEntry();
 
-    bool m_waitingOnFix = false;
     std::shared_ptr<BinaryMessenger> m_hostEnd;
     std::unique_ptr<HostWindow> m_window;
     QString m_storyPdf;
@@ -217,7 +206,6 @@ void GuiStories::initTestCase()
 
 void GuiStories::init()
 {
-    m_waitingOnFix = false;
     reachDashboard();
 }
 
@@ -448,11 +436,10 @@ void GuiStories::firstDocumentFromDashboardToExport()
     QVERIFY(shieldedInIndex() >= 1);
     QTRY_COMPARE(shownCount(), QString::number(shieldedInIndex()));
 
-    // Checked last, so the story's other steps run while its mend is on its way.
     qInfo().noquote() << "Scan progress shown:" << progress.join(QLatin1Char('|'));
-    WAITS_ON(progress.contains(QStringLiteral("Processing page 2 of 3…")) ||
+    QVERIFY2(progress.contains(QStringLiteral("Processing page 2 of 3…")) ||
                  progress.contains(QStringLiteral("Processing page 3 of 3…")),
-             "the scan's progress stayed on page 1: waits on the intake's progress mend");
+             "the scan's progress stayed on page 1");
 }
 
 void GuiStories::clearPageAndUnredactedCopy()
