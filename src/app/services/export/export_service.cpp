@@ -71,8 +71,7 @@ QImage ExportService::_compositePage(const QString &imagePath, const QList<PageR
     PageImageRead read = readPageImage(imagePath);
     if (!read.ok())
         throw ExportException(read.error);
-    const QImage page = std::move(read.image);
-    return PageCompositor::composite(page, rects, angles);
+    return PageCompositor::composite(std::move(read.image), rects, angles);
 }
 
 QString ExportService::_buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,

@@ -8,8 +8,13 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace quendral {
@@ -157,7 +162,8 @@ public:
     void pipeImage(int index, Pipeline *out)
     {
         const PdfPageImage &made = page(index);
-        out->write(reinterpret_cast<const unsigned char *>(made.data.constData()), size_t(made.data.size()));
+        for (const QByteArray &piece : made.data)
+            out->write(reinterpret_cast<const unsigned char *>(piece.constData()), size_t(piece.size()));
         out->finish();
         // Earlier pages are written by now; this one stays should qpdf ask again.
         m_taken.erase(m_taken.begin(), m_taken.lower_bound(index));
@@ -205,6 +211,18 @@ QPDFObjectHandle providedStream(QPDF &pdf, std::function<void(Pipeline *)> provi
     return stream;
 }
 
+// Page buffers are megabytes each and are made on many threads. glibc raises its mmap threshold
+// after such a buffer is freed and then serves the next ones from per-thread heaps, which keep
+// what they grew to, so the memory high-water mark creeps up with the number of pages. A fixed
+// threshold keeps every page buffer mapped on its own and handed back when freed.
+void returnPageBuffersAtOnce()
+{
+#ifdef __GLIBC__
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
+}
+
 } // namespace
 
 void ImagePdfWriter::setInfoText(const char *key, const QByteArray &text)
@@ -236,6 +254,7 @@ void ImagePdfWriter::addImageFilePage(const QString &path)
 
 void ImagePdfWriter::write(QIODevice &device)
 {
+    returnPageBuffersAtOnce();
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.emptyPDF();

@@ -13,7 +13,7 @@ PagePipeline::PagePipeline(QList<Maker> makers, std::shared_ptr<const std::atomi
     : m_makers(std::move(makers)), m_cancelled(std::move(cancelled))
 {
     const int threadCount = threads > 0 ? threads : std::max(1, QThread::idealThreadCount());
-    m_window = window > 0 ? window : 2 * threadCount;
+    m_window = window > 0 ? window : threadCount + 2;
     m_pool.setMaxThreadCount(threadCount);
     std::lock_guard lock(m_mutex);
     while (m_nextToStart < m_makers.size() && m_nextToStart < m_window)

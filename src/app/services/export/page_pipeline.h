@@ -22,7 +22,9 @@ class PagePipeline {
 public:
     using Maker = std::function<PdfPageImage()>;
 
-    // threads 0: the core count. window 0: twice the thread count. cancelled may be null.
+    // threads 0: the core count. window 0: two more than the threads, so a thread that
+    // finishes early can start on the next page while finished pages stay few.
+    // cancelled may be null.
     PagePipeline(QList<Maker> makers, std::shared_ptr<const std::atomic_bool> cancelled, int threads = 0,
                  int window = 0);
     // Waits for the pages still being made; their results are dropped.

@@ -4,13 +4,14 @@
 
 #include "services/page_image_reader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace quendral {
 
@@ -25,59 +26,119 @@ constexpr int fastQuality = 85;    // level 1
 constexpr int compactQuality = 35; // level 6
 constexpr int recompressBelowPercent = 10;
 
-QByteArray encodePng(const QImage &image, int quality)
+// Takes a PNG as Qt's writer writes it and keeps only the data of its IDAT chunks, so a page
+// is never held as a whole PNG besides. The zlib stream of a PNG is exactly a PDF Flate stream
+// with PNG predictors (/Predictor 15): the IDAT chunks' data run together.
+class IdatCollector final : public QIODevice {
+public:
+    IdatCollector() { open(QIODevice::WriteOnly); }
+
+    // In pieces of a fixed size: a growing array would hold up to half as much again unused.
+    QByteArrayList idat;
+    QByteArray header; // the IHDR chunk's data
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        for (qint64 done = 0; done < length;) {
+            const qint64 take = std::min<qint64>(length - done, m_left);
+            switch (m_part) {
+            case Part::signature:
+            case Part::chunkHeader:
+            case Part::crc:
+                m_piece.append(data + done, take);
+                break;
+            case Part::chunkData:
+                if (m_type == "IDAT")
+                    appendIdat(data + done, take);
+                else if (m_type == "IHDR")
+                    header.append(data + done, take);
+                break;
+            }
+            done += take;
+            m_left -= take;
+            if (m_left == 0 && !advance())
+                return -1;
+        }
+        return length;
+    }
+
+private:
+    enum class Part { signature, chunkHeader, chunkData, crc };
+    static constexpr qsizetype pieceSize = 1 << 20;
+
+    void appendIdat(const char *data, qint64 length)
+    {
+        while (length > 0) {
+            if (idat.isEmpty() || idat.constLast().size() == pieceSize) {
+                idat.append(QByteArray());
+                idat.last().reserve(pieceSize);
+            }
+            const qint64 take = std::min<qint64>(length, pieceSize - idat.constLast().size());
+            idat.last().append(data, take);
+            data += take;
+            length -= take;
+        }
+    }
+
+    bool advance()
+    {
+        switch (m_part) {
+        case Part::signature:
+            if (m_piece != QByteArray("\x89PNG\r\n\x1A\n", 8))
+                return false;
+            return next(Part::chunkHeader, 8);
+        case Part::chunkHeader:
+            m_type = m_piece.mid(4, 4);
+            return next(Part::chunkData, qFromBigEndian<quint32>(m_piece.constData())) || next(Part::crc, 4);
+        case Part::chunkData:
+            return next(Part::crc, 4);
+        case Part::crc:
+            return next(Part::chunkHeader, 8);
+        }
+        return false;
+    }
+    // Moves on to a part of the given length; false for an empty part, which is skipped.
+    bool next(Part part, qint64 length)
+    {
+        m_piece.clear();
+        m_part = part;
+        m_left = length;
+        return length > 0;
+    }
+
+    Part m_part = Part::signature;
+    qint64 m_left = 8;
+    QByteArray m_piece;
+    QByteArray m_type;
+};
+
+// Only the plain form that a PDF image states is taken: 8 bits, grey or RGB, no palette, no
+// interlace.
+QByteArrayList encodeIdat(const QImage &image, int quality, bool grey)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
+    IdatCollector png;
+    QImageWriter writer(&png, "png");
     writer.setQuality(quality);
     if (!writer.write(image))
         throw PdfWriteException(QStringLiteral("Cannot compress the page image: %1").arg(writer.errorString()));
-    return png;
+    const QByteArray &h = png.header;
+    if (h.size() != 13 || qFromBigEndian<quint32>(h.constData()) != quint32(image.width())
+        || qFromBigEndian<quint32>(h.constData() + 4) != quint32(image.height()) || h[8] != 8
+        || h[9] != (grey ? 0 : 2) || h[12] != 0 || png.idat.isEmpty())
+        throw PdfWriteException(QStringLiteral("The compressed page image has an unexpected form."));
+    return std::move(png.idat);
 }
 
-// The zlib stream of a PNG is exactly a PDF Flate stream with PNG predictors (/Predictor 15):
-// the IDAT chunks' data run together. Only the plain form that such a stream can state is
-// taken: 8 bits, grey or RGB, no palette, no interlace.
-QByteArray idatOf(const QByteArray &png, int width, int height, bool grey)
-{
-    const auto fail = [] { return PdfWriteException(QStringLiteral("The compressed page image has an unexpected form.")); };
-    if (!png.startsWith("\x89PNG\r\n\x1A\n"))
-        throw fail();
-    QByteArray idat;
-    bool headerSeen = false;
-    qsizetype pos = 8;
-    while (pos + 12 <= png.size()) {
-        const quint32 length = qFromBigEndian<quint32>(png.constData() + pos);
-        const QByteArray type = png.mid(pos + 4, 4);
-        if (length > quint32(png.size() - pos - 12))
-            throw fail();
-        const char *data = png.constData() + pos + 8;
-        if (type == "IHDR") {
-            if (length != 13 || qFromBigEndian<quint32>(data) != quint32(width)
-                || qFromBigEndian<quint32>(data + 4) != quint32(height) || data[8] != 8 || data[9] != (grey ? 0 : 2)
-                || data[12] != 0)
-                throw fail();
-            headerSeen = true;
-        } else if (type == "IDAT") {
-            idat.append(data, length);
-        } else if (type == "IEND") {
-            break;
-        }
-        pos += 12 + qsizetype(length);
-    }
-    if (!headerSeen || idat.isEmpty())
-        throw fail();
-    return idat;
-}
-
-QByteArray flateWithPredictors(const QImage &image, bool grey)
+QByteArrayList flateWithPredictors(const QImage &image, bool grey)
 {
     const qint64 raw = qint64(image.bytesPerLine()) * image.height();
-    QByteArray idat = idatOf(encodePng(image, fastQuality), image.width(), image.height(), grey);
-    if (idat.size() * 100 < raw * recompressBelowPercent)
-        idat = idatOf(encodePng(image, compactQuality), image.width(), image.height(), grey);
+    QByteArrayList idat = encodeIdat(image, fastQuality, grey);
+    if (PdfPageImage::sizeOf(idat) * 100 < raw * recompressBelowPercent) {
+        idat.clear();
+        idat = encodeIdat(image, compactQuality, grey);
+    }
     return idat;
 }
 
@@ -136,6 +197,14 @@ bool upright(const QString &path)
 
 } // namespace
 
+qint64 PdfPageImage::sizeOf(const QByteArrayList &pieces)
+{
+    qint64 size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    return size;
+}
+
 bool PdfPageImage::isGrey(const QImage &rgb)
 {
     Q_ASSERT(rgb.format() == QImage::Format_RGB888);
@@ -189,7 +258,7 @@ PdfPageImage PdfPageImage::fromImageFile(const QString &path)
         const int components = jpegComponents(bytes);
         if (components == 1 || components == 3) {
             PdfPageImage out;
-            out.data = std::move(bytes);
+            out.data = {std::move(bytes)};
             out.width = read.image.width();
             out.height = read.image.height();
             out.colours = components == 1 ? Colours::grey : Colours::rgb;

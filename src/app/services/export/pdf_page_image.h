@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QString>
 
@@ -13,7 +14,7 @@ struct PdfPageImage {
     enum class Colours { grey, rgb };
     enum class Encoding { flatePng, dct };
 
-    QByteArray data;
+    QByteArrayList data; // the stream's bytes, in pieces to be written one after the other
     int width = 0;
     int height = 0;
     Colours colours = Colours::rgb;
@@ -27,6 +28,8 @@ struct PdfPageImage {
     // reader shows upright as it is (no EXIF turn, grey or RGB) keeps its own bytes; anything
     // else is embedded as its decoded pixels. Throws PdfWriteException with the reader's reason.
     static PdfPageImage fromImageFile(const QString &path);
+
+    static qint64 sizeOf(const QByteArrayList &pieces);
 
     // Whether every pixel of an RGB888 image has R = G = B.
     static bool isGrey(const QImage &rgb);
