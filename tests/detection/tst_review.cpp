@@ -307,16 +307,12 @@ void ReviewTest::composesTheSamePixelsAsExport()
     QVERIFY(!doc.seenPng.isEmpty()); // the page first; the stamp scan's crops of this colourful page follow
     const QImage reviewed = QImage::fromData(doc.seenPng.front()).convertToFormat(QImage::Format_RGB888);
 
-    QTemporaryDir exportDir;
-    const ExportService::PageSpec spec = ExportService::_compositePageToTemp(
-        *paths[0], ai + QList<PageRect>{drawn}, angles + QList<double>{0.0}, TempFolder(exportDir.path()), 0, 0);
-    QFile raw(spec.rawPath);
-    QVERIFY(raw.open(QIODevice::ReadOnly));
-    const QByteArray exported = raw.readAll();
-    QCOMPARE(QSize(spec.width, spec.height), reviewed.size());
+    const QImage exported =
+        ExportService::_compositePage(*paths[0], ai + QList<PageRect>{drawn}, angles + QList<double>{0.0});
+    QCOMPARE(exported.size(), reviewed.size());
     const qsizetype rowBytes = qsizetype(reviewed.width()) * 3;
     for (int y = 0; y < reviewed.height(); ++y)
-        QVERIFY2(std::memcmp(reviewed.constScanLine(y), exported.constData() + y * rowBytes, rowBytes) == 0,
+        QVERIFY2(std::memcmp(reviewed.constScanLine(y), exported.constScanLine(y), rowBytes) == 0,
                  qPrintable(QStringLiteral("row %1 differs").arg(y)));
 }
 

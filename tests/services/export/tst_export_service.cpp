@@ -2,17 +2,20 @@
 
 #include "await.h"
 #include "box_geometry.h"
+#include "broken_images.h"
 #include "file_bytes.h"
 #include "pdf_tools.h"
 
 #include "services/export/export_service.h"
 #include "services/export/page_compositor.h"
+#include "services/library/library_service.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPolygonF>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
@@ -24,13 +27,16 @@ using namespace quendral::test;
 namespace {
 
 const QColor kInk(200, 30, 30);
+const QRect kMark(700, 1000, 40, 40);
 
-// A white page with an ink box drawn where the black-out goes, turned the same way.
-QString writePageImage(const QString &path, QSize size, const PageRect &ink, double angle)
+// A white page with an ink box drawn where the black-out goes, turned the same way, and a
+// mark of the same colour elsewhere.
+QString writePageImage(const QString &path, QSize size, const PageRect &ink, double angle, QRect mark = {})
 {
     QImage page(size, QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
+    painter.fillRect(mark, kInk);
     painter.translate(ink.centerX(), ink.centerY());
     painter.rotate(angle * 180 / std::numbers::pi);
     painter.fillRect(QRectF(-ink.width() / 2, -ink.height() / 2, ink.width(), ink.height()), kInk);
@@ -74,22 +80,26 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut_data()
 {
     QTest::addColumn<PageRect>("box");
     QTest::addColumn<double>("angle");
+    QTest::addColumn<bool>("colourElsewhere"); // a colour mark outside the box keeps the page RGB
 
-    QTest::newRow("axis-aligned") << PageRect{200, 300, 500, 340} << 0.0;
-    QTest::newRow("0.1 rad") << PageRect{200, 300, 500, 340} << 0.1;
-    QTest::newRow("0.5 rad") << PageRect{200, 300, 500, 340} << 0.5;
-    QTest::newRow("pi/2") << PageRect{200.5, 300.5, 500.5, 340.5} << std::numbers::pi / 2;
-    QTest::newRow("turned box at the image edge") << PageRect{0, 600, 160, 640} << 0.35;
+    QTest::newRow("axis-aligned") << PageRect{200, 300, 500, 340} << 0.0 << true;
+    QTest::newRow("0.1 rad") << PageRect{200, 300, 500, 340} << 0.1 << true;
+    QTest::newRow("0.5 rad") << PageRect{200, 300, 500, 340} << 0.5 << true;
+    QTest::newRow("pi/2") << PageRect{200.5, 300.5, 500.5, 340.5} << std::numbers::pi / 2 << true;
+    QTest::newRow("turned box at the image edge") << PageRect{0, 600, 160, 640} << 0.35 << true;
+    QTest::newRow("only colour under the box: grey page") << PageRect{200, 300, 500, 340} << 0.1 << false;
 }
 
 void ExportServiceTest::leavesNothingReadableUnderABlackOut()
 {
     QFETCH(PageRect, box);
     QFETCH(double, angle);
+    QFETCH(bool, colourElsewhere);
 
     // Letter at 100 dpi: large enough to show every fault, quick under the sanitizers.
     const QSize size(850, 1100);
-    const QString image = writePageImage(m_dir->filePath(QStringLiteral("page.png")), size, box, angle);
+    const QString image = writePageImage(m_dir->filePath(QStringLiteral("page.png")), size, box, angle,
+                                         colourElsewhere ? kMark : QRect());
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const QString pdf =
@@ -104,12 +114,13 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut()
     const QList<ListedImage> images = listImages(pdf);
     QCOMPARE(images.size(), 1);
     QCOMPARE(images[0].type, QStringLiteral("image"));
-    QCOMPARE(images[0].color, QStringLiteral("rgb"));
-    QCOMPARE(images[0].components, 3);
+    QCOMPARE(images[0].color, colourElsewhere ? QStringLiteral("rgb") : QStringLiteral("gray"));
+    QCOMPARE(images[0].components, colourElsewhere ? 3 : 1);
     QCOMPARE(images[0].bitsPerComponent, 8);
     QCOMPARE(images[0].encoding, QStringLiteral("image"));
     QVERIFY(bytes.contains("/FlateDecode"));
     QVERIFY(!bytes.contains("/SMask"));
+    QVERIFY(!runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).isNull());
 
     // The embedded image is the composite, pixel for pixel.
     const QString prefix = m_dir->filePath(QStringLiteral("extracted"));
@@ -141,7 +152,7 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut()
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
             const QRgb c = shown.pixel(x, y);
-            if (isInkColoured(c))
+            if (isInkColoured(c) && !(colourElsewhere && kMark.adjusted(-1, -1, 1, 1).contains(x, y)))
                 QFAIL(qPrintable(QStringLiteral("ink survives at (%1, %2)").arg(x).arg(y)));
             if (outsideBy(original, QPointF(x + 0.5, y + 0.5)) < 0
                 && (qRed(c) > 40 || qGreen(c) > 40 || qBlue(c) > 40))
@@ -200,6 +211,10 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind_data()
     QTest::addColumn<QString>("message"); // a regular expression
 
     QTest::newRow("missing second page image") << "missing page" << "^Failed to prepare page 2: .+";
+    QTest::newRow("truncated PNG on page 2") << "truncated png" << "^Failed to prepare page 2: The image could not be read";
+    QTest::newRow("bad CRC in the last IDAT on page 2")
+        << "bad crc png" << "^Failed to prepare page 2: The image could not be read";
+    QTest::newRow("missing page in the middle of a long export") << "long" << "^Failed to prepare page 20: .+";
     QTest::newRow("no entry has a path") << "no paths" << "^Nothing to export: no page has an image\\.$";
     QTest::newRow("documents folder cannot be created") << "docs under a file" << "^Cannot create the documents folder";
     QTest::newRow("final name taken by a folder") << "name taken" << "^Cannot write the PDF file";
@@ -221,6 +236,17 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind()
     QString docs = docsPath();
     if (failure == "missing page")
         paths[1] = m_dir->filePath(QStringLiteral("gone.png"));
+    if (failure == "truncated png" || failure == "bad crc png") {
+        const QImage page = QImage(good).convertToFormat(QImage::Format_RGB32);
+        paths[1] = m_dir->filePath(QStringLiteral("broken.png"));
+        QVERIFY(writeBytes(paths[1], failure == "truncated png" ? truncatedPng(page) : badCrcPng(page)));
+    }
+    if (failure == "long") {
+        paths = QStringList(40, good);
+        paths[19] = m_dir->filePath(QStringLiteral("gone.png"));
+        expected = QList<int>(40, 1);
+        rects = QList<QList<PageRect>>(40, {PageRect{1, 1, 5, 5}});
+    }
     if (failure == "no paths")
         paths = {QString(), QString()};
     if (failure == "docs under a file") {
@@ -250,6 +276,111 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind()
     QCOMPARE(QDir(docs).entryList(QDir::Files | QDir::Hidden), QStringList());
     if (failure == "missing page")
         QCOMPARE(progress, QList<int>{1});
+    if (failure == "long")
+        QVERIFY(progress.size() < 20);
+}
+
+void ExportServiceTest::embedsAMixedDocumentPageByPage()
+{
+    // Colour, grey (colour only under its black-out), colour: each page keeps its own form.
+    const PageRect box{100, 100, 300, 140};
+    const QSize size(425, 550);
+    const QString colour = writePageImage(m_dir->filePath(QStringLiteral("c.png")), size, box, 0, QRect(10, 500, 20, 20));
+    const QString grey = writePageImage(m_dir->filePath(QStringLiteral("g.png")), size, box, 0);
+    const QStringList paths{colour, grey, colour};
+    TempFolder temp(tempPath());
+    ExportService service(temp, m_clock, docsPath());
+    const QString pdf = await(service.generateImagePdf(paths, QStringLiteral("mixed.pdf"), {1, 1, 1}, {}, {},
+                                                       {{box}, {box}, {box}}, false));
+
+    const QList<ListedImage> images = listImages(pdf);
+    QCOMPARE(images.size(), 3);
+    const QStringList colours{images[0].color, images[1].color, images[2].color};
+    QCOMPARE(colours, QStringList({"rgb", "gray", "rgb"}));
+    const QString prefix = m_dir->filePath(QStringLiteral("mixed"));
+    QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull());
+    for (int page = 0; page < 3; ++page) {
+        const QImage embedded = QImage(prefix + QStringLiteral("-%1.png").arg(page, 3, 10, QLatin1Char('0')));
+        QCOMPARE(embedded.convertToFormat(QImage::Format_RGB888), PageCompositor::composite(QImage(paths[page]), {box}, {}));
+    }
+    QVERIFY(!runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).isNull());
+    QCOMPARE(infoEntries(readAll(pdf)).size(), 5);
+    QCOMPARE(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), QByteArray());
+}
+
+void ExportServiceTest::libraryOriginalRefusesBrokenPngs_data()
+{
+    QTest::addColumn<bool>("truncated");
+    QTest::newRow("truncated PNG") << true;
+    QTest::newRow("bad CRC in the last IDAT") << false;
+}
+
+void ExportServiceTest::libraryOriginalRefusesBrokenPngs()
+{
+    QFETCH(bool, truncated);
+    QImage page(300, 200, QImage::Format_RGB32);
+    page.fill(QColor(30, 90, 160));
+    const QString good = m_dir->filePath(QStringLiteral("good.png"));
+    const QString broken = m_dir->filePath(QStringLiteral("broken.png"));
+    QVERIFY(page.save(good));
+    QVERIFY(writeBytes(broken, truncated ? truncatedPng(page) : badCrcPng(page)));
+    const QString out = m_dir->filePath(QStringLiteral("original.pdf"));
+    try {
+        LibraryService::_buildPdfFromImages({good, broken}, out, QDateTime::currentDateTimeUtc());
+        QFAIL("the build succeeded");
+    } catch (const LibraryException &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("Cannot add page image 2: The image could not be read")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("original.pdf*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+namespace {
+
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void ExportServiceTest::memoryDoesNotGrowWithThePageCount()
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    QSKIP("the memory high-water mark is measured in a release build without sanitizers");
+#endif
+    // A noisy 100-dpi scan: a few MB of pixels that compress poorly, as real scans do.
+    const QSize size(850, 1100);
+    QImage scan(size, QImage::Format_RGB32);
+    QRandomGenerator noise(11);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            scan.setPixel(x, y, qRgb(150 + int(noise.bounded(100)), 150 + int(noise.bounded(100)), 140));
+    const QString image = m_dir->filePath(QStringLiteral("scan.jpg"));
+    QVERIFY(scan.save(image, "JPEG", 92));
+    TempFolder temp(tempPath());
+    ExportService service(temp, m_clock, docsPath());
+    const auto exportPages = [&](int pages) {
+        const QString pdf = await(service.generateImagePdf(QStringList(pages, image), QStringLiteral("scan.pdf"),
+                                                           QList<int>(pages, 0), {}, {}, {}, false));
+        QFile::remove(pdf);
+    };
+    exportPages(20);
+    const qint64 afterShort = peakResidentKb();
+    exportPages(200);
+    const qint64 afterLong = peakResidentKb();
+    QVERIFY(afterShort > 0);
+    // A page in flight holds its decoded image and its composite: 7 bytes a pixel.
+    const qint64 pageKb = qint64(size.width()) * size.height() * 7 / 1024;
+    QVERIFY2(afterLong - afterShort < 3 * pageKb,
+             qPrintable(QStringLiteral("peak %1 kB after 20 pages, %2 kB after 200").arg(afterShort).arg(afterLong)));
 }
 
 void ExportServiceTest::buildsTheOutputName_data()

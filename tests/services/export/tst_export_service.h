@@ -17,6 +17,10 @@ private slots:
     void skipsEntriesWithoutAPathAndNamesTheFileByTheClock();
     void failsWholeAndLeavesNothingBehind_data();
     void failsWholeAndLeavesNothingBehind();
+    void embedsAMixedDocumentPageByPage();
+    void libraryOriginalRefusesBrokenPngs_data();
+    void libraryOriginalRefusesBrokenPngs();
+    void memoryDoesNotGrowWithThePageCount();
     void buildsTheOutputName_data();
     void buildsTheOutputName();
 

@@ -1,16 +1,24 @@
 #include "tst_image_pdf_writer.h"
 
+#include "broken_images.h"
 #include "file_bytes.h"
 #include "pdf_tools.h"
 
 #include "services/export/image_pdf_writer.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace quendral;
 using namespace quendral::test;
@@ -51,14 +59,70 @@ QByteArray withExifOrientation6(const QByteArray &jpeg)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
+// Grey noise with black-outs: R = G = B everywhere.
+QImage greyPage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator noise(3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = 180 + int(noise.bounded(76));
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    QPainter(&image).fillRect(10, 10, width / 2, 8, Qt::black);
+    return image;
+}
+
+QImage colourPage(int width, int height)
+{
+    QImage image = greyPage(width, height);
+    image.setPixel(width - 1, height - 1, qRgb(200, 201, 200)); // one pixel off grey is colour
+    return image;
+}
+
+QImage translucentPage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(0, 0, width / 2, height, QColor(0, 128, 0, 255));
+    return image;
+}
+
+QImage flattened(const QImage &image)
+{
+    QImage flat(image.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
+}
+
+QImage extractedImage(const QString &pdf, const QString &prefix, int index)
+{
+    if (runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull())
+        return {};
+    return QImage(prefix + QStringLiteral("-%1.png").arg(index, 3, 10, QLatin1Char('0')));
+}
+
 } // namespace
+
+void ImagePdfWriterTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *tool : {"pdfimages", "pdfinfo", "pdftotext", "pdffonts", "qpdf"})
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+}
 
 QString ImagePdfWriterTest::save(const QByteArray &pdf, const QString &name)
 {
+    return writeFile(name, pdf);
+}
+
+QString ImagePdfWriterTest::writeFile(const QString &name, const QByteArray &bytes)
+{
     const QString path = m_dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        qFatal("cannot write a PDF");
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a file");
     return path;
 }
 
@@ -66,12 +130,13 @@ void ImagePdfWriterTest::passesAJpegThroughByteForByte()
 {
     const QByteArray jpeg = encode(sample(300, 200), "jpeg");
     ImagePdfWriter writer;
-    writer.addImageFilePage(jpeg);
+    writer.addImageFilePage(writeFile(QStringLiteral("plain.jpg"), jpeg));
     const QString pdf = save(writer.save(), QStringLiteral("jpeg.pdf"));
 
     const QList<ListedImage> images = listImages(pdf);
     QCOMPARE(images.size(), 1);
     QCOMPARE(images[0].encoding, QStringLiteral("jpeg"));
+    QCOMPARE(QSize(images[0].width, images[0].height), QSize(300, 200));
     const QString prefix = m_dir.filePath(QStringLiteral("jpeg"));
     QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-j"), pdf, prefix}).isNull());
     QCOMPARE(readAll(prefix + QStringLiteral("-000.jpg")), jpeg);
@@ -87,7 +152,7 @@ void ImagePdfWriterTest::decodesAJpegWithAnExifOrientation()
         QCOMPARE(QImageReader(&buffer).transformation(), QImageIOHandler::TransformationRotate90);
     }
     ImagePdfWriter writer;
-    writer.addImageFilePage(turned);
+    writer.addImageFilePage(writeFile(QStringLiteral("turned.jpg"), turned));
     const QString pdf = save(writer.save(), QStringLiteral("exif.pdf"));
 
     // Embedded as pixels, upright: what every other reader of the image shows.
@@ -95,55 +160,166 @@ void ImagePdfWriterTest::decodesAJpegWithAnExifOrientation()
     QCOMPARE(images.size(), 1);
     QCOMPARE(images[0].encoding, QStringLiteral("image"));
     QCOMPARE(QSize(images[0].width, images[0].height), QSize(200, 300));
-    const QString prefix = m_dir.filePath(QStringLiteral("exif"));
-    QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull());
-    const QImage embedded(prefix + QStringLiteral("-000.png"));
+    const QImage embedded = extractedImage(pdf, m_dir.filePath(QStringLiteral("exif")), 0);
     // The blue corner block moved from the top left to the top right.
     QVERIFY(qBlue(embedded.pixel(195, 5)) > 120 && qRed(embedded.pixel(195, 5)) < 80);
     QCOMPARE(embedded.pixel(5, 5), qRgb(255, 255, 255));
 }
 
-void ImagePdfWriterTest::embedsAPngThroughLibharu()
+void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour_data()
 {
-    const QImage image = sample(120, 90);
-    ImagePdfWriter writer;
-    writer.addImageFilePage(encode(image, "png"));
-    writer.addImageFilePage(encode(image, "png"));
-    QCOMPARE(writer.pageCount(), 2);
-    const QString pdf = save(writer.save(), QStringLiteral("png.pdf"));
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QString>("colour");
 
-    const QList<ListedImage> images = listImages(pdf);
-    QCOMPARE(images.size(), 2);
-    QCOMPARE(images[0].color, QStringLiteral("rgb"));
-    const QString prefix = m_dir.filePath(QStringLiteral("png"));
-    QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull());
-    QCOMPARE(QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32), image);
+    QTest::newRow("grey with black-outs as DeviceGray") << greyPage(301, 157) << "gray";
+    QTest::newRow("one pixel off grey stays RGB") << colourPage(301, 157) << "rgb";
+    QTest::newRow("transparency flattened onto white") << translucentPage(64, 40) << "rgb";
+    QTest::newRow("plain white page as grey") << QImage(sample(40, 30)).copy(20, 20, 20, 10) << "gray";
 }
 
-void ImagePdfWriterTest::keepsTheInfoEntriesInTheOrderSet()
+void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour()
+{
+    QFETCH(QImage, image);
+    QFETCH(QString, colour);
+
+    ImagePdfWriter writer;
+    writer.addImagePage(image);
+    const QByteArray bytes = writer.save();
+    const QString pdf = save(bytes, QStringLiteral("pixels.pdf"));
+
+    const QList<ListedImage> images = listImages(pdf);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images[0].color, colour);
+    QCOMPARE(images[0].components, colour == QLatin1String("gray") ? 1 : 3);
+    QCOMPARE(images[0].bitsPerComponent, 8);
+    QVERIFY(bytes.contains("/Predictor 15"));
+    const QImage embedded = extractedImage(pdf, m_dir.filePath(QStringLiteral("pixels")), 0);
+    QCOMPARE(embedded.convertToFormat(QImage::Format_RGB888), flattened(image));
+}
+
+void ImagePdfWriterTest::writesOneCleanRevisionWithTheInfoInTheOrderSet()
 {
     // The library's originals: no title.
     ImagePdfWriter writer;
-    QVERIFY(writer.hasInfo());
+    QVERIFY(!writer.hasInfo());
+    writer.setInfoText("Producer", "set early, moved to the end");
     writer.setInfoText("Author", kPdfAuthor);
     writer.setInfoText("Creator", kPdfCreator);
     writer.setInfoText("Producer", kPdfProducer);
     writer.setInfoDate("CreationDate", QDateTime(QDate(2025, 3, 7), QTime(9, 15, 2), Qt::UTC));
-    writer.addImageFilePage(encode(sample(10, 10), "png"));
+    QVERIFY(writer.hasInfo());
+    writer.addImagePage(greyPage(30, 20));
+    writer.addImagePage(colourPage(20, 30));
     const QByteArray bytes = writer.save();
+    const QString pdf = save(bytes, QStringLiteral("info.pdf"));
 
     const QList<QPair<QString, QString>> expected{{"Author", "Sovanto AI"},
                                                   {"Creator", "Quendral AI by Sovanto AI"},
                                                   {"Producer", "Quendral AI"},
                                                   {"CreationDate", "D:20250307091502Z"}};
     QCOMPARE(infoEntries(bytes), expected);
-    QVERIFY(!bytes.contains("Haru"));
+    QVERIFY(!runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).isNull());
+    QCOMPARE(bytes.count("startxref"), 1);
+    QCOMPARE(bytes.count("%%EOF"), 1);
+    QVERIFY(!bytes.contains("/Metadata"));
+    QVERIFY(!bytes.contains("qpdf") && !bytes.contains("QPDF"));
+    QCOMPARE(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).trimmed(), QByteArray());
+    QCOMPARE(runTool(QStringLiteral("pdffonts"), {pdf}).trimmed().split('\n').size(), 2);
+    QCOMPARE(listImages(pdf).size(), 2);
+    QVERIFY_THROWS_EXCEPTION(PdfWriteException, writer.setInfoText("Title", "a (parenthesis"));
 }
 
-void ImagePdfWriterTest::refusesBytesThatAreNoImage()
+void ImagePdfWriterTest::writesPagesInOrderWhileMakingThemInParallel()
+{
+    // Later pages are quicker to make, so they finish first; the file keeps the given order.
+    constexpr int pages = 12;
+    ImagePdfWriter writer;
+    std::atomic_int running = 0;
+    std::atomic_int mostAtOnce = 0;
+    for (int page = 0; page < pages; ++page) {
+        writer.addPage([page, &running, &mostAtOnce] {
+            const int now = ++running;
+            int seen = mostAtOnce.load();
+            while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
+            }
+            QThread::msleep(ulong(5 * (pages - page)));
+            QImage image(10 + page, 10, QImage::Format_RGB32);
+            image.fill(qRgb(page * 20, 0, 0));
+            --running;
+            return PdfPageImage::fromPixels(image);
+        });
+    }
+    QList<int> written;
+    writer.setPageWritten([&written](int done) { written.append(done); });
+    const QString pdf = save(writer.save(), QStringLiteral("order.pdf"));
+
+    const QList<ListedImage> images = listImages(pdf);
+    QCOMPARE(images.size(), pages);
+    for (int page = 0; page < pages; ++page) {
+        QCOMPARE(images[page].page, page + 1);
+        QCOMPARE(images[page].width, 10 + page);
+    }
+    QCOMPARE(written, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    if (QThread::idealThreadCount() > 1)
+        QVERIFY(mostAtOnce.load() > 1);
+    QVERIFY(mostAtOnce.load() <= QThread::idealThreadCount());
+}
+
+void ImagePdfWriterTest::failsAtTheFirstFailingPageAndLeavesNoFile()
 {
     ImagePdfWriter writer;
-    QVERIFY_THROWS_EXCEPTION(PdfWriteException, writer.addImageFilePage(QByteArray("not an image at all")));
-    QVERIFY_THROWS_EXCEPTION(PdfWriteException, writer.addRgbPage(QByteArray(10, '\0'), 2, 2));
-    QCOMPARE(writer.pageCount(), 0);
+    for (int page = 1; page <= 40; ++page) {
+        writer.addPage([page] {
+            if (page == 3 || page == 5)
+                throw std::runtime_error(QStringLiteral("page %1 broke").arg(page).toStdString());
+            return PdfPageImage::fromPixels(greyPage(40, 40));
+        });
+    }
+    const QString out = m_dir.filePath(QStringLiteral("never.pdf"));
+    try {
+        writer.writeFile(out);
+        QFAIL("the write succeeded");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("page 3 broke"));
+    }
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("never.pdf*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // A cancelled write stops the same way.
+    auto cancelled = std::make_shared<std::atomic_bool>(true);
+    ImagePdfWriter stopped;
+    stopped.addImagePage(greyPage(4, 4));
+    stopped.setCancelFlag(cancelled);
+    QVERIFY_THROWS_EXCEPTION(PdfWriteException, stopped.writeFile(out));
+    QVERIFY(!QFileInfo::exists(out));
+}
+
+void ImagePdfWriterTest::refusesBrokenImageFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // a part of the message
+
+    const QImage image = colourPage(200, 120);
+    QTest::newRow("truncated PNG") << truncatedPng(image) << "could not be read";
+    QTest::newRow("bad CRC in the last IDAT") << badCrcPng(image) << "could not be read";
+    QTest::newRow("no image at all") << QByteArray("not an image at all") << "not a readable image";
+    QTest::newRow("GIF") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) << "not a PNG or JPEG";
+}
+
+void ImagePdfWriterTest::refusesBrokenImageFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    ImagePdfWriter writer;
+    writer.addImagePage(sample(20, 20));
+    writer.addImageFilePage(writeFile(QStringLiteral("broken.png"), bytes));
+    const QString out = m_dir.filePath(QStringLiteral("broken.pdf"));
+    try {
+        writer.writeFile(out);
+        QFAIL("the write succeeded");
+    } catch (const PdfWriteException &e) {
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    QVERIFY(!QFileInfo::exists(out));
 }

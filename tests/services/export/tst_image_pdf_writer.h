@@ -6,13 +6,19 @@
 class ImagePdfWriterTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void passesAJpegThroughByteForByte();
     void decodesAJpegWithAnExifOrientation();
-    void embedsAPngThroughLibharu();
-    void keepsTheInfoEntriesInTheOrderSet();
-    void refusesBytesThatAreNoImage();
+    void embedsPixelsLosslesslyInGreyOrColour_data();
+    void embedsPixelsLosslesslyInGreyOrColour();
+    void writesOneCleanRevisionWithTheInfoInTheOrderSet();
+    void writesPagesInOrderWhileMakingThemInParallel();
+    void failsAtTheFirstFailingPageAndLeavesNoFile();
+    void refusesBrokenImageFiles_data();
+    void refusesBrokenImageFiles();
 
 private:
     QString save(const QByteArray &pdf, const QString &name);
+    QString writeFile(const QString &name, const QByteArray &bytes);
     QTemporaryDir m_dir;
 };

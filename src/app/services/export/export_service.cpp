@@ -4,43 +4,23 @@
 #include "page_compositor.h"
 
 #include "services/ecma_regex.h"
+#include "services/page_image_reader.h"
 #include "services/log_categories.h"
 #include "services/worker_task.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
-#include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace quendral {
 
 namespace {
-
-// Deletes the export's raw files however the export ends.
-class RawFiles {
-public:
-    RawFiles() = default;
-    RawFiles(const RawFiles &) = delete;
-    RawFiles &operator=(const RawFiles &) = delete;
-    ~RawFiles() { removeAll(); }
-
-    void add(const QString &path) { m_paths.append(path); }
-    void removeAll()
-    {
-        for (const QString &path : std::as_const(m_paths))
-            QFile::remove(path);
-        m_paths.clear();
-    }
-
-private:
-    QStringList m_paths;
-};
 
 QString errorText(const std::exception &e)
 {
@@ -53,6 +33,31 @@ const QRegularExpression &lastExtension()
     return pattern;
 }
 
+// Carries calls from a worker to a context object of the caller's thread, until closed: the
+// context is never touched from the worker, only posted to while the relay is open.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(QObject *context) : m_context(context) {}
+
+    void post(std::function<void()> call)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed->load())
+            QMetaObject::invokeMethod(m_context, std::move(call), Qt::QueuedConnection);
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed->store(true);
+    }
+    std::shared_ptr<const std::atomic_bool> closed() const { return m_closed; }
+
+private:
+    QObject *m_context;
+    std::mutex m_mutex;
+    std::shared_ptr<std::atomic_bool> m_closed = std::make_shared<std::atomic_bool>(false);
+};
+
 } // namespace
 
 ExportService::ExportService(TempFolder &tempFolder, Clock &clock, QString documentsFolder)
@@ -60,29 +65,13 @@ ExportService::ExportService(TempFolder &tempFolder, Clock &clock, QString docum
 {
 }
 
-ExportService::PageSpec ExportService::_compositePageToTemp(const QString &imagePath, const QList<PageRect> &rects,
-                                                            const QList<double> &angles,
-                                                            const TempFolder &tempFolder, qint64 startMs,
-                                                            int position)
+QImage ExportService::_compositePage(const QString &imagePath, const QList<PageRect> &rects,
+                                     const QList<double> &angles)
 {
-    QByteArray rgb;
-    QSize size;
-    {
-        QImageReader reader(imagePath);
-        reader.setAutoTransform(true);
-        const QImage page = reader.read();
-        if (page.isNull())
-            throw ExportException(QStringLiteral("cannot read the page image: %1").arg(reader.errorString()));
-        const QImage composite = PageCompositor::composite(page, rects, angles);
-        size = composite.size();
-        const qsizetype rowBytes = qsizetype(size.width()) * 3;
-        rgb = QByteArray(rowBytes * size.height(), Qt::Uninitialized);
-        for (int y = 0; y < size.height(); ++y)
-            std::copy_n(composite.constScanLine(y), rowBytes, rgb.data() + y * rowBytes);
-    }
-    const QString rawPath =
-        tempFolder.writeFile(QStringLiteral("quendral_export_%1_p%2_").arg(startMs).arg(position), QStringLiteral(".raw"), rgb);
-    return PageSpec{rawPath, false, size.width(), size.height()};
+    PageImageRead read = readPageImage(imagePath);
+    if (!read.ok())
+        throw ExportException(read.error);
+    return PageCompositor::composite(std::move(read.image), rects, angles);
 }
 
 QString ExportService::_buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,
@@ -102,8 +91,7 @@ void ExportService::_fixProducer(ImagePdfWriter &writer)
         writer.setInfoText("Producer", kPdfProducer);
 }
 
-void ExportService::_buildPdfInWorker(const QList<PageSpec> &pages, const QString &outputPath,
-                                      const QDateTime &createdAt)
+ImagePdfWriter ExportService::_exportPdfWriter(const QDateTime &createdAt)
 {
     ImagePdfWriter writer;
     writer.setInfoText("Author", kPdfAuthor);
@@ -111,18 +99,7 @@ void ExportService::_buildPdfInWorker(const QList<PageSpec> &pages, const QStrin
     writer.setInfoText("Title", "Redacted document");
     _fixProducer(writer);
     writer.setInfoDate("CreationDate", createdAt);
-
-    for (const PageSpec &page : pages) {
-        QFile raw(page.rawPath);
-        if (!raw.open(QIODevice::ReadOnly))
-            throw ExportException(QStringLiteral("Cannot read a composited page: %1").arg(raw.errorString()));
-        writer.addRgbPage(raw.readAll(), page.width, page.height);
-    }
-    const QByteArray bytes = writer.save();
-
-    QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw ExportException(QStringLiteral("Cannot write the PDF file %1: %2").arg(outputPath, out.errorString()));
+    return writer;
 }
 
 QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QString fileName,
@@ -131,42 +108,20 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
                                                      QList<QList<PageRect>> rectsPerPage, bool unredactedCopy)
 {
     // Copies, so nothing here depends on this object after a suspension.
-    const TempFolder tempFolder = m_tempFolder;
     Clock *const clock = m_clock;
     QString documentsFolder = m_documentsFolder;
-
-    RawFiles rawFiles;
-    QList<PageSpec> pages;
-    QList<int> positions;
-    const qint64 startMs = clock->now().toMSecsSinceEpoch();
     const int total = int(imagePaths.size());
 
+    QList<int> positions;
     for (int position = 0; position < total; ++position) {
-        const QString imagePath = imagePaths.at(position);
-        if (imagePath.isEmpty())
-            continue;
-        const QList<PageRect> rects = rectsPerPage.value(position);
-        const QList<double> angles = anglesPerPage.value(position);
-        try {
-            auto job = [=] { return _compositePageToTemp(imagePath, rects, angles, tempFolder, startMs, position); };
-            const PageSpec page = co_await runInWorker(std::move(job));
-            rawFiles.add(page.rawPath);
-            pages.append(page);
+        if (!imagePaths.at(position).isEmpty())
             positions.append(position);
-        } catch (const std::exception &e) {
-            const QString message = QStringLiteral("Failed to prepare page %1: %2").arg(position + 1).arg(errorText(e));
-            qCWarning(lcExport).noquote() << "ExportService:" << message;
-            throw ExportException(message);
-        }
-        if (onProgress)
-            onProgress(position + 1, total);
-        // Lets the UI repaint the progress between pages.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
-
-    if (pages.isEmpty())
+    if (positions.isEmpty())
         throw ExportException(QStringLiteral("Nothing to export: no page has an image."));
 
+    // Every page with a path goes into the PDF or fails the export, so the check needs no
+    // page made first.
     for (const int position : std::as_const(positions)) {
         const int expected = expectedRectCounts.value(position);
         if (expected > 0 && rectsPerPage.value(position).isEmpty()) {
@@ -183,17 +138,42 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
     if (documentsFolder.isEmpty() || !QDir().mkpath(documentsFolder))
         throw ExportException(QStringLiteral("Cannot create the documents folder %1.").arg(documentsFolder));
     const QString outputPath = _buildOutputPath(documentsFolder, fileName, unredactedCopy, clock->now());
-    const QDateTime createdAt = clock->now().toUTC();
+
+    ImagePdfWriter writer = _exportPdfWriter(clock->now().toUTC());
+    for (const int position : std::as_const(positions)) {
+        writer.addPage([path = imagePaths.at(position), rects = rectsPerPage.value(position),
+                        angles = anglesPerPage.value(position), position] {
+            try {
+                return PdfPageImage::fromPixels(_compositePage(path, rects, angles));
+            } catch (const std::exception &e) {
+                const QString message =
+                    QStringLiteral("Failed to prepare page %1: %2").arg(position + 1).arg(errorText(e));
+                qCWarning(lcExport).noquote() << "ExportService:" << message;
+                throw ExportException(message);
+            }
+        });
+    }
+
+    // Progress comes from the writing thread and is shown on this one. Posted calls reach
+    // this frame before the worker's end resumes it; a dropped export closes the relay, and
+    // its worker stops at the next page.
+    QObject progressContext;
+    const auto relay = std::make_shared<ProgressRelay>(&progressContext);
+    const auto close = qScopeGuard([relay] { relay->close(); });
+    writer.setPageWritten([relay, onProgress, positions, total](int written) {
+        if (onProgress)
+            relay->post([onProgress, done = positions.at(written - 1) + 1, total] { onProgress(done, total); });
+    });
+    writer.setCancelFlag(relay->closed());
 
     try {
-        auto job = [pages, outputPath, createdAt] { _buildPdfInWorker(pages, outputPath, createdAt); };
+        auto job = [writer = std::move(writer), outputPath]() mutable { writer.writeFile(outputPath); };
         co_await runInWorker(std::move(job));
     } catch (const ExportException &) {
         throw;
     } catch (const std::exception &e) {
         throw ExportException(errorText(e));
     }
-    rawFiles.removeAll();
 
     qCDebug(lcExport).noquote() << QStringLiteral("ExportService: Redacted PDF saved → %1 (%2 bytes)")
                                        .arg(outputPath)

@@ -7,6 +7,7 @@
 #include "services/temp_folder.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,23 +22,19 @@ class ImagePdfWriter;
 // also writes the text of the CSV redaction log. Keeps nothing between calls.
 class ExportService {
 public:
-    // One composited page on its way to the PDF worker. The composite is opaque, so the raw
-    // file holds RGB and hasAlpha is false: a soft mask would add nothing.
-    struct PageSpec {
-        QString rawPath;
-        bool hasAlpha = false;
-        int width = 0;
-        int height = 0;
-    };
     using Progress = std::function<void(int done, int total)>;
 
-    // documentsFolder empty: the user's documents folder.
+    // documentsFolder empty: the user's documents folder. Pages are composited and compressed
+    // in memory, a bounded number at a time, so nothing of an export goes to the temporary
+    // folder; it is kept for the callers that name it.
     explicit ExportService(TempFolder &tempFolder = TempFolder::instance(), Clock &clock = Clock::system(),
                            QString documentsFolder = {});
 
     // One entry per exported page in the four lists; an empty image path skips its entry.
     // Returns the path of the written PDF. Throws ExportException; a failed page fails the
-    // whole export, and after any failure neither a PDF nor an intermediate file is left.
+    // whole export (the first failing page is named), and after any failure, or when the
+    // returned task is dropped, nothing is left under the final name. Pages are made in
+    // parallel and written as they are done; onProgress runs on the caller's thread.
     QCoro::Task<QString> generateImagePdf(QStringList imagePaths, QString fileName, QList<int> expectedRectCounts,
                                           Progress onProgress, QList<QList<double>> anglesPerPage,
                                           QList<QList<PageRect>> rectsPerPage, bool unredactedCopy = false);
@@ -46,12 +43,12 @@ public:
                                            const QList<RedactionLogPage> &pages);
 
     // The steps of an export and of the log, public so tests can reach them.
-    static PageSpec _compositePageToTemp(const QString &imagePath, const QList<PageRect> &rects,
-                                         const QList<double> &angles, const TempFolder &tempFolder, qint64 startMs,
-                                         int position);
+    // The page image read by the shared page image reader, with its black-outs burnt in (RGB888).
+    static QImage _compositePage(const QString &imagePath, const QList<PageRect> &rects, const QList<double> &angles);
     static QString _buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,
                                     const QDateTime &localNow);
-    static void _buildPdfInWorker(const QList<PageSpec> &pages, const QString &outputPath, const QDateTime &createdAt);
+    // The writer of the export's PDF with its information entries, before any page is added.
+    static ImagePdfWriter _exportPdfWriter(const QDateTime &createdAt);
     static void _fixProducer(ImagePdfWriter &writer);
 
     // A percentage of the log: clamped to 0..100 (not a number gives 100), one decimal, ties

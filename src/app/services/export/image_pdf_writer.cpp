@@ -1,116 +1,238 @@
 #include "image_pdf_writer.h"
 
 #include <QBuffer>
-#include <QImageReader>
-#include <QPainter>
+#include <QSaveFile>
 
-#include <hpdf.h>
-#include <hpdf_doc.h>
-#include <hpdf_objects.h>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace quendral {
 
-struct ImagePdfWriter::Impl {
-    HPDF_Doc doc = nullptr;
-};
-
 namespace {
 
-enum class ImageKind { jpeg, png, other };
+class DevicePipeline final : public Pipeline {
+public:
+    explicit DevicePipeline(QIODevice &device) : Pipeline("quendral pdf output", nullptr), m_device(device) {}
 
-ImageKind kindOf(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xD8"))
-        return ImageKind::jpeg;
-    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
-        return ImageKind::png;
-    return ImageKind::other;
-}
-
-// Walks the segments the way libharu's JPEG loader does and returns the component count of
-// the first frame header it accepts, or 0 where libharu would give up.
-int jpegComponentsForLibharu(const QByteArray &bytes)
-{
-    const auto byteAt = [&](qsizetype i) { return quint8(bytes.at(i)); };
-    qsizetype pos = 2;
-    while (pos + 4 <= bytes.size()) {
-        const quint16 tag = quint16(byteAt(pos) << 8 | byteAt(pos + 1));
-        const quint16 size = quint16(byteAt(pos + 2) << 8 | byteAt(pos + 3));
-        if (tag == 0xFFC0 || tag == 0xFFC1 || tag == 0xFFC2 || tag == 0xFFC9)
-            return pos + 9 < bytes.size() ? byteAt(pos + 9) : 0;
-        if ((tag & 0xFF00) != 0xFF00 || size < 2)
-            return 0;
-        pos += 2 + size;
+    void write(unsigned char const *data, size_t length) override
+    {
+        while (length > 0) {
+            const qint64 written = m_device.write(reinterpret_cast<const char *>(data), qint64(length));
+            if (written <= 0)
+                throw PdfWriteException(QStringLiteral("Cannot write the PDF: %1").arg(m_device.errorString()));
+            data += written;
+            length -= size_t(written);
+        }
     }
-    return 0;
+    void finish() override {}
+
+private:
+    QIODevice &m_device;
+};
+
+// qpdf writes the keys of a dictionary sorted; this puts the information entries back in
+// the order they were set. It only moves entries within the dictionary, which keeps every
+// length and so every offset of the file.
+class InfoOrderPipeline final : public Pipeline {
+public:
+    InfoOrderPipeline(Pipeline *next, QList<QByteArray> entries)
+        : Pipeline("quendral info order", next), m_entries(std::move(entries)), m_done(m_entries.isEmpty())
+    {
+    }
+
+    void write(unsigned char const *data, size_t length) override
+    {
+        if (m_done) {
+            getNext()->write(data, length);
+            return;
+        }
+        m_head.append(reinterpret_cast<const char *>(data), qsizetype(length));
+        reorder();
+        // The information dictionary is among the first objects written.
+        if (!m_done && m_head.size() > headLimit)
+            throw PdfWriteException(QStringLiteral("Cannot order the information entries of the PDF."));
+    }
+
+    void finish() override
+    {
+        if (!m_done)
+            throw PdfWriteException(QStringLiteral("Cannot order the information entries of the PDF."));
+        getNext()->finish();
+    }
+
+private:
+    static constexpr qsizetype headLimit = 1 << 16;
+
+    void reorder()
+    {
+        qsizetype start = m_head.size();
+        qsizetype end = 0;
+        qsizetype joined = qsizetype(m_entries.size()) - 1;
+        for (const QByteArray &entry : std::as_const(m_entries)) {
+            const qsizetype at = m_head.indexOf(entry);
+            if (at < 0)
+                return;
+            start = std::min(start, at);
+            end = std::max(end, at + entry.size());
+            joined += entry.size();
+        }
+        // The entries must stand together, one space apart, for the move to keep the length.
+        if (end - start != joined)
+            throw PdfWriteException(QStringLiteral("Cannot order the information entries of the PDF."));
+        m_head.replace(start, end - start, m_entries.join(' '));
+        m_done = true;
+        getNext()->write(reinterpret_cast<const unsigned char *>(m_head.constData()), size_t(m_head.size()));
+        m_head.clear();
+    }
+
+    QList<QByteArray> m_entries;
+    QByteArray m_head;
+    bool m_done;
+};
+
+QByteArray number(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
 }
 
-QImageIOHandler::Transformations orientationOf(const QByteArray &bytes)
+// The content of a page: its image scaled uniformly to the largest size that fits, centred.
+std::string placement(int width, int height)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.transformation();
+    const double scale = std::min(ImagePdfWriter::pageWidth / width, ImagePdfWriter::pageHeight / height);
+    const double drawnWidth = width * scale;
+    const double drawnHeight = height * scale;
+    const QByteArray content = "q " + number(drawnWidth) + " 0 0 " + number(drawnHeight) + ' '
+                               + number((ImagePdfWriter::pageWidth - drawnWidth) / 2) + ' '
+                               + number((ImagePdfWriter::pageHeight - drawnHeight) / 2) + " cm /Im0 Do Q\n";
+    return content.toStdString();
 }
 
-QImage decode(const QByteArray &bytes)
+void describe(QPDFObjectHandle image, const PdfPageImage &page)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw PdfWriteException(QStringLiteral("Cannot decode the page image: %1").arg(reader.errorString()));
-    return image;
+    QPDFObjectHandle dict = image.getDict();
+    const bool grey = page.colours == PdfPageImage::Colours::grey;
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(page.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(page.height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(grey ? "/DeviceGray" : "/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    if (page.encoding == PdfPageImage::Encoding::dct) {
+        dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+        return;
+    }
+    dict.replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+    QPDFObjectHandle parms = QPDFObjectHandle::newDictionary();
+    parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+    parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(grey ? 1 : 3));
+    parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(page.width));
+    dict.replaceKey("/DecodeParms", parms);
+}
+
+// What the stream data providers share while qpdf writes: the pages taken from the pipeline
+// and not yet written. qpdf writes a page's content stream and its image one after the
+// other and in page order, and asks for a stream's data just before it writes the stream's
+// dictionary, so the image's dictionary can still be filled in from the page made for it.
+class PageStreams {
+public:
+    PageStreams(PagePipeline &pipeline, ImagePdfWriter::PageWritten written)
+        : m_pipeline(pipeline), m_written(std::move(written))
+    {
+    }
+
+    std::vector<QPDFObjectHandle> images;
+
+    std::string content(int index) { return placement(page(index).width, page(index).height); }
+
+    void pipeImage(int index, Pipeline *out)
+    {
+        const PdfPageImage &made = page(index);
+        for (const QByteArray &piece : made.data)
+            out->write(reinterpret_cast<const unsigned char *>(piece.constData()), size_t(piece.size()));
+        out->finish();
+        // Earlier pages are written by now; this one stays should qpdf ask again.
+        m_taken.erase(m_taken.begin(), m_taken.lower_bound(index));
+        if (m_written)
+            m_written(index + 1);
+    }
+
+    std::exception_ptr error() const { return m_error; }
+
+private:
+    const PdfPageImage &page(int index)
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        try {
+            while (m_next <= index) {
+                PdfPageImage made = m_pipeline.take(m_next);
+                describe(images.at(std::size_t(m_next)), made);
+                m_taken.emplace(m_next, std::move(made));
+                ++m_next;
+            }
+            const auto found = m_taken.find(index);
+            if (found == m_taken.end())
+                throw PdfWriteException(QStringLiteral("Page %1 was asked for after it was written.").arg(index + 1));
+            return found->second;
+        } catch (...) {
+            m_error = std::current_exception();
+            throw;
+        }
+    }
+
+    PagePipeline &m_pipeline;
+    ImagePdfWriter::PageWritten m_written;
+    std::map<int, PdfPageImage> m_taken;
+    int m_next = 0;
+    std::exception_ptr m_error;
+};
+
+QPDFObjectHandle providedStream(QPDF &pdf, std::function<void(Pipeline *)> provider)
+{
+    QPDFObjectHandle stream = pdf.newStream();
+    stream.replaceStreamData(std::move(provider), QPDFObjectHandle(), QPDFObjectHandle());
+    // The data is final as given: qpdf neither decodes nor compresses it again, and asks once.
+    stream.setFilterOnWrite(false);
+    return stream;
+}
+
+// Page buffers are megabytes each and are made on many threads. glibc raises its mmap threshold
+// after such a buffer is freed and then serves the next ones from per-thread heaps, which keep
+// what they grew to, so the memory high-water mark creeps up with the number of pages. A fixed
+// threshold keeps every page buffer mapped on its own and handed back when freed.
+void returnPageBuffersAtOnce()
+{
+#ifdef __GLIBC__
+    static std::once_flag fixed;
+    std::call_once(fixed, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+#endif
 }
 
 } // namespace
 
-ImagePdfWriter::ImagePdfWriter() : d(std::make_unique<Impl>())
-{
-    // No error handler: libharu then reports through return values, and nothing unwinds
-    // through its C frames.
-    d->doc = HPDF_New(nullptr, nullptr);
-    if (!d->doc)
-        throw PdfWriteException(QStringLiteral("Cannot create a PDF document."));
-    if (HPDF_SetCompressionMode(d->doc, HPDF_COMP_ALL) != HPDF_OK)
-        fail(QStringLiteral("setting the compression"));
-}
-
-ImagePdfWriter::~ImagePdfWriter()
-{
-    if (d->doc)
-        HPDF_Free(d->doc);
-}
-
-void ImagePdfWriter::fail(const QString &what) const
-{
-    const HPDF_STATUS code = HPDF_GetError(d->doc);
-    throw PdfWriteException(
-        QStringLiteral("Cannot build the PDF while %1 (libharu error 0x%2).").arg(what).arg(code, 4, 16, QLatin1Char('0')));
-}
-
-bool ImagePdfWriter::hasInfo() const { return d->doc->info != nullptr; }
-
 void ImagePdfWriter::setInfoText(const char *key, const QByteArray &text)
 {
-    if (!hasInfo()) {
-        // libharu creates the dictionary on its first attribute; that entry is replaced below.
-        if (HPDF_SetInfoAttr(d->doc, HPDF_INFO_PRODUCER, "") != HPDF_OK)
-            fail(QStringLiteral("creating the information entries"));
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E || c == '(' || c == ')' || c == '\\')
+            throw PdfWriteException(QStringLiteral("The entry /%1 has a character it cannot hold.").arg(QLatin1String(key)));
     }
-    HPDF_Dict info = d->doc->info;
-    // Adding over an existing key would keep its old place; a missing key is no error here.
-    HPDF_Dict_RemoveElement(info, key);
-    HPDF_ResetError(d->doc);
-    HPDF_String value = HPDF_String_New(d->doc->mmgr, text.constData(), nullptr);
-    if (!value || HPDF_Dict_Add(info, key, value) != HPDF_OK)
-        fail(QStringLiteral("setting /%1").arg(QLatin1String(key)));
+    m_info.removeIf([key](const auto &entry) { return entry.first == key; });
+    m_info.append({QByteArray(key), text});
 }
 
 void ImagePdfWriter::setInfoDate(const char *key, const QDateTime &when)
@@ -118,92 +240,109 @@ void ImagePdfWriter::setInfoDate(const char *key, const QDateTime &when)
     setInfoText(key, "D:" + when.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z");
 }
 
-void ImagePdfWriter::placeOnNewPage(void *image, int width, int height)
+void ImagePdfWriter::addPage(PageMaker maker) { m_pages.append(std::move(maker)); }
+
+void ImagePdfWriter::addImagePage(const QImage &image)
 {
-    HPDF_Page page = HPDF_AddPage(d->doc);
-    if (!page || HPDF_Page_SetWidth(page, pageWidth) != HPDF_OK || HPDF_Page_SetHeight(page, pageHeight) != HPDF_OK)
-        fail(QStringLiteral("adding page %1").arg(m_pages + 1));
-    const double scale = std::min(pageWidth / width, pageHeight / height);
-    const double drawnWidth = width * scale;
-    const double drawnHeight = height * scale;
-    if (HPDF_Page_DrawImage(page, static_cast<HPDF_Image>(image), HPDF_REAL((pageWidth - drawnWidth) / 2),
-                            HPDF_REAL((pageHeight - drawnHeight) / 2), HPDF_REAL(drawnWidth),
-                            HPDF_REAL(drawnHeight)) != HPDF_OK)
-        fail(QStringLiteral("placing the image of page %1").arg(m_pages + 1));
-    ++m_pages;
+    addPage([image] { return PdfPageImage::fromPixels(image); });
 }
 
-void ImagePdfWriter::addRgbPage(const QByteArray &rgb, int width, int height)
+void ImagePdfWriter::addImageFilePage(const QString &path)
 {
-    if (width <= 0 || height <= 0 || rgb.size() != qsizetype(width) * height * 3)
-        throw PdfWriteException(QStringLiteral("The pixels of page %1 do not match its size.").arg(m_pages + 1));
-    HPDF_Image image = HPDF_LoadRawImageFromMem(d->doc, reinterpret_cast<const HPDF_BYTE *>(rgb.constData()),
-                                                HPDF_UINT(width), HPDF_UINT(height), HPDF_CS_DEVICE_RGB, 8);
-    if (!image)
-        fail(QStringLiteral("embedding the pixels of page %1").arg(m_pages + 1));
-    placeOnNewPage(image, width, height);
+    addPage([path] { return PdfPageImage::fromImageFile(path); });
 }
 
-void ImagePdfWriter::addImagePage(const QImage &source)
+void ImagePdfWriter::write(QIODevice &device)
 {
-    if (source.isNull())
-        throw PdfWriteException(QStringLiteral("The image of page %1 is empty.").arg(m_pages + 1));
-    QImage flat(source.size(), QImage::Format_RGB888);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, source);
-    }
-    const int rowBytes = flat.width() * 3;
-    QByteArray rgb(qsizetype(rowBytes) * flat.height(), Qt::Uninitialized);
-    for (int y = 0; y < flat.height(); ++y)
-        std::copy_n(flat.constScanLine(y), rowBytes, rgb.data() + qsizetype(y) * rowBytes);
-    addRgbPage(rgb, flat.width(), flat.height());
-}
+    returnPageBuffersAtOnce();
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.emptyPDF();
 
-void ImagePdfWriter::addImageFilePage(const QByteArray &bytes)
-{
-    const ImageKind kind = kindOf(bytes);
-    const bool upright = orientationOf(bytes) == QImageIOHandler::TransformationNone;
-    if (kind == ImageKind::jpeg && upright) {
-        const int components = jpegComponentsForLibharu(bytes);
-        if (components == 1 || components == 3) {
-            HPDF_Image image = HPDF_LoadJpegImageFromMem(
-                d->doc, reinterpret_cast<const HPDF_BYTE *>(bytes.constData()), HPDF_UINT(bytes.size()));
-            if (!image)
-                fail(QStringLiteral("embedding the JPEG of page %1").arg(m_pages + 1));
-            placeOnNewPage(image, int(HPDF_Image_GetWidth(image)), int(HPDF_Image_GetHeight(image)));
-            return;
+    QList<QByteArray> entries;
+    if (!m_info.isEmpty()) {
+        QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+        for (const auto &[key, value] : std::as_const(m_info)) {
+            info.replaceKey("/" + key.toStdString(), QPDFObjectHandle::newString(value.toStdString()));
+            entries.append('/' + key + " (" + value + ')');
         }
+        pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
     }
-    if (kind == ImageKind::png && upright) {
-        HPDF_Image image = HPDF_LoadPngImageFromMem(d->doc, reinterpret_cast<const HPDF_BYTE *>(bytes.constData()),
-                                                    HPDF_UINT(bytes.size()));
-        if (!image)
-            fail(QStringLiteral("embedding the PNG of page %1").arg(m_pages + 1));
-        placeOnNewPage(image, int(HPDF_Image_GetWidth(image)), int(HPDF_Image_GetHeight(image)));
-        return;
+
+    PagePipeline pipeline(m_pages, m_cancelled);
+    PageStreams streams(pipeline, m_pageWritten);
+    QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    for (int index = 0; index < m_pages.size(); ++index) {
+        QPDFObjectHandle image = providedStream(pdf, [&streams, index](Pipeline *out) { streams.pipeImage(index, out); });
+        image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        streams.images.push_back(image);
+        QPDFObjectHandle content = providedStream(pdf, [&streams, index](Pipeline *out) {
+            const std::string text = streams.content(index);
+            out->write(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+            out->finish();
+        });
+
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im0", image);
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/Parent", pages);
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, pageWidth, pageHeight)));
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", content);
+        kids.appendItem(pdf.makeIndirectObject(page));
     }
-    addImagePage(decode(bytes));
+    pages.replaceKey("/Kids", kids);
+    pages.replaceKey("/Count", QPDFObjectHandle::newInteger(m_pages.size()));
+
+    DevicePipeline sink(device);
+    InfoOrderPipeline ordered(&sink, entries);
+    try {
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&ordered);
+        writer.setObjectStreamMode(qpdf_o_disable);
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.write();
+    } catch (...) {
+        // A page's own failure goes out as it was thrown, not as qpdf's wrapping of it.
+        if (streams.error())
+            std::rethrow_exception(streams.error());
+        throw;
+    }
+}
+
+void ImagePdfWriter::writeFile(const QString &path, QFileDevice::Permissions permissions)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw PdfWriteException(QStringLiteral("Cannot write the PDF file %1: %2").arg(path, out.errorString()));
+    if (permissions && !out.setPermissions(permissions)) {
+        out.cancelWriting();
+        throw PdfWriteException(QStringLiteral("Cannot make the PDF file %1 private: %2").arg(path, out.errorString()));
+    }
+    try {
+        write(out);
+    } catch (...) {
+        out.cancelWriting();
+        throw;
+    }
+    // A full disk can leave a short file that commit() still reports as written.
+    if (out.error() != QFileDevice::NoError || !out.commit())
+        throw PdfWriteException(QStringLiteral("Cannot write the PDF file %1: %2").arg(path, out.errorString()));
 }
 
 QByteArray ImagePdfWriter::save()
 {
-    if (HPDF_SaveToStream(d->doc) != HPDF_OK)
-        fail(QStringLiteral("saving"));
-    QByteArray out;
-    out.reserve(qsizetype(HPDF_GetStreamSize(d->doc)));
-    HPDF_BYTE chunk[64 * 1024];
-    for (;;) {
-        HPDF_UINT32 length = sizeof chunk;
-        const HPDF_STATUS status = HPDF_ReadFromStream(d->doc, chunk, &length);
-        out.append(reinterpret_cast<const char *>(chunk), qsizetype(length));
-        if (status == HPDF_STREAM_EOF)
-            break;
-        if (status != HPDF_OK)
-            fail(QStringLiteral("saving"));
-    }
-    return out;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return bytes;
 }
 
 } // namespace quendral

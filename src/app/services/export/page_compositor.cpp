@@ -89,7 +89,7 @@ void PageCompositor::burnIn(QImage &image, const PageRect &rect, double angle)
     }
 }
 
-QImage PageCompositor::composite(const QImage &page, const QList<PageRect> &rects, const QList<double> &angles)
+QImage PageCompositor::composite(QImage page, const QList<PageRect> &rects, const QList<double> &angles)
 {
     for (qsizetype i = 0; i < rects.size(); ++i) {
         const PageRect &r = rects[i];
@@ -99,16 +99,25 @@ QImage PageCompositor::composite(const QImage &page, const QList<PageRect> &rect
             throw ExportException(QStringLiteral("black-out %1 has no valid position.").arg(i + 1));
     }
 
-    QImage canvas(page.size(), QImage::Format_RGB888);
-    if (canvas.isNull())
-        throw ExportException(QStringLiteral("not enough memory for a page of %1x%2 pixels.")
-                                  .arg(page.width())
-                                  .arg(page.height()));
-    canvas.fill(Qt::white);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(0, 0, page);
+    const QSize size = page.size();
+    QImage canvas;
+    if (!page.hasAlphaChannel()) {
+        // An opaque page is its own canvas: one page of pixels in memory, not two.
+        page.convertTo(QImage::Format_RGB888);
+        canvas = std::move(page);
+    } else {
+        canvas = QImage(size, QImage::Format_RGB888);
+        if (!canvas.isNull()) {
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            painter.drawImage(0, 0, page);
+        }
+        page = QImage();
     }
+    if (canvas.isNull() || canvas.size() != size)
+        throw ExportException(QStringLiteral("not enough memory for a page of %1x%2 pixels.")
+                                  .arg(size.width())
+                                  .arg(size.height()));
     for (qsizetype i = 0; i < rects.size(); ++i)
         burnIn(canvas, rects[i], i < angles.size() ? angles[i] : 0.0);
     return canvas;

@@ -18,7 +18,8 @@ public:
     // The page drawn on opaque white, as RGB888, with the black-outs burnt in; angles in
     // radians, a positive angle turning clockwise on the image, missing angles counting as 0.
     // Throws ExportException for a black-out whose position or angle is not a finite number.
-    static QImage composite(const QImage &page, const QList<PageRect> &rects, const QList<double> &angles);
+    // Taking the page by value lets an opaque page that is not shared become the result.
+    static QImage composite(QImage page, const QList<PageRect> &rects, const QList<double> &angles);
 
     // Blackens one black-out on an RGB888 image.
     static void burnIn(QImage &image, const PageRect &rect, double angle);

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSet>
 
@@ -61,21 +60,6 @@ QCoro::Task<int> pageCountOf(QString path)
     } catch (const std::exception &) {
     }
     co_return 1;
-}
-
-// What the page images may be; libharu takes both as they are.
-bool isJpegOrPng(const QByteArray &bytes)
-{
-    return bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n");
-}
-
-bool headerReadable(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
 }
 
 } // namespace
@@ -366,23 +350,27 @@ void LibraryService::_buildPdfFromImages(const QStringList &imagePaths, const QS
     ImagePdfWriter writer;
     writer.setInfoText("Author", kPdfAuthor);
     writer.setInfoText("Creator", kPdfCreator);
-    // Last among the text entries, so libharu's own producer is gone.
     writer.setInfoText("Producer", kPdfProducer);
     writer.setInfoDate("CreationDate", createdAt);
-    int page = 0;
-    for (const QString &path : imagePaths) {
-        ++page;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw LibraryException(QStringLiteral("Cannot read page image %1: %2").arg(page).arg(file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw LibraryException(QStringLiteral("Cannot read page image %1: %2").arg(page).arg(file.errorString()));
-        if (!isJpegOrPng(bytes) || !headerReadable(bytes))
-            throw LibraryException(QStringLiteral("Page image %1 is not a readable JPEG or PNG file.").arg(page));
-        writer.addImageFilePage(bytes);
+    for (int index = 0; index < imagePaths.size(); ++index) {
+        // Each image is decoded by the shared page image reader before anything of it is
+        // embedded, so a broken or oversized file fails the build with its reason.
+        writer.addPage([path = imagePaths.at(index), page = index + 1] {
+            try {
+                return PdfPageImage::fromImageFile(path);
+            } catch (const std::exception &e) {
+                throw LibraryException(
+                    QStringLiteral("Cannot add page image %1: %2").arg(page).arg(QString::fromStdString(e.what())));
+            }
+        });
     }
-    libraryfiles::writeReplacing(outputPath, writer.save());
+    try {
+        writer.writeFile(outputPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const LibraryException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw LibraryException(QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace quendral

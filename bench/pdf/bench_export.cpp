@@ -1,0 +1,177 @@
+// Export cost per page: wall time, output bytes and the memory high-water mark.
+//   build/bench/pdf/bench_export [--benchmark_filter=...]
+// scanned: 300-dpi noisy photo pages (JPEG, about 4 MB each) with 20 black-outs; "vs_png" is
+// the output bytes per page over the composited page saved as PNG by ImageMagick (convert
+// page.ppm page.png), the aim at most 1.0. text: 300-dpi grey text pages; "vs_rgb_flate" is the
+// output per page over the same page as 8-bit RGB Flate without predictor (the former form),
+// the aim at most 0.4. The aim for time is at most 0.25 s a page on 8 cores. peak_rss_MB is
+// the process's high-water mark after the run: the runs go from short to long, so a flat
+// figure over 10, 50 and 500 pages shows that memory does not grow with the length.
+#include "services/export/export_service.h"
+#include "services/export/page_compositor.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace quendral;
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+
+struct Input {
+    QString image;
+    QList<PageRect> boxes;
+    double pngBytes = 0;     // the composite saved as PNG by ImageMagick
+    double rgbFlateBytes = 0; // the composite as RGB Flate without predictor
+};
+
+// A photo-like page: smooth colour gradients with strong sensor noise.
+QImage noisyPhoto()
+{
+    QImage page(2550, 3300, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < page.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const int n = int(noise.bounded(48)) - 24;
+            row[x] = qRgb(std::clamp(120 + x / 30 + n, 0, 255), std::clamp(90 + y / 25 + n, 0, 255),
+                          std::clamp(160 - x / 40 + n / 2, 0, 255));
+        }
+    }
+    return page;
+}
+
+QImage textPage()
+{
+    QImage page(2550, 3300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(42);
+    painter.setFont(font);
+    for (int line = 0; line < 55; ++line)
+        painter.drawText(220, 260 + line * 52,
+                         QStringLiteral("Line %1: Jane Example, 123-45-6789, 1 Main Street, Springfield").arg(line));
+    return page;
+}
+
+QList<PageRect> blackOuts()
+{
+    QList<PageRect> boxes;
+    for (int i = 0; i < 20; ++i)
+        boxes.append(PageRect{200.0 + i * 37, 300.0 + i * 140, 700.0 + i * 37, 350.0 + i * 140});
+    return boxes;
+}
+
+double imageMagickPngBytes(const QImage &composite)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
+        return 0;
+    const QString ppm = g_dir->filePath(QStringLiteral("page.ppm"));
+    const QString png = g_dir->filePath(QStringLiteral("page.png"));
+    composite.save(ppm, "PPM");
+    QProcess::execute(QStringLiteral("convert"), {ppm, png});
+    const double bytes = double(QFileInfo(png).size());
+    QFile::remove(ppm);
+    QFile::remove(png);
+    return bytes;
+}
+
+Input makeInput(const QImage &page, const char *format, int quality)
+{
+    Input input;
+    input.image = g_dir->filePath(QStringLiteral("input.") + QLatin1String(format));
+    QImageWriter writer(input.image, format);
+    writer.setQuality(quality);
+    writer.write(page);
+    input.boxes = blackOuts();
+    const QImage composite = PageCompositor::composite(QImage(input.image), input.boxes, {});
+    input.pngBytes = imageMagickPngBytes(composite);
+    const QByteArray rgb(reinterpret_cast<const char *>(composite.constBits()), composite.sizeInBytes());
+    input.rgbFlateBytes = double(qCompress(rgb, 6).size());
+    return input;
+}
+
+const Input &scanned()
+{
+    static const Input input = makeInput(noisyPhoto(), "jpeg", 90);
+    return input;
+}
+
+const Input &text()
+{
+    static const Input input = makeInput(textPage(), "png", -1);
+    return input;
+}
+
+long peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+void exportPages(benchmark::State &state, const Input &input)
+{
+    const int pages = int(state.range(0));
+    TempFolder temp(g_dir->filePath(QStringLiteral("tmp")));
+    ExportService service(temp, Clock::system(), g_dir->filePath(QStringLiteral("docs")));
+    qint64 outputBytes = 0;
+    for (auto _ : state) {
+        const QString pdf = QCoro::waitFor(service.generateImagePdf(
+            QStringList(pages, input.image), QStringLiteral("bench.pdf"), QList<int>(pages, 20), {}, {},
+            QList<QList<PageRect>>(pages, input.boxes), false));
+        outputBytes = QFileInfo(pdf).size();
+        QFile::remove(pdf);
+    }
+    const double perPage = double(outputBytes) / pages;
+    state.counters["s_per_page"] =
+        benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_page"] = perPage;
+    state.counters["input_bytes"] = double(QFileInfo(input.image).size());
+    if (input.pngBytes > 0)
+        state.counters["vs_png"] = perPage / input.pngBytes;
+    state.counters["vs_rgb_flate"] = perPage / input.rgbFlateBytes;
+    state.counters["peak_rss_MB"] = double(peakRssMb());
+}
+
+void scannedPages(benchmark::State &state) { exportPages(state, scanned()); }
+void textPages(benchmark::State &state) { exportPages(state, text()); }
+
+BENCHMARK(textPages)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(scannedPages)->Arg(10)->Arg(50)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "quendral.*.debug=false");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
