@@ -71,6 +71,23 @@ void addTextLines(HPDF_Doc pdf, HPDF_Page page, int lines)
     HPDF_Page_EndText(page);
 }
 
+// The document's bytes; the document is freed.
+QByteArray savedPdf(HPDF_Doc pdf)
+{
+    HPDF_SaveToStream(pdf);
+    QByteArray out;
+    for (;;) {
+        HPDF_BYTE chunk[65536];
+        HPDF_UINT32 length = sizeof chunk;
+        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
+        out.append(reinterpret_cast<const char *>(chunk), length);
+        if (status != HPDF_OK)
+            break;
+    }
+    HPDF_Free(pdf);
+    return out;
+}
+
 // Two text pages, a mixed page (text and a photo) and a full-page scan.
 QByteArray benchPdf()
 {
@@ -91,18 +108,7 @@ QByteArray benchPdf()
         if (i == 3)
             HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
     }
-    HPDF_SaveToStream(pdf);
-    QByteArray out;
-    for (;;) {
-        HPDF_BYTE chunk[65536];
-        HPDF_UINT32 length = sizeof chunk;
-        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
-        out.append(reinterpret_cast<const char *>(chunk), length);
-        if (status != HPDF_OK)
-            break;
-    }
-    HPDF_Free(pdf);
-    return out;
+    return savedPdf(pdf);
 }
 
 constexpr int kDocumentPages = 10;
@@ -126,18 +132,7 @@ QByteArray documentPdf(bool scanned)
             addTextLines(pdf, page, 55);
         }
     }
-    HPDF_SaveToStream(pdf);
-    QByteArray out;
-    for (;;) {
-        HPDF_BYTE chunk[65536];
-        HPDF_UINT32 length = sizeof chunk;
-        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
-        out.append(reinterpret_cast<const char *>(chunk), length);
-        if (status != HPDF_OK)
-            break;
-    }
-    HPDF_Free(pdf);
-    return out;
+    return savedPdf(pdf);
 }
 
 QString writeDocument(const QString &name, const QByteArray &bytes)

@@ -9,20 +9,12 @@
 //
 // Not a Google Benchmark: one run is a minute or more, and the figures wanted are whole runs.
 
-#include "channel/binary_messenger.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
-#include "host/linux/tesseract_ocr_channel.h"
-#include "services/ai/ai_service.h"
 #include "services/clock.h"
 #include "services/export/export_service.h"
-#include "services/library/library_service.h"
-#include "services/ocr/ocr_service.h"
-#include "services/pdf/pdf_service.h"
-#include "services/pending_file_path.h"
-#include "services/temp_folder.h"
 #include "workspace/workspace_controller.h"
-#include "workspace/workspace_ports.h"
+#include "workspace_rig.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -130,11 +122,6 @@ double baselineSeconds(const QString &pdf, const QString &work, int cores)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-struct PickOne : FileDialogs {
-    QString path;
-    QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
-};
-
 void fail(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);
@@ -156,28 +143,9 @@ int main(int argc, char **argv)
     const QString pdfPath = dir.filePath(QStringLiteral("scanned.pdf"));
     writeScannedPdf(pdfPath, pages);
 
-    TempFolder temp(dir.filePath(QStringLiteral("tmp")));
-    PdfService pdf(temp);
-    auto [host, appEnd] = BinaryMessenger::createPair();
-    RegisterOcrChannel(host);
-    auto ocr = std::make_shared<OcrService>(appEnd);
-    WorkspaceServices services;
-    services.openPdf = [&pdf](QString path) { return pdf.openDocument(path); };
-    services.renderPage = [&pdf](std::shared_ptr<PdfDocument> document, int n) {
-        return pdf.renderPageToImage(document, n);
-    };
-    services.extractText = [ocr](QString path) { return ocr->extractText(path); };
-    PickOne dialogs;
-    dialogs.path = pdfPath;
-    WorkspacePorts ports;
-    ports.fileDialogs = &dialogs;
-    LibraryService library(dir.filePath(QStringLiteral("library")));
-    QCoro::waitFor(library.init());
-    AiService ai;
-    PendingFilePath pending;
-    WorkspaceController controller(services, ports, library, ai, pending, temp);
-    controller.start();
-    ExportService exporter(temp, Clock::system(), dir.filePath(QStringLiteral("documents")));
+    bench::WorkspaceRig rig(dir.path(), pdfPath);
+    WorkspaceController &controller = *rig.controller;
+    ExportService exporter(rig.temp, Clock::system(), dir.filePath(QStringLiteral("documents")));
 
     QElapsedTimer step;
     step.start();
