@@ -6,9 +6,17 @@
 // Not a Google Benchmark: one scan is many seconds long, and the figure wanted is the ratio of
 // two whole runs.
 
+#include "channel/binary_messenger.h"
 #include "host/linux/omp_thread_limit.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "services/ai/ai_service.h"
+#include "services/library/library_service.h"
 #include "services/ocr/ocr_service.h"
-#include "workspace_rig.h"
+#include "services/pdf/pdf_service.h"
+#include "services/pending_file_path.h"
+#include "services/temp_folder.h"
+#include "workspace/workspace_controller.h"
+#include "workspace/workspace_ports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,6 +61,11 @@ void writeDocument(const QString &path, int pages)
     }
 }
 
+struct PickOne : FileDialogs {
+    QString path;
+    QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,9 +81,27 @@ int main(int argc, char **argv)
     const QString pdfPath = dir.filePath(QStringLiteral("document.pdf"));
     writeDocument(pdfPath, pages);
 
-    bench::WorkspaceRig rig(dir.path(), pdfPath);
-    WorkspaceController &controller = *rig.controller;
-    const std::shared_ptr<OcrService> ocr = rig.ocr;
+    TempFolder temp(dir.filePath(QStringLiteral("tmp")));
+    PdfService pdf(temp);
+    auto [host, appEnd] = BinaryMessenger::createPair();
+    RegisterOcrChannel(host);
+    auto ocr = std::make_shared<OcrService>(appEnd);
+    WorkspaceServices services;
+    services.openPdf = [&pdf](QString path) { return pdf.openDocument(path); };
+    services.renderPage = [&pdf](std::shared_ptr<PdfDocument> document, int n) {
+        return pdf.renderPageToImage(document, n);
+    };
+    services.extractText = [ocr](QString path) { return ocr->extractText(path); };
+    PickOne dialogs;
+    dialogs.path = pdfPath;
+    WorkspacePorts ports;
+    ports.fileDialogs = &dialogs;
+    LibraryService library(dir.filePath(QStringLiteral("library")));
+    QCoro::waitFor(library.init());
+    AiService ai;
+    PendingFilePath pending;
+    WorkspaceController controller(services, ports, library, ai, pending, temp);
+    controller.start();
 
     QCoro::waitFor(controller._pickDocument());
     if (controller.imagePaths().size() != pages) {
