@@ -3,7 +3,9 @@
 // zero-length yields.
 //   build/bench/detection/bench_name_pass
 // Counters: each phase's time as the pass logs it, and "longest_stretch_ms", the longest run
-// on the UI thread between two yields; above 100 ms the screen visibly stalls.
+// on the UI thread between two yields (from the call to the first yield, and from the last
+// yield to the end, included); above 100 ms the screen visibly stalls, and the goal is at
+// most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
 #include "detection/copilot_bridge.h"
 #include "services/clock.h"

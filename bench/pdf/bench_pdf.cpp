@@ -1,8 +1,10 @@
 // Page rendering against pdftoppm, and export cost per page.
 //   build/bench/pdf/bench_pdf [--benchmark_filter=...]
-// Render: "ratio" is our seconds per page over pdftoppm's (-r 300 -jpeg -jpegopt quality=100)
-// on the same page; the aim is at most 1.1. Export: seconds, output bytes and peak memory per
-// Letter page with 20 black-outs.
+// Render: whole documents on both sides, a text PDF and a scanned one. Ours is the open and
+// the render of every page, one after another, through PdfService; theirs is one
+// `pdftoppm -r 300 -jpeg -jpegopt quality=100` process for the whole document, start-up
+// included. "ratio" is ours over theirs; the aim is at most 1.1. Export: seconds, output
+// bytes and peak memory per Letter page with 20 black-outs.
 #include "services/export/export_service.h"
 #include "services/pdf/pdf_service.h"
 
@@ -69,6 +71,23 @@ void addTextLines(HPDF_Doc pdf, HPDF_Page page, int lines)
     HPDF_Page_EndText(page);
 }
 
+// The document's bytes; the document is freed.
+QByteArray savedPdf(HPDF_Doc pdf)
+{
+    HPDF_SaveToStream(pdf);
+    QByteArray out;
+    for (;;) {
+        HPDF_BYTE chunk[65536];
+        HPDF_UINT32 length = sizeof chunk;
+        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
+        out.append(reinterpret_cast<const char *>(chunk), length);
+        if (status != HPDF_OK)
+            break;
+    }
+    HPDF_Free(pdf);
+    return out;
+}
+
 // Two text pages, a mixed page (text and a photo) and a full-page scan.
 QByteArray benchPdf()
 {
@@ -89,30 +108,57 @@ QByteArray benchPdf()
         if (i == 3)
             HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
     }
-    HPDF_SaveToStream(pdf);
-    QByteArray out;
-    for (;;) {
-        HPDF_BYTE chunk[65536];
-        HPDF_UINT32 length = sizeof chunk;
-        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
-        out.append(reinterpret_cast<const char *>(chunk), length);
-        if (status != HPDF_OK)
-            break;
-    }
-    HPDF_Free(pdf);
-    return out;
+    return savedPdf(pdf);
 }
 
-double pdftoppmSeconds(int page)
+constexpr int kDocumentPages = 10;
+
+// Letter pages of text, or of a full-page scan each (its own image object on every page, so
+// nothing decoded for one page serves the next).
+QByteArray documentPdf(bool scanned)
 {
+    const QByteArray scan = scanned ? scannedPageJpeg() : QByteArray();
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    for (int i = 0; i < kDocumentPages; ++i) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, 612);
+        HPDF_Page_SetHeight(page, 792);
+        if (scanned) {
+            HPDF_Image image = HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(scan.constData()),
+                                                         HPDF_UINT(scan.size()));
+            HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
+        } else {
+            addTextLines(pdf, page, 55);
+        }
+    }
+    return savedPdf(pdf);
+}
+
+QString writeDocument(const QString &name, const QByteArray &bytes)
+{
+    const QString path = g_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// One pdftoppm process for the whole document, its JPEG files removed afterwards.
+double pdftoppmDocumentSeconds(const QString &pdf)
+{
+    QTemporaryDir out(g_dir->filePath(QStringLiteral("ppm-XXXXXX")));
     QElapsedTimer timer;
     timer.start();
     QProcess process;
-    const QString n = QString::number(page);
-    process.start(QStringLiteral("pdftoppm"), {"-r", "300", "-jpeg", "-jpegopt", "quality=100", "-f", n, "-l", n, g_pdf,
-                                               g_dir->filePath(QStringLiteral("ppm"))});
-    process.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
+    process.start(QStringLiteral("pdftoppm"),
+                  {"-r", "300", "-jpeg", "-jpegopt", "quality=100", pdf, out.filePath(QStringLiteral("page"))});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        qFatal("pdftoppm failed: %s", process.readAllStandardError().constData());
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (QDir(out.path()).entryList(QDir::Files).size() != kDocumentPages)
+        qFatal("pdftoppm wrote the wrong number of pages");
+    return seconds;
 }
 
 long peakRssMb()
@@ -122,28 +168,37 @@ long peakRssMb()
     return usage.ru_maxrss / 1024;
 }
 
-void renderPage(benchmark::State &state)
+void renderDocument(benchmark::State &state)
 {
-    const int page = int(state.range(0));
+    const bool scanned = state.range(0) != 0;
+    const QString pdf = writeDocument(scanned ? QStringLiteral("scanned.pdf") : QStringLiteral("text.pdf"),
+                                      documentPdf(scanned));
     TempFolder temp(g_dir->filePath(QStringLiteral("tmp")));
     PdfService service(temp);
-    const auto document = QCoro::waitFor(service.openDocument(g_pdf));
     double ours = 0;
     double theirs = 0;
     for (auto _ : state) {
+        QStringList images;
         QElapsedTimer timer;
         timer.start();
-        const QString image = QCoro::waitFor(service.renderPageToImage(document, page));
+        const auto document = QCoro::waitFor(service.openDocument(pdf));
+        for (int page = 1; page <= document->pageCount(); ++page)
+            images.append(QCoro::waitFor(service.renderPageToImage(document, page)));
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         ours += seconds;
-        theirs += pdftoppmSeconds(page);
-        QFile::remove(image);
+        for (const QString &image : std::as_const(images))
+            QFile::remove(image);
+        if (images.size() != kDocumentPages)
+            state.SkipWithError("the document did not render every page");
+        theirs += pdftoppmDocumentSeconds(pdf);
     }
+    state.SetLabel(scanned ? "scanned" : "text");
+    state.counters["pages"] = kDocumentPages;
     state.counters["pdftoppm_s"] = benchmark::Counter(theirs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
-BENCHMARK(renderPage)->DenseRange(1, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(renderDocument)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void exportPages(benchmark::State &state)
 {

@@ -353,6 +353,45 @@ void NamePassTest::incidentReport()
     QCOMPARE(doc.covered(1), QStringLiteral("Mark Drummond Peter Kowalczyk. Kowalczyk"));
 }
 
+void NamePassTest::incidentReportInSlices_data()
+{
+    incidentReport_data();
+}
+
+// The same report with the pass yielding between every two pieces of its work: the same black-outs,
+// and the same collision.
+void NamePassTest::incidentReportInSlices()
+{
+    QFETCH(bool, withModel);
+    QFETCH(bool, mounted);
+    NameDoc doc(incidentPages(), mounted);
+    doc.bridge.ready = withModel;
+    if (withModel)
+        doc.bridge.script = incidentModel();
+    intent_test::HeldDelay held;
+    doc.bridge.setDelay(&held);
+    doc.bridge.setNamePassSlice(std::chrono::milliseconds(0));
+
+    intent_test::Started run = intent_test::start(
+        doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::name, entity_type::name)));
+    int yields = 0;
+    while (held.releaseOne())
+        ++yields;
+    QVERIFY(run.result->has_value());
+    QVERIFY2((*run.result)->message.startsWith(QStringLiteral("Redacted 12 ")), qPrintable((*run.result)->message));
+    // Without slices the pass waits six times at the most on three pages.
+    QVERIFY2(yields > 30, qPrintable(QString::number(yields)));
+    for (int p = 0; p < 3; ++p) {
+        QCOMPARE(doc.covered(p), incidentCovered().at(p));
+        if (mounted) {
+            const QList<PageRect> exported = doc.bridge.getExportRects(p).rects;
+            QCOMPARE(doc.painted(p), QSet<PageRect>(exported.cbegin(), exported.cend()));
+        }
+    }
+    QCOMPARE(doc.bridge.passState().collisionPages.names(), QStringList{"Mark Drummond"});
+    QCOMPARE(doc.bridge._buildCollisionWarning(), incidentWarning());
+}
+
 void NamePassTest::incidentReportReadByTesseract()
 {
     TesseractOcrEngine engine;

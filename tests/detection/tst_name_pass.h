@@ -21,6 +21,8 @@ private slots:
     void resetWhileTheModelAnswers();
     void incidentReport_data();
     void incidentReport();
+    void incidentReportInSlices_data();
+    void incidentReportInSlices();
     void incidentReportReadByTesseract();
     void commandsReachThePass();
     void logsCarryNoNames();

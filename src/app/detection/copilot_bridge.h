@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,7 @@ class AiService;
 class BinaryMessenger;
 class RedactionIntent;
 class Delay;
+class UiTimeSlice;
 
 // Opaque per-page keys of the workspace's views; kept and handed back, never used.
 using WorkspaceKey = QPointer<QObject>;
@@ -202,6 +204,10 @@ public:
                                       const QStringList &matchedTexts);
     // Lets the event loop run (and the progress text repaint) before the next step.
     QCoro::Task<void> _yieldToUi();
+    // Calls `piece` until it answers that nothing is left, yielding whenever the slice is spent.
+    QCoro::Task<void> _runInSlices(UiTimeSlice &slice, std::function<bool()> piece);
+    // The same for `piece(0)` to `piece(count - 1)`.
+    QCoro::Task<void> _forEachInSlices(UiTimeSlice &slice, qsizetype count, std::function<void(qsizetype)> piece);
     QCoro::Task<IntentResult> _executeAllCategories(RedactionIntent intent, ProgressCallback onProgress);
     // The reply of "Redact all PII" (or of its reveal) from the bars counted by tally key, the
     // bars the user had taken away that came back, and the warning lines.
@@ -222,9 +228,13 @@ public:
     virtual QCoro::Task<int> _executeGemmaNameRedaction(NameProgressCallback onNameSubProgress);
     virtual std::optional<QString> _buildCollisionWarning();
     virtual QCoro::Task<IntentResult> _resolveCollision(QString name);
-    int _finalConfirmedEntitySweep(const QSet<QString> &nameWords, const QSet<QString> &collisionWords,
-                                   const QHash<QString, QSet<QString>> &coWords,
-                                   const QSet<QString> &exemptLowerNames);
+    // Phase 3, a page at a time between the slice's yields.
+    QCoro::Task<int> _finalConfirmedEntitySweep(const QSet<QString> &nameWords, const QSet<QString> &collisionWords,
+                                                const QHash<QString, QSet<QString>> &coWords,
+                                                const QSet<QString> &exemptLowerNames, UiTimeSlice &slice);
+    // How long the name pass keeps the UI thread between two yields; 0 yields between every
+    // two pieces of work (a page, or a name of the collision scan).
+    void setNamePassSlice(std::chrono::milliseconds budget) { m_namePassSlice = budget; }
     // The model as the name pass asks it (the model service by default; tests stand in).
     virtual bool _nameModelReady() const;
     virtual QCoro::Task<QStringList> _extractNames(QString pageText);
@@ -316,6 +326,7 @@ private:
 
     quint64 m_documentGeneration = 0;
     Delay *m_delay = nullptr;
+    std::chrono::milliseconds m_namePassSlice{16}; // a frame at 60 Hz
     std::shared_ptr<BinaryMessenger> m_ocrMessenger;
 };
 

@@ -6,6 +6,7 @@
 #include "detection/name_collisions.h"
 #include "detection/name_matching.h"
 #include "detection/officer_prescan.h"
+#include "detection/ui_time_slice.h"
 #include "services/ai/ai_service.h"
 #include "services/log_categories.h"
 
@@ -86,8 +87,16 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
             onNameSubProgress(text);
     };
 
-    // Phase 0: the officers and staff whose names stay readable.
-    OfficerExemptions officers = scanOfficerExemptions(m_pageLines);
+    // Phase 0: the officers and staff whose names stay readable. The pass yields whenever its
+    // slice is spent; each stage works on its inputs as they stood when it began, so a
+    // document fed again meanwhile does not mix into a stage.
+    UiTimeSlice slice(m_namePassSlice);
+    OfficerPrescan prescan(m_pageLines);
+    {
+        QCoro::Task<void> run = _runInSlices(slice, [&prescan] { return prescan.step(); });
+        co_await std::move(run);
+    }
+    const OfficerExemptions officers = prescan.found();
     qCDebug(lcDetection).noquote() << u"Officer exemption (pre-scan): %1 names, %2 words"_s
                                           .arg(officers.exemptNames.size())
                                           .arg(officers.exemptWords.size());
@@ -157,23 +166,37 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
         co_await std::move(yield);
     }
     _throwIfStopped(self, generation);
+    slice.restart();
+    const QList<QList<OcrElement>> pageLines = m_pageLines;
     QElapsedTimer timer;
     timer.start();
 
-    // Phases 1b and 1c: names on the OCR lines. No wait from here to Phase 2, so the inputs
-    // are read where they stand.
-    for (const QList<OcrElement> &lines : std::as_const(m_pageLines))
-        addPatternCandidates(lines, exemptLowerNames, candidates);
+    // Phases 1b and 1c: names on the OCR lines.
+    {
+        QCoro::Task<void> run = _forEachInSlices(slice, pageLines.size(), [&](qsizetype page) {
+            addPatternCandidates(pageLines.at(page), exemptLowerNames, candidates);
+        });
+        co_await std::move(run);
+    }
     qCDebug(lcDetection).noquote() << elapsedLine(u"Phase 1b"_s, timer);
-    for (const QList<OcrElement> &lines : std::as_const(m_pageLines))
-        addSplitLineCandidates(lines, exemptLowerNames, candidates);
+    {
+        QCoro::Task<void> run = _forEachInSlices(slice, pageLines.size(), [&](qsizetype page) {
+            addSplitLineCandidates(pageLines.at(page), exemptLowerNames, candidates);
+        });
+        co_await std::move(run);
+    }
     qCDebug(lcDetection).noquote() << elapsedLine(u"Phase 1c"_s, timer);
     qCDebug(lcDetection).noquote()
         << u"After regex supplement + cross-line: %1 total confirmed names"_s.arg(candidates.size());
     if (candidates.isEmpty())
         co_return 0;
 
-    m_pass.collisionPages = detectCollisions(officers.exemptNames.values(), m_pageLines);
+    CollisionScan collisions(officers.exemptNames.values(), pageLines);
+    {
+        QCoro::Task<void> run = _runInSlices(slice, [&collisions] { return collisions.step(); });
+        co_await std::move(run);
+    }
+    m_pass.collisionPages = collisions.found();
     removeExemptCandidates(officers.exemptNames.values(), candidates);
     qCDebug(lcDetection).noquote() << elapsedLine(u"Collision detection"_s, timer);
 
@@ -184,8 +207,15 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
         co_await std::move(yield);
     }
     _throwIfStopped(self, generation);
-    const NameWordSets sets =
-        buildNameWordSets(candidates.values(), officers.exemptNames.values(), officers.exemptWords, m_pageWords);
+    slice.restart();
+    NameWordSetsBuilder builder(candidates.values(), officers.exemptNames.values(), officers.exemptWords);
+    {
+        const QList<QList<OcrElement>> pageWords = m_pageWords;
+        QCoro::Task<void> run = _forEachInSlices(slice, pageWords.size(),
+                                                 [&](qsizetype page) { builder.addPage(pageWords.at(page)); });
+        co_await std::move(run);
+    }
+    const NameWordSets sets = builder.finish();
     if (sets.adjacentWords > 0)
         qCDebug(lcDetection).noquote() << u"Adjacent discovery: %1 additional name words"_s.arg(sets.adjacentWords);
     qCDebug(lcDetection).noquote() << u"Cross-page propagation: %1 name words from %2 confirmed names"_s
@@ -193,10 +223,13 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
                                           .arg(candidates.size());
     int phase2 = 0;
     for (qsizetype page = 0; page < m_pageWords.size(); ++page) {
-        if (page > 0 && page % 3 == 0) {
+        // Every third page at the least; canvases may be mounted or unmounted meanwhile, and
+        // the word rule decides between canvas and pending store when it reaches a page.
+        if ((page > 0 && page % 3 == 0) || slice.spent()) {
             QCoro::Task<void> yield = _yieldToUi();
             co_await std::move(yield);
             _throwIfStopped(self, generation);
+            slice.restart();
         }
         phase2 += sweepPage(*this, int(page), sets.nameWords, sets.collisionWords, sets.coWords, exemptLowerNames);
     }
@@ -210,47 +243,86 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
         co_await std::move(yield);
     }
     _throwIfStopped(self, generation);
-    const int phase3 = _finalConfirmedEntitySweep(sets.nameWords, sets.collisionWords, sets.coWords, exemptLowerNames);
+    slice.restart();
+    QCoro::Task<int> sweep =
+        _finalConfirmedEntitySweep(sets.nameWords, sets.collisionWords, sets.coWords, exemptLowerNames, slice);
+    const int phase3 = co_await std::move(sweep);
     qCDebug(lcDetection).noquote() << elapsedLine(u"Phase 3"_s, timer);
 
-    // Phase 4: collision names on their civilian pages.
+    // Phase 4: collision names on their civilian pages, a name's page at a time.
     int phase4 = 0;
     if (!m_pass.collisionPages.isEmpty()) {
         qCDebug(lcDetection).noquote()
             << u"Phase 4 collision redaction: targeted %1 collision name(s) on civilian pages only."_s.arg(
                    m_pass.collisionPages.size());
-        const CollisionPages collisions = m_pass.collisionPages;
-        QHash<int, QStringList> cleanedPages; // each civilian page's words cleaned once
-        for (const QString &name : collisions.names()) {
+        const CollisionPages found = m_pass.collisionPages;
+        QList<std::pair<QSet<QString>, int>> targets; // a name's words and one of its pages
+        for (const QString &name : found.names()) {
             const QStringList wordList = nameWordsOf(name, 2);
             const QSet<QString> words(wordList.cbegin(), wordList.cend());
-            for (int page : collisions.pages(name)) {
-                if (page < 0 || page >= m_pageWords.size())
-                    continue;
-                const QList<OcrElement> pageWordList = m_pageWords.at(page);
-                auto cleaned = cleanedPages.find(page);
-                if (cleaned == cleanedPages.end())
-                    cleaned = cleanedPages.insert(page, cleanedWords(pageWordList));
-                const QList<int> taken = collisionWordIndexes(*cleaned, words);
-                if (!taken.isEmpty())
-                    phase4 += placeFoundRects(page, foundAt(pageWordList, taken), namesCategory());
-            }
+            for (int page : found.pages(name))
+                targets.append({words, page});
         }
+        QHash<int, QStringList> cleanedPages; // each civilian page's words cleaned once
+        QCoro::Task<void> run = _forEachInSlices(slice, targets.size(), [&](qsizetype i) {
+            const auto &[words, page] = targets.at(i);
+            if (page < 0 || page >= m_pageWords.size())
+                return;
+            const QList<OcrElement> pageWordList = m_pageWords.at(page);
+            auto cleaned = cleanedPages.find(page);
+            if (cleaned == cleanedPages.end())
+                cleaned = cleanedPages.insert(page, cleanedWords(pageWordList));
+            const QList<int> taken = collisionWordIndexes(*cleaned, words);
+            if (!taken.isEmpty())
+                phase4 += placeFoundRects(page, foundAt(pageWordList, taken), namesCategory());
+        });
+        co_await std::move(run);
     }
     qCDebug(lcDetection).noquote() << elapsedLine(u"Phase 4"_s, timer);
     co_return phase2 + phase3 + phase4;
 }
 
-int CopilotBridge::_finalConfirmedEntitySweep(const QSet<QString> &nameWords, const QSet<QString> &collisionWords,
-                                              const QHash<QString, QSet<QString>> &coWords,
-                                              const QSet<QString> &exemptLowerNames)
+QCoro::Task<int> CopilotBridge::_finalConfirmedEntitySweep(const QSet<QString> &nameWords,
+                                                           const QSet<QString> &collisionWords,
+                                                           const QHash<QString, QSet<QString>> &coWords,
+                                                           const QSet<QString> &exemptLowerNames, UiTimeSlice &slice)
 {
     int placed = 0;
-    for (qsizetype page = 0; page < m_pageWords.size(); ++page)
+    QCoro::Task<void> run = _runInSlices(slice, [&, page = qsizetype(0)]() mutable {
+        if (page >= m_pageWords.size())
+            return false;
         placed += sweepPage(*this, int(page), nameWords, collisionWords, coWords, exemptLowerNames);
+        return ++page < m_pageWords.size();
+    });
+    co_await std::move(run);
     qCDebug(lcDetection).noquote()
         << u"Final confirmed-entity sweep: %1 new rects (0 = earlier passes were complete)."_s.arg(placed);
-    return placed;
+    co_return placed;
+}
+
+QCoro::Task<void> CopilotBridge::_runInSlices(UiTimeSlice &slice, std::function<bool()> piece)
+{
+    const QPointer<CopilotBridge> self(this);
+    const quint64 generation = m_documentGeneration;
+    while (piece()) {
+        if (!slice.spent())
+            continue;
+        QCoro::Task<void> yield = _yieldToUi();
+        co_await std::move(yield);
+        _throwIfStopped(self, generation);
+        slice.restart();
+    }
+}
+
+QCoro::Task<void> CopilotBridge::_forEachInSlices(UiTimeSlice &slice, qsizetype count,
+                                                  std::function<void(qsizetype)> piece)
+{
+    if (count <= 0)
+        return []() -> QCoro::Task<void> { co_return; }();
+    return _runInSlices(slice, [count, piece = std::move(piece), next = qsizetype(0)]() mutable {
+        piece(next);
+        return ++next < count;
+    });
 }
 
 std::optional<QString> CopilotBridge::_buildCollisionWarning()

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -52,100 +53,133 @@ const CollisionPatterns &collisionPatterns()
 
 namespace {
 
-// Which of the patterns each line matches, worked out once for all names.
-struct LineFlags {
-    bool civilianLabel = false;
-    bool civilianRole = false;
-    bool staffRole = false;
-};
-
-QList<QList<LineFlags>> flagLines(const QList<QList<OcrElement>> &pageLines, bool roles)
+CollisionScan::LineFlagsList flagLines(const QList<OcrElement> &lines, bool roles)
 {
     const CollisionPatterns &p = collisionPatterns();
-    QList<QList<LineFlags>> flags;
-    flags.reserve(pageLines.size());
-    for (const QList<OcrElement> &lines : pageLines) {
-        QList<LineFlags> page;
-        page.reserve(lines.size());
-        for (const OcrElement &line : lines) {
-            LineFlags f;
-            f.civilianLabel = hasHit(p.civilianLabelPattern, line.text);
-            if (roles) {
-                f.civilianRole = hasHit(p.civilianRolePattern, line.text);
-                f.staffRole = hasHit(p.staffRolePattern, line.text);
-            }
-            page.append(f);
+    CollisionScan::LineFlagsList page;
+    page.reserve(lines.size());
+    for (const OcrElement &line : lines) {
+        CollisionScan::LineFlags f;
+        f.civilianLabel = hasHit(p.civilianLabelPattern, line.text);
+        if (roles) {
+            f.civilianRole = hasHit(p.civilianRolePattern, line.text);
+            f.staffRole = hasHit(p.staffRolePattern, line.text);
         }
-        flags.append(page);
+        page.append(f);
     }
-    return flags;
+    return page;
+}
+
+bool startsRoster(const QList<OcrElement> &lines)
+{
+    const CollisionPatterns &p = collisionPatterns();
+    const qsizetype head = std::min<qsizetype>(5, lines.size());
+    return std::any_of(lines.cbegin(), lines.cbegin() + head,
+                       [&p](const OcrElement &line) { return hasHit(p.customerRosterPattern, line.text); });
 }
 
 } // namespace
 
+CollisionScan::CollisionScan(QStringList exemptNames, QList<QList<OcrElement>> pageLines)
+    : m_names(std::move(exemptNames)), m_pageLines(std::move(pageLines))
+{
+    if (m_names.isEmpty() || m_pageLines.isEmpty())
+        m_stage = Stage::done;
+}
+
+bool CollisionScan::step()
+{
+    switch (m_stage) {
+    case Stage::labels:
+        m_flags.append(flagLines(m_pageLines.at(m_next), false));
+        m_rosterPages.append(startsRoster(m_pageLines.at(m_next)));
+        advance(m_pageLines.size(), Stage::names);
+        break;
+    case Stage::names:
+        findCivilianPages(m_names.at(m_next));
+        if (advance(m_names.size(), Stage::roles) && m_found.isEmpty())
+            m_stage = Stage::done;
+        if (m_stage == Stage::roles) {
+            m_flags.clear();
+            m_widened = m_found.names();
+        }
+        break;
+    case Stage::roles:
+        m_flags.append(flagLines(m_pageLines.at(m_next), true));
+        advance(m_pageLines.size(), Stage::widening);
+        break;
+    case Stage::widening:
+        widen(m_widened.at(m_next));
+        advance(m_widened.size(), Stage::done);
+        break;
+    case Stage::done:
+        break;
+    }
+    return m_stage != Stage::done;
+}
+
+bool CollisionScan::advance(qsizetype count, Stage then)
+{
+    if (++m_next < count)
+        return false;
+    m_next = 0;
+    m_stage = then;
+    return true;
+}
+
+void CollisionScan::findCivilianPages(const QString &name)
+{
+    for (qsizetype page = 0; page < m_pageLines.size(); ++page) {
+        const QList<OcrElement> &lines = m_pageLines[page];
+        const LineFlagsList &flags = m_flags[page];
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (flags[k].civilianLabel && lines[k].text.contains(name))
+                m_found.add(name, int(page));
+        }
+        for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+            if (flags[k].civilianLabel && lines[k + 1].text.contains(name))
+                m_found.add(name, int(page));
+        }
+        if (m_found.contains(name) || !m_rosterPages[page])
+            continue;
+        const bool onPage = std::any_of(lines.cbegin(), lines.cend(),
+                                        [&name](const OcrElement &line) { return line.text.contains(name); });
+        if (onPage)
+            m_found.add(name, int(page));
+    }
+}
+
+// A role word on the name's line, or on the line above it, widens a collision to that page.
+void CollisionScan::widen(const QString &name)
+{
+    for (qsizetype page = 0; page < m_pageLines.size(); ++page) {
+        if (m_found.containsPage(name, int(page)))
+            continue;
+        const QList<OcrElement> &lines = m_pageLines[page];
+        const LineFlagsList &flags = m_flags[page];
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (!lines[k].text.contains(name) || flags[k].staffRole)
+                continue;
+            if (flags[k].civilianRole) {
+                m_found.add(name, int(page));
+                qCDebug(lcDetection).noquote()
+                    << u"Collision widening: page %1, line %2 (civilian context on same line)"_s.arg(page).arg(k);
+            } else if (k > 0 && flags[k - 1].civilianRole) {
+                m_found.add(name, int(page));
+                qCDebug(lcDetection).noquote()
+                    << u"Collision widening: page %1, line %2 (civilian label on preceding line)"_s.arg(page).arg(k);
+            }
+            break;
+        }
+    }
+}
+
 CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QList<OcrElement>> &pageLines)
 {
-    const CollisionPatterns &p = collisionPatterns();
-    CollisionPages found;
-    if (exemptNames.isEmpty())
-        return found;
-    const QList<QList<LineFlags>> labels = flagLines(pageLines, false);
-    QList<bool> rosterPages;
-    for (const QList<OcrElement> &lines : pageLines) {
-        const qsizetype head = std::min<qsizetype>(5, lines.size());
-        rosterPages.append(std::any_of(lines.cbegin(), lines.cbegin() + head, [&p](const OcrElement &line) {
-            return hasHit(p.customerRosterPattern, line.text);
-        }));
+    CollisionScan scan(exemptNames, pageLines);
+    while (scan.step()) {
     }
-    for (const QString &name : exemptNames) {
-        for (qsizetype page = 0; page < pageLines.size(); ++page) {
-            const QList<OcrElement> &lines = pageLines[page];
-            const QList<LineFlags> &flags = labels[page];
-            for (qsizetype k = 0; k < lines.size(); ++k) {
-                if (flags[k].civilianLabel && lines[k].text.contains(name))
-                    found.add(name, int(page));
-            }
-            for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
-                if (flags[k].civilianLabel && lines[k + 1].text.contains(name))
-                    found.add(name, int(page));
-            }
-            if (found.contains(name) || !rosterPages[page])
-                continue;
-            const bool onPage = std::any_of(lines.cbegin(), lines.cend(),
-                                            [&name](const OcrElement &line) { return line.text.contains(name); });
-            if (onPage)
-                found.add(name, int(page));
-        }
-    }
-    if (found.isEmpty())
-        return found;
-
-    // A role word on the name's line, or on the line above it, widens a collision to that page.
-    const QList<QList<LineFlags>> roles = flagLines(pageLines, true);
-    const QStringList names = found.names();
-    for (const QString &name : names) {
-        for (qsizetype page = 0; page < pageLines.size(); ++page) {
-            if (found.containsPage(name, int(page)))
-                continue;
-            const QList<OcrElement> &lines = pageLines[page];
-            const QList<LineFlags> &flags = roles[page];
-            for (qsizetype k = 0; k < lines.size(); ++k) {
-                if (!lines[k].text.contains(name) || flags[k].staffRole)
-                    continue;
-                if (flags[k].civilianRole) {
-                    found.add(name, int(page));
-                    qCDebug(lcDetection).noquote()
-                        << u"Collision widening: page %1, line %2 (civilian context on same line)"_s.arg(page).arg(k);
-                } else if (k > 0 && flags[k - 1].civilianRole) {
-                    found.add(name, int(page));
-                    qCDebug(lcDetection).noquote()
-                        << u"Collision widening: page %1, line %2 (civilian label on preceding line)"_s.arg(page).arg(k);
-                }
-                break;
-            }
-        }
-    }
-    return found;
+    return scan.found();
 }
 
 QStringList cleanedWords(const QList<OcrElement> &words)

@@ -30,6 +30,40 @@ const CollisionPatterns &collisionPatterns();
 // Which officers' full names also stand in civilian context, and on which pages (from 0).
 CollisionPages detectCollisions(const QStringList &exemptNames, const QList<QList<OcrElement>> &pageLines);
 
+// The same a piece at a time, so that a caller on the UI thread can yield between pieces: a
+// page's line flags, or one name over every page.
+class CollisionScan {
+public:
+    // Which of the patterns a line matches, worked out once for all names.
+    struct LineFlags {
+        bool civilianLabel = false;
+        bool civilianRole = false;
+        bool staffRole = false;
+    };
+    using LineFlagsList = QList<LineFlags>;
+
+    CollisionScan(QStringList exemptNames, QList<QList<OcrElement>> pageLines);
+    // Does the next piece; false once nothing is left.
+    bool step();
+    const CollisionPages &found() const { return m_found; }
+
+private:
+    enum class Stage { labels, names, roles, widening, done };
+    // Moves past the piece just done; true when that ended the stage.
+    bool advance(qsizetype count, Stage then);
+    void findCivilianPages(const QString &name);
+    void widen(const QString &name);
+
+    QStringList m_names;
+    QList<QList<OcrElement>> m_pageLines;
+    Stage m_stage = Stage::labels;
+    qsizetype m_next = 0;
+    QList<LineFlagsList> m_flags; // labels only, then with the role patterns
+    QList<bool> m_rosterPages;
+    QStringList m_widened;
+    CollisionPages m_found;
+};
+
 // Indexes of the words that spell an exempt full name in two or three consecutive words.
 QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet<QString> &exemptLowerNames);
 // Whether word `k`, a word shared by a civilian's and an officer's name, stands as the officer's.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -237,47 +238,52 @@ bool _isPartOfBusinessEntity(const QList<OcrElement> &words, int index)
     return isPartOfBusinessEntity(words, cleanedWords(words), index);
 }
 
-NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringList &exemptNames,
-                               const QSet<QString> &exemptWords, const QList<QList<OcrElement>> &pageWords)
+NameWordSetsBuilder::NameWordSetsBuilder(const QStringList &candidateNames, const QStringList &exemptNames,
+                                         const QSet<QString> &exemptWords)
+    : m_exemptNames(exemptNames), m_exemptWords(exemptWords)
 {
-    NameWordSets sets;
     for (const QString &candidate : candidateNames) {
         for (const QString &word : nameWordsOf(candidate, 3))
-            sets.nameWords.insert(word);
+            m_sets.nameWords.insert(word);
     }
     for (const QString &word : exemptWords) {
-        if (!sets.nameWords.contains(word))
-            sets.officerOnlyWords.insert(word);
+        if (!m_sets.nameWords.contains(word))
+            m_sets.officerOnlyWords.insert(word);
     }
     for (const QString &stop : nameStopWords())
-        sets.nameWords.remove(stop);
+        m_sets.nameWords.remove(stop);
+}
 
-    // One step only: a first name found next to a name word does not find further neighbours.
-    QSet<QString> adjacent;
+// One step only: a first name found next to a name word does not find further neighbours.
+void NameWordSetsBuilder::addPage(const QList<OcrElement> &words)
+{
     const QSet<QString> &firstNames = knownFirstNames();
-    for (const QList<OcrElement> &words : pageWords) {
-        const QStringList cleaned = cleanedWords(words);
-        for (qsizetype k = 0; k < cleaned.size(); ++k) {
-            if (cleaned[k].size() < 3 || !sets.nameWords.contains(cleaned[k]))
+    const QStringList cleaned = cleanedWords(words);
+    for (qsizetype k = 0; k < cleaned.size(); ++k) {
+        if (cleaned[k].size() < 3 || !m_sets.nameWords.contains(cleaned[k]))
+            continue;
+        for (qsizetype n : {k - 1, k + 1}) {
+            if (n < 0 || n >= cleaned.size())
                 continue;
-            for (qsizetype n : {k - 1, k + 1}) {
-                if (n < 0 || n >= cleaned.size())
-                    continue;
-                const QString &c = cleaned[n];
-                if (c.size() >= 3 && !sets.nameWords.contains(c) && !nameStopWords().contains(c)
-                    && firstNames.contains(c) && !sets.officerOnlyWords.contains(c))
-                    adjacent.insert(c);
-            }
+            const QString &c = cleaned[n];
+            if (c.size() >= 3 && !m_sets.nameWords.contains(c) && !nameStopWords().contains(c) && firstNames.contains(c)
+                && !m_sets.officerOnlyWords.contains(c))
+                m_adjacent.insert(c);
         }
     }
-    sets.adjacentWords = int(adjacent.size());
-    sets.nameWords.unite(adjacent);
+}
 
-    for (const QString &word : exemptWords) {
+NameWordSets NameWordSetsBuilder::finish()
+{
+    NameWordSets sets = std::move(m_sets);
+    sets.adjacentWords = int(m_adjacent.size());
+    sets.nameWords.unite(m_adjacent);
+
+    for (const QString &word : m_exemptWords) {
         if (sets.nameWords.contains(word))
             sets.collisionWords.insert(word);
     }
-    for (const QString &exempt : exemptNames) {
+    for (const QString &exempt : m_exemptNames) {
         const QStringList wordList = nameWordsOf(exempt, 3);
         const QSet<QString> words(wordList.cbegin(), wordList.cend());
         QSet<QString> shared;
@@ -292,6 +298,15 @@ NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringL
             sets.coWords[s].unite(others);
     }
     return sets;
+}
+
+NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringList &exemptNames,
+                               const QSet<QString> &exemptWords, const QList<QList<OcrElement>> &pageWords)
+{
+    NameWordSetsBuilder builder(candidateNames, exemptNames, exemptWords);
+    for (const QList<OcrElement> &words : pageWords)
+        builder.addPage(words);
+    return builder.finish();
 }
 
 QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords,

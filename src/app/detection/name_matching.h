@@ -48,6 +48,22 @@ struct NameWordSets {
 NameWordSets buildNameWordSets(const QStringList &candidateNames, const QStringList &exemptNames,
                                const QSet<QString> &exemptWords, const QList<QList<OcrElement>> &pageWords);
 
+// The same a page at a time: the adjacent first names are looked for on every page's words.
+class NameWordSetsBuilder {
+public:
+    NameWordSetsBuilder(const QStringList &candidateNames, const QStringList &exemptNames,
+                        const QSet<QString> &exemptWords);
+    void addPage(const QList<OcrElement> &words);
+    // The sets once every page is added; the builder is spent.
+    NameWordSets finish();
+
+private:
+    QStringList m_exemptNames;
+    QSet<QString> m_exemptWords;
+    NameWordSets m_sets;
+    QSet<QString> m_adjacent;
+};
+
 // The positions of the page's words that the name word rule blacks out, in page order.
 QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QString> &nameWords,
                                const QSet<QString> &collisionWords, const QHash<QString, QSet<QString>> &coWords,

@@ -7,6 +7,8 @@
 #include "services/ecma_regex.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -81,85 +83,114 @@ const OfficerPatterns &officerPatterns()
     return patterns;
 }
 
+namespace {
+
+void rankTitlesOn(const QList<OcrElement> &lines, OfficerExemptions &found)
+{
+    for (const OcrElement &line : lines) {
+        forEachHit(officerPatterns().rankTitle, line.text, [&found](const QRegularExpressionMatch &m) {
+            const QString name = m.captured(1);
+            // "Deputy Chief Smith" gives "Chief Smith": a second title, not a name.
+            if (!rankTitleWords().contains(firstPiece(name).toLower()))
+                exempt(found, name);
+        });
+    }
+}
+
+void dispatchersOn(const QList<OcrElement> &lines, OfficerExemptions &found)
+{
+    for (const OcrElement &line : lines) {
+        const QRegularExpressionMatch m = officerPatterns().dispatcher.match(line.text);
+        if (m.hasMatch())
+            found.dispatcherNames.insert(ecmaTrimmed(m.captured(1)));
+    }
+}
+
+void rosterBlocksOn(const QList<OcrElement> &lines, OfficerExemptions &found)
+{
+    bool inBlock = false;
+    bool absolute = false;
+    for (const OcrElement &line : lines) {
+        const QString lower = line.text.toLower();
+        if (lower.contains(notSubjectPhrase())) {
+            inBlock = true;
+            absolute = true;
+        } else if (lower.contains(u"sworn"_s) && lower.contains(u"staff"_s)) {
+            inBlock = true;
+            absolute = false;
+            continue;
+        }
+        if (!inBlock)
+            continue;
+        const QString trimmed = ecmaTrimmed(line.text);
+        if (trimmed.isEmpty()) {
+            inBlock = false;
+            continue;
+        }
+        const QRegularExpressionMatch m = officerPatterns().rosterLine.match(trimmed);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        if (found.exemptNames.contains(name) || overlapsDispatcher(found, name))
+            continue;
+        if (!absolute) {
+            const QStringList words = nameWordsOf(name, 3);
+            const bool sharesWord = std::any_of(words.cbegin(), words.cend(),
+                                                [&found](const QString &w) { return found.exemptWords.contains(w); });
+            if (!sharesWord)
+                continue;
+        }
+        exempt(found, name);
+    }
+}
+
+void declaredParagraphsOn(const QList<OcrElement> &lines, OfficerExemptions &found)
+{
+    const QSet<QString> &firstNames = knownFirstNames();
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (!lines[k].text.toLower().contains(notSubjectPhrase()))
+            continue;
+        QStringList block;
+        for (qsizetype j = k; j < lines.size() && !ecmaTrimmed(lines[j].text).isEmpty(); ++j)
+            block.append(lines[j].text);
+        forEachHit(officerPatterns().declaredName, block.join(u' '), [&](const QRegularExpressionMatch &m) {
+            const QString name = m.captured(1);
+            if (found.exemptNames.contains(name) || !firstNames.contains(firstPiece(name).toLower())
+                || overlapsDispatcher(found, name))
+                return;
+            exempt(found, name);
+        });
+    }
+}
+
+// The four steps in their order, each over every page before the next begins: a roster name
+// counts on a rank-title word from any page.
+constexpr void (*kSteps[])(const QList<OcrElement> &, OfficerExemptions &) = {rankTitlesOn, dispatchersOn,
+                                                                             rosterBlocksOn, declaredParagraphsOn};
+constexpr qsizetype kStepCount = std::size(kSteps);
+
+} // namespace
+
+OfficerPrescan::OfficerPrescan(QList<QList<OcrElement>> pageLines) : m_pageLines(std::move(pageLines)) {}
+
+bool OfficerPrescan::step()
+{
+    if (m_step >= kStepCount || m_pageLines.isEmpty())
+        return false;
+    kSteps[m_step](m_pageLines.at(m_page), m_found);
+    if (++m_page == m_pageLines.size()) {
+        m_page = 0;
+        ++m_step;
+    }
+    return m_step < kStepCount;
+}
+
 OfficerExemptions scanOfficerExemptions(const QList<QList<OcrElement>> &pageLines)
 {
-    const OfficerPatterns &p = officerPatterns();
-    OfficerExemptions found;
-
-    for (const QList<OcrElement> &lines : pageLines) {
-        for (const OcrElement &line : lines) {
-            forEachHit(p.rankTitle, line.text, [&found](const QRegularExpressionMatch &m) {
-                const QString name = m.captured(1);
-                // "Deputy Chief Smith" gives "Chief Smith": a second title, not a name.
-                if (!rankTitleWords().contains(firstPiece(name).toLower()))
-                    exempt(found, name);
-            });
-        }
+    OfficerPrescan prescan(pageLines);
+    while (prescan.step()) {
     }
-
-    for (const QList<OcrElement> &lines : pageLines) {
-        for (const OcrElement &line : lines) {
-            const QRegularExpressionMatch m = p.dispatcher.match(line.text);
-            if (m.hasMatch())
-                found.dispatcherNames.insert(ecmaTrimmed(m.captured(1)));
-        }
-    }
-
-    for (const QList<OcrElement> &lines : pageLines) {
-        bool inBlock = false;
-        bool absolute = false;
-        for (const OcrElement &line : lines) {
-            const QString lower = line.text.toLower();
-            if (lower.contains(notSubjectPhrase())) {
-                inBlock = true;
-                absolute = true;
-            } else if (lower.contains(u"sworn"_s) && lower.contains(u"staff"_s)) {
-                inBlock = true;
-                absolute = false;
-                continue;
-            }
-            if (!inBlock)
-                continue;
-            const QString trimmed = ecmaTrimmed(line.text);
-            if (trimmed.isEmpty()) {
-                inBlock = false;
-                continue;
-            }
-            const QRegularExpressionMatch m = p.rosterLine.match(trimmed);
-            if (!m.hasMatch())
-                continue;
-            const QString name = m.captured(1);
-            if (found.exemptNames.contains(name) || overlapsDispatcher(found, name))
-                continue;
-            if (!absolute) {
-                const QStringList words = nameWordsOf(name, 3);
-                const bool sharesWord = std::any_of(words.cbegin(), words.cend(),
-                                                    [&found](const QString &w) { return found.exemptWords.contains(w); });
-                if (!sharesWord)
-                    continue;
-            }
-            exempt(found, name);
-        }
-    }
-
-    const QSet<QString> &firstNames = knownFirstNames();
-    for (const QList<OcrElement> &lines : pageLines) {
-        for (qsizetype k = 0; k < lines.size(); ++k) {
-            if (!lines[k].text.toLower().contains(notSubjectPhrase()))
-                continue;
-            QStringList block;
-            for (qsizetype j = k; j < lines.size() && !ecmaTrimmed(lines[j].text).isEmpty(); ++j)
-                block.append(lines[j].text);
-            forEachHit(p.declaredName, block.join(u' '), [&](const QRegularExpressionMatch &m) {
-                const QString name = m.captured(1);
-                if (found.exemptNames.contains(name) || !firstNames.contains(firstPiece(name).toLower())
-                    || overlapsDispatcher(found, name))
-                    return;
-                exempt(found, name);
-            });
-        }
-    }
-    return found;
+    return prescan.found();
 }
 
 } // namespace quendral

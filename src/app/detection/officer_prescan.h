@@ -33,4 +33,19 @@ const OfficerPatterns &officerPatterns();
 // first empty line or the page's end.
 OfficerExemptions scanOfficerExemptions(const QList<QList<OcrElement>> &pageLines);
 
+// The same a page of one step at a time, so that a caller on the UI thread can yield between.
+class OfficerPrescan {
+public:
+    explicit OfficerPrescan(QList<QList<OcrElement>> pageLines);
+    // Does the next piece; false once nothing is left.
+    bool step();
+    const OfficerExemptions &found() const { return m_found; }
+
+private:
+    QList<QList<OcrElement>> m_pageLines;
+    qsizetype m_step = 0;
+    qsizetype m_page = 0;
+    OfficerExemptions m_found;
+};
+
 } // namespace quendral
