@@ -4,6 +4,7 @@
 #include "detection/intent_parser.h"
 #include "export_fixture.h"
 #include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/tesseract_ocr_engine.h"
 #include "services/ocr/ocr_service.h"
 #include "services/pdf/pdf_service.h"
 
@@ -12,6 +13,12 @@
 #include <poppler-qt6.h>
 
 namespace extest {
+
+inline bool englishTesseractInstalled()
+{
+    TesseractOcrEngine probe;
+    return probe.init({QStringLiteral("eng")});
+}
 
 inline QImage render(Poppler::Document &document, int page, double dpi)
 {

@@ -1,7 +1,6 @@
 #include "tst_export_end_to_end.h"
 
 #include "export_fixture.h"
-#include "host/linux/tesseract_ocr_engine.h"
 #include "real_export_rig.h"
 #include "workspace/export/export_texts.h"
 
@@ -86,9 +85,7 @@ QList<CsvRow> readLog(const QString &path)
 
 void ExportEndToEndTest::initTestCase()
 {
-    TesseractOcrEngine probe;
-    if (!probe.init({QStringLiteral("eng")}))
-        QFAIL("the English Tesseract data is not installed");
+    QVERIFY2(englishTesseractInstalled(), "the English Tesseract data is not installed");
 }
 
 void ExportEndToEndTest::letterPdfWithPii()

@@ -1,7 +1,6 @@
 #include "tst_export_ink_boxes.h"
 
 #include "export_fixture.h"
-#include "host/linux/tesseract_ocr_engine.h"
 #include "real_export_rig.h"
 
 #include <QPainter>
@@ -86,9 +85,7 @@ QList<ValueLine> writeStatement(const QString &path)
 
 void ExportInkBoxesTest::initTestCase()
 {
-    TesseractOcrEngine probe;
-    if (!probe.init({QStringLiteral("eng")}))
-        QFAIL("the English Tesseract data is not installed");
+    QVERIFY2(englishTesseractInstalled(), "the English Tesseract data is not installed");
 }
 
 // A labelled account number is blacked out to the last pixel of its ink, not only as far as the
