@@ -3,6 +3,7 @@
 #include "tst_export_end_to_end.h"
 #include "tst_export_generation.h"
 #include "tst_export_hand_over.h"
+#include "tst_export_ink_boxes.h"
 #include "tst_export_run.h"
 #include "tst_export_texts.h"
 #include "tst_export_widgets.h"
@@ -18,5 +19,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
         return runTests<ExportWidgetsTest>(argc, argv);
     return runTests<ExportTextsTest, ExportChecksTest, ExportRunTest, ExportHandOverTest, ExportGenerationTest,
-                    ExportWidgetsTest, ExportEndToEndTest>(argc, argv);
+                    ExportWidgetsTest, ExportEndToEndTest, ExportInkBoxesTest>(argc, argv);
 }
