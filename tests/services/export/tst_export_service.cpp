@@ -211,9 +211,9 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind_data()
     QTest::addColumn<QString>("message"); // a regular expression
 
     QTest::newRow("missing second page image") << "missing page" << "^Failed to prepare page 2: .+";
-    QTest::newRow("truncated PNG on page 2") << "truncated png" << "^Failed to prepare page 2: The image could not be read";
+    QTest::newRow("truncated PNG on page 2") << "truncated png" << "^Failed to prepare page 2: The image is damaged or incomplete";
     QTest::newRow("bad CRC in the last IDAT on page 2")
-        << "bad crc png" << "^Failed to prepare page 2: The image could not be read";
+        << "bad crc png" << "^Failed to prepare page 2: The image is damaged or incomplete";
     QTest::newRow("missing page in the middle of a long export") << "long" << "^Failed to prepare page 20: .+";
     QTest::newRow("no entry has a path") << "no paths" << "^Nothing to export: no page has an image\\.$";
     QTest::newRow("documents folder cannot be created") << "docs under a file" << "^Cannot create the documents folder";
@@ -329,7 +329,7 @@ void ExportServiceTest::libraryOriginalRefusesBrokenPngs()
         LibraryService::_buildPdfFromImages({good, broken}, out, QDateTime::currentDateTimeUtc());
         QFAIL("the build succeeded");
     } catch (const LibraryException &e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("Cannot add page image 2: The image could not be read")),
+        QVERIFY2(e.message().startsWith(QStringLiteral("Cannot add page image 2: The image is damaged or incomplete")),
                  qPrintable(e.message()));
     }
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("original.pdf*")}, QDir::Files | QDir::Hidden), QStringList());

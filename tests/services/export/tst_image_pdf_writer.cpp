@@ -300,8 +300,8 @@ void ImagePdfWriterTest::refusesBrokenImageFiles_data()
     QTest::addColumn<QString>("reason"); // a part of the message
 
     const QImage image = colourPage(200, 120);
-    QTest::newRow("truncated PNG") << truncatedPng(image) << "could not be read";
-    QTest::newRow("bad CRC in the last IDAT") << badCrcPng(image) << "could not be read";
+    QTest::newRow("truncated PNG") << truncatedPng(image) << "damaged or incomplete";
+    QTest::newRow("bad CRC in the last IDAT") << badCrcPng(image) << "damaged or incomplete";
     QTest::newRow("no image at all") << QByteArray("not an image at all") << "not a readable image";
     QTest::newRow("GIF") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) << "not a PNG or JPEG";
 }
