@@ -114,6 +114,16 @@ QLabel *bodyLabel(QDialog *dialog, const QString &body)
     return text;
 }
 
+// A style sheet on a button replaces the palette's drawing, so it names the whole look: a light
+// default button with light text would not be readable on the dark panel.
+QString accentButtonStyle(const QColor &tone)
+{
+    return QStringLiteral("QPushButton { color: %1; font-weight: 600; background: transparent; border: 1px solid %1;"
+                          " border-radius: 4px; padding: 4px 14px; }"
+                          " QPushButton:pressed { background: rgba(255, 255, 255, 0.12); }")
+        .arg(tone.name());
+}
+
 QDialogButtonBox *buttons(QDialog *dialog, const QString &noLabel, const QString &yesLabel)
 {
     auto *box = new QDialogButtonBox(dialog);
@@ -121,7 +131,7 @@ QDialogButtonBox *buttons(QDialog *dialog, const QString &noLabel, const QString
     QPushButton *yes = box->addButton(yesLabel, QDialogButtonBox::AcceptRole);
     no->setObjectName(QStringLiteral("no"));
     yes->setObjectName(QStringLiteral("yes"));
-    yes->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(toneOf(yesLabel).name()));
+    yes->setStyleSheet(accentButtonStyle(toneOf(yesLabel)));
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
@@ -179,8 +189,7 @@ QCoro::Task<std::optional<QString>> LibraryDialogs::askText(QString title, QStri
     auto typed = std::make_shared<QString>(text);
     QObject::connect(input, &QLineEdit::textChanged, dialog, [typed](const QString &now) { *typed = now; });
     QDialogButtonBox *box = buttons(dialog, noLabel, yesLabel);
-    box->findChild<QPushButton *>(QStringLiteral("yes"))->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600;").arg(theme::primary.name()));
+    box->findChild<QPushButton *>(QStringLiteral("yes"))->setStyleSheet(accentButtonStyle(theme::primary));
     dialog->layout()->addWidget(box);
     QObject::connect(input, &QLineEdit::returnPressed, dialog, &QDialog::accept);
     place(dialog);
