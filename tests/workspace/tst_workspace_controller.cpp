@@ -111,10 +111,9 @@ QByteArray noisePngBytes()
 // A picture that is no PNG or JPEG: a one-pixel GIF, padded past the intake's floor.
 QByteArray gifBytes()
 {
-    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
-                   "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
-                   43);
-    return gif + QByteArray(60'000, '\0');
+    static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
+                              "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B";
+    return QByteArray(gif, sizeof gif - 1) + QByteArray(60'000, '\0');
 }
 
 } // namespace
