@@ -4,6 +4,7 @@
 // share one window, as one person's session does, and each starts from the dashboard.
 
 #include "gui_home.h"
+#include "black_share.h"
 #include "gui_input.h"
 #include "real_work_wait.h"
 #include "story_pdf.h"
@@ -46,6 +47,8 @@ using namespace quendral;
 using namespace quendral::gui;
 using quendral::test::kRealWorkWait;
 
+using quendral::test::blackShare;
+
 namespace {
 
 GuiHome *theHome = nullptr;
@@ -55,19 +58,6 @@ QList<PageRect> shownBoxes(const ManualRedactionCanvasState &canvas)
     return canvas.activeAiRects() + canvas.activeManualRects();
 }
 
-// The share of the box's pixels that are black, a little inside its edges (JPEG rings there).
-double blackShare(const QImage &page, const QRect &box)
-{
-    const QRect area = box.adjusted(2, 2, -2, -2).intersected(page.rect());
-    if (area.isEmpty())
-        return 0;
-    qint64 black = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(page.pixel(x, y)) < 50)
-                ++black;
-    return double(black) / double(qint64(area.width()) * area.height());
-}
 
 QString runTool(const QString &program, const QStringList &arguments)
 {
@@ -415,7 +405,8 @@ void GuiStories::firstDocumentFromDashboardToExport()
         QVERIFY(!boxes.isEmpty());
         for (const PageRect &r : boxes) {
             const QRect area = QRectF(r.left * sx, r.top * sy, r.width() * sx, r.height() * sy).toAlignedRect();
-            const double share = blackShare(image, area);
+            // A little inside the box's edges: JPEG rings there.
+            const double share = blackShare(image, area.adjusted(2, 2, -2, -2));
             QVERIFY2(share >= 0.98, qPrintable(QStringLiteral("page %1, box %2,%3: %4 black")
                                                    .arg(page + 1).arg(r.left).arg(r.top).arg(share)));
         }

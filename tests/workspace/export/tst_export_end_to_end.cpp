@@ -2,6 +2,7 @@
 
 #include "export_fixture.h"
 #include "real_export_rig.h"
+#include "black_share.h"
 #include "workspace/export/export_texts.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QtEndian>
 
 using namespace extest;
+using quendral::test::blackShare;
 
 namespace {
 
@@ -38,20 +40,6 @@ QRect inkBox(const QImage &page, const QRectF &box)
             if (qGray(page.pixel(x, y)) < 140)
                 ink = ink.united(QRect(x, y, 1, 1));
     return ink;
-}
-
-// The share of the box's pixels that are black.
-double blackShare(const QImage &page, const QRect &box)
-{
-    const QRect area = box.intersected(page.rect());
-    if (area.isEmpty())
-        return 0;
-    qint64 black = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(page.pixel(x, y)) < 50)
-                ++black;
-    return double(black) / double(qint64(area.width()) * area.height());
 }
 
 struct CsvRow {
