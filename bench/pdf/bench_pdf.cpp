@@ -25,6 +25,8 @@
 
 #include <sys/resource.h>
 
+#include <vector>
+
 using namespace quendral;
 
 namespace {
@@ -171,6 +173,7 @@ long peakRssMb()
 void renderDocument(benchmark::State &state)
 {
     const bool scanned = state.range(0) != 0;
+    const bool inParallel = state.range(1) != 0;
     const QString pdf = writeDocument(scanned ? QStringLiteral("scanned.pdf") : QStringLiteral("text.pdf"),
                                       documentPdf(scanned));
     TempFolder temp(g_dir->filePath(QStringLiteral("tmp")));
@@ -182,8 +185,18 @@ void renderDocument(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const auto document = QCoro::waitFor(service.openDocument(pdf));
-        for (int page = 1; page <= document->pageCount(); ++page)
-            images.append(QCoro::waitFor(service.renderPageToImage(document, page)));
+        if (inParallel) {
+            // As intake does: every page started at once, the worker pool (one thread a core)
+            // bounding how many render together, taken back in page order.
+            std::vector<QCoro::Task<QString>> running;
+            for (int page = 1; page <= document->pageCount(); ++page)
+                running.push_back(service.renderPageToImage(document, page));
+            for (QCoro::Task<QString> &task : running)
+                images.append(QCoro::waitFor(std::move(task)));
+        } else {
+            for (int page = 1; page <= document->pageCount(); ++page)
+                images.append(QCoro::waitFor(service.renderPageToImage(document, page)));
+        }
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         ours += seconds;
@@ -193,12 +206,12 @@ void renderDocument(benchmark::State &state)
             state.SkipWithError("the document did not render every page");
         theirs += pdftoppmDocumentSeconds(pdf);
     }
-    state.SetLabel(scanned ? "scanned" : "text");
+    state.SetLabel(QStringLiteral("%1, %2").arg(scanned ? "scanned" : "text", inParallel ? "pages in parallel" : "one page at a time").toStdString());
     state.counters["pages"] = kDocumentPages;
     state.counters["pdftoppm_s"] = benchmark::Counter(theirs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
-BENCHMARK(renderDocument)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(renderDocument)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void exportPages(benchmark::State &state)
 {
