@@ -8,6 +8,8 @@
 
 #include "channel/binary_messenger.h"
 #include "host/linux/tesseract_ocr_channel.h"
+#include "services/clock.h"
+#include "services/export/export_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/page_image_reader.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 
 #include <sys/mount.h>
 
@@ -123,6 +126,8 @@ private slots:
     void closeDuringEarlyRecognitionLeavesNothing();
     void scanProgressMovesAsPagesFinish();
     void oversizedPageArrivesUnderTheCeiling();
+    void largestPagesAreRecognisedAndExported_data();
+    void largestPagesAreRecognisedAndExported();
     void pdfWithoutPagesSaysSo();
     void fullTempFolderNamesTheFailedPageAndExportRefuses();
     void screenShowsTheMissingPageAndTheScanProgress();
@@ -321,6 +326,49 @@ void IntakePipelineTest::oversizedPageArrivesUnderTheCeiling()
     // The scan records the size the page was rendered at, which the log and export use.
     test::await(c._runAiShield());
     QCOMPARE(c.pageSizes().value(1), QSizeF(big));
+}
+
+// A page past the pixel ceiling at 300 dpi is rendered under it, and every stage after the
+// render takes that image: the host's OCR loads and recognises it, export embeds it whole.
+void IntakePipelineTest::largestPagesAreRecognisedAndExported_data()
+{
+    QTest::addColumn<QSizeF>("points");
+    QTest::newRow("A1 drawing") << QSizeF(1683.78, 2383.94);
+    QTest::newRow("33 x 33 in sheet") << QSizeF(2376, 2376);
+}
+
+void IntakePipelineTest::largestPagesAreRecognisedAndExported()
+{
+    QFETCH(QSizeF, points);
+    Rig rig;
+    const QString pdf = rig.path(QStringLiteral("large.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test::makeFixturePdf(
+            {test::FixturePage{points.width(), points.height(), 0, {}, QRectF(200, 200, 400, 200)}}));
+    }
+    const auto document = test::await(rig.pdf.openDocument(pdf));
+    const QString image = test::await(rig.pdf.renderPageToImage(document, 1));
+    const QSize size = readPageImageSize(image);
+    QVERIFY(!size.isEmpty());
+    QVERIFY(qint64(size.width()) * size.height() <= maxPageImagePixels);
+
+    auto [host, app] = BinaryMessenger::createPair();
+    RegisterOcrChannel(host);
+    OcrService ocr(app);
+    test::await(ocr.extractText(image)); // throws when the host cannot load the page
+
+    ExportService exporter(rig.temp, Clock::system(), rig.path(QStringLiteral("out")));
+    const QString exported = test::await(exporter.generateImagePdf(
+        {image}, QStringLiteral("large.pdf"), {1}, {}, {{0.0}}, {{PageRect{100, 100, 900, 500}}}));
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), exported});
+    QVERIFY(list.waitForFinished(60000));
+    const QString listing = QString::fromLocal8Bit(list.readAllStandardOutput());
+    QVERIFY2(listing.contains(QStringLiteral(" %1 ").arg(size.width())) &&
+                 listing.contains(QStringLiteral(" %1 ").arg(size.height())),
+             qPrintable(listing));
 }
 
 void IntakePipelineTest::pdfWithoutPagesSaysSo()
