@@ -5,16 +5,16 @@
 // `pdftoppm -r 300 -jpeg -jpegopt quality=100` process for the whole document, start-up
 // included. "ratio" is ours over theirs; the aim is at most 1.1. Export: seconds, output
 // bytes and peak memory per Letter page with 20 black-outs.
+#include "bench_jpeg.h"
+#include "hpdf_bytes.h"
 #include "services/export/export_service.h"
 #include "services/pdf/pdf_service.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -49,13 +49,7 @@ QByteArray scannedPageJpeg()
     for (int line = 0; line < 60; ++line)
         painter.drawText(200, 250 + line * 48, QStringLiteral("Scanned line %1: Jane Example, 123-45-6789, 1 Main St").arg(line));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(85);
-    writer.write(page);
-    return bytes;
+    return benchJpeg(page);
 }
 
 void addTextLines(HPDF_Doc pdf, HPDF_Page page, int lines)
@@ -73,22 +67,6 @@ void addTextLines(HPDF_Doc pdf, HPDF_Page page, int lines)
     HPDF_Page_EndText(page);
 }
 
-// The document's bytes; the document is freed.
-QByteArray savedPdf(HPDF_Doc pdf)
-{
-    HPDF_SaveToStream(pdf);
-    QByteArray out;
-    for (;;) {
-        HPDF_BYTE chunk[65536];
-        HPDF_UINT32 length = sizeof chunk;
-        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
-        out.append(reinterpret_cast<const char *>(chunk), length);
-        if (status != HPDF_OK)
-            break;
-    }
-    HPDF_Free(pdf);
-    return out;
-}
 
 // Two text pages, a mixed page (text and a photo) and a full-page scan.
 QByteArray benchPdf()
@@ -110,7 +88,7 @@ QByteArray benchPdf()
         if (i == 3)
             HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
     }
-    return savedPdf(pdf);
+    return quendral::test::hpdfBytes(pdf);
 }
 
 constexpr int kDocumentPages = 10;
@@ -134,7 +112,7 @@ QByteArray documentPdf(bool scanned)
             addTextLines(pdf, page, 55);
         }
     }
-    return savedPdf(pdf);
+    return quendral::test::hpdfBytes(pdf);
 }
 
 QString writeDocument(const QString &name, const QByteArray &bytes)

@@ -9,6 +9,7 @@
 //
 // Not a Google Benchmark: one run is a minute or more, and the figures wanted are whole runs.
 
+#include "bench_jpeg.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
 #include "services/clock.h"
@@ -17,11 +18,9 @@
 #include "workspace_rig.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -69,13 +68,7 @@ QByteArray scannedPage(int page)
         painter.drawText(150, 220 + line * 75, words.join(u' '));
     }
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(85);
-    writer.write(image);
-    return bytes;
+    return benchJpeg(image);
 }
 
 // Each page one full-page JPEG, as a scanner writes it.

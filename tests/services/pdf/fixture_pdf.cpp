@@ -1,4 +1,5 @@
 #include "fixture_pdf.h"
+#include "hpdf_bytes.h"
 
 #include <hpdf.h>
 #include <hpdf_doc.h>
@@ -35,20 +36,13 @@ QByteArray makeFixturePdf(const QList<FixturePage> &pages, const QByteArray &use
         HPDF_SetPassword(pdf, "owner-secret", userPassword.constData());
         HPDF_SetEncryptionMode(pdf, HPDF_ENCRYPT_R2, 5);
     }
-    if (HPDF_GetError(pdf) != HPDF_OK || HPDF_SaveToStream(pdf) != HPDF_OK) {
+    if (HPDF_GetError(pdf) != HPDF_OK) {
         HPDF_Free(pdf);
         throw std::runtime_error("building the fixture PDF failed");
     }
-    QByteArray out;
-    for (;;) {
-        HPDF_BYTE chunk[8192];
-        HPDF_UINT32 length = sizeof chunk;
-        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, chunk, &length);
-        out.append(reinterpret_cast<const char *>(chunk), length);
-        if (status != HPDF_OK)
-            break;
-    }
-    HPDF_Free(pdf);
+    QByteArray out = hpdfBytes(pdf);
+    if (out.isEmpty())
+        throw std::runtime_error("building the fixture PDF failed");
     return out;
 }
 
