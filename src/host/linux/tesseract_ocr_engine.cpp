@@ -1,5 +1,7 @@
 #include "tesseract_ocr_engine.h"
 
+#include "channel/page_image_limits.h"
+
 #include <QImageReader>
 #include <QLocale>
 #include <QPainter>
@@ -19,8 +21,6 @@ namespace {
 // Page images are rendered at 300 dpi; the resolution stored in the files is not to be trusted
 // (Qt writes 100 dpi into PNGs by default).
 constexpr int sourceResolution = 300;
-// Qt's default of 128 MB rejects the crop of a page-sized stamp region.
-constexpr int imageAllocationLimitMb = 256;
 
 QString takeText(char *text)
 {
@@ -176,8 +176,8 @@ QImage TesseractOcrEngine::readImage(const QString &path)
 {
     static std::once_flag raised;
     std::call_once(raised, [] {
-        if (QImageReader::allocationLimit() < imageAllocationLimitMb)
-            QImageReader::setAllocationLimit(imageAllocationLimitMb);
+        if (QImageReader::allocationLimit() < pageImageAllocationLimitMb)
+            QImageReader::setAllocationLimit(pageImageAllocationLimitMb);
     });
     QImageReader reader(path);
     reader.setAutoTransform(true);
