@@ -132,7 +132,7 @@ void NameFilterTest::stripsAccents()
 void NameFilterTest::tableHasTheExpectedShape()
 {
     const QSet<QString> &names = knownFirstNames();
-    QVERIFY2(names.size() >= 8424 && names.size() <= 8594, qPrintable(QString::number(names.size())));
+    QCOMPARE(names.size(), 8509);
     QCOMPARE(qsizetype(std::size(kTableAsWritten)), names.size()); // no duplicates
 
     const QRegularExpression form = ecmaRegex(u"^[a-z]+([ -][a-z]+)*$"_s);
@@ -181,8 +181,10 @@ void NameFilterTest::tableHoldsTheNamedRows()
     };
     for (const QString &name : named)
         QVERIFY2(knownFirstNames().contains(name), qPrintable(name));
-    QVERIFY(!knownFirstNames().contains(u"la"_s));
-    QVERIFY(!knownFirstNames().contains(u"quinta"_s));
+    // Ordinary words and places that the source lists carry as names; "la" and "quinta" would
+    // let the hotel chain through.
+    for (const char *word : {"la", "quinta", "see", "mayor", "minor", "york", "dame", "hall", "doe", "job", "bill", "archer"})
+        QVERIFY2(!knownFirstNames().contains(QString::fromLatin1(word)), word);
 }
 
 void NameFilterTest::tableDataIsSortedWithAdditionsLast()

@@ -272,6 +272,54 @@ void NamePassTest::noCandidates()
     QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 0);
 }
 
+void NamePassTest::ordinaryLinesBlackOutNothing_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("form instruction") << "See Specific Instructions on page 3";
+    QTest::newRow("form reference") << "See Form B below";
+    QTest::newRow("office in capitals") << "MAYOR OF CHICAGO";
+    QTest::newRow("city in a sentence") << "Offices in New York City";
+    QTest::newRow("city in an address") << "New York, NY 10007";
+    QTest::newRow("institution") << "Notre Dame";
+    QTest::newRow("column headings") << "Minor Patient Date";
+    QTest::newRow("column heading and instruction") << "Code See instructions";
+    QTest::newRow("word before a label") << "Doe Enclosures:";
+    QTest::newRow("word ending a line above a label") << "Signed: Doe|Enclosures:";
+}
+
+void NamePassTest::ordinaryLinesBlackOutNothing()
+{
+    QFETCH(QString, lines);
+    NameDoc doc({lines});
+    QCOMPARE(doc.runPass(), 0);
+    QCOMPARE(doc.covered(0), QString());
+}
+
+void NamePassTest::namesAmongFormWords_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("covered");
+    QTest::newRow("given name and surname") << "Name: John Smith|See Specific Instructions on page 3" << "John Smith";
+    QTest::newRow("letter") << "Dear Mary Ellison,|New York, NY 10007" << "Mary Ellison,";
+    QTest::newRow("given name that is a word") << "Grace Lee|Minor Patient Date" << "Grace Lee";
+    QTest::newRow("given name the sweep never takes") << "Will Turner|Code See instructions" << "Turner";
+    QTest::newRow("given name that is a word, before a place") << "Patient: Hunter Collins|Notre Dame"
+                                                             << "Hunter Collins";
+    QTest::newRow("accented") << "Witness: José García|Doe Enclosures:" << "José García";
+    QTest::newRow("hyphenated") << "Signed by Anne-Marie Dubois" << "Anne-Marie Dubois";
+    QTest::newRow("hyphen part") << "Jean-Luc Picard, Notre Dame" << "Jean-Luc Picard,";
+    QTest::newRow("recent given name") << "Guardian: Jayden Okafor" << "Jayden Okafor";
+}
+
+void NamePassTest::namesAmongFormWords()
+{
+    QFETCH(QString, lines);
+    QFETCH(QString, covered);
+    NameDoc doc({lines});
+    doc.runPass();
+    QCOMPARE(doc.covered(0), covered);
+}
+
 void NamePassTest::shortInputs()
 {
     // Three page texts, lines for two pages, words for one, a word naming a line that is not there.

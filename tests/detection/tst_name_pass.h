@@ -17,6 +17,10 @@ private slots:
     void modelTimeouts();
     void modelFailureLeavesThePatterns();
     void noCandidates();
+    void ordinaryLinesBlackOutNothing_data();
+    void ordinaryLinesBlackOutNothing();
+    void namesAmongFormWords_data();
+    void namesAmongFormWords();
     void shortInputs();
     void resetWhileTheModelAnswers();
     void incidentReport_data();
