@@ -37,7 +37,7 @@ OUTPUT = src.DETECTION / "known_first_names_data.inc"
 SNAPSHOT = src.HERE / "source_names.tsv"
 LINE_WIDTH = 100
 
-# About the 1,050 most given names; "nick" (53,000) stays, "archer" (28,000) and "job" go.
+# The 1,090 most given names; "nick" (50,460) stays, "archer" (28,135) and "job" go.
 WORD_NAME_BIRTHS = 50_000
 # York (966 births) goes; Igor, Yves or Moe go with it, as rare here as given names.
 PROPER_NOUN_BIRTHS = 1_000
