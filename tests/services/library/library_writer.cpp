@@ -1,6 +1,7 @@
 // A second process on a library, for the tests that share one library between two processes.
 //   library_writer create <root> <source.pdf> <count> <title prefix>
-//     starts a fresh service (which sweeps) before each of count imports of the source.
+//     starts a service, says "ready", and once a line comes on stdin imports the source count
+//     times, as a running window does while another one runs.
 //   library_writer fill <folder>
 //     holds the folder's ".writing" lock, as an import in progress does, until stdin closes.
 #include "services/library/library_files.h"
@@ -22,11 +23,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 5 && args[0] == QLatin1String("create")) {
-            for (int i = 0; i < args[3].toInt(); ++i) {
-                LibraryService service(args[1]);
-                QCoro::waitFor(service.init());
+            LibraryService service(args[1]);
+            QCoro::waitFor(service.init());
+            std::puts("ready");
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+            for (int i = 0; i < args[3].toInt(); ++i)
                 QCoro::waitFor(service.createDocument(1, std::nullopt, args[2], args[4] + QString::number(i)));
-            }
             return 0;
         }
         if (args.size() == 2 && args[0] == QLatin1String("fill")) {

@@ -502,7 +502,7 @@ void LibraryStorageTest::twoProcessesOnOneLibraryKeepEachOthersDocuments()
 {
     LibraryFixture lib;
     const QString source = lib.writeFile(QStringLiteral("scan.pdf"), letterPdf());
-    // Each writer starts afresh (and sweeps) before every import, while the other imports.
+    // Both have read the library before either imports anything.
     constexpr int perWriter = 4;
     QList<std::shared_ptr<QProcess>> writers;
     for (const QString &prefix : {QStringLiteral("A"), QStringLiteral("B")}) {
@@ -512,6 +512,12 @@ void LibraryStorageTest::twoProcessesOnOneLibraryKeepEachOthersDocuments()
                       {QStringLiteral("create"), lib.root(), source, QString::number(perWriter), prefix});
         writers.append(writer);
     }
+    for (const auto &writer : writers) {
+        QVERIFY(writer->waitForReadyRead(60000));
+        QCOMPARE(writer->readLine().trimmed(), QByteArray("ready"));
+    }
+    for (const auto &writer : writers)
+        writer->write("go\n");
     for (const auto &writer : writers) {
         QVERIFY(writer->waitForFinished(120000));
         QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
