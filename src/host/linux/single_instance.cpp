@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -125,7 +126,10 @@ SingleInstance::Role SingleInstance::start()
 {
     const QByteArray guard = QFile::encodeName(m_guardFolder);
     struct stat st {};
-    if (!QDir().mkpath(m_guardFolder) || ::lstat(guard.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+    // Made private when it is new; an existing one need only be ours and closed to writers.
+    QDir().mkpath(QFileInfo(m_guardFolder).path());
+    ::mkdir(guard.constData(), 0700);
+    if (::lstat(guard.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
         qCWarning(lcHost).noquote() << "Host: the instance lock's folder is unusable, running unguarded";
         return m_role = Role::PrimaryWithoutLock;
