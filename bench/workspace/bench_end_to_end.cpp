@@ -6,6 +6,9 @@
 //   build/bench/workspace/bench_end_to_end [pages]    (20 by default)
 // Prints each step's seconds, the whole run's pages per minute (the goal is at least 30 on 8
 // cores) and the baseline's, and their ratio.
+// QUENDRAL_BENCH_RUNTIME names a folder to take for the runtime folder (a tmpfs of a given size,
+// see long_scan.sh), with a disk folder beside the work files; the run then also prints where
+// the page images went and the peak memory. QUENDRAL_BENCH_NO_BASELINE=1 skips the baseline.
 //
 // Not a Google Benchmark: one run is a minute or more, and the figures wanted are whole runs.
 
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -33,6 +37,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 using namespace quendral;
 
@@ -136,7 +141,10 @@ int main(int argc, char **argv)
     const QString pdfPath = dir.filePath(QStringLiteral("scanned.pdf"));
     writeScannedPdf(pdfPath, pages);
 
-    bench::WorkspaceRig rig(dir.path(), pdfPath);
+    const QString runtime = qEnvironmentVariable("QUENDRAL_BENCH_RUNTIME");
+    const QString runtimeFolder = runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("quendral"));
+    const QString diskFolder = runtime.isEmpty() ? QString() : dir.filePath(QStringLiteral("cache/quendral/pages"));
+    bench::WorkspaceRig rig(dir.path(), pdfPath, runtimeFolder, diskFolder);
     WorkspaceController &controller = *rig.controller;
     ExportService exporter(rig.temp, Clock::system(), dir.filePath(QStringLiteral("documents")));
 
@@ -146,6 +154,18 @@ int main(int argc, char **argv)
     const double open = double(step.nsecsElapsed()) / 1e9;
     if (controller.imagePaths().size() != pages)
         fail("intake did not give every page");
+    if (!runtime.isEmpty()) {
+        int inRuntime = 0;
+        for (const QString &path : controller.imagePaths())
+            inRuntime += QFileInfo(path).path() == runtimeFolder;
+        qint64 bytes = 0;
+        for (const QString &path : controller.imagePaths())
+            bytes += QFileInfo(path).size();
+        std::printf("page images: %d in the runtime folder, %d in the disk folder, %.0f MB in all\n", inRuntime,
+                    int(pages - inRuntime), double(bytes) / 1e6);
+        std::printf("open %.2f s\n", open);
+        std::fflush(stdout);
+    }
 
     step.restart();
     QCoro::waitFor(controller._runAiShield());
@@ -179,10 +199,16 @@ int main(int argc, char **argv)
         fail(qPrintable(QStringLiteral("nothing was redacted: ") + redacted.message));
 
     const double total = open + scan + redact + exporting;
-    const double baseline = baselineSeconds(pdfPath, dir.path(), cores);
     std::printf("%d scanned pages, %d cores, %d black-outs\n", pages, cores, bars);
-    std::printf("open %.2f s, scan %.2f s, Redact all PII %.2f s, export %.2f s\n", open, scan, redact, exporting);
+    std::printf("open %.2f s, scan %.2f s, Redact all PII %.2f s, export %.2f s (%.0f MB)\n", open, scan, redact,
+                exporting, double(QFileInfo(exported).size()) / 1e6);
     std::printf("end to end: %.2f s, %.1f pages per minute (goal: 30)\n", total, pages * 60.0 / total);
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.0f MB\n", double(usage.ru_maxrss) / 1024);
+    if (qEnvironmentVariable("QUENDRAL_BENCH_NO_BASELINE") == QStringLiteral("1"))
+        return 0;
+    const double baseline = baselineSeconds(pdfPath, dir.path(), cores);
     std::printf("baseline pdftoppm + xargs -P%d tesseract: %.2f s, %.1f pages per minute\n", cores, baseline,
                 pages * 60.0 / baseline);
     std::printf("open + scan over the baseline: %.2f (goal: 1.0); end to end over it: %.2f\n",

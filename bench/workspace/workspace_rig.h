@@ -26,8 +26,12 @@ struct PickOne : FileDialogs {
 };
 
 struct WorkspaceRig {
-    explicit WorkspaceRig(const QString &workDir, const QString &documentPath)
-        : temp(workDir + QStringLiteral("/tmp")), pdf(temp), library(workDir + QStringLiteral("/library"))
+    // runtimeFolder: the temporary folder to use (workDir/tmp when empty), with diskFolder for
+    // the pages that do not fit it.
+    explicit WorkspaceRig(const QString &workDir, const QString &documentPath, const QString &runtimeFolder = {},
+                          const QString &diskFolder = {})
+        : temp(runtimeFolder.isEmpty() ? workDir + QStringLiteral("/tmp") : runtimeFolder, diskFolder), pdf(temp),
+          library(workDir + QStringLiteral("/library"))
     {
         auto [host, appEnd] = BinaryMessenger::createPair();
         hostEnd = host;

@@ -20,10 +20,18 @@ void appendU32Le(std::string &out, std::uint32_t value)
 
 } // namespace
 
-std::optional<std::string> pickHandOverArgument(const std::vector<std::string> &arguments)
+std::optional<std::string> pickHandOverArgument(const std::vector<std::string> &arguments,
+                                                const std::function<bool(const std::string &)> &isFile)
 {
+    bool optionsEnded = false;
     for (const std::string &argument : arguments) {
-        if (!argument.empty() && argument.front() != '-')
+        if (argument.empty())
+            continue;
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || argument.front() != '-' || (isFile && isFile(argument)))
             return argument;
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,12 @@ inline constexpr std::size_t kMaxHandOverPathBytes = 32 * 1024;
 // Linux frame: u32 marker, u32 length (path bytes + 1, or 0 without a path), the bytes, a zero.
 inline constexpr std::size_t kHandOverHeaderBytes = 8;
 
-// The argument a second start hands over: the first that is not empty and does not begin with
-// "-". Any extension is taken; the application decides whether it can open the file.
-std::optional<std::string> pickHandOverArgument(const std::vector<std::string> &arguments);
+// The argument a second start hands over: the first that is not empty and is no option. An
+// argument beginning with "-" is an option unless it follows "--" or names an existing file
+// (isFile), as a first start opens "-scan.pdf" when it is there. Any extension is taken; the
+// application decides whether it can open the file.
+std::optional<std::string> pickHandOverArgument(const std::vector<std::string> &arguments,
+                                                const std::function<bool(const std::string &)> &isFile = {});
 
 bool isValidUtf8(std::string_view text);
 

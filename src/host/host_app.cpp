@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
@@ -70,7 +71,9 @@ int runHost(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quendral"));
 
     // Before any window or module. Qt has taken its own options ("-platform offscreen") out.
-    HostInstance instance(TempFolder::defaultPath());
+    // The lock lives with the library, so that starts seeing different runtime folders still
+    // find each other; the socket lives in the private runtime folder.
+    HostInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), TempFolder::defaultPath());
     if (instance.handOverIfSecondStart(QCoreApplication::arguments().mid(1)))
         return 0;
 

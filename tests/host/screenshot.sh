@@ -4,9 +4,11 @@ set -euo pipefail
 program=$1
 shot=$2
 rm -f "$shot"
-# A runtime folder of its own, so that no other instance takes this start over.
+# A runtime folder and a data folder (where the instance lock lives) of its own, so that no
+# other instance takes this start over.
 XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
+XDG_DATA_HOME=$XDG_RUNTIME_DIR/data
+export XDG_RUNTIME_DIR XDG_DATA_HOME
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 xvfb-run -a -s "-screen 0 1400x900x24" \
   env QT_QPA_PLATFORM=xcb QUENDRAL_SMOKE_EXIT=1 QUENDRAL_SMOKE_SCREENSHOT="$shot" "$program"

@@ -8,6 +8,7 @@
 
 #include <QDBusVariant>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,9 @@ void HandOverTest::picksTheFirstPlainArgument_data()
     QTest::newRow("flags only give nothing") << Strings{"--verbose", "-x"} << OptionalString();
     QTest::newRow("no arguments give nothing") << Strings{} << OptionalString();
     QTest::newRow("first of two paths") << Strings{"one.txt", "two.pdf"} << OptionalString("one.txt");
+    QTest::newRow("a dash name after --") << Strings{"-x", "--", "-dash.pdf"} << OptionalString("-dash.pdf");
+    QTest::newRow("-- itself is no path") << Strings{"--"} << OptionalString();
+    QTest::newRow("-- after --") << Strings{"--", "--"} << OptionalString("--");
 }
 
 void HandOverTest::picksTheFirstPlainArgument()
@@ -69,6 +73,21 @@ void HandOverTest::madeAbsoluteAgainstTheWorkingFolder()
     QDir::setCurrent(previous);
     QCOMPARE(picked, std::optional(QDir(folder.path()).filePath(QStringLiteral("sub/a b.pdf"))));
     QCOMPARE(HandOverClient::pickPath({QStringLiteral("-x")}), std::nullopt);
+}
+
+void HandOverTest::aDashNameIsHandedOverAsAFirstStartOpensIt()
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("-dash.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const auto picked = HandOverClient::pickPath({QStringLiteral("-x"), QStringLiteral("-dash.pdf")});
+    const auto missing = HandOverClient::pickPath({QStringLiteral("-gone.pdf")});
+    QDir::setCurrent(previous);
+    QCOMPARE(picked, std::optional(file.fileName()));
+    QCOMPARE(missing, std::nullopt); // an option, as on a first start
 }
 
 void HandOverTest::judgesFrames_data()

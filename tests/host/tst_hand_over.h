@@ -8,6 +8,7 @@ private Q_SLOTS:
     void picksTheFirstPlainArgument_data();
     void picksTheFirstPlainArgument();
     void madeAbsoluteAgainstTheWorkingFolder();
+    void aDashNameIsHandedOverAsAFirstStartOpensIt();
     void judgesFrames_data();
     void judgesFrames();
     void waitsForTheWholeFrame();

@@ -23,8 +23,10 @@ const QString kProgram = QStringLiteral(QUENDRAL_PROGRAM);
 
 // A stand-in for the running instance: holds the lock, listens, records the one frame it gets.
 struct FakePrimary {
-    explicit FakePrimary(const QString &folder) : lock(QDir(folder).filePath(SingleInstance::lockFileName()))
+    FakePrimary(const QString &guardFolder, const QString &folder)
+        : lock(QDir(guardFolder).filePath(SingleInstance::lockFileName()))
     {
+        QDir().mkpath(guardFolder);
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         locked = lock.tryLock(0);
@@ -73,6 +75,11 @@ QString HostProcessTest::runtimeFolder() const
     return QDir(m_base.path()).filePath(QStringLiteral("run/quendral"));
 }
 
+QString HostProcessTest::guardFolder() const
+{
+    return QDir(m_base.path()).filePath(QStringLiteral("home/XDG_DATA_HOME/com.quendral/quendral"));
+}
+
 QProcessEnvironment HostProcessTest::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -91,7 +98,7 @@ QProcessEnvironment HostProcessTest::environment() const
 
 void HostProcessTest::secondStartSendsTheAbsolutePathAndExits()
 {
-    FakePrimary primary(runtimeFolder());
+    FakePrimary primary(guardFolder(), runtimeFolder());
     QVERIFY(primary.locked && primary.listening);
 
     QProcess second;
@@ -113,7 +120,7 @@ void HostProcessTest::secondStartSendsTheAbsolutePathAndExits()
 
 void HostProcessTest::secondStartWithFlagsOnlySendsNoPath()
 {
-    FakePrimary primary(runtimeFolder());
+    FakePrimary primary(guardFolder(), runtimeFolder());
     QVERIFY(primary.locked && primary.listening);
     QProcess second;
     second.setProcessEnvironment(environment());
@@ -147,7 +154,7 @@ void HostProcessTest::primaryRunsOnAndALockLeftByAKillIsTakenOver()
 
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(10000));
-    QVERIFY(QFile::exists(QDir(runtimeFolder()).filePath(SingleInstance::lockFileName())));
+    QVERIFY(QFile::exists(QDir(guardFolder()).filePath(SingleInstance::lockFileName())));
     QVERIFY(!canConnect(socketPath));
 
     QProcessEnvironment endsAfterHandOver = environment();
@@ -207,4 +214,59 @@ void HostProcessTest::runningProgramReceivesTheHandedOverFile()
         first.kill();
         first.waitForFinished(10000);
     }
+}
+
+void HostProcessTest::startsUnderAnotherRuntimeFolderAreOneInstance()
+{
+    const QString socketPath = QDir(runtimeFolder()).filePath(SingleInstance::socketFileName());
+    QProcessEnvironment endsAfterHandOver = environment();
+    endsAfterHandOver.insert(QStringLiteral("QUENDRAL_SMOKE_EXIT"), QStringLiteral("hand-over"));
+    QProcess first;
+    first.setProcessEnvironment(endsAfterHandOver);
+    first.start(kProgram, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(canConnect(socketPath), 30000);
+
+    // The same user and library, seen from a session without the same runtime folder.
+    for (const bool unset : {false, true}) {
+        QProcessEnvironment other = environment();
+        if (unset)
+            other.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            other.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(m_base.path()).filePath(QStringLiteral("elsewhere")));
+        QProcess second;
+        second.setProcessEnvironment(other);
+        second.setWorkingDirectory(m_base.path());
+        second.start(kProgram, {unset ? QStringLiteral("b.pdf") : QStringLiteral("--")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        const QByteArray log = second.readAllStandardError();
+        QVERIFY2(log.contains("handed over to the running instance"), log.constData());
+    }
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+void HostProcessTest::anUnreadableLockStillEndsInAWindow()
+{
+    // Wherever a lock was looked for.
+    for (const QString &folder : {guardFolder(), runtimeFolder()}) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile lock(QDir(folder).filePath(SingleInstance::lockFileName()));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QCOMPARE(lock.write("garbage\n"), 8);
+    }
+
+    // The picture is taken of the window once it is shown.
+    const QString picture = QDir(m_base.path()).filePath(QStringLiteral("window.png"));
+    QProcessEnvironment shown = environment();
+    shown.insert(QStringLiteral("QUENDRAL_SMOKE_EXIT"), QStringLiteral("1"));
+    shown.insert(QStringLiteral("QUENDRAL_SMOKE_SCREENSHOT"), picture);
+    QProcess start;
+    start.setProcessEnvironment(shown);
+    start.start(kProgram, {});
+    QVERIFY(start.waitForFinished(60000));
+    QCOMPARE(start.exitCode(), 0);
+    QVERIFY2(QFile::exists(picture), start.readAllStandardError().constData());
 }

@@ -13,8 +13,11 @@ private Q_SLOTS:
     void secondStartWithFlagsOnlySendsNoPath();
     void primaryRunsOnAndALockLeftByAKillIsTakenOver();
     void runningProgramReceivesTheHandedOverFile();
+    void startsUnderAnotherRuntimeFolderAreOneInstance();
+    void anUnreadableLockStillEndsInAWindow();
 
 private:
+    QString guardFolder() const;
     QProcessEnvironment environment() const;
     QString runtimeFolder() const;
     QTemporaryDir m_base;

@@ -15,6 +15,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -225,7 +226,7 @@ void SingleInstanceTest::deadOwnersLockAndLeftoverSocketMakeAPrimary()
     QCOMPARE(paths.size(), 1);
 }
 
-void SingleInstanceTest::heldLockWithoutListenerGivesUpInTime()
+void SingleInstanceTest::heldLockWithoutListenerGoesOnAloneInTime()
 {
     const QString dir = folder();
     QVERIFY(QDir().mkpath(dir));
@@ -233,19 +234,85 @@ void SingleInstanceTest::heldLockWithoutListenerGivesUpInTime()
     QLockFile holder(QDir(dir).filePath(SingleInstance::lockFileName()));
     QVERIFY(holder.tryLock(0));
 
+    // Its owner lives but does not answer: this start opens its own window, unguarded.
     HostInstance instance(dir, kTimeout);
     QElapsedTimer elapsed;
     elapsed.start();
-    QVERIFY(instance.handOverIfSecondStart({QStringLiteral("/tmp/a.pdf")}));
+    QVERIFY(!instance.handOverIfSecondStart({QStringLiteral("/tmp/a.pdf")}));
     QVERIFY2(elapsed.elapsed() >= 350 && elapsed.elapsed() < 3000, QByteArray::number(elapsed.elapsed()));
+    QCOMPARE(instance.singleInstance().role(), SingleInstance::Role::PrimaryWithoutLock);
+}
+
+void SingleInstanceTest::unreadableLocksAreTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // of the lock file left behind
+    QTest::addColumn<QString>("link");        // else the lock is a link to this, in the base folder
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("garbage") << QByteArray("\x89not a lock\n\0\xff") << QString();
+    QTest::newRow("another host's lock") << QByteArray("4242\nquendral\nsome-other-host\n") << QString();
+    QTest::newRow("this host, a live process") << QByteArray::number(qint64(::getppid())) + "\nquendral\n" +
+                                                       QSysInfo::machineHostName().toUtf8() + "\n"
+                                               << QString();
+    QTest::newRow("a link to nowhere") << QByteArray() << QStringLiteral("gone.lock");
+    QTest::newRow("a link to someone's file") << QByteArray("keep me") << QStringLiteral("theirs.txt");
+}
+
+void SingleInstanceTest::unreadableLocksAreTakenOver()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, link);
+    const QString dir = folder();
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString lockPath = QDir(dir).filePath(SingleInstance::lockFileName());
+    const QString target = link.isEmpty() ? lockPath : m_base.filePath(link);
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(target, lockPath));
+    if (link.isEmpty() || !contents.isEmpty()) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), contents.size());
+    }
+
+    HostInstance first(dir, kTimeout);
+    QVERIFY(!first.handOverIfSecondStart({QStringLiteral("/tmp/a.pdf")}));
+    QCOMPARE(first.singleInstance().role(), SingleInstance::Role::Primary);
+    // It guards from now on: the next start hands its file to it.
+    QSignalSpy paths(&first.singleInstance(), &SingleInstance::pathReceived);
+    SingleInstance second(dir, kTimeout);
+    QCOMPARE(second.start(), SingleInstance::Role::SecondStart);
+    QCOMPARE(finish(handOverFromWorker(second.socketPath(), QStringLiteral("/tmp/b.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(paths.size(), 1);
+    if (!link.isEmpty() && !contents.isEmpty()) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents); // what the link led to is not written
+    }
+}
+
+void SingleInstanceTest::startsSeeingOtherRuntimeFoldersFindEachOther()
+{
+    // The lock lives where the library lives; each start has a runtime folder of its own.
+    const QString guard = QDir(folder()).filePath(QStringLiteral("app-data"));
+    SingleInstance primary(guard, QDir(folder()).filePath(QStringLiteral("run-a")), kTimeout);
+    QCOMPARE(primary.start(), SingleInstance::Role::Primary);
+    QSignalSpy paths(&primary, &SingleInstance::pathReceived);
+    SingleInstance second(guard, QDir(folder()).filePath(QStringLiteral("run-b")), kTimeout);
+    QCOMPARE(second.start(), SingleInstance::Role::SecondStart);
+    QCOMPARE(second.socketPath(), primary.socketPath());
+    QCOMPARE(finish(handOverFromWorker(second.socketPath(), QStringLiteral("/tmp/a.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(paths.size(), 1);
 }
 
 void SingleInstanceTest::unusableFolderRunsUnguarded()
 {
-    // Others may enter it: not our private folder, so no lock and no socket there.
+    // Others may write in it: not our folder, so no lock and no socket there.
     const QString dir = folder();
     QVERIFY(QDir().mkpath(dir));
-    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup |
+                                           QFile::ExeGroup));
     SingleInstance instance(dir, kTimeout);
     QCOMPARE(instance.start(), SingleInstance::Role::PrimaryWithoutLock);
     QVERIFY(!QFile::exists(QDir(dir).filePath(SingleInstance::socketFileName())));

@@ -14,7 +14,10 @@ private Q_SLOTS:
     void badFramesAreNotDelivered();
     void minimisedWindowIsRestoredWithOrWithoutPath();
     void deadOwnersLockAndLeftoverSocketMakeAPrimary();
-    void heldLockWithoutListenerGivesUpInTime();
+    void heldLockWithoutListenerGoesOnAloneInTime();
+    void unreadableLocksAreTakenOver_data();
+    void unreadableLocksAreTakenOver();
+    void startsSeeingOtherRuntimeFoldersFindEachOther();
     void unusableFolderRunsUnguarded();
 
 private:

@@ -1,8 +1,11 @@
 #include "tst_temp_folder.h"
 
+#include "small_disk.h"
+
 #include "services/temp_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSet>
 #include <QTest>
@@ -75,4 +78,64 @@ void TempFolderTest::filesAreUniqueExclusiveAndPrivate()
     QFile file(written);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("payload"));
+}
+
+void TempFolderTest::aSharedFolderTakenByAnotherUserGivesAFreshOne()
+{
+    // No runtime folder, and someone else made quendral-<uid> under the temporary location.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    const QString base = m_base.filePath("shared-tmp");
+    QVERIFY(QDir().mkpath(base));
+    const QString taken = QDir(base).filePath(QStringLiteral("quendral-%1").arg(::getuid()));
+    QVERIFY(QDir().mkdir(taken));
+    ::chmod(QFile::encodeName(taken).constData(), 0700);
+    if (::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+        QSKIP("changing a folder's owner needs root");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(base));
+    const QString path = TempFolder::defaultPath();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", temp);
+
+    QVERIFY(path != taken);
+    QVERIFY2(path.startsWith(taken + QLatin1Char('-')), qPrintable(path));
+    QCOMPARE(modeOf(path), mode_t(0700));
+    const QString file = TempFolder(path).writeFile("quendral_page_1_", ".jpg", "page");
+    QCOMPARE(QFileInfo(file).path(), path);
+}
+
+void TempFolderTest::filesGoToTheDiskFolderWhenTheFolderLacksRoom_data()
+{
+    QTest::addColumn<int>("filesToCome");
+    QTest::addColumn<qint64>("leave"); // free bytes left in the 4 MB folder; -1 leaves it empty
+    QTest::addColumn<bool>("onDisk");
+    QTest::newRow("a short document stays in memory") << 3 << qint64(-1) << false;
+    QTest::newRow("a document that cannot fit goes to disk from its first page") << 40 << qint64(-1) << true;
+    QTest::newRow("a page that no longer fits goes to disk") << 1 << qint64(100'000) << true;
+}
+
+void TempFolderTest::filesGoToTheDiskFolderWhenTheFolderLacksRoom()
+{
+    QFETCH(int, filesToCome);
+    QFETCH(qint64, leave);
+    QFETCH(bool, onDisk);
+    quendral::test::SmallDisk runtime(4 << 20);
+    if (!runtime.mounted())
+        QSKIP(qPrintable(runtime.why()));
+    if (leave >= 0)
+        QVERIFY(runtime.fillLeaving(leave));
+    const QString folder = runtime.filePath(QStringLiteral("quendral"));
+    const QString disk = m_base.filePath(QStringLiteral("cache/quendral/pages"));
+    const TempFolder temp(folder, disk);
+    const QByteArray page(256 * 1024, 'p');
+    const QString file = temp.writeFile("quendral_page_1_", ".jpg", page, filesToCome);
+    QCOMPARE(QFileInfo(file).path(), onDisk ? disk : folder);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), page);
+    QCOMPARE(QDir(onDisk ? folder : disk).entryList(QDir::Files), QStringList());
+    if (onDisk)
+        QCOMPARE(modeOf(disk), mode_t(0700));
+    QVERIFY(QFile::remove(file));
 }

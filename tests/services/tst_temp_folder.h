@@ -11,6 +11,9 @@ private slots:
     void refusesAFolderOfAnotherUser();
     void refusesASymlink();
     void filesAreUniqueExclusiveAndPrivate();
+    void aSharedFolderTakenByAnotherUserGivesAFreshOne();
+    void filesGoToTheDiskFolderWhenTheFolderLacksRoom_data();
+    void filesGoToTheDiskFolderWhenTheFolderLacksRoom();
 
 private:
     QTemporaryDir m_base;

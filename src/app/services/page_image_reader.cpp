@@ -36,8 +36,46 @@ QString refusal(QImageReader &reader)
     return {};
 }
 
+// Whether the JPEG's segments and scans run on to its end marker. libjpeg decodes a file cut
+// short with only a warning and paints the missing rows grey, so that is checked here: from
+// each start of scan the entropy-coded data runs to the next marker that is neither a stuffed
+// 0xFF nor a restart; the last one must be the end of image.
+bool jpegReachesItsEnd(const QByteArray &bytes)
+{
+    const auto at = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+    const qsizetype size = bytes.size();
+    if (size < 4 || at(0) != 0xFF || at(1) != 0xD8)
+        return false;
+    qsizetype i = 2;
+    for (;;) {
+        // Fill bytes may come before a marker.
+        while (i < size && at(i) == 0xFF && i + 1 < size && at(i + 1) == 0xFF)
+            ++i;
+        if (i + 1 >= size || at(i) != 0xFF)
+            return false;
+        const unsigned char marker = at(i + 1);
+        i += 2;
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length follows
+        if (i + 1 >= size)
+            return false;
+        const qsizetype length = (qsizetype(at(i)) << 8) | at(i + 1);
+        if (length < 2 || i + length > size)
+            return false;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        while (i + 1 < size && !(at(i) == 0xFF && at(i + 1) != 0x00 && !(at(i + 1) >= 0xD0 && at(i + 1) <= 0xD7)))
+            ++i;
+        if (i + 1 >= size)
+            return false;
+    }
+}
+
 // Qt's PNG reader gives a null image, never a partial one, for a file cut short or with a bad
-// CRC; the intake's tests hold it to that.
+// CRC; the intake's tests hold it to that. A JPEG cut short is checked for before decoding.
 PageImageRead readFrom(QImageReader &reader)
 {
     reader.setDecideFormatFromContent(true);
@@ -46,6 +84,15 @@ PageImageRead readFrom(QImageReader &reader)
     result.error = refusal(reader);
     if (!result.error.isEmpty())
         return result;
+    if (reader.format() == "jpeg" && reader.device()) {
+        QIODevice *device = reader.device();
+        const qint64 position = device->pos();
+        const bool whole = device->seek(0) && jpegReachesItsEnd(device->readAll());
+        if (!device->seek(position) || !whole) {
+            result.error = QStringLiteral("The image is damaged or incomplete (the JPEG data ends early).");
+            return result;
+        }
+    }
     result.image = reader.read();
     if (result.image.isNull())
         result.error = QStringLiteral("The image is damaged or incomplete (%1).").arg(reader.errorString());

@@ -5,13 +5,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quendral {
@@ -20,11 +24,39 @@ namespace {
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// Room the folder keeps for everything else that lives in it (a tmpfs of the session).
+qint64 headroom(const struct statvfs &st)
+{
+    const qint64 total = qint64(st.f_blocks) * qint64(st.f_frsize);
+    return std::min<qint64>(16 << 20, total / 16);
+}
+
+// Creates path (not its parents) with mode 0700 when missing; throws unless it is then a real
+// folder of ours that nobody else may enter.
+void checkPrivateFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw TempFolderError(QStringLiteral("Cannot create the temporary folder %1: %2").arg(path, errnoText()));
+
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        throw TempFolderError(QStringLiteral("Cannot read the temporary folder %1: %2").arg(path, errnoText()));
+    if (!S_ISDIR(st.st_mode))
+        throw TempFolderError(QStringLiteral("The temporary folder %1 is not a folder.").arg(path));
+    if (st.st_uid != ::geteuid())
+        throw TempFolderError(QStringLiteral("The temporary folder %1 belongs to another user.").arg(path));
+    if ((st.st_mode & 077) != 0)
+        throw TempFolderError(QStringLiteral("The temporary folder %1 is open to other users.").arg(path));
+}
+
+bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
 } // namespace
 
 TempFolder &TempFolder::instance()
 {
-    static TempFolder folder(defaultPath());
+    static TempFolder folder(defaultPath(), defaultDiskPath());
     return folder;
 }
 
@@ -33,33 +65,52 @@ QString TempFolder::defaultPath()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return QDir(runtime).filePath(QStringLiteral("quendral"));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-        .filePath(QStringLiteral("quendral-%1").arg(::getuid()));
+    const QString shared = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                               .filePath(QStringLiteral("quendral-%1").arg(::getuid()));
+    try {
+        checkPrivateFolder(shared);
+        return shared;
+    } catch (const TempFolderError &error) {
+        // A name anyone can take first under /tmp must not stop intake.
+        static const QString fresh = [&] {
+            QByteArray name = QFile::encodeName(shared + QStringLiteral("-XXXXXX"));
+            if (!::mkdtemp(name.data()))
+                return QString();
+            qCWarning(lcTemp).noquote() << "TempFolder:" << error.message() << "Using a fresh private folder.";
+            return QFile::decodeName(name);
+        }();
+        return fresh.isEmpty() ? shared : fresh;
+    }
 }
 
-TempFolder::TempFolder(QString path) : m_path(std::move(path)) {}
+QString TempFolder::defaultDiskPath()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("quendral/pages"));
+}
+
+TempFolder::TempFolder(QString path, QString diskPath) : m_path(std::move(path)), m_diskPath(std::move(diskPath)) {}
 
 QString TempFolder::path() const
 {
-    const QByteArray native = QFile::encodeName(m_path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw TempFolderError(QStringLiteral("Cannot create the temporary folder %1: %2").arg(m_path, errnoText()));
-
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        throw TempFolderError(QStringLiteral("Cannot read the temporary folder %1: %2").arg(m_path, errnoText()));
-    if (!S_ISDIR(st.st_mode))
-        throw TempFolderError(QStringLiteral("The temporary folder %1 is not a folder.").arg(m_path));
-    if (st.st_uid != ::geteuid())
-        throw TempFolderError(QStringLiteral("The temporary folder %1 belongs to another user.").arg(m_path));
-    if ((st.st_mode & 077) != 0)
-        throw TempFolderError(QStringLiteral("The temporary folder %1 is open to other users.").arg(m_path));
+    checkPrivateFolder(m_path);
     return m_path;
 }
 
-int TempFolder::openExclusive(const QString &prefix, const QString &suffix, QString *createdPath) const
+QString TempFolder::diskPath() const
 {
-    const QDir dir(path());
+    if (m_diskPath.isEmpty())
+        return {};
+    // Its parents are the user's own cache folders.
+    QDir().mkpath(QFileInfo(m_diskPath).path());
+    checkPrivateFolder(m_diskPath);
+    return m_diskPath;
+}
+
+int TempFolder::openExclusive(const QString &folder, const QString &prefix, const QString &suffix,
+                              QString *createdPath)
+{
+    const QDir dir(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString unique = QStringLiteral("%1_%2")
                                    .arg(QDateTime::currentMSecsSinceEpoch())
@@ -80,33 +131,62 @@ int TempFolder::openExclusive(const QString &prefix, const QString &suffix, QStr
 QString TempFolder::createFile(const QString &prefix, const QString &suffix) const
 {
     QString created;
-    ::close(openExclusive(prefix, suffix, &created));
+    ::close(openExclusive(path(), prefix, suffix, &created));
     return created;
 }
 
-QString TempFolder::writeFile(const QString &prefix, const QString &suffix, const QByteArray &contents) const
+bool TempFolder::tryWrite(const QString &folder, const QString &prefix, const QString &suffix,
+                          const QByteArray &contents, QString *createdPath)
 {
     QString created;
-    const int fd = openExclusive(prefix, suffix, &created);
+    const int fd = openExclusive(folder, prefix, suffix, &created);
+    const auto fail = [&](int error) {
+        QFile::remove(created);
+        if (isFull(error))
+            return false;
+        throw TempFolderError(QStringLiteral("Cannot write a temporary file: %1")
+                                  .arg(QString::fromLocal8Bit(std::strerror(error))));
+    };
     qsizetype written = 0;
     while (written < contents.size()) {
         const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const QString reason = errnoText();
+            const int error = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            QFile::remove(created);
-            throw TempFolderError(QStringLiteral("Cannot write a temporary file: %1").arg(reason));
+            return fail(error);
         }
         written += n;
     }
-    if (::close(fd) != 0) {
-        const QString reason = errnoText();
-        QFile::remove(created);
-        throw TempFolderError(QStringLiteral("Cannot write a temporary file: %1").arg(reason));
+    if (::close(fd) != 0)
+        return fail(errno);
+    *createdPath = created;
+    return true;
+}
+
+QString TempFolder::writeFile(const QString &prefix, const QString &suffix, const QByteArray &contents,
+                              int filesToCome) const
+{
+    const QString folder = path();
+    QString disk;
+    try {
+        disk = diskPath();
+    } catch (const TempFolderError &error) {
+        qCWarning(lcTemp).noquote() << "TempFolder: no disk folder:" << error.message();
     }
-    return created;
+    bool roomy = true;
+    struct statvfs st {};
+    if (!disk.isEmpty() && ::statvfs(QFile::encodeName(folder).constData(), &st) == 0) {
+        const qint64 free = qint64(st.f_bavail) * qint64(st.f_frsize);
+        roomy = free - headroom(st) >= qint64(contents.size()) * std::max(filesToCome, 1);
+    }
+    QString created;
+    if (roomy && tryWrite(folder, prefix, suffix, contents, &created))
+        return created;
+    if (!disk.isEmpty() && tryWrite(disk, prefix, suffix, contents, &created))
+        return created;
+    throw TempFolderError(QStringLiteral("Cannot write a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
 }
 
 } // namespace quendral

@@ -32,7 +32,15 @@ StartupSteps StartupSteps::real()
     StartupSteps steps;
     steps.installErrorHooks = &quendral::installErrorHooks;
     steps.tempFolder = [] { return TempFolder::instance().path(); };
-    steps.sweep = [](const QString &folder) { sweepLeftovers(folder); };
+    steps.sweep = [](const QString &folder) {
+        sweepLeftovers(folder);
+        // Pages that did not fit the runtime folder went to the disk folder.
+        try {
+            if (const QString disk = TempFolder::instance().diskPath(); !disk.isEmpty())
+                sweepLeftovers(disk, {});
+        } catch (const TempFolderError &) {
+        }
+    };
     steps.initRuntime = [] { globalAiService().initRuntime(); };
     steps.initSettings = [] { return RedactionSettings::instance().init(); };
     steps.recordFirstLaunch = [] { return ReviewService::instance().recordFirstLaunchIfNeeded(); };

@@ -18,7 +18,8 @@ std::optional<QString> HandOverClient::pickPath(const QStringList &arguments)
     utf8.reserve(static_cast<std::size_t>(arguments.size()));
     for (const QString &argument : arguments)
         utf8.push_back(argument.toStdString());
-    const std::optional<std::string> picked = pickHandOverArgument(utf8);
+    const std::optional<std::string> picked = pickHandOverArgument(
+        utf8, [](const std::string &argument) { return QFileInfo(QString::fromStdString(argument)).isFile(); });
     if (!picked)
         return std::nullopt;
     return QFileInfo(QString::fromStdString(*picked)).absoluteFilePath();

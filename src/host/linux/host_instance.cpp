@@ -14,7 +14,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcHost)
 namespace quendral {
 
 HostInstance::HostInstance(const QString &folder, std::chrono::milliseconds timeout, QObject *parent)
-    : QObject(parent), m_timeout(timeout), m_single(new SingleInstance(folder, timeout, this)),
+    : HostInstance(folder, folder, timeout, parent)
+{
+}
+
+HostInstance::HostInstance(const QString &guardFolder, const QString &socketFolder, std::chrono::milliseconds timeout,
+                           QObject *parent)
+    : QObject(parent), m_timeout(timeout), m_single(new SingleInstance(guardFolder, socketFolder, timeout, this)),
       m_forwarder(new FileOpenForwarder(std::chrono::milliseconds(250), this))
 {
     connect(m_single, &SingleInstance::pathReceived, m_forwarder, &FileOpenForwarder::deliver);
@@ -36,15 +42,16 @@ bool HostInstance::handOverIfSecondStart(const QStringList &arguments)
     switch (outcome) {
     case HandOverClient::Outcome::Acknowledged:
         qCInfo(lcHost).noquote() << "Host: handed over to the running instance";
-        break;
+        return true;
     case HandOverClient::Outcome::NoListener:
-        qCWarning(lcHost).noquote() << "Host: the running instance does not listen; nothing was handed over";
+        qCWarning(lcHost).noquote() << "Host: the instance lock's owner does not listen; running unguarded";
         break;
     case HandOverClient::Outcome::NoAnswer:
-        qCWarning(lcHost).noquote() << "Host: the running instance did not answer the hand-over";
+        qCWarning(lcHost).noquote() << "Host: the running instance did not answer the hand-over; running unguarded";
         break;
     }
-    return true;
+    m_single->runUnguarded();
+    return false;
 }
 
 void HostInstance::setMessenger(std::shared_ptr<BinaryMessenger> messenger)

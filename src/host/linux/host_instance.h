@@ -21,13 +21,18 @@ class SingleInstance;
 class HostInstance : public QObject {
     Q_OBJECT
 public:
-    // folder: the private per-user folder (TempFolder::defaultPath() in the program).
+    // guardFolder: where the instance lock lives (the application-support folder in the
+    // program); socketFolder: the private per-user folder (TempFolder::defaultPath()).
+    HostInstance(const QString &guardFolder, const QString &socketFolder,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(3), QObject *parent = nullptr);
+    // Lock and socket in one private folder.
     explicit HostInstance(const QString &folder, std::chrono::milliseconds timeout = std::chrono::seconds(3),
                           QObject *parent = nullptr);
     ~HostInstance() override;
 
     // arguments: as Qt leaves them after its own options, without the program path.
-    // True on a second start: the hand-over is done or given up, and the program exits 0.
+    // True on a second start whose file the running instance took: the program exits 0. A
+    // start whose hand-over nobody answered goes on alone, so every start ends in a window.
     bool handOverIfSecondStart(const QStringList &arguments);
 
     void setMessenger(std::shared_ptr<BinaryMessenger> messenger);

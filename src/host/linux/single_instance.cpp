@@ -1,22 +1,66 @@
 #include "single_instance.h"
 
 #include "hand_over.h"
+#include "services/checked_save.h"
 #include "services/temp_folder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 namespace quendral {
 
-SingleInstance::SingleInstance(QString folder, std::chrono::milliseconds timeout, QObject *parent)
-    : QObject(parent), m_folder(std::move(folder)), m_timeout(timeout)
+namespace {
+
+constexpr qint64 maxRecordedPathBytes = 4096;
+
+// A regular file of ours, opened without following a link; -1 otherwise.
+int openOwnFile(const QByteArray &path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sameFile(int fd, const QByteArray &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString guardFolder, QString socketFolder, std::chrono::milliseconds timeout,
+                               QObject *parent)
+    : QObject(parent), m_guardFolder(std::move(guardFolder)), m_socketFolder(std::move(socketFolder)),
+      m_timeout(timeout)
+{
+}
+
+SingleInstance::SingleInstance(const QString &folder, std::chrono::milliseconds timeout, QObject *parent)
+    : SingleInstance(folder, folder, timeout, parent)
 {
 }
 
@@ -24,40 +68,109 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+int SingleInstance::takeLock(const QString &lockPath, bool *held)
+{
+    const QByteArray native = QFile::encodeName(lockPath);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = openOwnFile(native, O_RDWR | O_CREAT);
+        if (fd < 0) {
+            // A link, a folder or someone else's file in its place is no lock of ours: it goes,
+            // once it is seen to be still there.
+            struct stat st {};
+            if (::lstat(native.constData(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()))
+                continue;
+            if (::unlink(native.constData()) != 0 && ::rmdir(native.constData()) != 0)
+                return -1;
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            *held = error == EWOULDBLOCK;
+            return -1;
+        }
+        // Another start may have replaced the file between the open and the lock.
+        if (!sameFile(fd, native)) {
+            ::close(fd);
+            continue;
+        }
+        // Only for people who look: whose lock it is.
+        const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+        if (::ftruncate(fd, 0) == 0 && ::write(fd, owner.constData(), size_t(owner.size())) < 0)
+            qCDebug(lcHost).noquote() << "Host: could not note the owner in the instance lock";
+        return fd;
+    }
+    return -1;
+}
+
+QString SingleInstance::recordedSocketPath() const
+{
+    const QString fallback = QDir(m_socketFolder).filePath(socketFileName());
+    const int fd = openOwnFile(QFile::encodeName(QDir(m_guardFolder).filePath(socketRecordName())), O_RDONLY);
+    if (fd < 0)
+        return fallback;
+    QByteArray bytes(maxRecordedPathBytes + 1, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    if (n <= 0 || n > maxRecordedPathBytes)
+        return fallback;
+    const QString path = QString::fromUtf8(bytes.left(n));
+    return path.startsWith(QLatin1Char('/')) ? path : fallback;
 }
 
 SingleInstance::Role SingleInstance::start()
 {
+    const QByteArray guard = QFile::encodeName(m_guardFolder);
+    struct stat st {};
+    // Made private when it is new; an existing one need only be ours and closed to writers.
+    QDir().mkpath(QFileInfo(m_guardFolder).path());
+    ::mkdir(guard.constData(), 0700);
+    if (::lstat(guard.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+        qCWarning(lcHost).noquote() << "Host: the instance lock's folder is unusable, running unguarded";
+        return m_role = Role::PrimaryWithoutLock;
+    }
+    bool held = false;
+    m_lockFd = takeLock(QDir(m_guardFolder).filePath(lockFileName()), &held);
+    if (held) {
+        m_socketPath = recordedSocketPath();
+        return m_role = Role::SecondStart;
+    }
+    if (m_lockFd < 0) {
+        qCWarning(lcHost).noquote() << "Host: the instance lock is unusable, running unguarded";
+        return m_role = Role::PrimaryWithoutLock;
+    }
+    listen(m_socketFolder);
+    return m_role = Role::Primary;
+}
+
+void SingleInstance::listen(const QString &socketFolder)
+{
     QString folder;
     try {
-        folder = TempFolder(m_folder).path();
+        folder = TempFolder(socketFolder).path();
     } catch (const TempFolderError &error) {
-        qCWarning(lcHost).noquote() << "Host: no single-instance folder, running unguarded:" << error.message();
-        return m_role = Role::PrimaryWithoutLock;
+        qCWarning(lcHost).noquote() << "Host: no folder for hand-overs:" << error.message();
+        return;
     }
-    const QDir dir(folder);
-    m_socketPath = dir.filePath(socketFileName());
-    m_lock = std::make_unique<QLockFile>(dir.filePath(lockFileName()));
-    // Never stale by age, however long the primary runs: only a dead owner makes it stale.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError)
-            return m_role = Role::SecondStart;
-        qCWarning(lcHost).noquote() << "Host: the instance lock is unusable, running unguarded";
-        m_lock.reset();
-        return m_role = Role::PrimaryWithoutLock;
-    }
-
+    m_socketPath = QDir(folder).filePath(socketFileName());
     // Holding the lock makes any socket file there a leftover of a dead primary.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
         qCWarning(lcHost).noquote() << "Host: cannot listen for hand-overs:" << m_server->errorString();
-        return m_role = Role::Primary;
+        return;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return m_role = Role::Primary;
+    // A later start may see another runtime folder: it finds the socket through the record.
+    const QString record = QDir(m_guardFolder).filePath(socketRecordName());
+    if (const QString why = checkedsave::writeFile(record, m_socketPath.toUtf8()); !why.isEmpty())
+        qCWarning(lcHost).noquote() << "Host: cannot record where hand-overs go:" << why;
 }
 
 void SingleInstance::acceptConnections()

@@ -5,6 +5,7 @@
 #include "broken_images.h"
 #include "file_bytes.h"
 #include "pdf_tools.h"
+#include "small_disk.h"
 
 #include "services/export/export_service.h"
 #include "services/export/page_compositor.h"
@@ -412,4 +413,55 @@ void ExportServiceTest::buildsTheOutputName()
     QFETCH(QString, expected);
     QCOMPARE(ExportService::_buildOutputPath(QStringLiteral("/home/u/Documents"), fileName, unredactedCopy, now),
              QStringLiteral("/home/u/Documents/") + expected);
+}
+
+void ExportServiceTest::aFullDiskGivesNoPdf_data()
+{
+    QTest::addColumn<bool>("library"); // the library's PDF built from page images, else the export
+    QTest::addColumn<int>("side");     // of the noise page: 20 fits Qt's write buffer whole
+    QTest::addColumn<qint64>("shortBy"); // bytes the disk lacks for the whole PDF; 0: no room at all
+    QTest::newRow("export, small PDF, disk full") << false << 20 << qint64(0);
+    QTest::newRow("export, the tail does not fit") << false << 300 << qint64(5000);
+    QTest::newRow("library copy, small PDF, disk full") << true << 20 << qint64(0);
+    QTest::newRow("library copy, the tail does not fit") << true << 300 << qint64(5000);
+}
+
+void ExportServiceTest::aFullDiskGivesNoPdf()
+{
+    QFETCH(bool, library);
+    QFETCH(int, side);
+    QFETCH(qint64, shortBy);
+    SmallDisk disk(8 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    // Noise does not compress, so the PDF is as large as its pixels.
+    QImage noise(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    const QString image = m_dir->filePath(QStringLiteral("noise.png"));
+    QVERIFY(noise.save(image, "PNG"));
+
+    TempFolder temp(tempPath());
+    const auto write = [&](const QString &folder) {
+        if (library) {
+            const QString path = QDir(folder).filePath(QStringLiteral("original.pdf"));
+            LibraryService::_buildPdfFromImages({image}, path, m_clock.now());
+            return path;
+        }
+        ExportService service(temp, m_clock, folder);
+        return await(service.generateImagePdf({image}, QStringLiteral("scan.pdf"), {0}, {}, {}, {{}}, false));
+    };
+    const QString reference = m_dir->filePath(QStringLiteral("reference"));
+    QVERIFY(QDir().mkpath(reference));
+    const qint64 size = QFileInfo(write(reference)).size();
+    QVERIFY(size > 0);
+
+    const QString target = disk.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(disk.fillLeaving(shortBy > 0 ? size - shortBy : 0));
+    QVERIFY_THROWS_EXCEPTION(std::exception, write(target));
+    // Neither a short PDF under the name nor a half-written one beside it.
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -23,6 +23,8 @@ private slots:
     void memoryDoesNotGrowWithThePageCount();
     void buildsTheOutputName_data();
     void buildsTheOutputName();
+    void aFullDiskGivesNoPdf_data();
+    void aFullDiskGivesNoPdf();
 
 private:
     QString tempPath() const;

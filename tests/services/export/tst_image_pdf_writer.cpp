@@ -5,6 +5,7 @@
 #include "pdf_tools.h"
 
 #include "services/export/image_pdf_writer.h"
+#include "services/page_image_reader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -302,6 +303,15 @@ void ImagePdfWriterTest::refusesBrokenImageFiles_data()
     const QImage image = colourPage(200, 120);
     QTest::newRow("truncated PNG") << truncatedPng(image) << "damaged or incomplete";
     QTest::newRow("bad CRC in the last IDAT") << badCrcPng(image) << "damaged or incomplete";
+    // Noise, so the scan data is long and cutting it loses rows.
+    QImage noise(200, 120, QImage::Format_RGB32);
+    QRandomGenerator random(3);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    const QByteArray jpeg = encode(noise, "jpeg");
+    QTest::newRow("JPEG cut in half") << jpeg.left(jpeg.size() / 2) << "damaged or incomplete";
+    QTest::newRow("JPEG without its end marker") << jpeg.chopped(2) << "damaged or incomplete";
     QTest::newRow("no image at all") << QByteArray("not an image at all") << "not a readable image";
     QTest::newRow("GIF") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) << "not a PNG or JPEG";
 }
@@ -322,4 +332,32 @@ void ImagePdfWriterTest::refusesBrokenImageFiles()
         QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
     }
     QVERIFY(!QFileInfo::exists(out));
+}
+
+void ImagePdfWriterTest::acceptsEveryWholeJpeg_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage image = sample(120, 80);
+    const QByteArray plain = encode(image, "jpeg");
+    QTest::newRow("baseline") << plain;
+    QTest::newRow("bytes after the end marker") << plain + QByteArray(64, '\0');
+    QTest::newRow("Exif orientation") << withExifOrientation6(plain);
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(image));
+    QTest::newRow("progressive, several scans") << progressive;
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("grey") << encode(grey, "jpeg");
+}
+
+void ImagePdfWriterTest::acceptsEveryWholeJpeg()
+{
+    QFETCH(QByteArray, bytes);
+    const PageImageRead fromMemory = readPageImageData(bytes);
+    QVERIFY2(fromMemory.ok(), qPrintable(fromMemory.error));
+    const PageImageRead fromFile = readPageImage(writeFile(QStringLiteral("whole.jpg"), bytes));
+    QVERIFY2(fromFile.ok(), qPrintable(fromFile.error));
 }

@@ -16,6 +16,8 @@ private slots:
     void failsAtTheFirstFailingPageAndLeavesNoFile();
     void refusesBrokenImageFiles_data();
     void refusesBrokenImageFiles();
+    void acceptsEveryWholeJpeg_data();
+    void acceptsEveryWholeJpeg();
 
 private:
     QString save(const QByteArray &pdf, const QString &name);

@@ -39,6 +39,25 @@ QStringList rowsOf(const QString &text)
     return lines.mid(8);
 }
 
+// The cells of one line as a spreadsheet reads them by RFC 4180.
+QStringList cellsOf(const QString &line)
+{
+    QStringList cells{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted && c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"')
+            cells.last() += c, ++i;
+        else if (c == u'"' && (quoted || cells.last().isEmpty()))
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            cells.append(QString());
+        else
+            cells.last() += c;
+    }
+    return cells;
+}
+
 } // namespace
 
 void RedactionLogTest::writesTheHeaderWithoutRecords()
@@ -131,4 +150,44 @@ void RedactionLogTest::keepsTheSeriesSineAndCosine()
     // Reduced into (-pi, pi], also from below.
     QCOMPARE(ExportService::_fullSin(-std::numbers::pi / 6 - 4 * std::numbers::pi),
              ExportService::_fullSin(-std::numbers::pi / 6));
+}
+
+void RedactionLogTest::writesEveryCellAsTextASpreadsheetCannotRun_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("category"); // a key outside the table is written as it is
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("fileCells");
+    QTest::addColumn<QStringList>("rowCells");
+
+    QTest::newRow("formulas after commas in the file name")
+        << "invoice,=1+2,@SUM(A1:A9),+cmd|calc!A0,-2+3.pdf" << "ssn" << "auto"
+        << QStringList{"# File: invoice,=1+2,@SUM(A1:A9),+cmd|calc!A0,-2+3.pdf"}
+        << QStringList{"1", "SSN", "Auto-detected", "3.9", "6.1", "7.8", "1.5"};
+    QTest::newRow("quotes in the file name") << "say \"hi\", \"bye.pdf" << "manual" << "manual"
+                                             << QStringList{"# File: say \"hi\", \"bye.pdf"}
+                                             << QStringList{"1", "Manual", "Manual box", "3.9", "6.1", "7.8", "1.5"};
+    QTest::newRow("formula starts in labels")
+        << "scan.pdf" << "=HYPERLINK(\"http://x\")" << "@cmd" << QStringList{"# File: scan.pdf"}
+        << QStringList{"1", "'=HYPERLINK(\"http://x\")", "'@cmd", "3.9", "6.1", "7.8", "1.5"};
+    QTest::newRow("plus and minus") << "scan.pdf" << "+1" << "-1" << QStringList{"# File: scan.pdf"}
+                                                          << QStringList{"1", "'+1", "'-1", "3.9", "6.1", "7.8", "1.5"};
+    QTest::newRow("tab and carriage return") << "scan.pdf" << "\tx" << "\ry" << QStringList{"# File: scan.pdf"}
+                                             << QStringList{"1", "'\tx", "'\ry", "3.9", "6.1", "7.8", "1.5"};
+    QTest::newRow("a comma in a label") << "scan.pdf" << "a,b" << "typed" << QStringList{"# File: scan.pdf"}
+                                        << QStringList{"1", "a,b", "Typed request", "3.9", "6.1", "7.8", "1.5"};
+}
+
+void RedactionLogTest::writesEveryCellAsTextASpreadsheetCannotRun()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, category);
+    QFETCH(QString, source);
+    QFETCH(QStringList, fileCells);
+    QFETCH(QStringList, rowCells);
+    const QStringList lines = csv({letterPage({{100, 200, 300, 250}}, {0}, {category}, {source})}, fileName)
+                                  .split(u'\n');
+    QCOMPARE(lines.size(), 10); // eight header lines, one row, and the final line feed
+    QCOMPARE(cellsOf(lines.at(1)), fileCells);
+    QCOMPARE(cellsOf(lines.at(8)), rowCells);
 }

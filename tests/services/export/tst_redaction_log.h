@@ -12,4 +12,6 @@ private slots:
     void formatsPercentages_data();
     void formatsPercentages();
     void keepsTheSeriesSineAndCosine();
+    void writesEveryCellAsTextASpreadsheetCannotRun_data();
+    void writesEveryCellAsTextASpreadsheetCannotRun();
 };

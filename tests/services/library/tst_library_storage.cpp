@@ -8,6 +8,7 @@
 #include "services/library/library_index_codec.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -65,7 +66,6 @@ void LibraryStorageTest::aDefectiveIndexIsRebuiltAndNothingDeleted_data()
     const QByteArray good = validEntry(QStringLiteral("e1"), QStringLiteral("Mine"), "2026-01-01T00:00:00.000Z");
     QTest::newRow("half-written index") << QByteArray("[" + good.left(40));
     QTest::newRow("not an array") << good;
-    QTest::newRow("invalid UTF-8") << "[" + QByteArray(good).replace("Mine", "M\xFF\xFEne") + "]";
 }
 
 void LibraryStorageTest::aDefectiveIndexIsRebuiltAndNothingDeleted()
@@ -93,6 +93,47 @@ void LibraryStorageTest::aDefectiveIndexIsRebuiltAndNothingDeleted()
     const QStringList kept = QDir(lib.root()).entryList({QStringLiteral("index.json.broken-*")}, QDir::Files);
     QCOMPARE(kept.size(), 1);
     QCOMPARE(readAll(QDir(lib.root()).filePath(kept.first())), index);
+}
+
+void LibraryStorageTest::aTitleThatIsNotUtf8CostsNoOtherTitle_data()
+{
+    QTest::addColumn<QByteArray>("title"); // bytes of the second entry's title
+    QTest::addColumn<QString>("repaired");
+    QTest::newRow("two stray bytes") << QByteArray("M\xFF\xFEne") << QStringLiteral("M\uFFFD\uFFFDne");
+    QTest::newRow("a sequence cut short") << QByteArray("Caf\xC3") << QStringLiteral("Caf\uFFFD");
+    QTest::newRow("an encoded surrogate") << QByteArray("a\xED\xA0\x80" "b") << QStringLiteral("a\uFFFD\uFFFD\uFFFDb");
+}
+
+void LibraryStorageTest::aTitleThatIsNotUtf8CostsNoOtherTitle()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, repaired);
+    LibraryFixture lib;
+    lib.makeEntryFolder(QStringLiteral("e1"), {{"original.pdf", letterPdf(2)}});
+    lib.makeEntryFolder(QStringLiteral("e2"), {{"original.pdf", letterPdf(2)}});
+    const QByteArray index = "[" + validEntry(QStringLiteral("e1"), QStringLiteral("Tax return"), "2026-01-02T00:00:00.000Z") +
+                             "," +
+                             validEntry(QStringLiteral("e2"), QStringLiteral("@@"), "2026-01-01T00:00:00.000Z")
+                                 .replace("@@", title) +
+                             "]";
+    lib.writeIndex(index);
+
+    auto service = lib.start();
+    QVERIFY(service->initialized());
+    const auto docs = service->documents();
+    QCOMPARE(docs.size(), 2);
+    QCOMPARE(docs[0]->title, QStringLiteral("Tax return"));
+    QCOMPARE(docs[1]->title, repaired);
+    // The file as it was is kept; the one written in its place reads whole at the next start.
+    const QStringList kept = QDir(lib.root()).entryList({QStringLiteral("index.json.broken-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readAll(QDir(lib.root()).filePath(kept.first())), index);
+    service.reset();
+    auto next = lib.start();
+    QVERIFY(next->indexTrusted());
+    QCOMPARE(next->documents().size(), 2);
+    QCOMPARE(next->documents().at(1)->title, repaired);
+    QCOMPARE(foldersIn(lib.scans()), QStringList({"e1", "e2"}));
 }
 
 void LibraryStorageTest::oneBadEntryCostsOnlyItself_data()
@@ -455,4 +496,71 @@ void LibraryStorageTest::deleteAllCountsFolderFailures()
     QCOMPARE(lib.readIndex(), QByteArray("[]"));
     QCOMPARE(foldersIn(lib.scans()), QStringList({a->id}));
     Q_UNUSED(b);
+}
+
+void LibraryStorageTest::twoProcessesOnOneLibraryKeepEachOthersDocuments()
+{
+    LibraryFixture lib;
+    const QString source = lib.writeFile(QStringLiteral("scan.pdf"), letterPdf());
+    // Both have read the library before either imports anything.
+    constexpr int perWriter = 4;
+    QList<std::shared_ptr<QProcess>> writers;
+    for (const QString &prefix : {QStringLiteral("A"), QStringLiteral("B")}) {
+        auto writer = std::make_shared<QProcess>();
+        writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer->start(QStringLiteral(QUENDRAL_LIBRARY_WRITER),
+                      {QStringLiteral("create"), lib.root(), source, QString::number(perWriter), prefix});
+        writers.append(writer);
+    }
+    for (const auto &writer : writers) {
+        QVERIFY(writer->waitForReadyRead(60000));
+        QCOMPARE(writer->readLine().trimmed(), QByteArray("ready"));
+    }
+    for (const auto &writer : writers)
+        writer->write("go\n");
+    for (const auto &writer : writers) {
+        QVERIFY(writer->waitForFinished(120000));
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+
+    QStringList titles;
+    auto service = lib.start();
+    QVERIFY(service->indexTrusted());
+    for (const auto &doc : service->documents()) {
+        titles.append(doc->title);
+        QVERIFY2(service->hasOriginal(*doc), qPrintable(doc->title));
+    }
+    titles.sort();
+    QCOMPARE(titles, QStringList({"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3"}));
+    QCOMPARE(foldersIn(lib.scans()).size(), 2 * perWriter);
+    // No writer's temporary index is left behind.
+    QCOMPARE(QDir(lib.root()).entryList({QStringLiteral("index.json*")}, QDir::Files), QStringList{"index.json"});
+    // The next start trusts that index and sweeps nothing of either.
+    service.reset();
+    QCOMPARE(lib.start()->documents().size(), 2 * perWriter);
+    QCOMPARE(foldersIn(lib.scans()).size(), 2 * perWriter);
+}
+
+void LibraryStorageTest::noSweepTakesAFolderAnotherProcessIsFilling()
+{
+    LibraryFixture lib;
+    lib.writeIndex("[]");
+    const QString folder = QDir(lib.scans()).filePath(QStringLiteral("filling"));
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral(QUENDRAL_LIBRARY_WRITER), {QStringLiteral("fill"), folder});
+    QVERIFY(writer.waitForReadyRead(60000));
+    QCOMPARE(writer.readLine().trimmed(), QByteArray("filling"));
+
+    auto service = lib.start();
+    QVERIFY(service->indexTrusted());
+    QCOMPARE(foldersIn(lib.scans()), QStringList{"filling"});
+
+    // Once its writer is gone without an entry, the folder is an orphan like any other.
+    writer.closeWriteChannel();
+    QVERIFY(writer.waitForFinished(60000));
+    service.reset();
+    service = lib.start();
+    QCOMPARE(foldersIn(lib.scans()), QStringList());
 }

@@ -9,11 +9,15 @@ private slots:
     void anIntactIndexLoadsTrustedWithoutRewrite();
     void aDefectiveIndexIsRebuiltAndNothingDeleted_data();
     void aDefectiveIndexIsRebuiltAndNothingDeleted();
+    void aTitleThatIsNotUtf8CostsNoOtherTitle_data();
+    void aTitleThatIsNotUtf8CostsNoOtherTitle();
     void oneBadEntryCostsOnlyItself_data();
     void oneBadEntryCostsOnlyItself();
     void anIndexThatCannotBeKeptIsNotReplaced();
     void aFullDiskFailsEveryWrite();
     void rebuildAndSweepAcrossTwoStarts();
+    void twoProcessesOnOneLibraryKeepEachOthersDocuments();
+    void noSweepTakesAFolderAnotherProcessIsFilling();
     void aFailedRebuildLeavesTheLibraryUntouched();
     void deleteRefusesIdsThatLeaveTheLibrary_data();
     void deleteRefusesIdsThatLeaveTheLibrary();

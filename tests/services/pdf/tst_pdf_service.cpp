@@ -2,6 +2,7 @@
 
 #include "await.h"
 #include "fixture_pdf.h"
+#include "small_disk.h"
 
 #include "services/page_image_reader.h"
 #include "services/pdf/pdf_service.h"
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -268,4 +272,59 @@ void PdfServiceTest::passesAWriteFailureOnAndStaysUsable()
     TempFolder good(m_dir.filePath(QStringLiteral("tmp-write")));
     PdfService service(good);
     QVERIFY(QFile::remove(await(service.renderPageToImage(document, 1))));
+}
+
+void PdfServiceTest::aLongScanThatDoesNotFitTheRuntimeFolderGoesToDisk()
+{
+    // A runtime folder of 4 MB and a 40-page scan whose pages take about 8 MB.
+    quendral::test::SmallDisk runtime(4 << 20);
+    if (!runtime.mounted())
+        QSKIP(qPrintable(runtime.why()));
+    constexpr int pages = 40;
+    const QString pdf = m_dir.filePath(QStringLiteral("scan.pdf"));
+    {
+        // One inch square pages of grain: about 200 KB each as a 300-dpi page image.
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QSizeF(1, 1), QPageSize::Inch));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        QRandomGenerator random(11);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            QImage grain(300, 300, QImage::Format_RGB32);
+            for (int y = 0; y < grain.height(); ++y)
+                for (int x = 0; x < grain.width(); ++x)
+                    grain.setPixel(x, y, random.generate() | 0xff000000u);
+            painter.drawImage(QRect(0, 0, 300, 300), grain);
+        }
+    }
+    const QString disk = m_dir.filePath(QStringLiteral("cache/quendral/pages"));
+    TempFolder temp(runtime.filePath(QStringLiteral("quendral")), disk);
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    QCOMPARE(document->pageCount(), pages);
+    QStringList written;
+    for (int page = 1; page <= pages; ++page)
+        written.append(await(service.renderPageToImage(document, page)));
+
+    // Every page is there, whole; from the first on, the pages went to disk while the rest of
+    // the document would not have fitted in the runtime folder.
+    qint64 total = 0;
+    for (const QString &path : std::as_const(written)) {
+        QVERIFY2(readPageImage(path).ok(), qPrintable(path));
+        total += QFileInfo(path).size();
+    }
+    QVERIFY2(total > 4 << 20, qPrintable(QString::number(total)));
+    QCOMPARE(QFileInfo(written.first()).path(), disk);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(disk).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
+
+    // A short document in the same folder stays in memory.
+    const QString shortPdf = writeFixture(QStringLiteral("short.pdf"), makeFixturePdf({FixturePage{72, 72, 0, std::nullopt, {}}}));
+    const auto shortDocument = await(service.openDocument(shortPdf));
+    QCOMPARE(QFileInfo(await(service.renderPageToImage(shortDocument, 1))).path(),
+             runtime.filePath(QStringLiteral("quendral")));
 }

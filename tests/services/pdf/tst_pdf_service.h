@@ -20,6 +20,7 @@ private slots:
     void failsToOpenBadFilesNamingThem();
     void failsAfterTheDocumentIsClosed();
     void passesAWriteFailureOnAndStaysUsable();
+    void aLongScanThatDoesNotFitTheRuntimeFolderGoesToDisk();
 
 private:
     QString writeFixture(const QString &name, const QByteArray &bytes);

@@ -51,9 +51,19 @@ QString labelFor(const std::array<std::pair<const char *, const char *>, N> &tab
     return key;
 }
 
-QString quoted(const QString &label)
+// One text cell of the log. A spreadsheet takes a cell that starts with =, +, -, @, a tab or a
+// carriage return for a formula, so such a cell gets a leading apostrophe; then RFC 4180: a
+// cell holding a comma, a double quote or a line break is wrapped in double quotes, and its
+// quotes are doubled.
+QString cell(QString text)
 {
-    return label.contains(QLatin1Char(',')) ? QLatin1Char('"') + label + QLatin1Char('"') : label;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        text.prepend(QLatin1Char('\''));
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
+        text.contains(QLatin1Char('\r')))
+        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return text;
 }
 
 // A comment line must stay one line whatever the file name holds.
@@ -133,10 +143,17 @@ QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const 
         out += QLatin1Char('\n');
     };
     line(QStringLiteral("# Redaction Log"));
-    line(QStringLiteral("# File: ") + oneLine(fileName));
-    line(QStringLiteral("# Exported: ") + exportedAt);
+    // Each comment line is one cell, whatever its text holds; the summary is one cell a count.
+    line(cell(QStringLiteral("# File: ") + oneLine(fileName)));
+    line(cell(QStringLiteral("# Exported: ") + exportedAt));
     line(QStringLiteral("# Total redactions: %1").arg(total));
-    line(QStringLiteral("# ") + summary.join(QStringLiteral(", ")));
+    if (!summary.isEmpty())
+        summary.first().prepend(QStringLiteral("# "));
+    else
+        summary.append(QStringLiteral("# "));
+    for (QString &count : summary)
+        count = cell(count);
+    line(summary.join(QStringLiteral(", ")));
     line(QStringLiteral("# Positions are axis-aligned bounding boxes"));
     line(QStringLiteral("# Redacted with Quendral AI (Sovanto AI)"));
     line(QStringLiteral("page,category,source,x_pct,y_pct,w_pct,h_pct"));
@@ -151,8 +168,8 @@ QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const 
             const QString y = _formatPercent(box.top / page.imageHeight * 100);
             const QString w = _formatPercent((box.right - box.left) / page.imageWidth * 100);
             const QString h = _formatPercent((box.bottom - box.top) / page.imageHeight * 100);
-            line(QStringList{QString::number(page.page), quoted(labelFor(kCategoryLabels, category)),
-                             quoted(labelFor(kSourceLabels, source)), x, y, w, h}
+            line(QStringList{QString::number(page.page), cell(labelFor(kCategoryLabels, category)),
+                             cell(labelFor(kSourceLabels, source)), x, y, w, h}
                      .join(QLatin1Char(',')));
         }
     }

@@ -1,5 +1,7 @@
 #include "image_pdf_writer.h"
 
+#include "services/checked_save.h"
+
 #include <QBuffer>
 #include <QSaveFile>
 
@@ -331,9 +333,10 @@ void ImagePdfWriter::writeFile(const QString &path, QFileDevice::Permissions per
         out.cancelWriting();
         throw;
     }
-    // A full disk can leave a short file that commit() still reports as written.
-    if (out.error() != QFileDevice::NoError || !out.commit())
-        throw PdfWriteException(QStringLiteral("Cannot write the PDF file %1: %2").arg(path, out.errorString()));
+    // The tail still in Qt's buffer only meets a full disk when it is flushed: a bare commit()
+    // can rename a short or empty file over the target and report success.
+    if (const QString reason = checkedsave::commit(out); !reason.isEmpty())
+        throw PdfWriteException(QStringLiteral("Cannot write the PDF file %1: %2").arg(path, reason));
 }
 
 QByteArray ImagePdfWriter::save()

@@ -5,11 +5,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QSaveFile>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +135,86 @@ bool isRealFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink();
+}
+
+namespace {
+
+int openLockFile(const QString &path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+FileLock FileLock::acquire(const QString &path, int timeoutMs)
+{
+    const int fd = openLockFile(path, O_CREAT);
+    if (fd < 0)
+        throw LibraryException(QStringLiteral("Cannot open the lock %1: %2").arg(path, systemError()));
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return FileLock(fd, path);
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            const QString error = systemError();
+            ::close(fd);
+            throw LibraryException(QStringLiteral("Cannot lock %1: %2").arg(path, error));
+        }
+        if (deadline.hasExpired()) {
+            ::close(fd);
+            throw LibraryException(QStringLiteral("The library is busy in another process (%1 stays locked).").arg(path));
+        }
+        QThread::msleep(10);
+    }
+}
+
+FileLock FileLock::tryExisting(const QString &path)
+{
+    const int fd = openLockFile(path, 0);
+    if (fd < 0)
+        return {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return {};
+    }
+    return FileLock(fd, path);
+}
+
+bool FileLock::isHeld(const QString &path)
+{
+    const int fd = openLockFile(path, 0);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+FileLock::FileLock(FileLock &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
+
+FileLock &FileLock::operator=(FileLock &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FileLock::removeAndRelease()
+{
+    if (m_fd < 0)
+        return;
+    ::unlink(QFile::encodeName(m_path).constData());
+    ::close(std::exchange(m_fd, -1));
 }
 
 } // namespace quendral::libraryfiles

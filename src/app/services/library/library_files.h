@@ -24,6 +24,35 @@ bool existsOrLink(const QString &path);
 // A regular file, not a link to one.
 bool isRealFile(const QString &path);
 
+// An exclusive flock on a file, held for as long as the value lives. The kernel drops it when
+// its process ends, so no lock outlives a crash.
+class FileLock {
+public:
+    // Waits until the lock is free, at most timeoutMs; throws LibraryException. The file is
+    // made when missing.
+    static FileLock acquire(const QString &path, int timeoutMs);
+    // Only when nobody holds it: an empty lock (held() false) otherwise. Never makes the file.
+    static FileLock tryExisting(const QString &path);
+    // Whether a live process holds the lock on path (false when there is no such file).
+    static bool isHeld(const QString &path);
+
+    FileLock() = default;
+    FileLock(FileLock &&other) noexcept;
+    FileLock &operator=(FileLock &&other) noexcept;
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    ~FileLock();
+
+    bool held() const { return m_fd >= 0; }
+    // Deletes the file while still holding it, then lets go.
+    void removeAndRelease();
+
+private:
+    explicit FileLock(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd = -1;
+    QString m_path;
+};
+
 } // namespace libraryfiles
 
 } // namespace quendral

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QSet>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -132,10 +133,18 @@ QByteArray LibraryIndexCodec::encode(const QList<LibraryDocument> &documents)
 
 LibraryIndexRead LibraryIndexCodec::decodeEntries(const QByteArray &bytes)
 {
+    // The parser refuses the whole file for one ill-formed UTF-8 byte in one title: such bytes
+    // become U+FFFD first, and the read says so, so the index is kept and written anew. Bytes
+    // of 0x80 and above never stand for JSON's own marks, so this changes no structure.
+    QByteArray text = bytes;
+    QStringDecoder utf8Decoder(QStringDecoder::Utf8);
+    const QString decoded = utf8Decoder(bytes);
+    const bool repaired = utf8Decoder.hasError();
+    if (repaired)
+        text = decoded.toUtf8();
     Json root;
     try {
-        // The parser also refuses ill-formed UTF-8 inside strings.
-        root = Json::parse(bytes.constBegin(), bytes.constEnd());
+        root = Json::parse(text.constBegin(), text.constEnd());
     } catch (const Json::parse_error &e) {
         // Not e.what(): it quotes the text it last read, which may be a document's title.
         throw LibraryIndexError(QStringLiteral("not JSON (error %1 at byte %2)").arg(e.id).arg(qulonglong(e.byte)));
@@ -160,6 +169,8 @@ LibraryIndexRead LibraryIndexCodec::decodeEntries(const QByteArray &bytes)
         }
         ++index;
     }
+    if (repaired)
+        read.defects.append(QStringLiteral("bytes that are not UTF-8 were replaced by U+FFFD"));
     return read;
 }
 

@@ -238,6 +238,9 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
         throw LibraryException(QStringLiteral("LibraryService: a document needs at least one page."));
 
     const QString id = _createEntryFolder();
+    // Another process's sweep leaves the folder alone while this is held.
+    libraryfiles::FileLock filling =
+        libraryfiles::FileLock::acquire(QDir(_entryFolder(id)).filePath(writingMarkerName), 0);
     const QString original = _checkedEntryFile(id, LibraryDocument::originalFileName);
     if (sourcePath) {
         auto job = [source = *sourcePath, original] { libraryfiles::copyReplacing(source, original); };
@@ -268,7 +271,13 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     co_await std::move(thumbnail);
     if (!self)
         throw LibraryException(gone());
-    _saveIndex();
+    try {
+        _saveIndex({entry, false, {}});
+    } catch (...) {
+        m_documents.removeIf([&](const auto &doc) { return doc == entry; });
+        throw;
+    }
+    filling.removeAndRelease();
     co_return entry;
 }
 
@@ -284,7 +293,7 @@ QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPd
         co_return;
     if (unredactedCopy) {
         entry->updatedAt = LibraryTime::utc(_nowUtc());
-        _saveIndex();
+        _saveIndex({entry, true, {}});
         co_return;
     }
 
@@ -302,7 +311,7 @@ QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPd
     co_await std::move(thumbnail);
     if (!self)
         throw LibraryException(gone());
-    _saveIndex();
+    _saveIndex({entry, true, {}});
 }
 
 QCoro::Task<> LibraryService::deleteOriginalAfterExport(QString id)
@@ -322,7 +331,7 @@ QCoro::Task<> LibraryService::deleteOriginalAfterExport(QString id)
     }
     entry->status = DocumentStatus::exported;
     entry->updatedAt = LibraryTime::utc(_nowUtc());
-    _saveIndex();
+    _saveIndex({entry, true, {}});
 }
 
 QCoro::Task<> LibraryService::rename(QString id, QString title)
@@ -336,7 +345,7 @@ QCoro::Task<> LibraryService::rename(QString id, QString title)
         co_return;
     entry->title = title;
     entry->updatedAt = LibraryTime::utc(_nowUtc());
-    _saveIndex();
+    _saveIndex({entry, true, {}});
 }
 
 QCoro::Task<> LibraryService::markShared(QString id)
@@ -351,7 +360,7 @@ QCoro::Task<> LibraryService::markShared(QString id)
     const LibraryTime now = LibraryTime::utc(_nowUtc());
     entry->lastSharedAt = now;
     entry->updatedAt = now;
-    _saveIndex();
+    _saveIndex({entry, true, {}});
 }
 
 QCoro::Task<> LibraryService::deleteDocument(QString id)
@@ -364,7 +373,7 @@ QCoro::Task<> LibraryService::deleteDocument(QString id)
     if (!LibraryDocument::isValidId(id))
         co_return;
     m_documents.removeIf([&](const auto &doc) { return doc->id == id; });
-    _saveIndex();
+    _saveIndex({nullptr, false, {id}});
     const QString folder = _entryFolder(id);
     if (isFolderOrLink(folder))
         m_fileSystem->removeAll(folder);
@@ -377,8 +386,11 @@ QCoro::Task<int> LibraryService::deleteAllDocuments()
     Turn turn(this);
     _ensureInitialized();
     const QList<std::shared_ptr<LibraryDocument>> kept = m_documents;
+    QStringList ids;
+    for (const auto &doc : kept)
+        ids.append(doc->id);
     m_documents.clear();
-    _saveIndex();
+    _saveIndex({nullptr, false, ids});
     m_indexTrusted = true;
 
     int failures = 0;

@@ -3,6 +3,7 @@
 #include "services/clock.h"
 #include "services/library/library_document.h"
 #include "services/library/library_file_system.h"
+#include "services/library/library_index_codec.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -21,17 +22,25 @@ namespace quendral {
 class Latch;
 class PdfDocument;
 
-// The one owner of the document library on disk: <root>/index.json and one folder per entry
-// in <root>/scans. UI thread only. Operations run one at a time in the order they were
-// called, so saves never race on index.json.tmp and a Clear all cannot sweep the folder of
-// an entry that is still being created. Entries go out as pointers to const: a screen
-// holding one sees a rename made here.
+// The owner of the document library on disk: <root>/index.json and one folder per entry in
+// <root>/scans. UI thread only. Operations run one at a time in the order they were called,
+// so a Clear all cannot sweep the folder of an entry that is still being created. Entries go
+// out as pointers to const: a screen holding one sees a rename made here.
+//
+// Another process may work on the same library. Every write of the index holds an flock on
+// <root>/index.lock, reads the index again and applies only this operation's change to it,
+// through a temporary file of its own; a folder still being filled holds an flock on its
+// ".writing" file, and no sweep takes a folder that the index on disk names or whose writer
+// lives.
 class LibraryService : public QObject {
     Q_OBJECT
 public:
     using Entry = std::shared_ptr<const LibraryDocument>;
     // 32 random bits a call.
     using RandomSource = std::function<quint32()>;
+
+    // Held in an entry folder while it is being filled.
+    static inline const QString writingMarkerName = QStringLiteral(".writing");
 
     static inline const QString notInitializedMessage =
         QStringLiteral("LibraryService not initialized. Call init() first.");
@@ -116,7 +125,19 @@ private:
     // its bytes, or the file moved aside when it could not be read at all. Returns the kept
     // file's name; throws when it cannot be kept.
     QString _keepUnreadableIndex(const QString &indexPath, const std::optional<QByteArray> &bytes);
+    // What one operation changes in the index.
+    struct IndexChange {
+        std::shared_ptr<LibraryDocument> upsert; // added, or put in place of the entry with its id
+        bool onlyIfPresent = false;              // an update: an entry deleted elsewhere stays deleted
+        QStringList removed;                     // ids that go
+    };
+    // Under the index lock: the index on disk with this change, written and taken as ours.
+    void _saveIndex(const IndexChange &change);
     void _saveIndex();
+    // The entries another process may have written since; none when index.json is missing or
+    // is no JSON array.
+    std::optional<LibraryIndexRead> _readIndexOnDisk() const;
+    QString _indexLockPath() const;
     void _sweepOrphanFolders();
     QCoro::Task<> _generateThumbnail(std::shared_ptr<LibraryDocument> entry, bool fromRedacted);
     std::shared_ptr<LibraryDocument> _findById(const QString &id) const;

@@ -10,6 +10,7 @@
 #include "services/worker_task.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int thumbnailWidth = 150;
 constexpr int thumbnailQuality = 75;
+// Another process holds the index lock only while it writes a few kilobytes.
+constexpr int indexLockTimeoutMs = 10'000;
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -228,20 +231,84 @@ QCoro::Task<> LibraryService::_recoverFolders()
     _saveIndex();
 }
 
-void LibraryService::_saveIndex()
+QString LibraryService::_indexLockPath() const { return QDir(*m_rootPath).filePath(QStringLiteral("index.lock")); }
+
+std::optional<LibraryIndexRead> LibraryService::_readIndexOnDisk() const
 {
+    QFile file(QDir(*m_rootPath).filePath(QStringLiteral("index.json")));
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw LibraryException(QStringLiteral("cannot read index.json: %1").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw LibraryException(QStringLiteral("cannot read index.json: %1").arg(file.errorString()));
+    try {
+        return LibraryIndexCodec::decodeEntries(bytes);
+    } catch (const LibraryIndexError &) {
+        return std::nullopt;
+    }
+}
+
+void LibraryService::_saveIndex() { _saveIndex(IndexChange{}); }
+
+void LibraryService::_saveIndex(const IndexChange &change)
+{
+    const libraryfiles::FileLock lock = libraryfiles::FileLock::acquire(_indexLockPath(), indexLockTimeoutMs);
+    QList<std::shared_ptr<LibraryDocument>> merged;
+    const std::optional<LibraryIndexRead> disk = _readIndexOnDisk();
+    if (disk) {
+        // What the other processes wrote stands, with this process's own objects kept, so a
+        // screen holding one sees their renames too.
+        QSet<QString> onDisk;
+        for (const LibraryDocument &doc : disk->documents) {
+            onDisk.insert(doc.id);
+            if (change.upsert && doc.id == change.upsert->id) {
+                merged.append(change.upsert);
+            } else if (const std::shared_ptr<LibraryDocument> ours = _findById(doc.id)) {
+                *ours = doc;
+                merged.append(ours);
+            } else {
+                merged.append(std::make_shared<LibraryDocument>(doc));
+            }
+        }
+        // Entries of a defective index that did not read are still this process's to keep.
+        if (!disk->defects.isEmpty()) {
+            for (const auto &doc : std::as_const(m_documents)) {
+                if (!onDisk.contains(doc->id))
+                    merged.append(doc);
+            }
+        }
+        if (change.upsert && !onDisk.contains(change.upsert->id) && !change.onlyIfPresent &&
+            !merged.contains(change.upsert))
+            merged.prepend(change.upsert); // a new entry goes first among equal times, as in memory
+    } else {
+        merged = m_documents;
+    }
+    merged.removeIf([&](const auto &doc) { return change.removed.contains(doc->id); });
+    sortNewestFirst(merged);
+
     QList<LibraryDocument> documents;
-    documents.reserve(m_documents.size());
-    for (const auto &doc : m_documents)
+    documents.reserve(merged.size());
+    for (const auto &doc : std::as_const(merged))
         documents.append(*doc);
     const QByteArray bytes = LibraryIndexCodec::encode(documents);
     const QDir root(*m_rootPath);
-    const QString temporary = root.filePath(QStringLiteral("index.json.tmp"));
+    // A name of this writer's own: two processes never write into one temporary file.
+    const QString temporary = root.filePath(QStringLiteral("index.json.tmp-%1-%2")
+                                                .arg(QCoreApplication::applicationPid())
+                                                .arg(_randomGroup()));
     // Flushed before and after the rename: otherwise a crash can leave an empty index, and
     // the rebuild that follows loses every title and share time.
-    libraryfiles::writeSynced(temporary, bytes);
-    m_fileSystem->rename(temporary, root.filePath(QStringLiteral("index.json")));
+    try {
+        libraryfiles::writeSynced(temporary, bytes);
+        m_fileSystem->rename(temporary, root.filePath(QStringLiteral("index.json")));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
     libraryfiles::syncFolder(*m_rootPath);
+    m_documents = std::move(merged);
 }
 
 void LibraryService::_sweepOrphanFolders()
@@ -260,16 +327,29 @@ void LibraryService::_sweepOrphanFolders()
                                                 "contains folders. Will not auto-delete.";
             return;
         }
+        // Under the index lock, so no entry is saved between the read and the deletion.
+        const libraryfiles::FileLock lock = libraryfiles::FileLock::acquire(_indexLockPath(), indexLockTimeoutMs);
+        const std::optional<LibraryIndexRead> disk = _readIndexOnDisk();
+        if (!disk || !disk->defects.isEmpty()) {
+            qCDebug(lcLibrary).noquote() << "LibraryService: orphan sweep skipped — the index on disk does not read whole";
+            return;
+        }
         QSet<QString> ids;
-        for (const auto &doc : m_documents)
+        for (const auto &doc : std::as_const(m_documents))
             ids.insert(doc->id);
+        for (const LibraryDocument &doc : disk->documents)
+            ids.insert(doc.id);
         int swept = 0;
         for (const LibraryFileSystem::Item &item : items) {
             if (!isFolder(item) || ids.contains(item.name))
                 continue;
+            const QString folder = QDir(scans).filePath(item.name);
+            // Another process is still filling it; its entry comes with its next save.
+            if (item.isDirectory && libraryfiles::FileLock::isHeld(QDir(folder).filePath(writingMarkerName)))
+                continue;
             try {
                 // A linked folder loses only the link.
-                m_fileSystem->removeAll(QDir(scans).filePath(item.name));
+                m_fileSystem->removeAll(folder);
                 ++swept;
             } catch (const std::exception &e) {
                 qCDebug(lcLibrary).noquote()

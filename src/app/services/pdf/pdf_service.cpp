@@ -85,8 +85,10 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
             throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
 
         const QByteArray jpeg = encodeJpeg(image, pageNumber);
-        const QString path =
-            temp.writeFile(QStringLiteral("quendral_page_%1_").arg(pageNumber), QStringLiteral(".jpg"), jpeg);
+        // The pages from here to the end are about this size: the folder holds them all, or
+        // this one goes to the disk folder.
+        const QString path = temp.writeFile(QStringLiteral("quendral_page_%1_").arg(pageNumber),
+                                            QStringLiteral(".jpg"), jpeg, document->pageCount() - pageNumber + 1);
         return PdfService::RenderedPage{path, plan->size, plan->dpi};
     });
 }

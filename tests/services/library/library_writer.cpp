@@ -1,0 +1,52 @@
+// A second process on a library, for the tests that share one library between two processes.
+//   library_writer create <root> <source.pdf> <count> <title prefix>
+//     starts a service, says "ready", and once a line comes on stdin imports the source count
+//     times, as a running window does while another one runs.
+//   library_writer fill <folder>
+//     holds the folder's ".writing" lock, as an import in progress does, until stdin closes.
+#include "services/library/library_files.h"
+#include "services/library/library_service.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace quendral;
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.size() == 5 && args[0] == QLatin1String("create")) {
+            LibraryService service(args[1]);
+            QCoro::waitFor(service.init());
+            std::puts("ready");
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+            for (int i = 0; i < args[3].toInt(); ++i)
+                QCoro::waitFor(service.createDocument(1, std::nullopt, args[2], args[4] + QString::number(i)));
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("fill")) {
+            QDir().mkpath(args[1]);
+            const libraryfiles::FileLock lock =
+                libraryfiles::FileLock::acquire(QDir(args[1]).filePath(LibraryService::writingMarkerName), 0);
+            std::puts("filling");
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: library_writer create <root> <pdf> <count> <prefix> | fill <folder>\n");
+    return 2;
+}
