@@ -71,9 +71,9 @@ QCoro::Task<bool> WidgetPrompter::confirm(QString title, QString body, QString n
     m_navigator->pushRoute(dialog);
     dialog->open();
     QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
-    const bool yes = co_await std::move(closing) == QDialog::Accepted;
+    const bool confirmed = co_await std::move(closing) == QDialog::Accepted;
     returnKeysTo(m_parent);
-    co_return yes;
+    co_return confirmed;
 }
 
 QCoro::Task<bool> WidgetPrompter::acknowledge(QString title, QString body, QString buttonLabel)
