@@ -87,7 +87,7 @@ void ChatControllerTest::fixedAnswers()
 void ChatControllerTest::instructionAndOptions()
 {
     QCOMPARE(Chat::_copilotInstruction(), kInstruction);
-    QCOMPARE(Chat::_copilotInstruction().size(), 653);
+    QCOMPARE(Chat::_copilotInstruction().size(), 629);
     const ChatOptions options = Chat::answerOptions();
     QCOMPARE(options.maxOutputTokens, 512);
     QCOMPARE(options.topK, 5);
