@@ -88,6 +88,7 @@ void ExportWidgetsTest::pageSheetThroughTheDialogs()
     // The focused Continue takes Enter, as a dialog's button does.
     content->continueButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(content->continueButton(), Qt::Key_Return);
+    QTRY_VERIFY2(!topSheet(w), "Enter on the focused Continue did nothing");
     const std::optional<QList<int>> pages = test::await(std::move(picking));
     QVERIFY(pages);
     QCOMPARE(pages->size(), 39);
