@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,8 +241,11 @@ void GuiStories::reachDashboard()
     if (QAbstractButton *scanner = shownButton(QStringLiteral("Scanner")); scanner && !scanner->isChecked())
         click(scanner);
     // A document left open by a failed story is closed as a person closes it.
-    if (QAbstractButton *close = shownButton(QStringLiteral("Close")); close && !shownNamed(QStringLiteral("browseFiles")))
+    if (QAbstractButton *close = shownButton(QStringLiteral("Close")); close && !shownNamed(QStringLiteral("browseFiles"))) {
         click(close);
+        if (QTest::qWaitFor([] { return shownButton(QStringLiteral("Discard")) != nullptr; }, 500))
+            click(shownButton(QStringLiteral("Discard")));
+    }
     QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("browseFiles")), qPrintable(shownTexts().join(QLatin1Char('|'))),
                               kRealWorkWait);
 }
@@ -383,6 +387,15 @@ void GuiStories::firstDocumentFromDashboardToExport()
     click(chip(QStringLiteral("Undo")));
     QTRY_COMPARE(state->activeAiRects().size(), active);
 
+    // ✕ with the review not yet exported asks first; Escape keeps working, boxes and all.
+    QVERIFY(clickButton(QStringLiteral("Close")));
+    QTRY_VERIFY2(textShown(QStringLiteral("The black-outs on this document have not been exported.")),
+                 qPrintable(shownTexts().join(QLatin1Char('|'))));
+    QTest::keyClick(shown<QDialog>(), Qt::Key_Escape);
+    QTRY_VERIFY(!shown<QDialog>());
+    QVERIFY(chip(QStringLiteral("Export")));
+    QCOMPARE(state->activeAiRects().size(), active);
+
     const QStringList before = pdfsIn(theHome->documents());
     STEP(exportToHandOver());
     QStringList after = pdfsIn(theHome->documents());
@@ -448,20 +461,40 @@ void GuiStories::clearPageAndUnredactedCopy()
                               "\"Export unredacted copy\" went on to no page sheet", kRealWorkWait);
     QVERIFY(clickButton(QStringLiteral("Continue")));
     QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("handOverSheet")), kRealWorkWait);
+    // Neither the sheet nor the file calls the copy redacted.
+    QVERIFY2(textShown(QStringLiteral("Export Unredacted Copy")) && !textShown(QStringLiteral("Export Redacted PDF")),
+             qPrintable(shownTexts().join(QLatin1Char('|'))));
     QStringList after = pdfsIn(theHome->documents());
     for (const QString &name : before)
         after.removeAll(name);
     QCOMPARE(after.size(), 1);
     const QString copy = QDir(theHome->documents()).filePath(after.first());
     QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), copy}).count(QStringLiteral("\n")) >= 5);
+    const QString info = runTool(QStringLiteral("pdfinfo"), {copy});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Unredacted copy\\n"))), qPrintable(info));
     QTest::keyClick(shownNamed(QStringLiteral("handOverSheet")), Qt::Key_Escape);
     QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
+    QTRY_VERIFY(textShown(QStringLiteral("✓ ") + after.first()));
 
-    // A box drawn, then the page cleared through its question.
+    // A box drawn: the copy's name no longer stands for the pages.
     STEP(drawQuickBox());
+    QTRY_VERIFY2(!textShown(QStringLiteral("✓ ") + after.first()), "the copy's name stays over black-outs it lacks");
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
     QCOMPARE(shownBoxes(*state).size(), 1);
+
+    // The page cleared through its question: Enter and a stray Space take the safe answer.
     QTRY_VERIFY(chip(QStringLiteral("Clear page")));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        click(chip(QStringLiteral("Clear page")));
+        QTRY_VERIFY(textShown(QStringLiteral("Remove all 1 redaction on this page?")));
+        QDialog *question = shown<QDialog>();
+        QVERIFY(question);
+        QApplication::setActiveWindow(question);
+        QTRY_VERIFY(QApplication::focusWidget() && question->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_VERIFY(!shown<QDialog>());
+        QCOMPARE(shownBoxes(*state).size(), 1);
+    }
     click(chip(QStringLiteral("Clear page")));
     QTRY_VERIFY(textShown(QStringLiteral("Remove all 1 redaction on this page?")));
     QVERIFY(clickButton(QStringLiteral("Clear")));

@@ -1,10 +1,12 @@
 #include "tst_dashboard.h"
 
 #include "shell_fakes.h"
+#include "painted.h"
 
 #include "shell/main_dashboard.h"
 #include "shell/main_dashboard_model.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -172,6 +174,46 @@ void TestDashboard::actionsReachCallbacks()
     QCOMPARE(dashboard.blockButton()->text(), QStringLiteral("Retry Download"));
     dashboard.blockButton()->click();
     QCOMPARE(calls, (QStringList{"pick", "signIn", "retry"}));
+}
+
+// Tab reaches ⚙ and the assistant card, each shows that it holds the focus, and Enter on the
+// card opens the assistant as a click does.
+void TestDashboard::keyboardFocusShowsAndReachesTheAssistant()
+{
+    QTemporaryDir dir;
+    auto settings = settingsIn(dir);
+    test::FakeAiPort ai;
+    test::FakeAuth auth;
+    int opened = 0;
+    MainDashboardCallbacks callbacks;
+    callbacks.onOpenCopilot = [&opened] { ++opened; };
+    MainDashboard dashboard(callbacks, ai, 0, &auth, settings.get());
+    dashboard.resize(500, 900);
+    dashboard.show();
+    QApplication::setActiveWindow(&dashboard);
+    QVERIFY(QTest::qWaitForWindowActive(&dashboard));
+
+    QWidget *gear = nullptr;
+    QWidget *card = nullptr;
+    for (QWidget *w : dashboard.findChildren<QWidget *>()) {
+        if (w->accessibleName() == QStringLiteral("Settings"))
+            gear = w;
+        if (w->accessibleName() == QStringLiteral("Quendral Assistant"))
+            card = w;
+    }
+    QVERIFY(gear && card);
+    QList<QWidget *> reached;
+    for (int press = 0; press < 30; ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dashboard, Qt::Key_Tab);
+        reached.append(QApplication::focusWidget());
+    }
+    QVERIFY2(reached.contains(gear), "Tab never reaches ⚙");
+    QVERIFY2(reached.contains(card), "Tab never reaches the assistant card");
+    for (QWidget *control : {gear, card})
+        QVERIFY2(test::focusShows(control), qPrintable(control->accessibleName() + QStringLiteral(" shows no focus")));
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    QVERIFY2(opened > 0, "Enter on the card did not open the assistant");
 }
 
 void TestDashboard::withoutBackendSaysAccountsAreNotSetUp()

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void formatCount();
     void styleTapsToggleAndStore();
     void actionsReachCallbacks();
+    void keyboardFocusShowsAndReachesTheAssistant();
     void withoutBackendSaysAccountsAreNotSetUp();
     void shieldedCountFollowsTheLibraryWhenShownAgain();
 };

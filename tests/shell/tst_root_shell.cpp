@@ -1,6 +1,7 @@
 #include "tst_root_shell.h"
 
 #include "shell_fakes.h"
+#include "painted.h"
 
 #include "shell/app_shell.h"
 #include "shell/file_open_binding.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVariantAnimation>
 
 using namespace quendral;
@@ -121,6 +123,26 @@ void TestRootShell::libraryRebuiltOnEveryChoice()
         QCOMPARE(shell.scannerPage(), scanner);
         QCOMPARE(shell.state().tabIndex(), int(AppShellState::scanner));
         QCOMPARE(scannerBuilds, 1);
+    }
+    AppShell::setScannerFactory({});
+    AppShell::setLibraryFactory({});
+}
+
+void TestRootShell::tabsShowTheKeyboardFocus()
+{
+    AppShell::setScannerFactory([] { return new QLabel(QStringLiteral("scanner")); });
+    AppShell::setLibraryFactory([](int) { return new QLabel(QStringLiteral("library")); });
+    {
+        AppShell shell;
+        shell.resize(600, 700);
+        for (const QString &tab : {QStringLiteral("Scanner"), QStringLiteral("Library")}) {
+            QToolButton *button = nullptr;
+            for (QToolButton *b : shell.findChildren<QToolButton *>())
+                if (b->accessibleName() == tab)
+                    button = b;
+            QVERIFY(button);
+            QVERIFY2(test::focusShows(button), qPrintable(tab + QStringLiteral(" shows no focus")));
+        }
     }
     AppShell::setScannerFactory({});
     AppShell::setLibraryFactory({});

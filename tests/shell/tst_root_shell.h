@@ -9,6 +9,7 @@ private Q_SLOTS:
     void openFileOverTheChannel();
     void initialFileFromHost();
     void libraryRebuiltOnEveryChoice();
+    void tabsShowTheKeyboardFocus();
     void rootWidgetWalksSplashOnboardingShell();
     void pagesStackOverTheHome();
 };

@@ -17,7 +17,7 @@ using namespace wstest;
 
 namespace {
 
-const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning with the camera instead.");
+const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning it at a higher resolution instead.");
 
 // Keeps every thread of the global pool busy, so that work handed to it (the library's file
 // copies) waits until release().
@@ -155,7 +155,7 @@ void WorkspaceControllerTest::intakeRefusals_data()
     QTest::addColumn<int>("snacks");
     QTest::newRow("exactly 50,000 bytes is a page") << QList<qsizetype>{50'000} << 1 << 0;
     QTest::newRow("49,999 bytes refused with its bar") << QList<qsizetype>{49'999} << 0 << 1;
-    QTest::newRow("one bar per refused file") << QList<qsizetype>{10, 49'999, 60'000} << 1 << 2;
+    QTest::newRow("one bar per refused file") << QList<qsizetype>{1'000, 49'999, 60'000} << 1 << 2;
 }
 
 void WorkspaceControllerTest::intakeRefusals()
@@ -239,7 +239,7 @@ void WorkspaceControllerTest::dialogFailureSaysProcessingFailed()
     QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("Processing failed.")});
     QCOMPARE(rig.c().view(), WorkspaceView::dashboard);
 
-    // A broken PDF is skipped by name and the next file still comes in.
+    // A broken PDF is skipped by name and reason, and the next file still comes in.
     rig.ports.pickFails = false;
     rig.ports.snacks.clear();
     QFile broken(rig.path(QStringLiteral("a&<b>.pdf")));
@@ -247,7 +247,7 @@ void WorkspaceControllerTest::dialogFailureSaysProcessingFailed()
     broken.write("%PDF-1.4 not really");
     broken.close();
     pickAndWait(rig, {broken.fileName(), writeBytes(rig.path(QStringLiteral("ok.png")), 60'000)});
-    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("Could not open \"a&<b>.pdf\" — skipping.")});
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("Cannot open \"a&<b>.pdf\": the PDF file is damaged.")});
     QCOMPARE(rig.c().imagePaths().size(), 1);
 }
 

@@ -256,6 +256,52 @@ void WorkspaceScreenTest::keysReachOnlyCurrentCanvas()
     QCOMPARE(s.screen->canvasWidget(0)->focusPolicy(), Qt::NoFocus);
 }
 
+void WorkspaceScreenTest::pageHasTheKeysWhenADocumentOpens_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Browse Files") << QStringLiteral("browse");
+    QTest::newRow("handed over") << QStringLiteral("handover");
+    QTest::newRow("after the scan") << QStringLiteral("scan");
+}
+
+// No click on the page first: Ctrl+Z and the page keys reach it as soon as it shows.
+void WorkspaceScreenTest::pageHasTheKeysWhenADocumentOpens()
+{
+    QFETCH(QString, how);
+    ScreenRig s(false);
+    QApplication::setActiveWindow(s.screen.get());
+    QTRY_VERIFY(s.screen->isActiveWindow());
+    const QString pdf = writePdf(s.rig.path(QStringLiteral("two.pdf")), 2);
+    if (how == QLatin1String("browse")) {
+        test::fromLoop([&] { QTest::mouseClick(s.screen->dashboard()->findChild<QPushButton *>(QStringLiteral("importButton")), Qt::LeftButton); });
+        QTRY_VERIFY(qobject_cast<QFileDialog *>(s.screen->navigator().top()));
+        auto *dialog = qobject_cast<QFileDialog *>(s.screen->navigator().top());
+        QTRY_VERIFY(dialog->isVisible());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(pdf);
+        test::fromLoop([&] { QTest::keyClick(name, Qt::Key_Return); });
+    } else {
+        pendingFilePath().setValue(pdf);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().imagePaths().size() == 2 && !s.c().isProcessing() && s.screen->canvasWidget(1),
+                             test::kRealWorkWait);
+    if (how == QLatin1String("scan")) {
+        QTest::mouseClick(chipNamed(*s.screen, QStringLiteral("Scan")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s.c().view() == WorkspaceView::results && !s.c().isProcessing() && s.screen->canvasWidget(1),
+                                 test::kRealWorkWait);
+    }
+    s.c().canvasAt(0)->addDrawnRect({10, 10, 90, 90});
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == s.screen->canvasWidget(0),
+                              qPrintable(QStringLiteral("the keys go to %1")
+                                             .arg(QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className())
+                                                                              : QStringLiteral("nothing"))),
+                              test::kRealWorkWait);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(s.c().canvasAt(0)->drawnRects().isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QTRY_COMPARE(s.c().currentPage(), 1);
+}
+
 // A press and an immediate drag, as a mouse does it, draws: nothing holds the press back.
 void WorkspaceScreenTest::quickMouseDragDrawsAndWheelTurnsPages()
 {

@@ -12,6 +12,8 @@ private slots:
     void badgeAndLastExport();
     void scanChipStartsScanAndDrawTogglesCurrentPage();
     void keysReachOnlyCurrentCanvas();
+    void pageHasTheKeysWhenADocumentOpens_data();
+    void pageHasTheKeysWhenADocumentOpens();
     void quickMouseDragDrawsAndWheelTurnsPages();
     void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();

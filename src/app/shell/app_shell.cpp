@@ -40,10 +40,13 @@ QToolButton *tabButton(const QString &glyph, const QString &label, QWidget *pare
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     button->setMinimumHeight(56);
+    // A style sheet with "border: none" drops the focus frame: the ring is drawn here instead.
     button->setStyleSheet(QStringLiteral("QToolButton { color: #c8c8d0; border: none; padding: 6px; }"
-                                         "QToolButton:checked { color: white; background: %1; border-radius: 14px; }")
+                                         "QToolButton:checked { color: white; background: %1; border-radius: 14px; }"
+                                         "QToolButton:focus { border: 2px solid %2; border-radius: 14px; }")
                               .arg(QColor(theme::primary.red(), theme::primary.green(), theme::primary.blue(), 70)
-                                       .name(QColor::HexArgb)));
+                                       .name(QColor::HexArgb),
+                                   theme::primary.name()));
     return button;
 }
 

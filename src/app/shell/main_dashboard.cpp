@@ -8,6 +8,7 @@
 #include "services/ai/ai_service.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,7 +37,9 @@ QPushButton *textButton(const QString &text, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: bold; }")
+    // Without a border the style draws no focus frame: the ring is drawn here instead.
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 10px; font-weight: bold; }"
+                                         "QPushButton:focus { border: 2px solid %1; border-radius: 8px; padding: 4px 8px; }")
                               .arg(theme::primary.name()));
     return button;
 }
@@ -48,10 +51,22 @@ public:
     {
         setObjectName(QStringLiteral("card"));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#card { background: %1; border-radius: 16px; }").arg(theme::surface.name()));
+        setFocusPolicy(Qt::StrongFocus);
+        setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 2px solid %1; border-radius: 16px; }"
+                                     "QFrame#card:focus { border-color: %2; }")
+                          .arg(theme::surface.name(), theme::primary.name()));
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onTap) {
+            event->accept();
+            m_onTap();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (rect().contains(event->position().toPoint()) && m_onTap)

@@ -197,8 +197,8 @@ void DocumentPickerScreen::buildDocumentView()
     header->addWidget(m_counter);
     header->addWidget(close);
     layout->addLayout(header);
-    connect(back, &QToolButton::clicked, this, [this] { m_controller->_closeDocument(); });
-    connect(close, &QToolButton::clicked, this, [this] { m_controller->_closeDocument(); });
+    connect(back, &QToolButton::clicked, this, [this] { m_controller->_leaveDocument(); });
+    connect(close, &QToolButton::clicked, this, [this] { m_controller->_leaveDocument(); });
 
     m_progress = new QWidget(column);
     auto *progressLayout = new QVBoxLayout(m_progress);
@@ -292,6 +292,8 @@ void DocumentPickerScreen::render()
             m_shape = {};
         }
         m_stack->setCurrentWidget(m_dashboard);
+        // The stack raised the dashboard; a refusal said on the way back stays over it.
+        m_snackBars->raise();
         return;
     }
     const bool results = view == WorkspaceView::results;

@@ -81,7 +81,8 @@ ToolbarModel ToolbarModel::build(const WorkspaceController &workspace, bool resu
     if (anyClearable)
         model.chips.append(chip(ToolbarAction::clearPage, kRed, QStringLiteral("edit-reset"), QStringLiteral("Clear page")));
 
-    if (const std::optional<QString> &path = workspace.lastExportPath())
+    // The name stands for the pages as they are: once the black-outs change it is stale.
+    if (const std::optional<QString> &path = workspace.lastExportPath(); path && !workspace.hasUnexportedWork())
         model.lastExportName = fileNameOfPath(*path);
     return model;
 }

@@ -4,6 +4,7 @@
 
 #include "services/signal_wait.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -38,6 +39,15 @@ QDialog *messageDialog(QDialog *dialog, const QString &title, const QString &bod
     return dialog;
 }
 
+// A closed dialog hands the keys back to the window it came from, as a window manager does; on
+// a display without one the keys would otherwise go nowhere until a click.
+void returnKeysTo(const QPointer<QWidget> &parent)
+{
+    const QWidget *active = QApplication::activeWindow();
+    if (parent && parent->window()->isVisible() && (!active || !active->isVisible()))
+        parent->window()->activateWindow();
+}
+
 } // namespace
 
 WidgetPrompter::WidgetPrompter(QWidget *parent, RouteNavigator &navigator) : m_parent(parent), m_navigator(&navigator)
@@ -51,14 +61,19 @@ QCoro::Task<bool> WidgetPrompter::confirm(QString title, QString body, QString n
     QPushButton *no = buttons->addButton(noLabel, QDialogButtonBox::RejectRole);
     QPushButton *yes = buttons->addButton(yesLabel, QDialogButtonBox::AcceptRole);
     yes->setStyleSheet(QStringLiteral("color: #EF4444;"));
+    // The safe answer takes Enter and Space: a key pressed while typing elsewhere never confirms.
+    yes->setAutoDefault(false);
     no->setDefault(true);
+    no->setFocus(Qt::OtherFocusReason);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     dialog->layout()->addWidget(buttons);
     m_navigator->pushRoute(dialog);
     dialog->open();
     QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
-    co_return co_await std::move(closing) == QDialog::Accepted;
+    const bool confirmed = co_await std::move(closing) == QDialog::Accepted;
+    returnKeysTo(m_parent);
+    co_return confirmed;
 }
 
 QCoro::Task<bool> WidgetPrompter::acknowledge(QString title, QString body, QString buttonLabel)
@@ -71,7 +86,9 @@ QCoro::Task<bool> WidgetPrompter::acknowledge(QString title, QString body, QStri
     m_navigator->pushRoute(dialog);
     dialog->open();
     QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
-    co_return co_await std::move(closing) == QDialog::Accepted;
+    const bool pressed = co_await std::move(closing) == QDialog::Accepted;
+    returnKeysTo(m_parent);
+    co_return pressed;
 }
 
 QCoro::Task<QStringList> WidgetPrompter::pickDocuments()
@@ -86,7 +103,9 @@ QCoro::Task<QStringList> WidgetPrompter::pickDocuments()
     m_navigator->pushRoute(dialog);
     dialog->open();
     QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);
-    if (co_await std::move(closing) != QDialog::Accepted)
+    const bool accepted = co_await std::move(closing) == QDialog::Accepted;
+    returnKeysTo(m_parent);
+    if (!accepted)
         co_return QStringList();
     co_return *chosen;
 }

@@ -38,6 +38,18 @@ QString errorText(const std::exception &error)
     return QString::fromStdString(error.what());
 }
 
+// What a refused file's snack bar says: the reason alone when it names the file, else the
+// file and then the reason.
+QString refusalText(const QString &name, const QString &reason)
+{
+    if (reason.contains(quoted(name)))
+        return reason;
+    QString text = quoted(name) + QStringLiteral(" could not be opened.");
+    if (!reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    return text;
+}
+
 bool isDocumentExtension(const QString &extension)
 {
     static const QStringList accepted{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
@@ -156,6 +168,8 @@ void WorkspaceController::update()
 
 void WorkspaceController::setLastExportPath(std::optional<QString> path)
 {
+    if (path)
+        m_exportedWork = _shownWork();
     _lastExportPath = std::move(path);
     update();
 }
@@ -256,6 +270,7 @@ void WorkspaceController::_resetDocumentState()
     _processingPage = 0;
     _currentPage = 0;
     _lastExportPath.reset();
+    m_exportedWork.clear();
     _libraryDocumentId.reset();
     _hasScanned = false;
     _isScanning = false;
@@ -291,21 +306,65 @@ void WorkspaceController::_closeDocument()
     update();
 }
 
+QList<QList<PageRect>> WorkspaceController::_shownWork() const
+{
+    QList<QList<PageRect>> work;
+    bool any = false;
+    for (int page = 0; page < _canvasKeys.size(); ++page) {
+        const ManualRedactionCanvasState *canvas = canvasAt(page);
+        QList<PageRect> rects = canvas ? canvas->activeAiRects() + canvas->activeManualRects() : QList<PageRect>();
+        any = any || !rects.isEmpty();
+        work.append(std::move(rects));
+    }
+    // A document without black-outs holds nothing to lose, whatever its page count.
+    return any ? work : QList<QList<PageRect>>();
+}
+
+bool WorkspaceController::hasUnexportedWork() const
+{
+    return _shownWork() != m_exportedWork;
+}
+
+QCoro::Task<bool> WorkspaceController::_mayDiscardWork(std::optional<QString> replacement)
+{
+    if (!hasUnexportedWork() || !m_ports.prompter)
+        co_return true;
+    QPointer<WorkspaceController> self(this);
+    const quint64 generation = m_generation;
+    const QString loss = replacement
+                             ? QStringLiteral("They are lost when %1 opens in its place.").arg(quoted(fileNameOfPath(*replacement)))
+                             : QStringLiteral("They are lost when the document closes.");
+    const bool discard = co_await m_ports.prompter->confirm(
+        QStringLiteral("Discard Review?"),
+        QStringLiteral("The black-outs on this document have not been exported. ") + loss,
+        QStringLiteral("Keep Working"), QStringLiteral("Discard"));
+    co_return discard && alive(self, generation);
+}
+
+QCoro::Task<> WorkspaceController::_leaveDocument()
+{
+    QPointer<WorkspaceController> self(this);
+    QCoro::Task<bool> asking = _mayDiscardWork(std::nullopt);
+    if (co_await std::move(asking) && self)
+        _closeDocument();
+}
+
 // --- Intake ---
 
 bool WorkspaceController::_importImage(const QString &path, const QByteArray &bytes)
 {
-    if (bytes.size() < kMinImageBytes)
-        return false;
     // Checked once here with the reader every later stage uses, so a file that is no PNG or
     // JPEG whatever its name, is damaged or cut short, or holds more pixels than a page may
-    // have never becomes a page that OCR, the library or export would then fail on.
+    // have never becomes a page that OCR, the library or export would then fail on. Before the
+    // size floor: a small file of the wrong kind is refused for what it is.
     const PageImageRead read = readPageImageData(bytes);
     if (!read.ok()) {
         qCWarning(lcWorkspace).noquote() << "Import: image refused:" << read.error;
-        _showSnackBar(quoted(fileNameOfPath(path)) + QStringLiteral(" could not be opened. ") + read.error);
+        _showSnackBar(refusalText(fileNameOfPath(path), read.error));
         return true;
     }
+    if (bytes.size() < kMinImageBytes)
+        return false;
     const QString copy =
         m_tempFolder->writeFile(QStringLiteral("quendral_import_"), QLatin1Char('.') + extensionOfPath(path), bytes);
     _tempFiles.append(copy);
@@ -355,13 +414,13 @@ QCoro::Task<> WorkspaceController::_pickDocument()
                 if (!_importImage(path, bytes)) {
                     qCDebug(lcWorkspace).noquote() << QStringLiteral("Import: image too small for OCR (%1 bytes)").arg(bytes.size());
                     _showSnackBar(quoted(name) +
-                                  QStringLiteral(" resolution is too low for text detection. Try scanning with the camera instead."));
+                                  QStringLiteral(" resolution is too low for text detection. Try scanning it at a higher resolution instead."));
                 }
             } catch (const std::exception &error) {
                 if (!alive(self, generation))
                     co_return;
                 qCWarning(lcWorkspace).noquote() << "Failed to process" << quoted(name) + QStringLiteral(":") << errorText(error);
-                _showSnackBar(QStringLiteral("Could not open ") + quoted(name) + QStringLiteral(" — skipping."));
+                _showSnackBar(refusalText(name, errorText(error)));
             }
         }
     } catch (const std::exception &error) {
@@ -479,6 +538,10 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
         m_ports.navigator->popTop();
 
     QPointer<WorkspaceController> self(this);
+    // The handed file waits for the answer; kept working, it is not opened.
+    QCoro::Task<bool> asking = _mayDiscardWork(path);
+    if (!co_await std::move(asking) || !self)
+        co_return;
     co_await _cleanupTempImages();
     if (!self)
         co_return;
@@ -503,7 +566,7 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
     } catch (const std::exception &error) {
         if (alive(self, generation)) {
             qCWarning(lcWorkspace).noquote() << "_openFileAtPath failed:" << errorText(error);
-            _showSnackBar(QStringLiteral("Could not open file."));
+            _showSnackBar(refusalText(fileNameOfPath(path), errorText(error)));
         }
     }
     if (!alive(self, generation))

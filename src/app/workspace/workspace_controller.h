@@ -124,6 +124,13 @@ public:
     QCoro::Task<> _openFileAtPath(QString path);
     void _onPendingFile();
     void _closeDocument();
+    // ← and ✕: closes the document, after asking when review work would be lost.
+    QCoro::Task<> _leaveDocument();
+    // True while the pages hold black-outs that differ from what was last exported.
+    bool hasUnexportedWork() const;
+    // Asks whether unexported review work may go (`replacement` names the file that would take
+    // the document's place); true at once when there is nothing to lose.
+    QCoro::Task<bool> _mayDiscardWork(std::optional<QString> replacement);
     QCoro::Task<> _cleanupTempImages();
     void _showSnackBar(const QString &text);
 
@@ -184,6 +191,8 @@ private:
     void _recognitionFinished();
     void _showScanProgress();
     void _forgetCanvases();
+    // Every page's shown black-outs, in page order: what an export would burn in.
+    QList<QList<PageRect>> _shownWork() const;
     QCoro::Task<> _renderPdfToImages(QString path, quint64 generation);
     // Checks and copies one picked or handed-over image; returns false when it is too small
     // (the caller says so). An image the page-image reader refuses adds no page and is
@@ -222,6 +231,7 @@ private:
     int _currentPage = 0;
     std::optional<QString> _libraryDocumentId;
     QStringList _tempFiles; // insertion order, no repeats
+    QList<QList<PageRect>> m_exportedWork; // the black-outs of the last export
     bool _fitToScreen = false;
 
     // Recognitions started ahead of the scan or by it and not yet taken, by 0-based page.

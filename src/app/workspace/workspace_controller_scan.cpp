@@ -180,13 +180,24 @@ QCoro::Task<> WorkspaceController::_runAiShield()
 
 QString WorkspaceController::_ocrFailureBody() const
 {
-    QStringList numbers;
+    // A page that never loaded has nothing to draw on: it is not offered for redaction by hand.
+    QStringList unread;
+    QStringList unloaded;
     for (int page : _failedPages)
-        numbers.append(QString::number(page));
-    QString body = QStringLiteral("OCR failed on page") + (_failedPages.size() == 1 ? QString() : QStringLiteral("s")) +
-                   QLatin1Char(' ') + numbers.join(QStringLiteral(", ")) +
-                   QStringLiteral(". Those pages were NOT checked for sensitive information.\n\nYou can still redact "
-                                  "those pages by hand, but automatic detection did not run on them.");
+        (_pageFailures.contains(page - 1) ? unloaded : unread).append(QString::number(page));
+    QStringList parts;
+    if (!unread.isEmpty())
+        parts.append(QStringLiteral("OCR failed on page") + (unread.size() == 1 ? QString() : QStringLiteral("s")) +
+                     QLatin1Char(' ') + unread.join(QStringLiteral(", ")) +
+                     QStringLiteral(". Those pages were NOT checked for sensitive information.\n\nYou can still redact "
+                                    "those pages by hand, but automatic detection did not run on them."));
+    if (!unloaded.isEmpty())
+        parts.append((unloaded.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) +
+                     unloaded.join(QStringLiteral(", ")) +
+                     (unloaded.size() == 1 ? QStringLiteral(" could not be loaded, so it was") :
+                                             QStringLiteral(" could not be loaded, so they were")) +
+                     QStringLiteral(" NOT checked for sensitive information and cannot be redacted here."));
+    QString body = parts.join(QStringLiteral("\n\n"));
     const bool missingLanguage = std::any_of(_failureTexts.begin(), _failureTexts.end(), [](const QString &text) {
         return text.contains(QLatin1String("OCR_ENGINE_UNAVAILABLE")) || text.contains(QLatin1String("No OCR language pack"));
     });

@@ -201,6 +201,8 @@ void ExportServiceTest::skipsEntriesWithoutAPathAndNamesTheFileByTheClock()
         [&progress](int done, int total) { progress.append({done, total}); }, {}, {}, true));
 
     QCOMPARE(pdf, QDir(docsPath()).filePath(QStringLiteral("unredacted_copy_20250307-090502-Scan 1.pdf")));
+    // A copy without black-outs does not call itself redacted.
+    QVERIFY(infoEntries(readAll(pdf)).contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Unredacted copy"))));
     QCOMPARE(progress, (QList<QPair<int, int>>{{1, 3}, {3, 3}}));
     QCOMPARE(listImages(pdf).size(), 2);
     QCOMPARE(leftovers(), QStringList{QFileInfo(pdf).fileName()});

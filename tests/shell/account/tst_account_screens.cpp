@@ -1,5 +1,7 @@
 #include "tst_account_screens.h"
 
+#include "painted.h"
+
 #include "account_rig.h"
 #include "await.h"
 #include "shell/account/account_deletion_service.h"
@@ -213,6 +215,19 @@ void AccountScreensTest::escapeClosesLikeBack()
     flushDeletions();
     QVERIFY(!page);
     QCOMPARE(succeeded, 0);
+}
+
+void AccountScreensTest::enterInThePasswordSignsIn()
+{
+    AccountRig rig;
+    guardedClient(rig);
+    int succeeded = 0;
+    LoginScreen page([&succeeded] { ++succeeded; });
+    page.show();
+    QTest::keyClicks(child<QLineEdit>(&page, "email"), "a@example.com");
+    QTest::keyClicks(child<QLineEdit>(&page, "password"), "secret1");
+    QTest::keyClick(child<QLineEdit>(&page, "password"), Qt::Key_Return);
+    QTRY_VERIFY2(succeeded > 0, "Enter in the password field did not sign in");
 }
 
 void AccountScreensTest::codePageResultReachesTheSignInPage()
@@ -595,4 +610,50 @@ void SettingsScreenTest::linksOpenOnlyWhenSet()
     for (const char *about : {"Version", "Processing", "Redaction Disclaimer"})
         QVERIFY2(!page.tile(about)->hasAction(), about);
     QCOMPARE(page.tile("Version")->subtitle(), "1.0.15 (66)");
+}
+
+void SettingsScreenTest::linksThatCannotOpenSaySo_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("set");  // the build gave the row an address
+    QTest::addColumn<QString>("said");
+    for (const char *row : {"Privacy Policy", "Terms of Use (EULA)", "Gemma AI Model — Terms of Use",
+                            "Gemma Prohibited Use Policy", "Contact Support"})
+        QTest::newRow(row) << QString::fromUtf8(row) << false << QString::fromUtf8(row) + " is not set up in this build.";
+    QTest::newRow("an address nothing opens") << "Privacy Policy" << true
+                                              << "Nothing on this system could open https://quendral.example/privacy.";
+}
+
+// A row that shows › never does nothing: what stops it is said on the page.
+void SettingsScreenTest::linksThatCannotOpenSaySo()
+{
+    QFETCH(QString, row);
+    QFETCH(bool, set);
+    QFETCH(QString, said);
+    SettingsRig rig;
+    SettingsScreen::Dependencies dependencies = rig.dependencies();
+    dependencies.openUrl = [](const QUrl &) { return false; };
+    if (set)
+        dependencies.links.privacyPolicyUrl = "https://quendral.example/privacy";
+    SettingsScreen page({}, dependencies);
+    page.resize(600, 900);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(page.tile(row)->hasChevron());
+    page.tile(row)->activate();
+    QTRY_VERIFY2(page.snackBars()->isVisible(), "the row did nothing");
+    QCOMPARE(page.snackBars()->text(), said);
+    QTRY_VERIFY2(test::paintedOnTop(&page, page.snackBars()), "the message is not on screen");
+}
+
+void SettingsScreenTest::escapeLeavesSettings()
+{
+    SettingsRig rig;
+    Pages pages;
+    QPointer<SettingsScreen> page = new SettingsScreen({}, rig.dependencies());
+    pages.push(page);
+    QApplication::setActiveWindow(&pages.stack);
+    QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == page || page->isAncestorOf(QApplication::focusWidget())));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(pages.pushed(), 0);
 }

@@ -12,6 +12,7 @@ private slots:
     void loginFormThroughTheWidgets();
     void signUpAwaitingConfirmationKeepsTheInputs();
     void escapeClosesLikeBack();
+    void enterInThePasswordSignsIn();
     void codePageResultReachesTheSignInPage();
     void codeInputFilterOnTheField_data();
     void codeInputFilterOnTheField();
@@ -32,4 +33,7 @@ private slots:
     void signOutClosesThePageFirst();
     void privacySwitchIsStoredAtOnce();
     void linksOpenOnlyWhenSet();
+    void linksThatCannotOpenSaySo_data();
+    void linksThatCannotOpenSaySo();
+    void escapeLeavesSettings();
 };

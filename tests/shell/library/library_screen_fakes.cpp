@@ -54,6 +54,8 @@ public:
     {
         if (m_record->throws)
             throw std::runtime_error("the hand-over failed");
+        if (m_record->unavailable)
+            throw SharingUnavailable(QStringLiteral("No e-mail portal, file manager or folder opener took the files."));
         QStringList names;
         for (const QString &path : paths)
             names << QFileInfo(path).fileName();

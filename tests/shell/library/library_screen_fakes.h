@@ -61,6 +61,7 @@ public:
 struct SharerRecord {
     QList<QStringList> handed;
     bool throws = false;
+    bool unavailable = false; // nothing on the desktop takes files
 };
 SharerFactory fakeSharerFactory(std::shared_ptr<SharerRecord> record);
 

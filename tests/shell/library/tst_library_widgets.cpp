@@ -2,6 +2,7 @@
 
 #include "library_world.h"
 #include "loop_input.h"
+#include "painted.h"
 
 #include "shell/app_shell.h"
 #include "shell/library/document_viewer_screen.h"
@@ -11,7 +12,9 @@
 #include "shell/library/thumbnail_strip.h"
 #include "shell/library/viewer_pager.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -20,8 +23,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include "workspace/snack_bar_overlay.h"
 
 using namespace quendral;
 using namespace quendral::test;
@@ -263,4 +270,109 @@ void TestLibraryWidgets::libraryTabBuildsAFreshListOnEveryVisit()
     QVERIFY(shell.libraryPage() != first.data());
     QTRY_VERIFY(!first);
     AppShell::setLibraryFactory({});
+}
+
+void TestLibraryWidgets::shareWithoutADesktopSaysWhereTheFileIs_data()
+{
+    QTest::addColumn<bool>("fromViewer");
+    QTest::newRow("the row's share button") << false;
+    QTest::newRow("the viewer's Send") << true;
+}
+
+// With no e-mail portal, file manager or folder opener the person is told where the file is.
+void TestLibraryWidgets::shareWithoutADesktopSaysWhereTheFileIs()
+{
+    QFETCH(bool, fromViewer);
+    LibraryWorld world;
+    const LibraryService::Entry entry = world.add(EntryState::redacted, QStringLiteral("Shared"));
+    const QString file = world.library->resolve(*entry->redactedFilePath);
+    auto record = std::make_shared<SharerRecord>();
+    record->unavailable = true;
+    LibraryScreenDependencies dependencies = dependenciesOf(world, std::make_shared<FakeRasteriser>());
+    dependencies.sharer = fakeSharerFactory(record);
+    LibraryListScreen list(dependencies);
+    list.resize(600, 700);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTRY_COMPARE(list.rows().size(), 1);
+    QWidget *screen = &list;
+    SnackBarOverlay *bar = list.snackBars();
+    if (fromViewer) {
+        QTest::mouseClick(list.rows().first(), Qt::LeftButton, {}, QPoint(100, 40));
+        QTRY_VERIFY(list.openViewer());
+        DocumentViewerScreen *viewer = list.openViewer();
+        QTRY_VERIFY(!viewer->model().isLoading());
+        screen = viewer;
+        bar = viewer->snackBars();
+        test::fromLoop([viewer] { QTest::mouseClick(viewer->findChild<QPushButton *>(QStringLiteral("send")), Qt::LeftButton); });
+    } else {
+        auto *share = list.rows().first()->findChild<QToolButton *>(QStringLiteral("share"));
+        test::fromLoop([share] { QTest::mouseClick(share, Qt::LeftButton); });
+    }
+    QTRY_VERIFY2(bar->isVisible(), "Share without a desktop said nothing");
+    QVERIFY2(bar->text().startsWith(QStringLiteral("Sharing is not available")) && bar->text().contains(file),
+             qPrintable(bar->text()));
+    QTRY_VERIFY2(test::paintedOnTop(screen, bar), "the message is not on screen");
+    QVERIFY(QFileInfo::exists(file));
+}
+
+// The wheel turns pages, Escape leaves, and a page the document lacks is said, not ignored.
+void TestLibraryWidgets::viewerTakesWheelEscapeAndTellsAWrongPage()
+{
+    LibraryWorld world;
+    auto rasteriser = std::make_shared<FakeRasteriser>();
+    DocumentViewerScreen viewer(world.add(EntryState::redacted), dependenciesOf(world, rasteriser));
+    viewer.resize(600, 700);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QTRY_VERIFY(!viewer.model().isLoading());
+    ViewerPager *pager = viewer.pager();
+
+    const auto wheel = [pager](int notch) {
+        QWheelEvent event(QPointF(pager->rect().center()), pager->mapToGlobal(QPointF(pager->rect().center())), QPoint(),
+                          QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pager, &event);
+    };
+    wheel(-120);
+    QTRY_COMPARE(viewer.model().currentPage(), 1);
+    QTRY_VERIFY(!pager->isAnimating());
+    wheel(120);
+    QTRY_COMPARE(viewer.model().currentPage(), 0);
+
+    // "Go to page" 7 of 3.
+    test::fromLoop([&] { QTest::mouseClick(viewer.findChild<QWidget *>(QStringLiteral("pageLabel")), Qt::LeftButton); });
+    QPointer<QDialog> dialog;
+    QTRY_VERIFY((dialog = openDialog(viewer.window())));
+    auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("input"));
+    input->selectAll();
+    QTest::keyClicks(input, QStringLiteral("7"));
+    test::fromLoop([&] { QTest::keyClick(input, Qt::Key_Return); });
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY2(viewer.snackBars()->isVisible(), "Go to page 7 of 3 closed without a word");
+    QCOMPARE(viewer.snackBars()->text(), QStringLiteral("There is no page \"7\": enter a number from 1 to 3."));
+    QTRY_VERIFY(test::paintedOnTop(&viewer, viewer.snackBars()));
+    QCOMPARE(viewer.model().currentPage(), 0);
+
+    QSignalSpy closing(&viewer, &DocumentViewerScreen::closeRequested);
+    viewer.setFocus();
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    QVERIFY2(!closing.isEmpty(), "Escape left the viewer open");
+}
+
+void TestLibraryWidgets::barButtonsShowTheKeyboardFocus()
+{
+    LibraryWorld world;
+    world.add(EntryState::redacted);
+    LibraryListScreen list(dependenciesOf(world));
+    list.resize(500, 600);
+    list.show();
+    QTRY_COMPARE(list.rows().size(), 1);
+    for (const QString &name : {QStringLiteral("refresh"), QStringLiteral("more")}) {
+        QWidget *button = nullptr;
+        for (QToolButton *b : list.findChildren<QToolButton *>())
+            if (b->objectName() == name || (name == QLatin1String("more") && b == list.menuButton()))
+                button = b;
+        QVERIFY(button);
+        QVERIFY2(test::focusShows(button), qPrintable(name + QStringLiteral(" shows no focus")));
+    }
 }

@@ -12,4 +12,8 @@ private Q_SLOTS:
     void onePageDocumentHasNoArrowsOrStrip();
     void keysMoveThePagerAndZoomLocksOnlySwiping();
     void libraryTabBuildsAFreshListOnEveryVisit();
+    void shareWithoutADesktopSaysWhereTheFileIs_data();
+    void shareWithoutADesktopSaysWhereTheFileIs();
+    void viewerTakesWheelEscapeAndTellsAWrongPage();
+    void barButtonsShowTheKeyboardFocus();
 };

@@ -2,6 +2,7 @@
 
 #include "chat_fakes.h"
 #include "expected_texts.h"
+#include "workspace/chat/copilot_chat_texts.h"
 
 #include <QTest>
 
@@ -86,13 +87,30 @@ void ChatControllerTest::fixedAnswers()
 void ChatControllerTest::instructionAndOptions()
 {
     QCOMPARE(Chat::_copilotInstruction(), kInstruction);
-    QCOMPARE(Chat::_copilotInstruction().size(), 653);
+    QCOMPARE(Chat::_copilotInstruction().size(), 629);
     const ChatOptions options = Chat::answerOptions();
     QCOMPARE(options.maxOutputTokens, 512);
     QCOMPARE(options.topK, 5);
     QCOMPARE(options.temperature, 0.4);
     QVERIFY(!options.seed);
     QCOMPARE(options.systemInstruction, kInstruction);
+}
+
+// Built-in answers speak of this program on the desktop: no touch words, no camera, no fax
+// control, no doubled words.
+void ChatControllerTest::answersNameDesktopControls_data()
+{
+    QTest::addColumn<QString>("wrong");
+    for (const char *wrong : {"Tap ", "tap ", "camera", "Scan Document", "Tap Fax", "Fax in the toolbar", "Transmit", "The The",
+                              "the The"})
+        QTest::newRow(wrong) << QString::fromUtf8(wrong);
+}
+
+void ChatControllerTest::answersNameDesktopControls()
+{
+    QFETCH(QString, wrong);
+    for (const QString &text : chat_text::fixedAnswers() + QStringList{Chat::_copilotInstruction()})
+        QVERIFY2(!text.contains(wrong), qPrintable(text));
 }
 
 void ChatControllerTest::blankLineChangesNothing_data()

@@ -11,6 +11,8 @@ private slots:
     void fixedAnswers_data();
     void fixedAnswers();
     void instructionAndOptions();
+    void answersNameDesktopControls_data();
+    void answersNameDesktopControls();
 
     void blankLineChangesNothing_data();
     void blankLineChangesNothing();

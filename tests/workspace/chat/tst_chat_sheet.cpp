@@ -178,17 +178,15 @@ void ChatSheetTest::bubblesArePlainText()
     }
 }
 
-void ChatSheetTest::closesOnlyByItsIcon()
+void ChatSheetTest::closesByItsIconOrEscape()
 {
     SheetRig rig;
     CopilotChat &sheet = *rig.sheet;
-    // A click on the dimmed barrier, a drag on the panel and Escape.
+    // A click on the dimmed barrier and a drag on the panel leave it open.
     QTest::mouseClick(&sheet, Qt::LeftButton, {}, QPoint(400, 20));
     QTest::mousePress(sheet.panel(), Qt::LeftButton, {}, QPoint(400, 10));
     QTest::mouseMove(sheet.panel(), QPoint(400, 300));
     QTest::mouseRelease(sheet.panel(), Qt::LeftButton, {}, QPoint(400, 400));
-    QTest::keyClick(sheet.input(), Qt::Key_Escape);
-    QTest::keyClick(&sheet, Qt::Key_Escape);
     settle();
     QVERIFY(rig.sheet && rig.sheet->isVisible());
 
@@ -205,6 +203,11 @@ void ChatSheetTest::closesOnlyByItsIcon()
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     QCOMPARE(rig.chat.haptics.pulses, QStringList{"light"});
     QTRY_VERIFY(!rig.sheet);
+
+    // Escape in the message field closes a fresh sheet as ✕ does.
+    SheetRig again;
+    QTest::keyClick(again.sheet->input(), Qt::Key_Escape);
+    QTRY_VERIFY2(!again.sheet, "Escape left the assistant open");
 }
 
 void ChatSheetTest::closingMidRunLeavesTheRunAlone()

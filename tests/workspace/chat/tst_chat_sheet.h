@@ -9,7 +9,7 @@ private slots:
     void sendingMakesTheSuggestionsInert();
     void loadingRowShowsDotsAndProgress();
     void bubblesArePlainText();
-    void closesOnlyByItsIcon();
+    void closesByItsIconOrEscape();
     void closingMidRunLeavesTheRunAlone();
     void followsNewMessages();
     void dotColours_data();

@@ -85,7 +85,10 @@ void ExportWidgetsTest::pageSheetThroughTheDialogs()
     QVERIFY(sheet->panel()->height() <= 450);
     auto *content = sheet->findChild<PageSelectionSheet *>();
     content->pageBox(0)->click();
-    content->continueButton()->click();
+    // The focused Continue takes Enter, as a dialog's button does.
+    content->continueButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(content->continueButton(), Qt::Key_Return);
+    QTRY_VERIFY2(!topSheet(w), "Enter on the focused Continue did nothing");
     const std::optional<QList<int>> pages = test::await(std::move(picking));
     QVERIFY(pages);
     QCOMPARE(pages->size(), 39);
@@ -188,9 +191,16 @@ void ExportWidgetsTest::handOverSheet()
     QCOMPARE(test::await(std::move(choosing)), std::optional<HandOverChoice>(HandOverChoice::print));
 
     model.showCsvHint = false;
+    model.unredactedCopy = true;
     auto dismissing = w.dialogs.handOver(model);
     QTRY_VERIFY(topSheet(w));
     QVERIFY(!topSheet(w)->findChild<HandOverSheet *>()->hint());
+    // A copy without black-outs is not offered as a redacted PDF.
+    QStringList titles;
+    for (const QLabel *label : topSheet(w)->findChildren<QLabel *>())
+        titles.append(label->text());
+    QVERIFY2(titles.contains(QStringLiteral("Export Unredacted Copy")) && !titles.contains(QStringLiteral("Export Redacted PDF")),
+             qPrintable(titles.join(QLatin1Char('|'))));
     QTest::mouseClick(topSheet(w), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(test::await(std::move(dismissing)), std::nullopt);
 }

@@ -437,6 +437,9 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
     QCOMPARE(c.pageResults()[2].pageNumber, 3);
     QVERIFY(c.pageResults()[1].errorText->startsWith(QStringLiteral("Page 2 could not be loaded: ")));
     QCOMPARE(c.failedPages(), QList<int>{2});
+    // Its warning offers no redaction by hand: the page has nothing to draw on.
+    QCOMPARE(c._ocrFailureBody(), QStringLiteral("Page 2 could not be loaded, so it was NOT checked for sensitive "
+                                                 "information and cannot be redacted here."));
     c.feedEngine();
 
     // Neither export writes a document with a page missing.

@@ -91,12 +91,13 @@ void ExportService::_fixProducer(ImagePdfWriter &writer)
         writer.setInfoText("Producer", kPdfProducer);
 }
 
-ImagePdfWriter ExportService::_exportPdfWriter(const QDateTime &createdAt)
+ImagePdfWriter ExportService::_exportPdfWriter(const QDateTime &createdAt, bool unredactedCopy)
 {
     ImagePdfWriter writer;
     writer.setInfoText("Author", kPdfAuthor);
     writer.setInfoText("Creator", kPdfCreator);
-    writer.setInfoText("Title", "Redacted document");
+    // A copy without black-outs never calls itself redacted.
+    writer.setInfoText("Title", unredactedCopy ? "Unredacted copy" : "Redacted document");
     _fixProducer(writer);
     writer.setInfoDate("CreationDate", createdAt);
     return writer;
@@ -139,7 +140,7 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
         throw ExportException(QStringLiteral("Cannot create the documents folder %1.").arg(documentsFolder));
     const QString outputPath = _buildOutputPath(documentsFolder, fileName, unredactedCopy, clock->now());
 
-    ImagePdfWriter writer = _exportPdfWriter(clock->now().toUTC());
+    ImagePdfWriter writer = _exportPdfWriter(clock->now().toUTC(), unredactedCopy);
     for (const int position : std::as_const(positions)) {
         writer.addPage([path = imagePaths.at(position), rects = rectsPerPage.value(position),
                         angles = anglesPerPage.value(position), position] {

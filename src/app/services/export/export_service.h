@@ -48,7 +48,7 @@ public:
     static QString _buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,
                                     const QDateTime &localNow);
     // The writer of the export's PDF with its information entries, before any page is added.
-    static ImagePdfWriter _exportPdfWriter(const QDateTime &createdAt);
+    static ImagePdfWriter _exportPdfWriter(const QDateTime &createdAt, bool unredactedCopy = false);
     static void _fixProducer(ImagePdfWriter &writer);
 
     // A percentage of the log: clamped to 0..100 (not a number gives 100), one decimal, ties

@@ -2,6 +2,7 @@
 
 #include "services/pdf/pdf_render_exception.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <poppler-qt6.h>
@@ -14,6 +15,21 @@ QString displayName(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
+}
+
+// Why Poppler would not load the file, in the words a person can act on.
+QString unreadableReason(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it is missing or cannot be read");
+    const QByteArray head = file.read(1024);
+    if (head.isEmpty())
+        return QStringLiteral("the file is empty");
+    // Readers accept the header anywhere in the first kilobyte.
+    if (!head.contains("%PDF-"))
+        return QStringLiteral("it is not a PDF file");
+    return QStringLiteral("the PDF file is damaged");
 }
 
 } // namespace
@@ -31,8 +47,8 @@ std::unique_ptr<Poppler::Document> PdfDocument::load(const QString &path)
 {
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
     if (!document)
-        throw PdfRenderException(QStringLiteral("Cannot open \"%1\": it is missing or not a readable PDF file.")
-                                     .arg(displayName(path)));
+        throw PdfRenderException(
+            QStringLiteral("Cannot open \"%1\": %2.").arg(displayName(path), unreadableReason(path)));
     if (document->isLocked())
         throw PdfRenderException(
             QStringLiteral("Cannot open \"%1\": the PDF file is protected by a password.").arg(displayName(path)));

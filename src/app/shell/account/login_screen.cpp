@@ -129,6 +129,11 @@ LoginScreen::LoginScreen(std::function<void()> onSuccess, QWidget *parent)
     connect(m_eye, &QAction::triggered, m_state, &LoginState::toggleObscurePassword);
     connect(m_primary, &QPushButton::clicked, m_state,
             [this] { startGuarded(m_state->signInWithEmail(m_email->text(), m_password->text())); });
+    // Enter in the password field presses the primary button, as a sign-in form does.
+    connect(m_password, &QLineEdit::returnPressed, m_primary, [this] {
+        if (m_primary->isVisible() && m_primary->isEnabled())
+            m_primary->click();
+    });
     connect(m_forgot, &QPushButton::clicked, m_state, [this] { startGuarded(m_state->resetPassword(m_email->text())); });
     connect(m_resend, &QPushButton::clicked, m_state,
             [this] { startGuarded(m_state->resendConfirmation(m_email->text())); });

@@ -58,6 +58,10 @@ QCoro::Task<bool> askSignOut(QWidget *parent)
     QPushButton *yes = buttons->addButton(QStringLiteral("Sign Out"), QDialogButtonBox::AcceptRole);
     yes->setObjectName(QStringLiteral("confirm"));
     yes->setStyleSheet(redButtonStyle(errorRed));
+    // The safe answer takes Enter and Space.
+    yes->setAutoDefault(false);
+    cancel->setDefault(true);
+    cancel->setFocus(Qt::OtherFocusReason);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);

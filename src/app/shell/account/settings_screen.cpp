@@ -13,8 +13,10 @@
 #include "services/settings/redaction_settings.h"
 #include "workspace/snack_bar_overlay.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -68,6 +70,7 @@ SettingsScreen::SettingsScreen(std::function<void()> onSignedOut, Dependencies d
         m_dependencies.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     m_account = new SettingsAccountState(m_onSignedOut, m_dependencies.deletion, this);
     applyPage(this);
+    setFocusPolicy(Qt::StrongFocus);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +93,25 @@ SettingsScreen::SettingsScreen(std::function<void()> onSignedOut, Dependencies d
 }
 
 SettingsScreen::~SettingsScreen() = default;
+
+void SettingsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Keys reach the page at once: Escape closes it without a click first.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves as the back arrow does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        PageStack::close(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void SettingsScreen::_build()
 {
@@ -129,21 +151,24 @@ void SettingsScreen::_build()
     section(QStringLiteral("Privacy"), {_buildPrivacySwitch(column)});
 
     const BuildSettings &links = m_dependencies.links;
-    auto link = [this](QString address) { return [this, address] { _openLink(address); }; };
+    auto link = [this](QString address, QString title) {
+        return [this, address, title] { _openLink(address, title); };
+    };
     section(QStringLiteral("Legal & Support"),
             {_buildTile(lockGlyph, QStringLiteral("Privacy Policy"), QString(), defaultIcon, Qt::white,
-                        link(links.privacyPolicyUrl), true, column),
+                        link(links.privacyPolicyUrl, QStringLiteral("Privacy Policy")), true, column),
              _buildTile(QStringLiteral("☰"), QStringLiteral("Terms of Use (EULA)"), QString(), defaultIcon, Qt::white,
-                        link(links.termsUrl), true, column),
+                        link(links.termsUrl, QStringLiteral("Terms of Use (EULA)")), true, column),
              _buildTile(QStringLiteral("✦"), text("Gemma AI Model — Terms of Use"),
                         text("Quendral AI's on-device name detection uses Gemma, Google's open model. Gemma is provided "
                              "under and subject to the Gemma Terms of Use."),
-                        defaultIcon, Qt::white, link(links.modelTermsUrl), true, column),
+                        defaultIcon, Qt::white, link(links.modelTermsUrl, text("Gemma AI Model — Terms of Use")), true, column),
              _buildTile(QStringLiteral("⚠"), QStringLiteral("Gemma Prohibited Use Policy"),
                         QStringLiteral("Use of Gemma is subject to the Gemma Prohibited Use Policy."), defaultIcon,
-                        Qt::white, link(links.modelPolicyUrl), true, column),
+                        Qt::white, link(links.modelPolicyUrl, QStringLiteral("Gemma Prohibited Use Policy")), true, column),
              _buildTile(QStringLiteral("✉"), QStringLiteral("Contact Support"), links.supportEmail, defaultIcon, Qt::white,
-                        link(links.supportEmail.isEmpty() ? QString() : QStringLiteral("mailto:") + links.supportEmail),
+                        link(links.supportEmail.isEmpty() ? QString() : QStringLiteral("mailto:") + links.supportEmail,
+                             QStringLiteral("Contact Support")),
                         true, column)});
 
     section(QStringLiteral("About"),
@@ -248,13 +273,17 @@ SettingsTile *SettingsScreen::tile(const QString &title) const
     return nullptr;
 }
 
-void SettingsScreen::_openLink(const QString &address)
+void SettingsScreen::_openLink(const QString &address, const QString &title)
 {
-    // An address the build left empty, or one nothing here can open, is ignored silently.
+    // A row that looks tappable never does nothing: an address the build left empty, or one
+    // nothing here opens, is said on the page.
     const QUrl url(address, QUrl::StrictMode);
-    if (address.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+    if (address.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
+        m_snackBars->showSnackBar(QStringLiteral("%1 is not set up in this build.").arg(title), 4s, false);
         return;
-    m_dependencies.openUrl(url);
+    }
+    if (!m_dependencies.openUrl(url))
+        m_snackBars->showSnackBar(QStringLiteral("Nothing on this system could open %1.").arg(address), 4s, false);
 }
 
 void SettingsScreen::_signIn()

@@ -46,6 +46,10 @@ public:
     // Builds the page anew from the current sign-in and settings.
     void _build();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *_buildSectionHeader(const QString &title, QWidget *parent);
     QWidget *_buildCard(const QList<QWidget *> &rows, QWidget *parent);
@@ -56,7 +60,7 @@ private:
     QCoro::Task<> _signOut();
     QCoro::Task<> _deleteAccount();
     QCoro::Task<> _setDeleteOriginal(bool value);
-    void _openLink(const QString &address);
+    void _openLink(const QString &address, const QString &title);
 
     std::function<void()> m_onSignedOut;
     Dependencies m_dependencies;

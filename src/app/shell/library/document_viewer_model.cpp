@@ -348,6 +348,8 @@ QCoro::Task<> DocumentViewerModel::jumpToPage()
     const std::optional<int> page = parsePageAnswer(*answer, _totalPages);
     if (page)
         _goToPage(*page - 1);
+    else if (!answer->trimmed().isEmpty())
+        m_ports.snackBars->showSnackBar(library_texts::noSuchPage(*answer, _totalPages), std::chrono::seconds(4), false);
 }
 
 QCoro::Task<> DocumentViewerModel::_shareDocument()

@@ -249,6 +249,12 @@ void DocumentViewerScreen::refresh()
 
 void DocumentViewerScreen::keyPressEvent(QKeyEvent *event)
 {
+    // Escape leaves as ← does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Q_EMIT closeRequested();
+        return;
+    }
     // Auto-repeat moves on as a held key should.
     if (m_model->_handleKeyEvent(event->key())) {
         event->accept();

@@ -2,6 +2,8 @@
 
 #include "shell/guarded_zone.h"
 
+#include "services/log_categories.h"
+#include "shell/library/library_texts.h"
 #include "workspace/export/sharer.h"
 
 #include <QFileInfo>
@@ -64,10 +66,22 @@ QCoro::Task<bool> share(Context context, LibraryService::Entry entry, bool origi
     const QRect rect = anchor();
     // Held by this action, not the model: the hand-over may outlive the viewer.
     std::unique_ptr<Sharer> handOver = sharer ? sharer() : nullptr;
-    if (!handOver)
-        throw std::runtime_error("Sharing is not available.");
-    auto sharing = handOver->share(QStringList{path}, rect);
-    co_await std::move(sharing);
+    // Nowhere to hand the file is no failure of the library: say where the file is.
+    bool handed = false;
+    if (handOver) {
+        try {
+            auto sharing = handOver->share(QStringList{path}, rect);
+            co_await std::move(sharing);
+            handed = true;
+        } catch (const SharingUnavailable &error) {
+            qCWarning(lcLibrary).noquote() << "Share:" << error.what();
+        }
+    }
+    if (!handed) {
+        if (context.owner)
+            context.snackBars->showSnackBar(library_texts::shareUnavailable(path), 6s, false);
+        co_return false;
+    }
     if (!library)
         co_return false;
     auto marking = library->markShared(entry->id);

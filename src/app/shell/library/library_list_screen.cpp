@@ -67,7 +67,9 @@ QToolButton *barButton(const QString &text, const QString &name, QWidget *parent
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setAutoRaise(true);
+    // Without a border the style draws no focus frame: the ring is drawn here instead.
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 20px; border: none; padding: 4px 10px; }"
+                                         "QToolButton:focus { border: 2px solid #9FA8FF; border-radius: 8px; padding: 2px 8px; }"
                                          "QToolButton::menu-indicator { image: none; }"));
     return button;
 }

@@ -32,4 +32,14 @@ QString pageCount(int pages)
     return QString::number(pages) + QStringLiteral(" page") + (pages == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString shareUnavailable(const QString &path)
+{
+    return QStringLiteral("Sharing is not available on this system. The file is saved at %1").arg(path);
+}
+
+QString noSuchPage(const QString &answer, int pages)
+{
+    return QStringLiteral("There is no page \"%1\": enter a number from 1 to %2.").arg(answer.trimmed()).arg(pages);
+}
+
 } // namespace quendral::library_texts

@@ -15,5 +15,9 @@ QString formatTime(QTime time);
 QString formatDay(const QDateTime &local);
 // "1 page", "0 pages", "12 pages".
 QString pageCount(int pages);
+// Share with nothing on the desktop to take the file: where the file is instead.
+QString shareUnavailable(const QString &path);
+// "Go to page" with a number the document does not have.
+QString noSuchPage(const QString &answer, int pages);
 
 } // namespace quendral::library_texts

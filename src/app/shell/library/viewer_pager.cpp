@@ -312,7 +312,17 @@ void ViewerPager::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
-    QWidget::wheelEvent(event);
+    // A notch of an upright wheel turns one page, as Page Down and Page Up do.
+    m_wheelTurn += event->angleDelta().y();
+    if (std::abs(m_wheelTurn) >= 120) {
+        const int step = m_wheelTurn > 0 ? -1 : 1;
+        m_wheelTurn = 0;
+        const int from = isAnimating() ? int(std::lround(m_animation.endValue().toDouble())) : int(std::lround(m_position));
+        const int target = std::clamp(from + step, 0, std::max(0, m_model->totalPages() - 1));
+        if (target != from)
+            animateTo(target);
+    }
+    event->accept();
 }
 
 bool ViewerPager::event(QEvent *event)

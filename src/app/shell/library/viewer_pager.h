@@ -75,6 +75,7 @@ private:
     QTimer m_scrollSettle;
     QTimer m_spin;
     int m_spinAngle = 0;
+    int m_wheelTurn = 0; // wheel angle not yet turned into a page
     QToolButton *m_left;
     QToolButton *m_right;
 };

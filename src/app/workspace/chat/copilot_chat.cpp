@@ -365,8 +365,11 @@ void CopilotChat::paintEvent(QPaintEvent *)
 
 void CopilotChat::keyPressEvent(QKeyEvent *event)
 {
-    // Escape and every other key that reached the sheet stay here: nothing beneath it reacts.
+    // Escape closes the sheet as ✕ does; every other key that reached it stays here: nothing
+    // beneath it reacts.
     event->accept();
+    if (event->key() == Qt::Key_Escape)
+        m_close->click();
 }
 
 bool CopilotChat::focusNextPrevChild(bool next)

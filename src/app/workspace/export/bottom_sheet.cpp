@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quendral {
@@ -37,6 +38,9 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFrac
     layout->addSpacing(8);
     content->setParent(m_panel);
     layout->addWidget(content);
+    // Outside a dialog a button ignores Enter; here the focused one takes it, as in a dialog.
+    for (QPushButton *button : content->findChildren<QPushButton *>())
+        button->setAutoDefault(true);
     parentWidget()->installEventFilter(this);
     hide();
 }

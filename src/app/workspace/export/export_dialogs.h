@@ -39,6 +39,7 @@ struct HandOverSheetModel {
     bool showCsvHint = false;
     std::function<bool()> includeCsvLog;
     std::function<void(bool)> setIncludeCsvLog;
+    bool unredactedCopy = false; // the file holds no black-outs
 };
 
 struct SaveRequest {

@@ -78,7 +78,8 @@ public:
     // The run.
     QCoro::Task<std::optional<QString>> _generateCsvLog(QString fileName, QString pdfPath, QList<int> pages);
     // Throws when a copy or the share fails; a reset while it waits ends it quietly.
-    QCoro::Task<> _shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath = std::nullopt);
+    QCoro::Task<> _shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath = std::nullopt,
+                               bool unredactedCopy = false);
 
     // The service's four lists for the chosen pages. Throws ExportException naming the page
     // when a rectangle the page paints black is not in its list.
@@ -104,7 +105,7 @@ private:
     // The steps both exports end with: the safety check, the page choice, the run.
     QCoro::Task<> confirmPickAndRun(Flow flow, bool full);
     QCoro::Task<> run(Flow flow, ExportSafety safety, QList<int> pages, bool full);
-    QCoro::Task<> saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath);
+    QCoro::Task<> saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath, bool unredactedCopy);
     Flow flow() const;
 
     QPointer<WorkspaceController> m_workspace;

@@ -175,7 +175,7 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
 
         progress->close();
         progress.reset();
-        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath);
+        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath, unredactedCopy);
         co_await std::move(handing);
     } catch (const FlowStopped &) {
     } catch (const std::exception &error) {
@@ -196,7 +196,8 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
         flow.workspace->setExporting(false);
 }
 
-QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath)
+QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath,
+                                                 bool unredactedCopy)
 {
     const Flow flow = this->flow();
     if (!flow.alive())
@@ -208,6 +209,7 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
 
     HandOverSheetModel model;
     model.showCsvHint = !settings->csvLogHintShown();
+    model.unredactedCopy = unredactedCopy;
     model.includeCsvLog = [settings] { return settings->includeCsvLog(); };
     model.setIncludeCsvLog = [settings](bool value) { logIfFails(settings->setIncludeCsvLog(value)); };
     QCoro::Task<std::optional<HandOverChoice>> sheet = dialogs->handOver(std::move(model));
@@ -219,7 +221,7 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
 
     switch (*choice) {
     case HandOverChoice::save: {
-        QCoro::Task<> saving = saveCopies(flow, pdfPath, csvPath);
+        QCoro::Task<> saving = saveCopies(flow, pdfPath, csvPath, unredactedCopy);
         co_await std::move(saving);
         break;
     }
@@ -258,13 +260,15 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
     }
 }
 
-QCoro::Task<> ExportFlowController::saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath)
+QCoro::Task<> ExportFlowController::saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath,
+                                               bool unredactedCopy)
 {
     const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
     RedactionSettings *const settings = m_settings;
 
     QCoro::Task<std::optional<QString>> asking = dialogs->saveFile(
-        SaveRequest{QStringLiteral("Save Redacted PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), pdfPath});
+        SaveRequest{unredactedCopy ? QStringLiteral("Save Unredacted Copy") : QStringLiteral("Save Redacted PDF"),
+                    QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), pdfPath});
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen || !flow.alive())
         co_return;

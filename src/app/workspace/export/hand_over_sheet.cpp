@@ -62,7 +62,8 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wrapped(QStringLiteral("Export Redacted PDF"),
+    layout->addWidget(wrapped(m_model.unredactedCopy ? QStringLiteral("Export Unredacted Copy")
+                                                     : QStringLiteral("Export Redacted PDF"),
                               QStringLiteral("font-size: 18px; font-weight: bold; color: white;"), this));
     layout->addWidget(panel(QStringLiteral("reviewNotice"), QStringLiteral("rgba(245,158,11,90)"), QStringLiteral("ℹ"),
                             QStringLiteral("Always review the redacted document before sharing. Automatic redaction may "
