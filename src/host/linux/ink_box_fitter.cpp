@@ -52,6 +52,7 @@ InkBoxFitter::InkBoxFitter(const QImage &page, int textHeight)
         pixels = pixels.convertToFormat(pixels.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     m_width = pixels.width();
     m_height = pixels.height();
+    m_textHeight = textHeight;
     if (m_width <= 0 || m_height <= 0)
         return;
     // Far longer than any stroke of the page's text, and shorter than a table's rules.
@@ -169,10 +170,14 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
             const QRect given = words[i].box.normalized();
             const Box box{given.x(), given.y(), given.x() + given.width(), given.y() + given.height()};
             QRect grown = fit.box;
+            // A recogniser's box that spans several rows of a turned page holds more than the
+            // word: only what lies near the word's own glyphs is its.
+            const int nearTop = fit.box.top() - fit.box.height() / 2;
+            const int nearBottom = fit.box.y() + fit.box.height() + fit.box.height() / 2;
             for (int c : componentsIn(box)) {
-                if (owner[size_t(c)] != nobody)
-                    continue;
                 const Box &k = m_components[size_t(c)];
+                if (owner[size_t(c)] != nobody || k.speck || k.bottom <= nearTop || k.top >= nearBottom)
+                    continue;
                 // A glyph that lies in the box is the word's whole, whatever else is only cut.
                 const double cx = (k.left + k.right) / 2.0;
                 const double cy = (k.top + k.bottom) / 2.0;
@@ -261,6 +266,21 @@ InkBoxFitter::Fit InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int 
         slope = 0;
         baseX = 0;
         baseY = bottoms[bottoms.size() / 2];
+    }
+    // Taken whole, a seed must be a glyph: no taller than a few of the word's glyphs, or of the
+    // page's text where the word has one (the remnant of a turned rule that crosses the baseline
+    // of a box spanning several rows is far taller).
+    {
+        std::vector<int> heights;
+        for (int i : seeds)
+            heights.push_back(m_components[size_t(i)].bottom - m_components[size_t(i)].top);
+        std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2), heights.end());
+        const int tallest = seedFactor * std::min(height, std::max(heights[heights.size() / 2], m_textHeight));
+        seeds.erase(std::remove_if(seeds.begin(), seeds.end(),
+                                   [&](int i) { return m_components[size_t(i)].bottom - m_components[size_t(i)].top > tallest; }),
+                    seeds.end());
+        if (seeds.empty())
+            return unfitted;
     }
 
     // The word's height above its baseline, set by its taller glyphs (capitals, digits,

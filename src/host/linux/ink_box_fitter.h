@@ -60,6 +60,7 @@ private:
 
     int m_width = 0;
     int m_height = 0;
+    int m_textHeight = 0;
     std::vector<Box> m_components;
     // Components by the cells of a coarse grid that they overlap, for finding them near a word.
     int m_cellColumns = 0;

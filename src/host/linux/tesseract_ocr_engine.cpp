@@ -65,6 +65,8 @@ bool TesseractOcrEngine::init(const QStringList &languages)
         auto osd = std::make_unique<tesseract::TessBaseAPI>();
         if (osd->Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
             osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+            // Its notes ("Too few characters") go nowhere: a page without text is no fault.
+            osd->SetVariable("debug_file", "/dev/null");
             m_osd = std::move(osd);
         } else {
             osd->End();
@@ -92,16 +94,20 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
 
     const int guess = detectOrientation(padded).value_or(0);
     Layout best = recogniseInFrame(padded, OcrPageFrame(image.size(), guess));
-    if (!readsWell(best)) {
-        for (int turns = 0; turns < 4; ++turns) {
-            if (turns == guess)
-                continue;
-            Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), turns));
-            if (other.score > best.score)
-                best = std::move(other);
+    best.orientationKnown = readsWell(best);
+    if (best.orientationKnown)
+        return best;
+    // Another turn is taken only when it reads well: scattered marks read off a turned page
+    // can outnumber the little that the right turn reads of a hard page.
+    for (int turns = 0; turns < 4; ++turns) {
+        if (turns == guess)
+            continue;
+        Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), turns));
+        if (readsWell(other) && (!best.orientationKnown || other.score > best.score)) {
+            best = std::move(other);
+            best.orientationKnown = true;
         }
     }
-    best.orientationKnown = readsWell(best);
     return best;
 }
 
