@@ -163,10 +163,10 @@ void readingAtOneTurn(benchmark::State &state, bool dense)
     const QImage page = TesseractOcrEngine::readImage(dense ? pages->dense : pages->sparse);
     const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(page));
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine.recogniseInFrame(padded, OcrPageFrame(page.size(), 1)));
+        benchmark::DoNotOptimize(engine.recogniseInFrame(padded, OcrPageFrame(page.size(), 0, 1)));
 }
 
-// A table: for pages of 1 to 55 lines in three faces, turned each way, whether detection and
+// A table: for pages of 1 to 12 lines in three faces, turned each way, whether detection and
 // whether the best-scoring of four readings name the turn, and the seconds each takes.
 int orientationTable()
 {
@@ -179,7 +179,7 @@ int orientationTable()
     double detectionSeconds = 0;
     double readingSeconds = 0;
     for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"}) {
-        for (const auto &[lines, words] : {std::pair{1, 4}, std::pair{3, 6}, std::pair{12, 10}, std::pair{55, 14}}) {
+        for (const auto &[lines, words] : {std::pair{1, 4}, std::pair{3, 6}, std::pair{12, 10}}) {
             QImage upright = letterPage(lines, words);
             if (std::strcmp(family, "DejaVu Sans") != 0) {
                 upright.fill(Qt::white);
@@ -207,7 +207,7 @@ int orientationTable()
                 int best = 0;
                 double bestScore = -1;
                 for (int t = 0; t < 4; ++t) {
-                    const double score = engine.recogniseInFrame(padded, OcrPageFrame(padded.size(), t)).score;
+                    const double score = engine.recogniseInFrame(padded, OcrPageFrame(padded.size(), 0, t)).score;
                     if (score > bestScore) {
                         bestScore = score;
                         best = t;

@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace {
 // Opaque pixels this light, covering less than half the image, are light ink on a transparent
 // ground rather than a page.
 constexpr int lightInk = 160;
+// Ink within this many pixels of the edge, this far from the background, touches it.
+constexpr int edgeDepth = 3;
+constexpr int edgeContrast = 80;
 
 int median(const std::array<int, 256> &histogram, int count)
 {
@@ -46,7 +50,10 @@ bool inkIsLight(const QImage &argb)
 
 } // namespace
 
-OcrPageFrame::OcrPageFrame(QSize imageSize, int quarterTurns) : m_imageSize(imageSize), m_quarterTurns(quarterTurns & 3) {}
+OcrPageFrame::OcrPageFrame(QSize imageSize, int margin, int quarterTurns)
+    : m_imageSize(imageSize), m_margin(margin), m_quarterTurns(quarterTurns & 3)
+{
+}
 
 QImage OcrPageFrame::turn(const QImage &padded) const
 {
@@ -55,11 +62,11 @@ QImage OcrPageFrame::turn(const QImage &padded) const
 
 QRect OcrPageFrame::toImage(const QRect &inFrame) const
 {
-    const QSize padded = m_imageSize + QSize(2 * margin, 2 * margin);
+    const QSize padded = m_imageSize + QSize(2 * m_margin, 2 * m_margin);
     const QTransform toFrame = QImage::trueMatrix(QTransform().rotate(degrees()), padded.width(), padded.height());
     // Quarter turns map pixel edges onto pixel edges: the box is exact.
     const QRectF inPadded = toFrame.inverted().mapRect(QRectF(inFrame));
-    return inPadded.translated(-margin, -margin).toAlignedRect().intersected(QRect(QPoint(0, 0), m_imageSize));
+    return inPadded.translated(-m_margin, -m_margin).toAlignedRect().intersected(QRect(QPoint(0, 0), m_imageSize));
 }
 
 QImage OcrPageFrame::flatten(const QImage &image)
@@ -81,8 +88,10 @@ QImage OcrPageFrame::flatten(const QImage &image)
     return image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
 }
 
-QImage OcrPageFrame::pad(const QImage &flat)
+QImage OcrPageFrame::pad(const QImage &flat, int *added)
 {
+    if (added)
+        *added = 0;
     const int channels = flat.format() == QImage::Format_Grayscale8 ? 1 : 3;
     const int w = flat.width();
     const int h = flat.height();
@@ -106,6 +115,26 @@ QImage OcrPageFrame::pad(const QImage &flat)
     for (int c = 0; c < channels; ++c)
         background[size_t(c)] = uchar(median(histograms[size_t(c)], count));
 
+    // Ink at the edge: a pixel of the outermost rows and columns far from the background.
+    bool inkAtEdge = false;
+    const auto farFromBackground = [&](int x, int y) {
+        const uchar *pixel = flat.constScanLine(y) + size_t(x) * size_t(channels);
+        for (int c = 0; c < channels; ++c)
+            if (std::abs(int(pixel[c]) - int(background[size_t(c)])) > edgeContrast)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < edgeDepth && !inkAtEdge; ++i) {
+        for (int x = 0; x < w && !inkAtEdge; ++x)
+            inkAtEdge = farFromBackground(x, std::min(i, h - 1)) || farFromBackground(x, std::max(0, h - 1 - i));
+        for (int y = 0; y < h && !inkAtEdge; ++y)
+            inkAtEdge = farFromBackground(std::min(i, w - 1), y) || farFromBackground(std::max(0, w - 1 - i), y);
+    }
+    if (!inkAtEdge)
+        return flat;
+    const int margin = edgeMargin;
+    if (added)
+        *added = margin;
     QImage padded(w + 2 * margin, h + 2 * margin, flat.format());
     if (padded.isNull())
         return padded;

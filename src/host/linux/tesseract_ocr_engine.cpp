@@ -88,12 +88,13 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         throw std::runtime_error("The OCR engine is not initialised.");
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("The image has no pixels.");
-    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(image));
+    int margin = 0;
+    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(image), &margin);
     if (padded.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
     const int guess = detectOrientation(padded).value_or(0);
-    Layout best = recogniseInFrame(padded, OcrPageFrame(image.size(), guess));
+    Layout best = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, guess));
     best.orientationKnown = readsWell(best);
     if (best.orientationKnown)
         return best;
@@ -102,7 +103,7 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     for (int turns = 0; turns < 4; ++turns) {
         if (turns == guess)
             continue;
-        Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), turns));
+        Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, turns));
         if (readsWell(other) && (!best.orientationKnown || other.score > best.score)) {
             best = std::move(other);
             best.orientationKnown = true;

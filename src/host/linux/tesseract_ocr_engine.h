@@ -69,7 +69,7 @@ public:
     static QList<RecognisedLine> fitToInk(const Layout &layout);
 
     // The steps of recogniseLayout, for measuring them. The quarter turns clockwise that make
-    // the padded page (OcrPageFrame::pad) upright, by orientation detection; none when it has
+    // the padded page (OcrPageFrame::pad, no margin) upright, by orientation detection; none when it has
     // no data or finds no answer.
     std::optional<int> detectOrientation(const QImage &padded);
     Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame);
