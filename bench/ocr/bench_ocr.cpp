@@ -3,6 +3,8 @@
 //
 //   bench_ocr                      run the benchmarks
 //   bench_ocr --write-pages DIR    write sparse.png and dense.png for the command-line comparison
+//   bench_ocr --orientation        how often, and at what cost, orientation detection and the
+//                                  best of four turned readings each name a turned page's turn
 
 #include "channel/channel_names.h"
 #include "channel/method_channel.h"
@@ -16,10 +18,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -133,8 +138,101 @@ void fittingOnly(benchmark::State &state, bool dense)
         benchmark::DoNotOptimize(TesseractOcrEngine::fitToInk(layout));
 }
 
+// The orientation step: detection alone, and one more reading at another turn (what each
+// turn tried costs when a page does not read well as detected).
+void orientationDetection(benchmark::State &state, bool dense)
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")})) {
+        state.SkipWithError("no English Tesseract data");
+        return;
+    }
+    const QImage page = TesseractOcrEngine::readImage(dense ? pages->dense : pages->sparse);
+    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(page.transformed(QTransform().rotate(180))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.detectOrientation(padded));
+}
+
+void readingAtOneTurn(benchmark::State &state, bool dense)
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")})) {
+        state.SkipWithError("no English Tesseract data");
+        return;
+    }
+    const QImage page = TesseractOcrEngine::readImage(dense ? pages->dense : pages->sparse);
+    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(page));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.recogniseInFrame(padded, OcrPageFrame(page.size(), 0, 1)));
+}
+
+// A table: for pages of 1 to 12 lines in three faces, turned each way, whether detection and
+// whether the best-scoring of four readings name the turn, and the seconds each takes.
+int orientationTable()
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")}))
+        return 1;
+    int detectionRight = 0;
+    int readingRight = 0;
+    int cases = 0;
+    double detectionSeconds = 0;
+    double readingSeconds = 0;
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"}) {
+        for (const auto &[lines, words] : {std::pair{1, 4}, std::pair{3, 6}, std::pair{12, 10}}) {
+            QImage upright = letterPage(lines, words);
+            if (std::strcmp(family, "DejaVu Sans") != 0) {
+                upright.fill(Qt::white);
+                QPainter painter(&upright);
+                QFont font(QString::fromLatin1(family));
+                font.setPixelSize(lines > 20 ? 34 : 50);
+                painter.setFont(font);
+                int n = 0;
+                for (int line = 0; line < lines; ++line) {
+                    QStringList text;
+                    for (int w = 0; w < words; ++w)
+                        text << vocabulary[(n++ * 7 + line) % vocabulary.size()];
+                    painter.drawText(150, 200 + line * (lines > 20 ? 55 : 120), text.join(' '));
+                }
+            }
+            for (int turns = 0; turns < 4; ++turns) {
+                const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(upright.transformed(QTransform().rotate(90 * turns))));
+                // The frame turns the page back: four quarter turns less those it was turned.
+                const int wanted = (4 - turns) % 4;
+                QElapsedTimer timer;
+                timer.start();
+                const std::optional<int> detected = engine.detectOrientation(padded);
+                detectionSeconds += timer.nsecsElapsed() / 1e9;
+                timer.restart();
+                int best = 0;
+                double bestScore = -1;
+                for (int t = 0; t < 4; ++t) {
+                    const double score = engine.recogniseInFrame(padded, OcrPageFrame(padded.size(), 0, t)).score;
+                    if (score > bestScore) {
+                        bestScore = score;
+                        best = t;
+                    }
+                }
+                readingSeconds += timer.nsecsElapsed() / 1e9;
+                ++cases;
+                detectionRight += detected == wanted ? 1 : 0;
+                readingRight += best == wanted ? 1 : 0;
+                std::printf("%-16s %2d lines turned %3d: detection %s, four readings %s\n", family, lines, 90 * turns,
+                            detected ? (*detected == wanted ? "right" : "wrong") : "none", best == wanted ? "right" : "wrong");
+            }
+        }
+    }
+    std::printf("detection: %d of %d right, %.2f s a page; four readings: %d of %d right, %.2f s a page\n",
+                detectionRight, cases, detectionSeconds / cases, readingRight, cases, readingSeconds / cases);
+    return 0;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(orientationDetection, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(orientationDetection, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readingAtOneTurn, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(readingAtOneTurn, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recognitionOnly, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK_CAPTURE(fittingOnly, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recognitionOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
@@ -162,6 +260,8 @@ int main(int argc, char **argv)
                    ? 0
                    : 1;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--orientation") == 0)
+        return orientationTable();
     pages = &made;
     Harness served;
     harness = &served;

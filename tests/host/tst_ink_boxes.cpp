@@ -30,8 +30,9 @@ enum class Paper { White, GreyNoisy, YellowWithRedInk };
 
 // Lines laid out whole (as a PDF renderer sets them, kerning and fractional positions included),
 // each word painted from the line's own glyph runs so that its ink is known pixel for pixel.
+// Ruled: a table, a rule above every line and below the last, and one down each side.
 InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, Paper paper, double angle,
-                    double lineSpacing)
+                    double lineSpacing, bool ruled = false)
 {
     const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40) : QColor(Qt::black);
     InkedPage page;
@@ -61,6 +62,13 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
                     painter.drawGlyphRun(origin, run);
                 }
                 page.words.append(inked);
+            }
+            if (ruled) {
+                const double rule = top - text.height() * (lineSpacing - 1) / 2;
+                painter.fillRect(QRectF(150, rule - 1, size.width() - 300, 2), inkColour);
+                painter.fillRect(QRectF(150, rule + text.height() * lineSpacing - 1, size.width() - 300, 2), inkColour);
+                for (const double x : {150.0, size.width() - 152.0})
+                    painter.fillRect(QRectF(x, rule, 2, text.height() * lineSpacing), inkColour);
             }
             top += text.height() * lineSpacing;
         }
@@ -131,46 +139,21 @@ QList<QRect> wordBoxes(const QList<RecognisedLine> &lines)
     return boxes;
 }
 
-} // namespace
-
-void InkBoxesTest::initTestCase()
-{
-    QVERIFY2(m_engine.init({QStringLiteral("eng")}), "the English Tesseract data is not installed");
-}
-
-void InkBoxesTest::boxesHoldTheirWordsWhole_data()
-{
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<Paper>("paper");
-    QTest::addColumn<double>("angle");
-    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"}) {
-        QTest::addRow("%s on white", qPrintable(family)) << family << Paper::White << 0.0;
-        QTest::addRow("%s on white turned 2 degrees", qPrintable(family)) << family << Paper::White << 2.0;
-        QTest::addRow("%s on grey noise", qPrintable(family)) << family << Paper::GreyNoisy << 0.0;
-        // DejaVu Serif's "4417" loses its 7 to Tesseract's box here.
-        QTest::addRow("%s on grey noise turned 2 degrees", qPrintable(family)) << family << Paper::GreyNoisy << 2.0;
-        QTest::addRow("%s red ink on yellow paper", qPrintable(family)) << family << Paper::YellowWithRedInk << 0.0;
-    }
-}
+enum class Check {
+    // Nine in ten words read, every word held whole, no box takes another word's ink.
+    EveryWord,
+    // A quarter of the e-mail addresses read at least (the recogniser loses whole rows of a
+    // turned table in a serif face), every word read held whole by the boxes; over-redaction
+    // allowed.
+    ReadWords,
+};
 
 // Every ink pixel of a drawn word lies in the box of a word read from it (a word that the engine
-// splits in two is covered by both), and no box takes a pixel of another drawn word.
-void InkBoxesTest::boxesHoldTheirWordsWhole()
+// splits in two is covered by both). A box belongs to the drawn word that has the most ink in it.
+void verifyHeldWhole(const InkedPage &page, const QList<QRect> &boxes, Check check)
 {
-    QFETCH(QString, family);
-    QFETCH(Paper, paper);
-    QFETCH(double, angle);
-    const QStringList lines{QStringLiteral("Your account ending 4417 will be charged"),
-                            QStringLiteral("Cards 1111 and 0000 are closed"),
-                            QStringLiteral("Call (312) 555-0148 about MRN-1234567"),
-                            QStringLiteral("SSN 123-45-6789 on file"),
-                            QStringLiteral("Quickly jumping gypsy façade résumé naïve Zoë")};
-    const InkedPage page = drawLines({{fontAt(family, 8), lines}, {fontAt(family, 10), lines}, {fontAt(family, 12), lines}},
-                                     QSize(2550, 1700), paper, angle, 1.5);
-    const QList<QRect> boxes = wordBoxes(m_engine.recognise(page.image));
-    QVERIFY(boxes.size() >= page.words.size() * 9 / 10);
-
-    // A box belongs to the drawn word that has the most ink in it.
+    if (check == Check::EveryWord)
+        QVERIFY(boxes.size() >= page.words.size() * 9 / 10);
     QList<int> owners;
     for (const QRect &box : boxes) {
         int owner = -1;
@@ -182,21 +165,38 @@ void InkBoxesTest::boxesHoldTheirWordsWhole()
             }
         owners.append(owner);
     }
+    QStringList outside;
+    QStringList unread;
+    qsizetype addresses = 0;
     for (qsizetype k = 0; k < page.words.size(); ++k) {
         const InkedWord &word = page.words[k];
-        int outside = 0;
+        addresses += word.text.contains(u'@') ? 1 : 0;
+        int left = 0;
+        int total = 0;
         for (int y = word.ink.top(); y <= word.ink.bottom(); ++y) {
             for (int x = word.ink.left(); x <= word.ink.right(); ++x) {
                 if (!word.inked(x, y))
                     continue;
                 bool covered = false;
                 for (qsizetype b = 0; b < boxes.size() && !covered; ++b)
-                    covered = owners[b] == k && boxes[b].contains(x, y);
-                outside += covered ? 0 : 1;
+                    covered = (check == Check::ReadWords || owners[b] == k) && boxes[b].contains(x, y);
+                left += covered ? 0 : 1;
+                ++total;
             }
         }
-        QVERIFY2(outside == 0, qPrintable(QStringLiteral("%1 ink pixels of \"%2\" outside its boxes").arg(outside).arg(word.text)));
+        // Unread: the boxes hold less than half its ink.
+        if (check == Check::ReadWords && 2 * left > total) {
+            if (word.text.contains(u'@'))
+                unread << word.text;
+            continue;
+        }
+        if (left > 0)
+            outside << QStringLiteral("%1 ink pixels of \"%2\"").arg(left).arg(word.text);
     }
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", ")) + QStringLiteral(" outside its boxes")));
+    QVERIFY2(unread.size() * 4 <= addresses * 3, qPrintable(QStringLiteral("not read: ") + unread.join(QStringLiteral(", "))));
+    if (check != Check::EveryWord)
+        return;
     for (qsizetype b = 0; b < boxes.size(); ++b) {
         if (owners[b] < 0)
             continue;
@@ -212,8 +212,83 @@ void InkBoxesTest::boxesHoldTheirWordsWhole()
     }
 }
 
-// A ruled table of 9-pt rows, scanned straight and turned 2 degrees: turned, Tesseract reads
-// duplicate words whose boxes span several rows; fitted, no box is much taller than a row.
+QFont italic(QFont font)
+{
+    font.setItalic(true);
+    return font;
+}
+
+void addPapers(const QString &family, double turned)
+{
+    QTest::addRow("%s on white", qPrintable(family)) << family << Paper::White << 0.0;
+    QTest::addRow("%s on white turned %g degrees", qPrintable(family), turned) << family << Paper::White << turned;
+    QTest::addRow("%s on grey noise", qPrintable(family)) << family << Paper::GreyNoisy << 0.0;
+    QTest::addRow("%s on grey noise turned %g degrees", qPrintable(family), turned) << family << Paper::GreyNoisy << turned;
+    QTest::addRow("%s red ink on yellow paper", qPrintable(family)) << family << Paper::YellowWithRedInk << 0.0;
+}
+
+} // namespace
+
+void InkBoxesTest::initTestCase()
+{
+    QVERIFY2(m_engine.init({QStringLiteral("eng")}), "the English Tesseract data is not installed");
+}
+
+void InkBoxesTest::boxesHoldTheirWordsWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<Paper>("paper");
+    QTest::addColumn<double>("angle");
+    // DejaVu Serif's "4417" on grey noise turned 2 degrees loses its 7 to Tesseract's box.
+    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"})
+        addPapers(family, 2);
+}
+
+void InkBoxesTest::boxesHoldTheirWordsWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(Paper, paper);
+    QFETCH(double, angle);
+    const QStringList lines{QStringLiteral("Your account ending 4417 will be charged"),
+                            QStringLiteral("Cards 1111 and 0000 are closed"),
+                            QStringLiteral("Call (312) 555-0148 about MRN-1234567"),
+                            QStringLiteral("SSN 123-45-6789 on file"),
+                            QStringLiteral("Quickly jumping gypsy façade résumé naïve Zoë"),
+                            // Initials: a capital and its full stop, the rise of two glyphs.
+                            QStringLiteral("Signed by Richard M. Daley, Mayor, and David R. Hyde")};
+    const InkedPage page = drawLines({{fontAt(family, 8), lines},
+                                      {fontAt(family, 10), lines},
+                                      {fontAt(family, 12), lines},
+                                      {italic(fontAt(family, 10)), lines}},
+                                     QSize(2550, 2300), paper, angle, 1.5);
+    verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::EveryWord);
+}
+
+void InkBoxesTest::turnedTableHoldsItsWordsWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<Paper>("paper");
+    QTest::addColumn<double>("angle");
+    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"})
+        addPapers(family, 1.7);
+}
+
+// A ruled table of e-mail addresses scanned turned: a word rises across its cell and its tall
+// glyphs ("l", "(", "d") come close to the rule above.
+void InkBoxesTest::turnedTableHoldsItsWordsWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(Paper, paper);
+    QFETCH(double, angle);
+    const QStringList names{"lindsay.holden", "d.child", "ella.lloyd", "bradley.field", "hilda.kohl", "todd.blackwell"};
+    QStringList rows;
+    for (qsizetype r = 0; r < names.size(); ++r)
+        rows << QStringLiteral("%1@fieldhold.org   (%2) 555-01%3   Lodge Hall").arg(names[r]).arg(212 + r * 101).arg(40 + r);
+    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(2550, 1400),
+                                     paper, angle, 1.3, true);
+    verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
+}
+
 void InkBoxesTest::turnedTableKeepsRowHeights()
 {
     QStringList rows;

@@ -11,6 +11,8 @@ private slots:
     void initTestCase();
     void boxesHoldTheirWordsWhole_data();
     void boxesHoldTheirWordsWhole();
+    void turnedTableHoldsItsWordsWhole_data();
+    void turnedTableHoldsItsWordsWhole();
     void turnedTableKeepsRowHeights();
 
 private:

@@ -19,6 +19,9 @@
 
 using namespace quendral;
 
+using DrawnWords = QList<DrawnWord>;
+Q_DECLARE_METATYPE(DrawnWords)
+
 namespace {
 
 QVariant extractText(const std::shared_ptr<BinaryMessenger> &app, const QVariant &arguments)
@@ -154,7 +157,126 @@ void TesseractOcrTest::recognisesARenderedPage()
     QCOMPARE(reply.value("fullText").toString(), text.join('\n'));
     QCOMPARE(reply.value("lines").toList().size(), 3);
     QVERIFY(!reply.contains("textAngle"));
+    QCOMPARE(reply.value("orientation"), QVariant(0));
+    QCOMPARE(reply.value("orientationKnown"), QVariant(true));
     verifyWords(reply, page.words);
+}
+
+namespace {
+
+// Every dark pixel of each drawn word, its rectangle mapped by `toImage`, lies in the box of a
+// recognised word of the same text.
+void verifyInkCovered(const QVariantMap &reply, const QImage &image, const QList<DrawnWord> &drawn,
+                      const QTransform &toImage = {})
+{
+    const QVariantList words = reply.value("words").toList();
+    for (const DrawnWord &expected : drawn) {
+        const QRect area = toImage.mapRect(QRectF(expected.rect)).toAlignedRect().adjusted(-4, -4, 4, 4) & image.rect();
+        int best = -1;
+        for (const QVariant &w : words) {
+            const QVariantMap word = w.toMap();
+            if (word.value("text").toString() != expected.text)
+                continue;
+            const QRectF box(word.value("x").toDouble(), word.value("y").toDouble(), word.value("width").toDouble(),
+                             word.value("height").toDouble());
+            int outside = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128 && !box.contains(QPointF(x + 0.5, y + 0.5)))
+                        ++outside;
+            if (best < 0 || outside < best)
+                best = outside;
+        }
+        QVERIFY2(best == 0, qPrintable(best < 0 ? QString("\"%1\" not read").arg(expected.text)
+                                                : QString("%1 ink pixels of \"%2\" outside its box").arg(best).arg(expected.text)));
+    }
+}
+
+} // namespace
+
+void TesseractOcrTest::readsTurnedPages_data()
+{
+    QTest::addColumn<int>("angle");
+    for (const int angle : {0, 90, 180, 270})
+        QTest::addRow("JPEG turned %d degrees, no EXIF", angle) << angle;
+}
+
+// A page scanned sideways or upside down is read upright, its boxes on the turned words.
+void TesseractOcrTest::readsTurnedPages()
+{
+    QFETCH(int, angle);
+    const QStringList text{"Patient: Maria Lopez", "Email: maria.lopez@example.com", "SSN: 123-45-6789",
+                           "Phone: (312) 555-0148", "Date of birth: 04/12/1961"};
+    const DrawnPage page = drawPage(text, QSize(1700, 700));
+    const QTransform turn = QImage::trueMatrix(QTransform().rotate(angle), page.image.width(), page.image.height());
+    const QImage turned = page.image.transformed(QTransform().rotate(angle));
+    const QString path = save(turned, m_dir.filePath(QString("turned_%1.jpg").arg(angle)), "JPEG");
+
+    const QVariantMap reply = extractText(m_app, path).toMap();
+    QCOMPARE(reply.value("fullText").toString(), text.join('\n'));
+    QCOMPARE(reply.value("orientation").toInt(), angle);
+    QVERIFY(reply.value("orientationKnown").toBool());
+    QVERIFY(!reply.contains("textAngle"));
+    verifyInkCovered(reply, QImage(path), page.words, turn);
+}
+
+void TesseractOcrTest::readsTextHardToSee_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QStringList>("text");
+    QTest::addColumn<DrawnWords>("words");
+
+    // A burnt-in label cut to its ink: the glyphs touch the image's edges.
+    const QStringList label{"DOB 04/12/1961 MRN 4471902"};
+    DrawnPage edge = drawPage(label, QSize(1700, 300));
+    QRect ink;
+    for (const DrawnWord &word : std::as_const(edge.words))
+        for (int y = word.rect.top(); y <= word.rect.bottom(); ++y)
+            for (int x = word.rect.left(); x <= word.rect.right(); ++x)
+                if (qGray(edge.image.pixel(x, y)) < 200)
+                    ink |= QRect(x, y, 1, 1);
+    QList<DrawnWord> edgeWords;
+    for (const DrawnWord &word : std::as_const(edge.words))
+        edgeWords.append({word.text, word.rect.translated(-ink.topLeft())});
+    QTest::newRow("text touching the edges") << edge.image.copy(ink) << label << edgeWords;
+
+    // White ink on a transparent ground, as a logo or an overlay is saved.
+    const QStringList overlay{"Account holder Maria Lopez", "Card ending 4417"};
+    DrawnPage white = drawPage({}, QSize(1700, 400), true);
+    QPainter painter(&white.image);
+    painter.setPen(Qt::white);
+    const QList<DrawnWord> whiteWords = drawLines(painter, overlay, pageFont(), QPoint(100, 100), 100);
+    painter.end();
+    QTest::newRow("white ink on a transparent ground") << white.image << overlay << whiteWords;
+}
+
+// Text that the recogniser misses as it stands: read once the page has a margin and a ground
+// that shows its ink; boxes stay in the image's pixels.
+void TesseractOcrTest::readsTextHardToSee()
+{
+    QFETCH(QImage, image);
+    QFETCH(QStringList, text);
+    QFETCH(DrawnWords, words);
+    const QString path = save(image, m_dir.filePath(QString("%1.png").arg(QTest::currentDataTag()).replace(' ', '_')), "PNG");
+    const QVariantMap reply = extractText(m_app, path).toMap();
+    QCOMPARE(reply.value("fullText").toString(), text.join('\n'));
+    // What the check sees: the ink dark on white.
+    QImage seen(image.size(), QImage::Format_RGB32);
+    seen.fill(Qt::black);
+    QPainter painter(&seen);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    if (image.hasAlphaChannel())
+        seen.invertPixels();
+    verifyInkCovered(reply, seen, words);
+}
+
+void TesseractOcrTest::blankPageHasNoKnownOrientation()
+{
+    const QString path = save(drawPage({}).image, m_dir.filePath("blank.png"), "PNG");
+    const QVariantMap reply = extractText(m_app, path).toMap();
+    QVERIFY(reply.value("words").toList().isEmpty());
+    QCOMPARE(reply.value("orientationKnown"), QVariant(false));
 }
 
 void TesseractOcrTest::noLanguageDataGivesEngineUnavailable()

@@ -17,6 +17,11 @@ private slots:
     void otherMethodsAreNotImplemented();
     void recognisesARenderedPage_data();
     void recognisesARenderedPage();
+    void readsTurnedPages_data();
+    void readsTurnedPages();
+    void readsTextHardToSee_data();
+    void readsTextHardToSee();
+    void blankPageHasNoKnownOrientation();
     void noLanguageDataGivesEngineUnavailable();
     void unreadableFilesGiveOcrError_data();
     void unreadableFilesGiveOcrError();

@@ -52,6 +52,7 @@ InkBoxFitter::InkBoxFitter(const QImage &page, int textHeight)
         pixels = pixels.convertToFormat(pixels.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     m_width = pixels.width();
     m_height = pixels.height();
+    m_textHeight = textHeight;
     if (m_width <= 0 || m_height <= 0)
         return;
     // Far longer than any stroke of the page's text, and shorter than a table's rules.
@@ -124,36 +125,81 @@ std::vector<int> InkBoxFitter::componentsIn(const Box &area) const
     return found;
 }
 
-QList<QRect> InkBoxFitter::fitLine(const QList<InkWord> &words) const
+QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) const
 {
-    QList<QRect> fitted;
-    fitted.reserve(words.size());
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QRect box = words[i].box.normalized();
-        // The neighbours' own boxes bound the growth: a word never takes what lies in them.
-        int leftLimit = INT_MIN;
-        int rightLimit = INT_MAX;
-        for (qsizetype j = 0; j < words.size(); ++j) {
-            const QRect other = words[j].box.normalized();
-            if (j == i || other.isEmpty())
-                continue;
-            if (other.center().x() < box.center().x())
-                leftLimit = std::max(leftLimit, other.x() + other.width());
-            else
-                rightLimit = std::min(rightLimit, other.x());
+    // First every word's own glyphs and what continues them, then, of what the recogniser's
+    // box held, all that no other word took.
+    std::vector<Fit> fits;
+    for (const QList<InkWord> &words : lines)
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QRect box = words[i].box.normalized();
+            // The neighbours' own boxes bound the growth: a word never takes what lies in them.
+            int leftLimit = INT_MIN;
+            int rightLimit = INT_MAX;
+            for (qsizetype j = 0; j < words.size(); ++j) {
+                const QRect other = words[j].box.normalized();
+                if (j == i || other.isEmpty())
+                    continue;
+                if (other.center().x() < box.center().x())
+                    leftLimit = std::max(leftLimit, other.x() + other.width());
+                else
+                    rightLimit = std::min(rightLimit, other.x());
+            }
+            leftLimit = std::min(leftLimit, box.x());
+            rightLimit = std::max(rightLimit, box.x() + box.width());
+            fits.push_back(fitWord(InkWord{box, words[i].baseline}, leftLimit, rightLimit));
         }
-        leftLimit = std::min(leftLimit, box.x());
-        rightLimit = std::max(rightLimit, box.x() + box.width());
-        fitted.append(fitWord(InkWord{box, words[i].baseline}, leftLimit, rightLimit));
+
+    constexpr int nobody = -1;
+    constexpr int several = -2;
+    std::vector<int> owner(m_components.size(), nobody);
+    for (size_t w = 0; w < fits.size(); ++w)
+        for (int c : fits[w].taken)
+            owner[size_t(c)] = owner[size_t(c)] == nobody || owner[size_t(c)] == int(w) ? int(w) : several;
+
+    QList<QList<QRect>> boxes;
+    size_t w = 0;
+    for (const QList<InkWord> &words : lines) {
+        QList<QRect> &line = boxes.emplace_back();
+        for (qsizetype i = 0; i < words.size(); ++i, ++w) {
+            const Fit &fit = fits[w];
+            if (!fit.found) {
+                line.append(fit.box);
+                continue;
+            }
+            const QRect given = words[i].box.normalized();
+            const Box box{given.x(), given.y(), given.x() + given.width(), given.y() + given.height()};
+            QRect grown = fit.box;
+            // A recogniser's box that spans several rows of a turned page holds more than the
+            // word: only what lies near the word's own glyphs is its.
+            const int nearTop = fit.box.top() - fit.box.height() / 2;
+            const int nearBottom = fit.box.y() + fit.box.height() + fit.box.height() / 2;
+            for (int c : componentsIn(box)) {
+                const Box &k = m_components[size_t(c)];
+                if (owner[size_t(c)] != nobody || k.speck || k.bottom <= nearTop || k.top >= nearBottom)
+                    continue;
+                // A glyph that lies in the box is the word's whole, whatever else is only cut.
+                const double cx = (k.left + k.right) / 2.0;
+                const double cy = (k.top + k.bottom) / 2.0;
+                const bool whole = k.bottom - k.top <= seedFactor * given.height() && k.right - k.left <= given.width()
+                                   && cx >= box.left && cx < box.right && cy >= box.top && cy < box.bottom;
+                const Box part = whole ? k
+                                       : Box{std::max(k.left, box.left), std::max(k.top, box.top), std::min(k.right, box.right),
+                                             std::min(k.bottom, box.bottom)};
+                grown |= QRect(part.left, part.top, part.right - part.left, part.bottom - part.top);
+            }
+            line.append(grown);
+        }
     }
-    return fitted;
+    return boxes;
 }
 
-QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) const
+InkBoxFitter::Fit InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) const
 {
     const QRect &given = word.box;
+    const Fit unfitted{given, false, {}};
     if (given.isEmpty())
-        return given;
+        return unfitted;
     const Box box{given.x(), given.y(), given.x() + given.width(), given.y() + given.height()};
     const int height = given.height();
     // A glyph the box cut off lies within about an em of its edge; three boxes' heights leave room
@@ -161,7 +207,7 @@ QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) 
     const Box reach{std::max({0, leftLimit, box.left - 3 * height}), std::max(0, box.top - height),
                     std::min({m_width, rightLimit, box.right + 3 * height}), std::min(m_height, box.bottom + height)};
     if (reach.left >= reach.right || reach.top >= reach.bottom)
-        return given;
+        return unfitted;
     const std::vector<int> nearby = componentsIn(reach);
     const auto intersectsBox = [&box](const Box &c) {
         return c.left < box.right && c.right > box.left && c.top < box.bottom && c.bottom > box.top;
@@ -212,7 +258,7 @@ QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) 
                 seeds.push_back(i);
         }
         if (seeds.empty())
-            return given;
+            return unfitted;
         std::vector<int> bottoms;
         for (int i : seeds)
             bottoms.push_back(m_components[size_t(i)].bottom);
@@ -220,6 +266,21 @@ QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) 
         slope = 0;
         baseX = 0;
         baseY = bottoms[bottoms.size() / 2];
+    }
+    // Taken whole, a seed must be a glyph: no taller than a few of the word's glyphs, or of the
+    // page's text where the word has one (the remnant of a turned rule that crosses the baseline
+    // of a box spanning several rows is far taller).
+    {
+        std::vector<int> heights;
+        for (int i : seeds)
+            heights.push_back(m_components[size_t(i)].bottom - m_components[size_t(i)].top);
+        std::nth_element(heights.begin(), heights.begin() + qsizetype(heights.size() / 2), heights.end());
+        const int tallest = seedFactor * std::min(height, std::max(heights[heights.size() / 2], m_textHeight));
+        seeds.erase(std::remove_if(seeds.begin(), seeds.end(),
+                                   [&](int i) { return m_components[size_t(i)].bottom - m_components[size_t(i)].top > tallest; }),
+                    seeds.end());
+        if (seeds.empty())
+            return unfitted;
     }
 
     // The word's height above its baseline, set by its taller glyphs (capitals, digits,
@@ -230,34 +291,29 @@ QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) 
         rises.push_back(baseAt(middle(c)) - c.top);
     }
     std::sort(rises.begin(), rises.end());
-    const double ascent = std::max(2.0, rises[(rises.size() - 1) * 3 / 4]);
+    // The upper quarter, rounded up: of two glyphs ("M.") the taller.
+    const double ascent = std::max(2.0, rises[rises.size() * 3 / 4]);
     const double gap = std::max(2.0, gapFactor * ascent);
     const double markGap = std::max(2.0, markFactor * ascent);
     const double markWidth = markWidthFactor * ascent;
     const double markHeight = ascent;
 
-    // Nothing is taken above or below the band that accents and descenders stay in: a glyph
-    // merged with a rule or with the row above brings only its own part.
+    // Marks are looked for only in the band that accents and descenders stay in; what is taken
+    // is taken whole, never cut to the band: a glyph cut is a glyph left partly readable.
     const auto withinBand = [&](const Box &c) {
         const double y = baseAt(middle(c));
         return c.top >= y - aboveFactor * ascent && c.bottom <= y + belowFactor * ascent;
     };
-    const double highBase = std::min(baseAt(reach.left), baseAt(reach.right));
-    const double lowBase = std::max(baseAt(reach.left), baseAt(reach.right));
-    const Box clip{reach.left, std::max(reach.top, int(std::floor(highBase - aboveFactor * ascent))), reach.right,
-                   std::min(reach.bottom, int(std::ceil(lowBase + belowFactor * ascent)))};
 
     Box fit{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    Fit result{given, true, {}};
     std::vector<char> taken(nearby.size(), 0);
     const auto take = [&](size_t k) {
         taken[k] = 1;
         const Box &c = m_components[size_t(nearby[k])];
-        const Box part{std::max(c.left, clip.left), std::max(c.top, clip.top), std::min(c.right, clip.right),
-                       std::min(c.bottom, clip.bottom)};
-        if (part.left >= part.right || part.top >= part.bottom)
-            return false;
-        fit = Box{std::min(fit.left, part.left), std::min(fit.top, part.top), std::max(fit.right, part.right),
-                  std::max(fit.bottom, part.bottom)};
+        result.taken.push_back(nearby[k]);
+        fit = Box{std::min(fit.left, c.left), std::min(fit.top, c.top), std::max(fit.right, c.right),
+                  std::max(fit.bottom, c.bottom)};
         return true;
     };
     bool grew = false;
@@ -265,7 +321,7 @@ QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) 
         if (std::find(seeds.begin(), seeds.end(), nearby[k]) != seeds.end())
             grew = take(k) || grew;
     if (!grew)
-        return given;
+        return unfitted;
 
     // A component beside the word continues it when the gap to it is narrow, and narrower than
     // the gap to the neighbour's box on that side: ink between two words goes to the nearer.
@@ -303,7 +359,8 @@ QRect InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) 
                 grew = take(k) || grew;
         }
     }
-    return QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+    result.box = QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+    return result;
 }
 
 } // namespace quendral

@@ -20,7 +20,8 @@ struct InkMask;
 
 // Fits recognised word boxes to the ink of the page they were read from. A black-out is the
 // word's box, and a recogniser's box can stop short of the last glyph or reach over the rows
-// around the word; the fitted box takes every glyph of the word whole and nothing else.
+// around the word; the fitted box takes every glyph of the word whole and, of what the
+// recogniser's box held, nothing that another word owns.
 // The ink (see InkMask) is labelled into connected components once per page.
 class InkBoxFitter {
 public:
@@ -28,12 +29,14 @@ public:
     // typical word box's height on the page, which tells the strokes of glyphs from rules.
     InkBoxFitter(const QImage &page, int textHeight);
 
-    // The boxes of one line's words, in the order given. A word takes the components that
-    // cross its baseline inside its box, then every component in reach that continues the
-    // word: across a gap of at most a fraction of the word's height, never into the box of a
-    // neighbour on the line, and above or below only as far as accents and descenders go.
-    // A word with no ink keeps its box.
-    QList<QRect> fitLine(const QList<InkWord> &words) const;
+    // The boxes of the page's words, line by line in the order given. A word takes the
+    // components that cross its baseline inside its box, then every component in reach that
+    // continues the word: across a gap of at most a fraction of the word's height, never into
+    // the box of a neighbour on the line, and above or below only as far as accents and
+    // descenders go. Every component taken is taken whole. Then each word also takes what its
+    // own box holds of the ink that no word took: a glyph whose middle lies in it whole, the
+    // rest as far as the box goes. A word with no ink keeps its box.
+    QList<QList<QRect>> fitPage(const QList<QList<InkWord>> &lines) const;
 
     qsizetype componentCount() const { return qsizetype(m_components.size()); }
 
@@ -46,12 +49,18 @@ private:
         bool speck = false;
     };
 
-    QRect fitWord(const InkWord &word, int leftLimit, int rightLimit) const;
+    struct Fit {
+        QRect box;
+        bool found = false; // false: no ink, the given box is kept
+        std::vector<int> taken;
+    };
+    Fit fitWord(const InkWord &word, int leftLimit, int rightLimit) const;
     std::vector<int> componentsIn(const Box &area) const;
     void labelComponents(const InkMask &mask);
 
     int m_width = 0;
     int m_height = 0;
+    int m_textHeight = 0;
     std::vector<Box> m_components;
     // Components by the cells of a coarse grid that they overlap, for finding them near a word.
     int m_cellColumns = 0;

@@ -73,21 +73,27 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
             result.error(QStringLiteral("OCR_ENGINE_UNAVAILABLE"), unavailableMessage());
             return;
         }
-        QList<RecognisedLine> lines;
+        TesseractOcrEngine::Reading reading;
         try {
-            lines = engine->recognise(image);
+            reading = engine->read(image);
         } catch (...) {
             giveBack(std::move(engine));
             throw;
         }
         giveBack(std::move(engine));
-        const QVariantMap reply = buildOcrReply(lines);
-        qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: %1 lines, %2 words, %3x%4 px in %5 ms.")
+        const QList<RecognisedLine> &lines = reading.lines;
+        QVariantMap reply = buildOcrReply(lines);
+        // How the page lay in its image; the boxes are in the image's pixels whichever way.
+        reply.insert(QStringLiteral("orientation"), reading.orientation);
+        reply.insert(QStringLiteral("orientationKnown"), reading.orientationKnown);
+        qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: %1 lines, %2 words, %3x%4 px, turned %6 (%7) in %5 ms.")
                                             .arg(lines.size())
                                             .arg(reply.value(QStringLiteral("words")).toList().size())
                                             .arg(image.width())
                                             .arg(image.height())
-                                            .arg(timer.elapsed());
+                                            .arg(timer.elapsed())
+                                            .arg(reading.orientation)
+                                            .arg(reading.orientationKnown ? QStringLiteral("known") : QStringLiteral("unknown"));
         result.success(reply);
     } catch (const std::exception &e) {
         result.error(QStringLiteral("OCR_ERROR"), failureText(e.what()));

@@ -17,6 +17,11 @@ class TesseractOcrEngine;
 // bounded pool of workers (one per core, kept alive) that each hold one engine, initialised
 // once; further calls queue. Each call is answered exactly once, from its worker; an answer
 // whose caller is gone is dropped by the messenger.
+//
+// Beside the reply of buildOcrReply, "orientation" (integer degrees, 0, 90, 180 or 270: how far
+// clockwise the page's text lies turned in its image; the boxes are in the image's own pixels
+// all the same) and "orientationKnown" (false when no turn of the page read well, as on a page
+// with no text: what it holds may be turned text that was not read).
 class TesseractOcrChannel {
 public:
     explicit TesseractOcrChannel(int workerCount = QThread::idealThreadCount());

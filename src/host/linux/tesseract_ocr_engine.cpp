@@ -4,7 +4,6 @@
 
 #include <QImageReader>
 #include <QLocale>
-#include <QPainter>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -21,6 +20,11 @@ namespace {
 // Page images are rendered at 300 dpi; the resolution stored in the files is not to be trusted
 // (Qt writes 100 dpi into PNGs by default).
 constexpr int sourceResolution = 300;
+// What reads well (see readsWell): letters and digits weighed by confidence, the share of them in
+// words whose confidence reaches `confidentWord`.
+constexpr double minimumReadCharacters = 12;
+constexpr double minimumConfidentShare = 0.6;
+constexpr double confidentWord = 0.75;
 
 QString takeText(char *text)
 {
@@ -37,6 +41,8 @@ TesseractOcrEngine::~TesseractOcrEngine()
 {
     if (m_api)
         m_api->End();
+    if (m_osd)
+        m_osd->End();
 }
 
 bool TesseractOcrEngine::init(const QStringList &languages)
@@ -54,23 +60,92 @@ bool TesseractOcrEngine::init(const QStringList &languages)
         api->SetPageSegMode(tesseract::PSM_AUTO);
         m_api = std::move(api);
         m_language = candidate;
+        // Orientation detection runs on the legacy engine's own data; without it every page
+        // that does not read well upright is read at all four turns.
+        auto osd = std::make_unique<tesseract::TessBaseAPI>();
+        if (osd->Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
+            osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+            // Its notes ("Too few characters") go nowhere: a page without text is no fault.
+            osd->SetVariable("debug_file", "/dev/null");
+            m_osd = std::move(osd);
+        } else {
+            osd->End();
+        }
         return true;
     }
     return false;
 }
 
-QList<RecognisedLine> TesseractOcrEngine::recognise(const QImage &image)
+TesseractOcrEngine::Reading TesseractOcrEngine::read(const QImage &image)
 {
-    return fitToInk(recogniseLayout(image));
+    const Layout layout = recogniseLayout(image);
+    return Reading{fitToInk(layout), (360 - layout.frame.degrees()) % 360, layout.orientationKnown};
 }
 
 TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &image)
 {
     if (!m_api)
         throw std::runtime_error("The OCR engine is not initialised.");
-    const QImage pixels = flattenForOcr(image);
-    if (pixels.isNull() || pixels.width() <= 0 || pixels.height() <= 0)
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("The image has no pixels.");
+    int margin = 0;
+    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(image), &margin);
+    if (padded.isNull())
+        throw std::runtime_error("Not enough memory to prepare the image for OCR.");
+
+    const int guess = detectOrientation(padded).value_or(0);
+    Layout best = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, guess));
+    best.orientationKnown = readsWell(best);
+    if (best.orientationKnown)
+        return best;
+    // Another turn is taken only when it reads well: scattered marks read off a turned page
+    // can outnumber the little that the right turn reads of a hard page.
+    for (int turns = 0; turns < 4; ++turns) {
+        if (turns == guess)
+            continue;
+        Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, turns));
+        if (readsWell(other) && (!best.orientationKnown || other.score > best.score)) {
+            best = std::move(other);
+            best.orientationKnown = true;
+        }
+    }
+    return best;
+}
+
+std::optional<int> TesseractOcrEngine::detectOrientation(const QImage &padded)
+{
+    if (!m_osd)
+        return std::nullopt;
+    struct ClearAfter {
+        tesseract::TessBaseAPI *api;
+        ~ClearAfter() { api->Clear(); }
+    } clearAfter{m_osd.get()};
+    const int bytesPerPixel = padded.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    m_osd->SetImage(padded.constBits(), padded.width(), padded.height(), bytesPerPixel, int(padded.bytesPerLine()));
+    m_osd->SetSourceResolution(sourceResolution);
+    int degrees = 0;
+    float confidence = 0;
+    const char *script = nullptr;
+    float scriptConfidence = 0;
+    // Fails on pages with too little text to tell.
+    if (!m_osd->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence) || confidence <= 0)
+        return std::nullopt;
+    // Tesseract names how far the text is turned clockwise; the frame turns it back.
+    return ((360 - degrees) / 90) % 4;
+}
+
+bool TesseractOcrEngine::readsWell(const Layout &layout)
+{
+    // A few words' worth of letters, most of them in words read with confidence: text read at
+    // a wrong turn comes out as scattered marks of low confidence.
+    return layout.score >= minimumReadCharacters && layout.confidentShare >= minimumConfidentShare;
+}
+
+TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &padded, const OcrPageFrame &frame)
+{
+    const QImage pixels = frame.turn(padded);
+    if (pixels.isNull())
+        throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
     struct ClearAfter {
         tesseract::TessBaseAPI *api;
@@ -85,10 +160,13 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
 
     Layout layout;
     layout.pixels = pixels;
+    layout.frame = frame;
     QList<RecognisedLine> &lines = layout.lines;
     const std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
     if (!it)
         return layout;
+    double characters = 0;
+    double confident = 0;
     bool lineStarts = true;
     do {
         if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
@@ -104,6 +182,12 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         int left = 0, top = 0, right = 0, bottom = 0;
         if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
+        const auto letters = double(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }));
+        const double confidence = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100.0, 0.0, 1.0);
+        characters += letters;
+        layout.score += letters * confidence;
+        if (confidence >= confidentWord)
+            confident += letters;
         RecognisedLine &line = lines.last();
         if (!line.text.isEmpty())
             line.text += QLatin1Char(' ');
@@ -113,6 +197,7 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         const QLineF baseline = it->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2) ? QLineF(x1, y1, x2, y2) : QLineF();
         layout.words.last().append(InkWord{QRect(left, top, right - left, bottom - top), baseline});
     } while (it->Next(tesseract::RIL_WORD));
+    layout.confidentShare = characters > 0 ? confident / characters : 0;
     return layout;
 }
 
@@ -131,14 +216,17 @@ QList<RecognisedLine> TesseractOcrEngine::fitToInk(const Layout &layout)
         textHeight = heights[heights.size() / 2];
     }
     const InkBoxFitter fitter(layout.pixels, int(textHeight));
+    const QList<QList<QRect>> boxes = fitter.fitPage(layout.words);
     for (qsizetype l = 0; l < lines.size(); ++l) {
-        const QList<QRect> boxes = fitter.fitLine(layout.words.value(l));
         QList<RecognisedWord> &words = lines[l].words;
-        for (qsizetype w = 0; w < words.size() && w < boxes.size(); ++w) {
-            words[w].x = float(boxes[w].x());
-            words[w].y = float(boxes[w].y());
-            words[w].width = float(boxes[w].width());
-            words[w].height = float(boxes[w].height());
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            RecognisedWord &word = words[w];
+            const QRect fitted = boxes.value(l).value(w, QRectF(word.x, word.y, word.width, word.height).toAlignedRect());
+            const QRect box = layout.frame.toImage(fitted);
+            word.x = float(box.x());
+            word.y = float(box.y());
+            word.width = float(box.width());
+            word.height = float(box.height());
         }
     }
     return lines;
@@ -187,21 +275,6 @@ QImage TesseractOcrEngine::readImage(const QString &path)
         throw std::runtime_error(message.isEmpty() ? std::string() : message.toStdString());
     }
     return image;
-}
-
-QImage TesseractOcrEngine::flattenForOcr(const QImage &image)
-{
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB888);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        return flat;
-    }
-    const bool grey = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16
-                      || (image.colorCount() > 0 && image.isGrayscale());
-    return image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
 }
 
 } // namespace quendral

@@ -2,6 +2,7 @@
 
 #include "host/ocr_reply_builder.h"
 #include "ink_box_fitter.h"
+#include "ocr_page_frame.h"
 
 #include <QImage>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -16,8 +18,13 @@ class TessBaseAPI;
 
 namespace quendral {
 
-// One Tesseract instance (LSTM engine, automatic page segmentation). Not thread-safe: one
-// job at a time. Initialising takes a while, so an engine is kept and reused for many jobs.
+// One Tesseract instance (LSTM engine, automatic page segmentation) and, when its data is
+// installed, one for orientation and script detection. Not thread-safe: one job at a time.
+// Initialising takes a while, so an engine is kept and reused for many jobs.
+//
+// A page is read upright whichever way it lies in its image: orientation detection names the
+// likely turn, and when the page does not read well that way the other turns are read too and
+// the best reading is kept. Boxes are always in the image's own pixels.
 class TesseractOcrEngine {
 public:
     TesseractOcrEngine();
@@ -30,20 +37,44 @@ public:
     bool init(const QStringList &languages);
     const QString &language() const { return m_language; }
 
-    // The lines of the image, each with its non-empty words (text joined by one space), every
-    // word boxed around its own ink. Throws std::runtime_error when Tesseract fails.
-    QList<RecognisedLine> recognise(const QImage &image);
+    struct Reading {
+        // Each with its non-empty words (text joined by one space), every word boxed around
+        // its own ink in the image's pixels.
+        QList<RecognisedLine> lines;
+        // Degrees clockwise by which the page's text is turned in the image: 0, 90, 180, 270.
+        int orientation = 0;
+        // False when no turn of the page read well: its text may be turned and unread.
+        bool orientationKnown = false;
+    };
+    // Throws std::runtime_error when Tesseract fails.
+    Reading read(const QImage &image);
+    QList<RecognisedLine> recognise(const QImage &image) { return read(image).lines; }
 
-    // What Tesseract itself reports, before the boxes are fitted: the pixels it read, its lines
-    // and, word for word, its boxes and baselines.
+    // What Tesseract itself reports, before the boxes are fitted: the pixels it read (the
+    // page in its frame), its lines and, word for word, its boxes and baselines, all in the
+    // frame's pixels.
     struct Layout {
         QImage pixels;
+        OcrPageFrame frame;
         QList<RecognisedLine> lines;
         QList<QList<InkWord>> words;
+        // Letters and digits read, each weighted by its word's confidence (0 to 1).
+        double score = 0;
+        // Of all letters and digits read, the share in words read with confidence.
+        double confidentShare = 0;
+        bool orientationKnown = false;
     };
     Layout recogniseLayout(const QImage &image);
-    // The layout's lines with every word's box fitted to its ink in the layout's pixels.
+    // The layout's lines with every word's box fitted to its ink, in the page image's pixels.
     static QList<RecognisedLine> fitToInk(const Layout &layout);
+
+    // The steps of recogniseLayout, for measuring them. The quarter turns clockwise that make
+    // the padded page (OcrPageFrame::pad, no margin) upright, by orientation detection; none when it has
+    // no data or finds no answer.
+    std::optional<int> detectOrientation(const QImage &padded);
+    Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame);
+    // Enough text read with confidence to take the turn it was read at as the page's.
+    static bool readsWell(const Layout &layout);
 
     // Tesseract's names for the user's profile languages, most wanted first.
     static QStringList profileLanguages();
@@ -53,12 +84,10 @@ public:
     // Decodes an image file with its EXIF orientation applied; throws std::runtime_error with
     // the reader's message.
     static QImage readImage(const QString &path);
-    // 8-bit grey or RGB, transparency composited onto white (it would otherwise turn black and
-    // hide the text).
-    static QImage flattenForOcr(const QImage &image);
 
 private:
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    std::unique_ptr<tesseract::TessBaseAPI> m_osd;
     QString m_language;
 };
 

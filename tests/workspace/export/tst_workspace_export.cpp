@@ -6,6 +6,7 @@
 #include "tst_export_ink_boxes.h"
 #include "tst_export_run.h"
 #include "tst_export_texts.h"
+#include "tst_export_turned_pages.h"
 #include "tst_export_widgets.h"
 
 #include <QApplication>
@@ -19,5 +20,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
         return runTests<ExportWidgetsTest>(argc, argv);
     return runTests<ExportTextsTest, ExportChecksTest, ExportRunTest, ExportHandOverTest, ExportGenerationTest,
-                    ExportWidgetsTest, ExportEndToEndTest, ExportInkBoxesTest>(argc, argv);
+                    ExportWidgetsTest, ExportEndToEndTest, ExportInkBoxesTest,
+                    ExportTurnedPagesTest>(argc, argv);
 }
