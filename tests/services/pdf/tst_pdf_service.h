@@ -20,6 +20,8 @@ private slots:
     void failsToOpenBadFilesNamingThem();
     void failsAfterTheDocumentIsClosed();
     void passesAWriteFailureOnAndStaysUsable();
+    void damagedContentIsNoSilentBlankPage_data();
+    void damagedContentIsNoSilentBlankPage();
 
 private:
     QString writeFixture(const QString &name, const QByteArray &bytes);
