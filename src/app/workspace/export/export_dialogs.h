@@ -39,6 +39,10 @@ struct HandOverSheetModel {
     bool showCsvHint = false;
     std::function<bool()> includeCsvLog;
     std::function<void(bool)> setIncludeCsvLog;
+    // What went wrong around the written PDF (no log, no library record), shown first.
+    QStringList notices;
+    // False where the log that should be there was not written: no switch offers it.
+    bool offerCsvLog = true;
 };
 
 struct SaveRequest {

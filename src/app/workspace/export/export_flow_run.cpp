@@ -154,28 +154,44 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
         check();
 
         std::optional<QString> csvPath;
+        QStringList notices;
+        bool logMissing = false;
         if (full) {
             QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages);
             csvPath = co_await std::move(logging);
             check();
+            if (!csvPath) {
+                logMissing = true;
+                notices << QStringLiteral("The redaction log (.csv) could not be written, so only the PDF is offered.");
+            }
         }
         m_workspace->setLastExportPath(pdfPath);
 
+        if (full && !libraryId && m_workspace->librarySaveFailed())
+            notices << QStringLiteral("This export is not in the Library: the document could not be saved there.");
         if (full && libraryId) {
             QCoro::Task<> recording = services.updateWithRedaction(*libraryId, pdfPath, unredactedCopy);
             co_await std::move(recording);
             check();
-            // A copy without black-outs never stands in for the original.
+            // A copy without black-outs never stands in for the original, nor one that
+            // lacks some of its pages.
+            const int pageCount = int(m_workspace->imagePaths().size());
             if (!unredactedCopy && settings->deleteOriginalAfterExport()) {
-                QCoro::Task<> deleting = services.deleteOriginalAfterExport(*libraryId);
-                co_await std::move(deleting);
-                check();
+                if (int(pages.size()) == pageCount) {
+                    QCoro::Task<> deleting = services.deleteOriginalAfterExport(*libraryId);
+                    co_await std::move(deleting);
+                    check();
+                } else {
+                    notices << QStringLiteral("The original was kept in the Library: this export holds %1 of its %2 pages.")
+                                   .arg(pages.size())
+                                   .arg(pageCount);
+                }
             }
         }
 
         progress->close();
         progress.reset();
-        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath);
+        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath, notices, !logMissing);
         co_await std::move(handing);
     } catch (const FlowStopped &) {
     } catch (const std::exception &error) {
@@ -196,7 +212,8 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
         flow.workspace->setExporting(false);
 }
 
-QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath)
+QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath,
+                                                QStringList notices, bool offerCsvLog)
 {
     const Flow flow = this->flow();
     if (!flow.alive())
@@ -207,6 +224,8 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
     RedactionSettings *const settings = m_settings;
 
     HandOverSheetModel model;
+    model.notices = std::move(notices);
+    model.offerCsvLog = offerCsvLog;
     model.showCsvHint = !settings->csvLogHintShown();
     model.includeCsvLog = [settings] { return settings->includeCsvLog(); };
     model.setIncludeCsvLog = [settings](bool value) { logIfFails(settings->setIncludeCsvLog(value)); };
