@@ -3,12 +3,23 @@
 #include "services/library/library_service.h"
 #include "services/log_categories.h"
 #include "services/page_image_reader.h"
-#include "services/worker_task.h"
 #include "workspace/workspace_ports.h"
+
+#include <QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quendral {
 
 namespace {
+
+// Threads of their own: a page's measure never waits behind library copies and renders in the
+// global pool, nor they behind it. Kept for the life of the process.
+QThreadPool &measuringPool()
+{
+    static QThreadPool *pool = new QThreadPool;
+    return *pool;
+}
 
 // Owns everything it uses, so it may outlive the workspace that started it. Never throws;
 // the failure is logged when the scan takes the page, in page order.
@@ -23,8 +34,8 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
         // A page OCR read little of must not pass for a checked one; measuring costs a
         // reduced decode and one pass over it, a small part of the recognition itself.
         auto measure = [imagePath, words = ocr.words] { return measurePageReading(imagePath, words); };
-        QCoro::Task<PageReading> measuring = runInWorker(std::move(measure));
-        outcome.reading = co_await std::move(measuring);
+        QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
+        outcome.reading = co_await measuring;
         outcome.result.text = ocr.fullText;
         outcome.result.scan = ScanResult::instance();
         outcome.ocr = std::move(ocr);

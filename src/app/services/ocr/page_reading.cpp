@@ -25,32 +25,80 @@ struct Background {
     int alpha = 255;
 };
 
-int shadeOf(QRgb pixel)
+// The page reduced by whole blocks of step × step pixels, each the mean shade and opacity of
+// its block: a thin stroke still shows as a mid shade. Read straight from the scan lines, since
+// Qt's own scaling and conversions hand large images to the global thread pool.
+struct Sample {
+    int width = 0;
+    int height = 0;
+    std::vector<quint8> shade;
+    std::vector<quint8> alpha;
+};
+
+Sample reduce(const QImage &page, int step)
 {
-    return qGray(pixel);
+    Sample sample;
+    sample.width = (page.width() + step - 1) / step;
+    sample.height = (page.height() + step - 1) / step;
+    const std::size_t cells = std::size_t(sample.width) * sample.height;
+    std::vector<quint32> shadeSum(cells, 0);
+    std::vector<quint32> alphaSum(cells, 0);
+    std::vector<quint16> count(cells, 0);
+    const QImage::Format format = page.format();
+    const bool direct32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                          format == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *line = page.constScanLine(y);
+        const std::size_t row = std::size_t(y / step) * sample.width;
+        for (int x = 0; x < page.width(); ++x) {
+            int shade;
+            int alpha;
+            if (direct32) {
+                QRgb pixel = reinterpret_cast<const QRgb *>(line)[x];
+                if (format == QImage::Format_ARGB32_Premultiplied)
+                    pixel = qUnpremultiply(pixel);
+                shade = qGray(pixel);
+                alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(pixel);
+            } else if (format == QImage::Format_Grayscale8) {
+                shade = line[x];
+                alpha = 255;
+            } else {
+                const QRgb pixel = page.pixel(x, y);
+                shade = qGray(pixel);
+                alpha = qAlpha(pixel);
+            }
+            const std::size_t cell = row + std::size_t(x / step);
+            shadeSum[cell] += quint32(shade);
+            alphaSum[cell] += quint32(alpha);
+            ++count[cell];
+        }
+    }
+    sample.shade.resize(cells);
+    sample.alpha.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        sample.shade[i] = quint8(shadeSum[i] / std::max<quint32>(1, count[i]));
+        sample.alpha[i] = quint8(alphaSum[i] / std::max<quint32>(1, count[i]));
+    }
+    return sample;
 }
 
-Background backgroundOf(const QImage &image)
+Background backgroundOf(const Sample &sample)
 {
     // The most common (shade, opacity) cell, 8 levels wide each.
     std::array<int, 32 * 32> cells{};
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            ++cells[(shadeOf(line[x]) / 8) * 32 + qAlpha(line[x]) / 8];
-    }
+    for (std::size_t i = 0; i < sample.shade.size(); ++i)
+        ++cells[(sample.shade[i] / 8) * 32 + sample.alpha[i] / 8];
     const auto top = std::max_element(cells.cbegin(), cells.cend());
     const int cell = int(top - cells.cbegin());
     return Background{(cell / 32) * 8 + 4, (cell % 32) * 8 + 4};
 }
 
-bool isInk(QRgb pixel, const Background &ground)
+bool isInk(int shade, int alpha, const Background &ground)
 {
-    const int alpha = qAlpha(pixel);
     if (std::abs(alpha - ground.alpha) > kInkDistance)
         return true;
     // Under (nearly) no opacity a colour shows nothing.
-    return alpha >= 128 && ground.alpha >= 128 && std::abs(shadeOf(pixel) - ground.shade) > kInkDistance;
+    return alpha >= 128 && ground.alpha >= 128 && std::abs(shade - ground.shade) > kInkDistance;
 }
 
 // The length of the run of ink each pixel lies in, along rows (step 1) or columns (step width).
@@ -96,24 +144,23 @@ bool PageReading::hasUnreadInk() const
     return samplePixels > 0 && double(unreadInk) >= kUnreadShare * double(samplePixels);
 }
 
-PageReading measurePageReading(const QImage &sample, double scale, const QList<OcrElement> &words)
+PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words)
 {
     PageReading reading;
     reading.words = int(words.size());
-    if (sample.isNull())
+    if (page.isNull())
         return reading;
-    const QImage image = sample.convertToFormat(QImage::Format_ARGB32);
-    const int width = image.width();
-    const int height = image.height();
+    const int step = std::max(1, (std::max(page.width(), page.height()) + kSampleSide - 1) / kSampleSide);
+    const Sample sample = reduce(page, step);
+    const int width = sample.width;
+    const int height = sample.height;
+    const double scale = 1.0 / step;
     reading.samplePixels = qint64(width) * height;
 
-    const Background ground = backgroundOf(image);
+    const Background ground = backgroundOf(sample);
     std::vector<quint8> ink(std::size_t(reading.samplePixels), 0);
-    for (int y = 0; y < height; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            ink[std::size_t(y) * width + x] = isInk(line[x], ground) ? 1 : 0;
-    }
+    for (std::size_t i = 0; i < ink.size(); ++i)
+        ink[i] = isInk(sample.shade[i], sample.alpha[i], ground) ? 1 : 0;
     // A glyph is never an inch long and thin; a rule is.
     const int side = std::max(width, height);
     dropRules(ink, width, height, side / 11, std::max(2, side / 200));
@@ -145,26 +192,10 @@ PageReading measurePageReading(const QString &imagePath, const QList<OcrElement>
 {
     QImageReader reader(imagePath);
     reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isEmpty()) {
-        PageReading none;
-        none.words = int(words.size());
-        return none;
-    }
-    const double factor = std::min(1.0, double(kSampleSide) / std::max(stored.width(), stored.height()));
-    if (factor < 1.0)
-        reader.setScaledSize(QSize(std::max(1, int(std::lround(stored.width() * factor))),
-                                   std::max(1, int(std::lround(stored.height() * factor)))));
-    const QImage sample = reader.read();
-    if (sample.isNull()) {
-        PageReading none;
-        none.words = int(words.size());
-        return none;
-    }
-    // The same factor on both sides; the turned image's width is the stored height.
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const int uprightWidth = turned ? stored.height() : stored.width();
-    return measurePageReading(sample, double(sample.width()) / uprightWidth, words);
+    PageReading none;
+    none.words = int(words.size());
+    const QImage page = reader.read();
+    return page.isNull() ? none : measurePageReading(page, words);
 }
 
 } // namespace quendral

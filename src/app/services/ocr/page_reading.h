@@ -27,11 +27,11 @@ struct PageReading {
     bool mayHoldUnreadText() const { return foundNoWords() || foundFewWords(); }
 };
 
-// words in the pixels of the full page image; scale: the measured image's pixels per page
-// pixel.
-PageReading measurePageReading(const QImage &sample, double scale, const QList<OcrElement> &words);
-// Decodes the page image at about 150 dpi (JPEG decodes straight to that size) and measures
-// it; an image that cannot be read measures as empty. Blocking: run it in a worker.
+// words in the pixels of page. Measured at about 150 dpi for a 300-dpi Letter page: blocks of
+// pixels averaged, so the thinnest stroke still counts.
+PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words);
+// Decodes the page image (EXIF orientation applied) and measures it; an image that cannot be
+// read measures as empty. Blocking: run it in a worker.
 PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words);
 
 } // namespace quendral
