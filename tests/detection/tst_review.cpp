@@ -8,6 +8,7 @@
 #include "host/linux/tesseract_ocr_channel.h"
 #include "matching_fixture.h"
 #include "services/export/export_service.h"
+#include "services/ocr/ocr_service.h"
 #include "services/temp_folder.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
@@ -212,6 +213,16 @@ void ReviewTest::findsWhatTheBlackOutsLeaveVisible_data()
     QTest::newRow("name broken over two lines is found")
         << "." << john << "Report for John\nSmith, today" << stillVisible(john, "page 1");
     QTest::newRow("case does not hide it") << "." << "JOHN smith" << john << stillVisible("JOHN smith", "page 1");
+    const QString kim = QStringLiteral("David Kim");
+    QTest::newRow("one word of the name readable is named with its page")
+        << "a." << kim << "Patient David, age 42"
+        << QStringLiteral("\u26A0\uFE0F \"David Kim\" may still be visible on page 2: \"David\" on page 2. Please "
+                          "review and add manual redaction if needed.");
+    QTest::newRow("words read apart and with OCR punctuation still show the name")
+        << "." << kim << "Kim, David (patient)" << stillVisible(kim, "page 1");
+    QTest::newRow("a longer word is not the name's word")
+        << "." << kim << "Dr. Kimball" << fullyRedacted(kim);
+    QTest::newRow("an initial alone is no readable name") << "." << "J. Smith" << "J. Doe" << fullyRedacted("J. Smith");
     QTest::newRow("empty target matches every examined page") << "a.n" << "" << john
                                                                << stillVisible("", "pages 1, 2") + "\nNot checked: page 3.";
 }
@@ -314,6 +325,52 @@ void ReviewTest::composesTheSamePixelsAsExport()
     for (int y = 0; y < reviewed.height(); ++y)
         QVERIFY2(std::memcmp(reviewed.constScanLine(y), exported.constScanLine(y), rowBytes) == 0,
                  qPrintable(QStringLiteral("row %1 differs").arg(y)));
+}
+
+void ReviewTest::revealThenCheckATwoWordNameThroughTheRealEngine()
+{
+    // Tesseract reads "Kim," with its comma: reveal must take it as "Redact" did, and the
+    // check must see the name although no black-out hides it.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(50);
+    const QFontMetrics metrics(font);
+    QImage image(1700, 500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(120, 200 + metrics.ascent(), QStringLiteral("Patient: David Kim, born in Ohio"));
+    }
+    auto [hostEnd, appEnd] = BinaryMessenger::createPair();
+    RegisterOcrChannel(hostEnd);
+    ReviewDoc doc;
+    doc.bridge.setOcrMessenger(appEnd);
+    const QString path = doc.writePage(0, image);
+    ManualRedactionCanvasState &canvas = doc.mount(0);
+    doc.publish(1, {path});
+    const OcrResult ocr = test::await(OcrService(appEnd).extractText(path));
+    QVERIFY2(ocr.fullText.contains(QLatin1String("Kim,")), qPrintable(ocr.fullText));
+    doc.bridge.setPageTexts({ocr.fullText});
+    doc.bridge.setPageOcrElements({ocr.words});
+    doc.bridge.setPageOcrLines({ocr.lines});
+
+    const QString name = QStringLiteral("David Kim");
+    (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, name)));
+    QCOMPARE(canvas.activeAiRects().size(), 2);
+    QCOMPARE(doc.review(name).message, fullyRedacted(name));
+
+    (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::reveal, name)));
+    QCOMPARE(canvas.activeAiRects().size(), 0);
+    QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 0);
+    QCOMPARE(doc.review(name).message, stillVisible(name, QStringLiteral("page 1")));
+
+    // "David" alone hidden again: the name is still not hidden, and the reply says by which word.
+    (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, QStringLiteral("David"))));
+    QCOMPARE(canvas.activeAiRects().size(), 1);
+    QCOMPARE(doc.review(name).message,
+             QStringLiteral("\u26A0\uFE0F \"David Kim\" may still be visible on page 1: \"Kim\" on page 1. Please "
+                            "review and add manual redaction if needed."));
 }
 
 void ReviewTest::realTesseractFindsTheUncoveredPage()

@@ -12,5 +12,6 @@ private slots:
     void ocrFailureEndsTheReviewAndLeavesNoFile();
     void unreadablePageImageFails();
     void composesTheSamePixelsAsExport();
+    void revealThenCheckATwoWordNameThroughTheRealEngine();
     void realTesseractFindsTheUncoveredPage();
 };

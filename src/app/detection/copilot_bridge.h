@@ -32,6 +32,7 @@ namespace quendral {
 class AiService;
 class BinaryMessenger;
 class RedactionIntent;
+class TextTarget;
 class Delay;
 class UiTimeSlice;
 
@@ -290,7 +291,7 @@ private:
     void _attachCanvases();
     // Whether the rectangle is in the page's export set or its pending list.
     bool _isPlacedOnPage(int page, const PageRect &rect) const;
-    void _textModeRects(const QStringList &targetWords, const QList<OcrElement> &lines,
+    void _textModeRects(const TextTarget &target, const QList<OcrElement> &lines,
                         const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts) const;
     void _onCanvasAiRect(int page, const RedactionCanvas *canvas, quint64 generation, const PageRect &rect,
                          const QString &category, bool enabled);

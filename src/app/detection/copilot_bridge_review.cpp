@@ -4,6 +4,8 @@
 #include "detection/detection_error.h"
 #include "detection/reply_texts.h"
 #include "detection/review_page.h"
+#include "detection/ecma_text.h"
+#include "detection/text_target.h"
 #include "services/ecma_regex.h"
 #include "services/log_categories.h"
 #include "services/ocr/ocr_service.h"
@@ -11,6 +13,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -43,23 +46,50 @@ QString pagesPhrase(const QList<int> &pages)
            + joinedPages(pages);
 }
 
-QString reviewReply(const QString &target, const QList<int> &found, const QList<int> &unchecked, int examined)
+// One word of the target that can still be read, and the pages it was read on.
+struct VisibleWord {
+    QString typed;
+    QList<int> pages;
+};
+
+QString reviewReply(const QString &target, const QList<int> &found, const QList<VisibleWord> &parts,
+                    const QList<int> &unchecked, int examined)
 {
     const QString quoted = QLatin1Char('"') + target + QLatin1Char('"');
     QString reply;
-    if (examined == 0)
+    if (examined == 0) {
         reply = reply_text::warningMark + QLatin1Char(' ') + quoted + QStringLiteral(" could not be checked: no page was examined.");
-    else if (found.isEmpty())
+    } else if (found.isEmpty()) {
         reply = QStringLiteral("\u2705 ") + quoted
                 + QStringLiteral(" appears fully redacted. OCR could not detect it in the redacted document.");
-    else
+    } else {
         reply = reply_text::warningMark + QLatin1Char(' ') + quoted + QStringLiteral(" may still be visible on")
-                + pagesPhrase(found)
-                + QStringLiteral(". Please review and add manual redaction if needed.");
+                + pagesPhrase(found);
+        // Part of the text readable is no hidden text: say which words, and where.
+        if (!parts.isEmpty()) {
+            QStringList named;
+            for (const VisibleWord &part : parts)
+                named << QLatin1Char('"') + part.typed + QLatin1Char('"') + QStringLiteral(" on") + pagesPhrase(part.pages);
+            reply += QStringLiteral(": ") + named.join(QStringLiteral("; "));
+        }
+        reply += QStringLiteral(". Please review and add manual redaction if needed.");
+    }
     // A page that was not looked at must not pass for a clean one.
     if (!unchecked.isEmpty())
         reply += QStringLiteral("\nNot checked:") + pagesPhrase(unchecked) + QLatin1Char('.');
     return reply;
+}
+
+// The cleaned words of a re-read page, as redact cleans OCR words.
+QSet<QString> cleanedWordsOf(const QString &text)
+{
+    QSet<QString> words;
+    for (const QString &piece : ecmaSplitOnWhiteSpace(text)) {
+        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        if (!cleaned.isEmpty())
+            words.insert(cleaned);
+    }
+    return words;
 }
 
 } // namespace
@@ -75,6 +105,11 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
     const quint64 generation = m_documentGeneration;
     const QString target = intent.target();
     const QString needle = foldWhiteSpace(target.toLower().trimmed());
+    // The text counts as visible where any one of its words can be read, not only all of it.
+    const TextTarget words(target);
+    QList<VisibleWord> visibleWords(words.words().size());
+    for (qsizetype i = 0; i < visibleWords.size(); ++i)
+        visibleWords[i].typed = words.typedWords().at(i);
     const OcrService ocr = m_ocrMessenger ? OcrService(m_ocrMessenger) : OcrService();
     QList<int> found;
     QList<int> unchecked;
@@ -124,7 +159,16 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
         _throwIfStopped(self, generation);
 
         ++examined;
-        if (needle.isEmpty() || foldWhiteSpace(result.fullText.toLower()).contains(needle))
+        const bool whole = needle.isEmpty() || foldWhiteSpace(result.fullText.toLower()).contains(needle);
+        const QSet<QString> read = cleanedWordsOf(result.fullText);
+        bool some = false;
+        for (qsizetype i = 0; i < visibleWords.size(); ++i) {
+            if (words.counts(i) && (whole || read.contains(words.words().at(i)))) {
+                visibleWords[i].pages << p + 1;
+                some = true;
+            }
+        }
+        if (whole || some)
             found << p + 1;
     }
 
@@ -132,7 +176,20 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
                                           .arg(examined)
                                           .arg(pageTotal)
                                           .arg(found.size());
-    co_return IntentResult{reviewReply(target, found, unchecked, examined), target, {}};
+    // Each visible word is named unless every counted word shows wherever the text does.
+    QList<VisibleWord> parts;
+    bool everywhere = true;
+    for (qsizetype i = 0; i < visibleWords.size(); ++i) {
+        if (!words.counts(i))
+            continue;
+        if (visibleWords[i].pages != found)
+            everywhere = false;
+        if (!visibleWords[i].pages.isEmpty())
+            parts << visibleWords[i];
+    }
+    if (everywhere)
+        parts.clear();
+    co_return IntentResult{reviewReply(target, found, parts, unchecked, examined), target, {}};
 }
 
 } // namespace quendral

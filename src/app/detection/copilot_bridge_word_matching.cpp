@@ -6,6 +6,7 @@
 #include "detection/name_filter.h"
 #include "detection/ocr_page.h"
 #include "detection/redaction_intent.h"
+#include "detection/text_target.h"
 #include "services/ecma_regex.h"
 #include "services/log_categories.h"
 #include "services/settings/redaction_settings.h"
@@ -15,38 +16,6 @@
 namespace quendral {
 
 namespace {
-
-const QSet<QString> &targetStopWords()
-{
-    static const QSet<QString> words{
-        QStringLiteral("and"),         QStringLiteral("or"),       QStringLiteral("the"),       QStringLiteral("a"),
-        QStringLiteral("an"),          QStringLiteral("of"),       QStringLiteral("in"),        QStringLiteral("on"),
-        QStringLiteral("at"),          QStringLiteral("to"),       QStringLiteral("for"),       QStringLiteral("by"),
-        QStringLiteral("is"),          QStringLiteral("it"),       QStringLiteral("my"),        QStringLiteral("all"),
-        QStringLiteral("no"),          QStringLiteral("not"),      QStringLiteral("but"),       QStringLiteral("with"),
-        QStringLiteral("from"),        QStringLiteral("this"),     QStringLiteral("that"),      QStringLiteral("are"),
-        QStringLiteral("was"),         QStringLiteral("were"),     QStringLiteral("be"),        QStringLiteral("his"),
-        QStringLiteral("her"),         QStringLiteral("its"),      QStringLiteral("our"),       QStringLiteral("your"),
-        QStringLiteral("their"),       QStringLiteral("document"), QStringLiteral("documents"), QStringLiteral("page"),
-        QStringLiteral("pages"),       QStringLiteral("file"),     QStringLiteral("files"),     QStringLiteral("report"),
-        QStringLiteral("form"),        QStringLiteral("pdf"),      QStringLiteral("image"),     QStringLiteral("scan"),
-        QStringLiteral("data"),        QStringLiteral("info"),     QStringLiteral("pii"),       QStringLiteral("information"),
-        QStringLiteral("everything"),  QStringLiteral("sensitive"), QStringLiteral("personal"), QStringLiteral("private"),
-        QStringLiteral("here"),        QStringLiteral("entire"),   QStringLiteral("whole"),     QStringLiteral("full"),
-    };
-    return words;
-}
-
-QStringList targetWordsOf(const QString &target)
-{
-    QStringList words;
-    for (const QString &piece : ecmaSplitOnWhiteSpace(target)) {
-        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
-        if (!cleaned.isEmpty() && !targetStopWords().contains(cleaned))
-            words.append(cleaned);
-    }
-    return words;
-}
 
 bool endsStitchable(QStringView text)
 {
@@ -126,7 +95,7 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
                                           .arg(m_canvasKeys.size())
                                           .arg(patternPreview(pattern));
     const QString category = _tallyCategory(intent);
-    const QStringList targetWords = pattern ? QStringList() : targetWordsOf(intent.target());
+    const TextTarget target(pattern ? QString() : intent.target());
     const ContextFilter filter =
         pattern ? contextFilter(intent.type(), [](const QString &c) { return isLikelyPersonName(c); }) : ContextFilter();
 
@@ -138,7 +107,7 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
         QList<PageRect> rects;
         QStringList texts;
         if (!pattern) {
-            _textModeRects(targetWords, lines, words, rects, texts);
+            _textModeRects(target, lines, words, rects, texts);
         } else {
             _matchRegexToWords(*pattern, lines, words, rects, texts, filter, page);
             if (intent.type() == entity_type::ssn)
@@ -165,10 +134,10 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
     return count;
 }
 
-void CopilotBridge::_textModeRects(const QStringList &targetWords, const QList<OcrElement> &lines,
+void CopilotBridge::_textModeRects(const TextTarget &target, const QList<OcrElement> &lines,
                                    const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts) const
 {
-    if (targetWords.isEmpty())
+    if (target.isEmpty())
         return;
     const OcrPage ocr(words, lines);
     const bool fullLine = RedactionSettings::instance().style() == RedactionStyle::fullLine;
@@ -187,22 +156,10 @@ void CopilotBridge::_textModeRects(const QStringList &targetWords, const QList<O
         rects.append(word.rect);
         texts.append(word.text);
     };
-    const auto matchExact = [&targetWords](const QString &cleaned) {
-        if (targetWords.size() == 1)
-            return cleaned == targetWords.front();
-        return cleaned.size() >= 3 && targetWords.contains(cleaned);
-    };
-    const auto matchFuzzy = [&targetWords](const QString &cleaned) {
-        if (cleaned.size() < 3)
-            return false;
-        if (targetWords.size() == 1) {
-            const QString &target = targetWords.front();
-            return target.size() >= 4 && (cleaned.contains(target) || target.contains(cleaned));
-        }
-        return std::any_of(targetWords.cbegin(), targetWords.cend(), [&cleaned](const QString &target) {
-            return target.size() >= 3 && (target.contains(cleaned) || cleaned.contains(target));
-        });
-    };
+    // Reveal and the review match by the same rules (TextTarget), so what is taken here is
+    // what they find.
+    const auto matchExact = [&target](const QString &cleaned) { return target.matchesExactly(cleaned); };
+    const auto matchFuzzy = [&target](const QString &cleaned) { return target.matchesLoosely(cleaned); };
     const auto walk = [&](const std::function<bool(const QString &)> &matches) {
         const qsizetype before = rects.size();
         for (const OcrElement &word : ocr.words()) {
@@ -216,11 +173,7 @@ void CopilotBridge::_textModeRects(const QStringList &targetWords, const QList<O
     if (walk(matchExact) || walk(matchFuzzy) || ocr.lines().isEmpty())
         return;
     for (const OcrElement &line : ocr.lines()) {
-        const QString lower = line.text.toLower();
-        const bool carries = std::any_of(targetWords.cbegin(), targetWords.cend(), [&lower](const QString &target) {
-            return target.size() >= 3 && lower.contains(target);
-        });
-        if (carries) {
+        if (target.isCarriedBy(line.text)) {
             rects.append(line.rect);
             texts.append(line.text);
         }

@@ -59,7 +59,8 @@ bool isDocumentExtension(const QString &extension)
 
 struct RenderedFile {
     QString path;
-    QString error; // empty when the page rendered
+    QString error;                // empty when the page rendered
+    bool drewWithErrors = false;  // rendered, but the PDF reported errors on the way
 };
 
 // Owns everything it uses, so it may outlive the intake that started it. Never throws.
@@ -69,8 +70,9 @@ QCoro::Task<RenderedFile> renderOnePage(std::function<QCoro::Task<QString>(std::
 {
     RenderedFile page;
     try {
-        QCoro::Task<QString> rendering = render(std::move(document), pageNumber);
+        QCoro::Task<QString> rendering = render(document, pageNumber);
         page.path = co_await std::move(rendering);
+        page.drewWithErrors = document && document->drewWithErrors(pageNumber);
     } catch (const std::exception &error) {
         page.error = QString::fromStdString(error.what());
     }
@@ -256,6 +258,8 @@ void WorkspaceController::_resetDocumentState()
     _failedPages.clear();
     _failureTexts.clear();
     _pageFailures.clear();
+    _pageDoubts = {};
+    _librarySaveFailed = false;
     _pageSizes.clear();
     // Running recognitions go on detached and find the generation moved.
     m_recognitions.clear();
@@ -498,6 +502,10 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
         if (page.error.isEmpty()) {
             _tempFiles.append(page.path);
             _appendPage(page.path);
+            if (page.drewWithErrors) {
+                qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 drew with errors").arg(n);
+                _pageDoubts.drawnWithErrors.append(int(_imagePaths.size()));
+            }
         } else {
             qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 render failed: %2").arg(n).arg(page.error);
             _appendFailedPage(page.error);
@@ -510,6 +518,13 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
     const QString summary = missingPagesSummary();
     if (!summary.isEmpty() && _pageFailures.lastKey() >= base)
         _showSnackBar(summary + QStringLiteral(": ") + _pageFailures.last());
+    QList<int> damaged;
+    for (int page : std::as_const(_pageDoubts.drawnWithErrors)) {
+        if (page > base)
+            damaged.append(page);
+    }
+    if (!damaged.isEmpty())
+        _showSnackBar(drawnWithErrorsText(damaged));
 }
 
 QString WorkspaceController::missingPagesSummary() const

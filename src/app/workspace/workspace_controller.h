@@ -2,6 +2,8 @@
 
 #include "detection/copilot_bridge.h"
 #include "services/ocr/ocr_result.h"
+#include "services/ocr/page_reading.h"
+#include "workspace/page_doubts.h"
 #include "workspace/workspace_view.h"
 
 #include <QCoroTask>
@@ -52,6 +54,7 @@ struct WorkspaceServices {
 struct RecognisedPage {
     PageResult result;
     std::optional<OcrResult> ocr;
+    std::optional<PageReading> reading; // how much of the page's ink the words account for
 };
 
 struct WorkspacePorts {
@@ -104,6 +107,9 @@ public:
     // "Page 2 could not be loaded", "Pages 2, 5 could not be loaded", …; empty when none failed.
     QString missingPagesSummary() const;
     const QStringList &failureTexts() const { return _failureTexts; }
+    const PageDoubts &pageDoubts() const { return _pageDoubts; }
+    // The scan could not record the document in the library (the user was told).
+    bool librarySaveFailed() const { return _librarySaveFailed; }
     bool ocrFailureAcknowledged() const { return _ocrFailureAcknowledged; }
     int totalPages() const { return _totalPages; }
     int processingPage() const { return _processingPage; }
@@ -226,6 +232,8 @@ private:
     QMap<int, QString> _pageFailures;
     bool _ocrFailureAcknowledged = false;
     QStringList _failureTexts;
+    PageDoubts _pageDoubts;
+    bool _librarySaveFailed = false;
     int _totalPages = 0;
     int _processingPage = 0;
     int _currentPage = 0;

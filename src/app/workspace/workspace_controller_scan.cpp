@@ -5,9 +5,21 @@
 #include "services/page_image_reader.h"
 #include "workspace/workspace_ports.h"
 
+#include <QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace quendral {
 
 namespace {
+
+// Threads of their own: a page's measure never waits behind library copies and renders in the
+// global pool, nor they behind it. Kept for the life of the process.
+QThreadPool &measuringPool()
+{
+    static QThreadPool *pool = new QThreadPool;
+    return *pool;
+}
 
 // Owns everything it uses, so it may outlive the workspace that started it. Never throws;
 // the failure is logged when the scan takes the page, in page order.
@@ -19,6 +31,11 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
     try {
         QCoro::Task<OcrResult> recognising = extractText(imagePath);
         OcrResult ocr = co_await std::move(recognising);
+        // A page OCR read little of must not pass for a checked one; measuring costs a
+        // reduced decode and one pass over it, a small part of the recognition itself.
+        auto measure = [imagePath, words = ocr.words] { return measurePageReading(imagePath, words); };
+        QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
+        outcome.reading = co_await measuring;
         outcome.result.text = ocr.fullText;
         outcome.result.scan = ScanResult::instance();
         outcome.ocr = std::move(ocr);
@@ -93,6 +110,8 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     _isProcessing = true;
     _pageResults.clear();
     _ocrResults.clear();
+    _pageDoubts.noWordsFound.clear();
+    _pageDoubts.fewWordsFound.clear();
     _processingPage = 0;
     _totalPages = int(_imagePaths.size());
     m_pagesTaken = 0;
@@ -128,6 +147,10 @@ QCoro::Task<> WorkspaceController::_runAiShield()
                 if (!size.isEmpty())
                     _pageSizes.insert(i, QSizeF(size));
             }
+            if (outcome.reading && outcome.reading->foundNoWords())
+                _pageDoubts.noWordsFound.append(i + 1);
+            else if (outcome.reading && outcome.reading->foundFewWords())
+                _pageDoubts.fewWordsFound.append(i + 1);
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);
@@ -246,8 +269,13 @@ QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
         m_library->setActiveDocumentId(entry->id);
         qCDebug(lcWorkspace).noquote() << QStringLiteral("Library: saved \"%1\" (%2 pages)").arg(title).arg(entry->pageCount);
     } catch (const std::exception &error) {
-        if (alive(self, generation))
+        if (alive(self, generation)) {
             qCWarning(lcWorkspace).noquote() << "Library save failed:" << QString::fromStdString(error.what());
+            // Without a word the user would look for the document in the Library in vain.
+            _librarySaveFailed = true;
+            _showSnackBar(QStringLiteral("This document could not be saved to the Library; its export will not "
+                                         "appear there either."));
+        }
     }
 }
 

@@ -211,6 +211,27 @@ void LibraryServiceTest::deletingTheOriginalMarksExported()
     QCOMPARE(entry->status, DocumentStatus::exported);
 }
 
+void LibraryServiceTest::originalStaysUnlessTheCopyHoldsEveryPage()
+{
+    LibraryFixture lib;
+    auto service = lib.start();
+    const auto entry = await(service->createDocument(3, std::nullopt, lib.writeFile("in.pdf", letterPdf(3)), "Doc"));
+    await(service->updateWithRedaction(entry->id, lib.writeFile("r.pdf", letterPdf(1))));
+    const QByteArray index = lib.readIndex();
+
+    QVERIFY_THROWS_EXCEPTION(LibraryException, await(service->deleteOriginalAfterExport(entry->id)));
+    QVERIFY(service->hasOriginal(*entry));
+    QCOMPARE(entry->status, DocumentStatus::redacted);
+    QCOMPARE(entry->pageCount, 3);
+    QCOMPARE(lib.readIndex(), index);
+
+    // With a copy of every page it goes.
+    await(service->updateWithRedaction(entry->id, lib.writeFile("r3.pdf", letterPdf(3))));
+    await(service->deleteOriginalAfterExport(entry->id));
+    QVERIFY(!service->hasOriginal(*entry));
+    QCOMPARE(entry->status, DocumentStatus::exported);
+}
+
 void LibraryServiceTest::unknownIdsChangeAndWriteNothing()
 {
     LibraryFixture lib;

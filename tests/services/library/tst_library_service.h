@@ -16,6 +16,7 @@ private slots:
     void anUnredactedCopyKeepsFileAndStatus();
     void aFailedCopyKeepsTheEarlierExport();
     void deletingTheOriginalMarksExported();
+    void originalStaysUnlessTheCopyHoldsEveryPage();
     void unknownIdsChangeAndWriteNothing();
     void deleteDocumentOfAnUnknownIdStillDeletesItsFolder();
     void deleteAllOnAnEmptyLibraryClearsEveryFolder();

@@ -21,4 +21,8 @@ struct FixturePage {
 // A PDF written with libharu; userPassword non-empty locks it.
 QByteArray makeFixturePdf(const QList<FixturePage> &pages, const QByteArray &userPassword = {});
 
+// A one-page Letter PDF written by hand around a content stream given byte for byte, filter
+// named (FlateDecode, say) or none: the way to a damaged page that a PDF library would not write.
+QByteArray handWrittenPdf(const QByteArray &content, const QByteArray &filter = {});
+
 } // namespace quendral::test

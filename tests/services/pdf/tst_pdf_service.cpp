@@ -328,3 +328,46 @@ void PdfServiceTest::aLongScanThatDoesNotFitTheRuntimeFolderGoesToDisk()
     QCOMPARE(QFileInfo(await(service.renderPageToImage(shortDocument, 1))).path(),
              runtime.filePath(QStringLiteral("quendral")));
 }
+
+void PdfServiceTest::damagedContentIsNoSilentBlankPage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("filter");
+    QTest::addColumn<QString>("outcome"); // "failed", "marked" or "clean"
+    const QByteArray box = "0 0 0 rg 72 600 200 50 re f\n";
+    QTest::newRow("flate stream that is no flate data: nothing drawn, the page fails")
+        << QByteArray("this is not flate data at all") << QByteArray("FlateDecode") << "failed";
+    QTest::newRow("unknown operators after a drawing: drawn, and marked") << box + "zz qq\n" << QByteArray() << "marked";
+    QTest::newRow("string cut off: drawn up to it, and marked") << box + "72 500 m (unterminated" << QByteArray()
+                                                                << "marked";
+    QTest::newRow("sound content: not marked") << box << QByteArray() << "clean";
+}
+
+void PdfServiceTest::damagedContentIsNoSilentBlankPage()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, filter);
+    QFETCH(QString, outcome);
+    const QString pdf = writeFixture(QStringLiteral("damaged.pdf"), quendral::test::handWrittenPdf(content, filter));
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-damaged")));
+    PdfService service(temp);
+    const auto document = await(service.openDocument(pdf));
+    if (outcome == QLatin1String("failed")) {
+        try {
+            (void)await(service.renderPageToImage(document, 1));
+            QFAIL("a page Poppler could not draw came back as an image");
+        } catch (const PdfRenderException &error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QLatin1String("Page 1 could not be drawn")), error.what());
+        }
+        QVERIFY(filesIn(temp.path()).isEmpty());
+        return;
+    }
+    const QString image = await(service.renderPageToImage(document, 1));
+    QVERIFY(isDark(QImage(image).pixel(600, 700))); // inside the box drawn before the damage
+    QCOMPARE(document->drewWithErrors(1), outcome == QLatin1String("marked"));
+    // Drawn again, each render says for itself: a sound page on a reused document is not marked.
+    const QString again = await(service.renderPageToImage(document, 1));
+    QCOMPARE(document->drewWithErrors(1), outcome == QLatin1String("marked"));
+    QFile::remove(image);
+    QFile::remove(again);
+}

@@ -21,6 +21,8 @@ private slots:
     void failsAfterTheDocumentIsClosed();
     void passesAWriteFailureOnAndStaysUsable();
     void aLongScanThatDoesNotFitTheRuntimeFolderGoesToDisk();
+    void damagedContentIsNoSilentBlankPage_data();
+    void damagedContentIsNoSilentBlankPage();
 
 private:
     QString writeFixture(const QString &name, const QByteArray &bytes);

@@ -135,29 +135,37 @@ void CanvasStateTest::toggleRectsByText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("switched"); // names of the rectangles switched off
 
-    // Labels: A "Smith", B "John Smith Jr.", C "Jo", D "Smithers".
-    QTest::newRow("a word of the text or containing the text") << "john smith" << "A,B";
-    QTest::newRow("one word matches by containment only") << "SMITH" << "A,B,D";
-    QTest::newRow("a short label is not a word match") << "jo smith" << "A";
-    QTest::newRow("the empty text matches every label") << "" << "A,B,C,D";
-    QTest::newRow("no-break space separates words") << QString::fromUtf8("john\u00A0smith") << "A";
+    // Labels: A "Smith", B "John Smith Jr.", C "Jo", D "Smithers", E "Kim,", F "Kimball,",
+    // G "SSN 123-45-6789". Reveal
+    // takes the words redact takes for the same text.
+    QTest::newRow("each word of the text, OCR punctuation ignored") << "David Kim" << "E";
+    QTest::newRow("a word is taken whole, never inside a longer one") << "SMITH" << "A,B";
+    QTest::newRow("a short word is no longer word's start") << "Kim" << "E";
+    QTest::newRow("a short word of several is not matched alone") << "jo smith" << "A,B";
+    QTest::newRow("a one-word text of two letters matches exactly") << "Jo" << "C";
+    QTest::newRow("a near word only where none matches exactly") << "Kimbal" << "E,F";
+    QTest::newRow("the empty text matches nothing") << "" << "";
+    QTest::newRow("filler words alone match nothing") << "the" << "";
+    QTest::newRow("no-break space separates words") << QString::fromUtf8("doe\u00A0kim") << "E";
     QTest::newRow("nothing matches") << "doe" << "";
+    QTest::newRow("a text without letters is found as written") << " 123-45 " << "G";
 }
 
 void CanvasStateTest::toggleRectsByText()
 {
     QFETCH(QString, text);
     QFETCH(QString, switched);
-    const QStringList labels{QStringLiteral("Smith"), QStringLiteral("John Smith Jr."), QStringLiteral("Jo"),
-                             QStringLiteral("Smithers")};
-    Canvas c(handOver(namedRects(QStringLiteral("A,B,C,D")), labels));
+    const QStringList labels{QStringLiteral("Smith"),    QStringLiteral("John Smith Jr."), QStringLiteral("Jo"),
+                             QStringLiteral("Smithers"), QStringLiteral("Kim,"),           QStringLiteral("Kimball,"),
+                             QStringLiteral("SSN 123-45-6789")};
+    Canvas c(handOver(namedRects(QStringLiteral("A,B,C,D,E,F,G")), labels));
     QSet<QString> changedLabels;
     const int count = c.state->toggleRectsByText(text, false, changedLabels);
 
     const QList<PageRect> off = namedRects(switched);
     QCOMPARE(count, off.size());
     QSet<QString> expectedLabels;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < labels.size(); ++i) {
         const bool isOff = off.contains(c.state->aiRects()[i]);
         QCOMPARE(c.state->isAiEnabledAt(i), !isOff);
         if (isOff)

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -259,12 +260,15 @@ struct Rig {
     std::shared_ptr<FakePrinter> printer = std::make_shared<FakePrinter>();
     std::shared_ptr<FakeSharer> sharer = std::make_shared<FakeSharer>();
     FakeServices services;
-    QSet<int> failingPages; // pages (from 1) whose OCR fails
+    QSet<int> failingPages;  // pages (from 1) whose OCR fails
+    QSet<int> wordlessPages; // pages (from 1) whose OCR finds no word
     ExportFlowController *flow = nullptr;
 
-    explicit Rig(int pages = 3, bool scan = true)
+    // libraryRoot: where the library lives (a small disk, say); the rig's own folder if empty.
+    explicit Rig(int pages = 3, bool scan = true, const QString &libraryRoot = {})
     {
-        library = std::make_unique<LibraryService>(dir.filePath(QStringLiteral("library")));
+        library = std::make_unique<LibraryService>(libraryRoot.isEmpty() ? dir.filePath(QStringLiteral("library"))
+                                                                         : libraryRoot);
         test::await(library->init());
         settings = std::make_unique<RedactionSettings>(
             std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
@@ -283,6 +287,25 @@ struct Rig {
                 throw std::runtime_error("OCR_ERROR: engine failed");
             OcrResult result;
             result.fullText = QStringLiteral("page text");
+            // A word over the whole page accounts for all its ink, unless the test says the
+            // page read as nothing.
+            const int page = int(workspace->imagePaths().indexOf(imagePath)) + 1;
+            if (!wordlessPages.contains(page)) {
+                const QSize size = QImageReader(imagePath).size();
+                OcrElement word;
+                word.text = QStringLiteral("page");
+                word.rect = PageRect::fromXywh(0, 0, size.width(), size.height());
+                word.lineIndex = 0;
+                word.charStart = 0;
+                word.charEnd = 4;
+                OcrElement line = word;
+                line.text = result.fullText;
+                line.lineIndex.reset();
+                line.charStart.reset();
+                line.charEnd.reset();
+                result.words = {word};
+                result.lines = {line};
+            }
             co_return result;
         };
         WorkspacePorts wp{&ports, &ports, &ports, &ports, nullptr};
@@ -332,6 +355,13 @@ struct Rig {
         bridge().setCanvasKeys(keys);
     }
     void exportRedacted() { test::await(flow->_exportRedactedPdf()); }
+    // The flow on the real export service and the rig's real library.
+    void useRealServices()
+    {
+        delete flow;
+        flow = new ExportFlowController(*workspace, ExportFlowServices::real(*library, services.outputFolder),
+                                        {dialogs, printer, sharer}, *settings, clock);
+    }
     void exportRaw() { test::await(flow->_exportRawPdf()); }
     QStringList askedTitles() const
     {

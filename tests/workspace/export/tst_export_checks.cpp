@@ -116,13 +116,15 @@ void ExportChecksTest::negativeAnswerAtEachStepWritesNothing_data()
 {
     QTest::addColumn<int>("noAt");
     QTest::addColumn<QStringList>("titles");
-    const QStringList all{QStringLiteral("Export with unscanned pages?"), QStringLiteral("Incomplete Redaction"),
-                          QStringLiteral("Removed Redactions"), QStringLiteral("Manual Redactions Only")};
+    const QStringList all{QStringLiteral("Export with unscanned pages?"), QStringLiteral("Pages Not Fully Read"),
+                          QStringLiteral("Incomplete Redaction"), QStringLiteral("Removed Redactions"),
+                          QStringLiteral("Manual Redactions Only")};
     QTest::newRow("Cancel on unscanned pages") << 0 << all.mid(0, 1);
-    QTest::newRow("Cancel on completeness") << 1 << all.mid(0, 2);
-    QTest::newRow("Review on removals") << 2 << all.mid(0, 3);
-    QTest::newRow("Cancel on manual only") << 3 << all;
-    QTest::newRow("sheet dismissed") << 4 << all;
+    QTest::newRow("Review on pages read poorly") << 1 << all.mid(0, 2);
+    QTest::newRow("Cancel on completeness") << 2 << all.mid(0, 3);
+    QTest::newRow("Review on removals") << 3 << all.mid(0, 4);
+    QTest::newRow("Cancel on manual only") << 4 << all;
+    QTest::newRow("sheet dismissed") << 5 << all;
 }
 
 void ExportChecksTest::negativeAnswerAtEachStepWritesNothing()
@@ -131,21 +133,56 @@ void ExportChecksTest::negativeAnswerAtEachStepWritesNothing()
     QFETCH(QStringList, titles);
     Rig rig(3, false);
     rig.failingPages = {3};
+    rig.wordlessPages = {2};
     rig.scan();
     armEveryCheck(rig);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         rig.dialogs->answers.append(i != noAt);
     rig.dialogs->pickAll = false;
     rig.dialogs->pages = std::nullopt;
 
     rig.exportRedacted();
     QCOMPARE(rig.askedTitles(), titles);
-    QCOMPARE(rig.dialogs->sheets, noAt == 4 ? 1 : 0);
+    QCOMPARE(rig.dialogs->sheets, noAt == 5 ? 1 : 0);
     QVERIFY(rig.services.pdfCalls.isEmpty());
     QCOMPARE(rig.dialogs->progressOpened, 0);
     QVERIFY(rig.documents().isEmpty());
     QVERIFY(!rig.workspace->lastExportPath());
     QVERIFY(rig.ports.snacks.isEmpty() || !rig.ports.snacks.contains(QStringLiteral("Export failed.")));
+}
+
+void ExportChecksTest::pagesOcrReadNothingOfAreNamed_data()
+{
+    QTest::addColumn<bool>("exportAnyway");
+    QTest::newRow("Review ends the export") << false;
+    QTest::newRow("Export anyway goes on") << true;
+}
+
+void ExportChecksTest::pagesOcrReadNothingOfAreNamed()
+{
+    QFETCH(bool, exportAnyway);
+    // Pages 1 and 3 of noise read as no word at all; page 2's one word covers its ink.
+    Rig rig(3, false);
+    rig.wordlessPages = {1, 3};
+    rig.scan();
+    QCOMPARE(rig.workspace->pageDoubts().noWordsFound, (QList<int>{1, 3}));
+    rig.detect(1, {{10, 10, 50, 30}});
+    rig.dialogs->answers = {exportAnyway};
+    rig.exportRedacted();
+    QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Pages Not Fully Read")});
+    const ExportQuestion &q = rig.dialogs->asked.first();
+    QCOMPARE(q.body, QStringLiteral("OCR found no words on pages 1, 3, though they hold ink.\n\nText there was not checked "
+                                    "for sensitive information and may be exported readable. Review those pages and "
+                                    "black out by hand what must stay hidden."));
+    QCOMPARE(q.noLabel, QStringLiteral("Review"));
+    QCOMPARE(q.yesLabel, QStringLiteral("Export anyway"));
+    QVERIFY(q.focusNo);
+    QCOMPARE(rig.services.pdfCalls.size(), exportAnyway ? 1 : 0);
+
+    // Scanned again with every page read, nothing is asked.
+    rig.wordlessPages.clear();
+    rig.scan();
+    QVERIFY(rig.workspace->pageDoubts().isEmpty());
 }
 
 void ExportChecksTest::completenessDialogListsEveryWarning()

@@ -11,6 +11,8 @@ private slots:
     void warningClosedWithoutAnswerEndsTheExport();
     void negativeAnswerAtEachStepWritesNothing_data();
     void negativeAnswerAtEachStepWritesNothing();
+    void pagesOcrReadNothingOfAreNamed_data();
+    void pagesOcrReadNothingOfAreNamed();
     void completenessDialogListsEveryWarning();
     void clearedPageOnlyOnItsOwnLine();
     void removalBesidePendingRectanglesIsListed();

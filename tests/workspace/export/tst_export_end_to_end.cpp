@@ -3,6 +3,7 @@
 #include "export_fixture.h"
 #include "real_export_rig.h"
 #include "black_share.h"
+#include "fixture_pdf.h"
 #include "workspace/export/export_texts.h"
 
 #include <QBuffer>
@@ -265,4 +266,73 @@ void ExportEndToEndTest::orientationSixJpeg()
     QVERIFY(ink.width() > 20);
     QVERIFY2(blackShare(out, ink) >= 0.98, qPrintable(QString::number(blackShare(out, ink))));
     QCOMPARE(rig.workspace->pageSizes().value(0), QSizeF(upright.size()));
+}
+
+void ExportEndToEndTest::pageOcrReadsNothingOfIsNamedBeforeExport()
+{
+    // A photographed card as OCR sees it: shapes and shades, no line of type it can read.
+    QImage card(1700, 1100, QImage::Format_RGB32);
+    for (int y = 0; y < card.height(); ++y)
+        for (int x = 0; x < card.width(); ++x) {
+            const int v = 230 + int(QRandomGenerator::global()->bounded(25)); // paper grain
+            card.setPixel(x, y, qRgb(v, v, v));
+        }
+    {
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 6; ++i) {
+            painter.setBrush(QColor(40 + 30 * i, 60, 90));
+            painter.drawEllipse(QPointF(250 + 230 * i, 350 + 60 * (i % 3)), 90, 140);
+        }
+        painter.setBrush(QColor(20, 20, 20));
+        painter.drawPie(QRectF(600, 650, 400, 300), 30 * 16, 120 * 16);
+    }
+    RealRig rig;
+    const QString input = rig.dir.filePath(QStringLiteral("card.png"));
+    QVERIFY(card.save(input));
+    rig.dialogs->answers = {false};
+    rig.run(input);
+    const PageDoubts &doubts = rig.workspace->pageDoubts();
+    QVERIFY2(doubts.noWordsFound == QList<int>{1} || doubts.fewWordsFound == QList<int>{1},
+             qPrintable(pageDoubtsText(doubts)));
+    QCOMPARE(rig.dialogs->asked.size(), 1);
+    QCOMPARE(rig.dialogs->asked.first().title, QStringLiteral("Pages Not Fully Read"));
+    QVERIFY(rig.dialogs->asked.first().body.contains(QLatin1String(" on page 1")));
+    QVERIFY(!rig.workspace->lastExportPath());
+}
+
+void ExportEndToEndTest::damagedPdfPageIsNoSilentBlankPage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("filter");
+    QTest::addColumn<QString>("snack");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("content that cannot be decoded: a page that failed, no export")
+        << QByteArray("this is not flate data at all") << QByteArray("FlateDecode")
+        << QStringLiteral("Page 1 could not be loaded: Page 1 could not be drawn: the PDF reports errors in its content.")
+        << QStringLiteral("Document Incomplete");
+    QTest::newRow("content broken after a drawing: kept, told, and named before export")
+        << QByteArray("0 0 0 rg 72 600 200 50 re f\nzz qq\n") << QByteArray()
+        << QStringLiteral("Page 1 has errors in the PDF and may not show everything it holds.")
+        << QStringLiteral("Pages Not Fully Read");
+}
+
+void ExportEndToEndTest::damagedPdfPageIsNoSilentBlankPage()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, filter);
+    QFETCH(QString, snack);
+    QFETCH(QString, question);
+    RealRig rig;
+    const QString input = rig.dir.filePath(QStringLiteral("damaged.pdf"));
+    writeText(input, quendral::test::handWrittenPdf(content, filter));
+    rig.dialogs->answers = {false};
+    rig.run(input);
+    QVERIFY2(rig.ports.snacks.contains(snack), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    QVERIFY(!rig.dialogs->asked.isEmpty());
+    QCOMPARE(rig.dialogs->asked.first().title, question);
+    if (question == QLatin1String("Pages Not Fully Read"))
+        QVERIFY(rig.dialogs->asked.first().body.contains(snack));
+    QVERIFY(!rig.workspace->lastExportPath());
 }

@@ -8,4 +8,7 @@ private slots:
     void initTestCase();
     void letterPdfWithPii();
     void orientationSixJpeg();
+    void pageOcrReadsNothingOfIsNamedBeforeExport();
+    void damagedPdfPageIsNoSilentBlankPage_data();
+    void damagedPdfPageIsNoSilentBlankPage();
 };

@@ -1,11 +1,20 @@
 #include "tst_export_run.h"
 
 #include "export_fixture.h"
+#include "small_disk.h"
 
 #include <QDir>
 #include <QTimeZone>
 
+#include <poppler-qt6.h>
+
 using namespace extest;
+
+namespace {
+
+const QString kLogMissing = QStringLiteral("The redaction log (.csv) could not be written, so only the PDF is offered.");
+
+} // namespace
 
 void ExportRunTest::listsTakeEngineThenDrawnRectangles()
 {
@@ -218,4 +227,111 @@ void ExportRunTest::failedLogLeavesTheExportGoing()
     QCOMPARE(rig.services.library.size(), 1);
     QCOMPARE(rig.dialogs->saves.size(), 1);
     QCOMPARE(rig.lastSnack(), QStringLiteral("Saved to contract.pdf"));
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+    QVERIFY(!rig.dialogs->handOvers.first().offerCsvLog);
+    QCOMPARE(rig.dialogs->handOvers.first().notices, QStringList{kLogMissing});
+}
+
+void ExportRunTest::originalGoesOnlyWithEveryPage_data()
+{
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<bool>("originalKept");
+    QTest::addColumn<QStringList>("notices");
+    QTest::newRow("every page exported: the original goes") << QList<int>{0, 1, 2} << false << QStringList{};
+    QTest::newRow("one page of three: the original stays, and the user is told")
+        << QList<int>{1} << true
+        << QStringList{QStringLiteral("The original was kept in the Library: this export holds 1 of its 3 pages.")};
+}
+
+void ExportRunTest::originalGoesOnlyWithEveryPage()
+{
+    QFETCH(QList<int>, pages);
+    QFETCH(bool, originalKept);
+    QFETCH(QStringList, notices);
+    Rig rig(3);
+    rig.useRealServices();
+    test::await(rig.settings->setDeleteOriginalAfterExport(true));
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.dialogs->answers = {true};
+    rig.dialogs->pickAll = false;
+    rig.dialogs->pages = pages;
+    rig.exportRedacted();
+    QVERIFY(rig.workspace->lastExportPath());
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+    QCOMPARE(rig.dialogs->handOvers.first().notices, notices);
+
+    // What the index says, read back by a fresh service, matches the files in the folder.
+    LibraryService reread(rig.library->rootPath().value_or(QString()));
+    test::await(reread.init());
+    QCOMPARE(reread.documents().size(), 1);
+    const LibraryDocument &entry = *reread.documents().first();
+    QCOMPARE(reread.hasOriginal(entry), originalKept);
+    QCOMPARE(entry.status, originalKept ? DocumentStatus::redacted : DocumentStatus::exported);
+    const auto pagesOf = [&reread](const QString &relative) {
+        const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(reread.resolve(relative));
+        return pdf ? pdf->numPages() : 0;
+    };
+    QCOMPARE(pagesOf(*entry.redactedFilePath), int(pages.size()));
+    QCOMPARE(entry.pageCount, originalKept ? pagesOf(entry.originalFilePath) : int(pages.size()));
+    QCOMPARE(entry.pageCount, 3);
+}
+
+void ExportRunTest::logTooLongToNameIsNotOffered_data()
+{
+    QTest::addColumn<bool>("share");
+    QTest::newRow("Save As offers the PDF alone") << false;
+    QTest::newRow("Share hands the PDF alone") << true;
+}
+
+void ExportRunTest::logTooLongToNameIsNotOffered()
+{
+    QFETCH(bool, share);
+    const HandOverChoice choice = share ? HandOverChoice::share : HandOverChoice::save;
+    // 220 bytes: "redacted_<stamp>-<name>.pdf" fits a file name's 255, "…_redaction_log.csv" does not.
+    Rig rig(0, false);
+    rig.ports.pick = {writeNoisePng(rig.path(QString(220, u'n') + QStringLiteral(".png")))};
+    rig.open();
+    rig.scan();
+    rig.useRealServices();
+    test::await(rig.settings->setIncludeCsvLog(true));
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.dialogs->choice = choice;
+    rig.dialogs->saveAnswers = {rig.path(QStringLiteral("contract.pdf")), rig.path(QStringLiteral("contract.csv"))};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^CSV log generation failed: ")));
+    rig.exportRedacted();
+
+    const std::optional<QString> pdf = rig.workspace->lastExportPath();
+    QVERIFY(pdf && QFileInfo::exists(*pdf));
+    QCOMPARE(rig.documents(), QStringList{QFileInfo(*pdf).fileName()});
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+    QVERIFY(!rig.dialogs->handOvers.first().offerCsvLog);
+    QCOMPARE(rig.dialogs->handOvers.first().notices, QStringList{kLogMissing});
+    if (choice == HandOverChoice::save) {
+        QCOMPARE(rig.dialogs->saves.size(), 1);
+        QCOMPARE(rig.lastSnack(), QStringLiteral("Saved to contract.pdf"));
+    } else {
+        QCOMPARE(rig.sharer->shared, QList<QStringList>{QStringList{*pdf}});
+    }
+}
+
+void ExportRunTest::fullLibraryDiskIsToldAtScanAndExport()
+{
+    quendral::test::SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    Rig rig(1, false, disk.filePath(QStringLiteral("library")));
+    QVERIFY(disk.fillLeaving(0));
+    test::await(rig.workspace->_runAiShield());
+    rig.workspace->feedEngine();
+    QVERIFY(!rig.workspace->libraryDocumentId());
+    QVERIFY(rig.library->documents().isEmpty());
+    QVERIFY(rig.ports.snacks.contains(QStringLiteral(
+        "This document could not be saved to the Library; its export will not appear there either.")));
+
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.exportRedacted();
+    QVERIFY(rig.workspace->lastExportPath());
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+    QCOMPARE(rig.dialogs->handOvers.first().notices,
+             QStringList{QStringLiteral("This export is not in the Library: the document could not be saved there.")});
 }

@@ -16,4 +16,9 @@ private slots:
     void libraryRecord();
     void logBesideThePdf();
     void failedLogLeavesTheExportGoing();
+    void originalGoesOnlyWithEveryPage_data();
+    void originalGoesOnlyWithEveryPage();
+    void logTooLongToNameIsNotOffered_data();
+    void logTooLongToNameIsNotOffered();
+    void fullLibraryDiskIsToldAtScanAndExport();
 };

@@ -1,6 +1,7 @@
 #include "tst_export_texts.h"
 
 #include "workspace/export/export_texts.h"
+#include "workspace/page_doubts.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -39,6 +40,42 @@ void ExportTextsTest::unscannedPages()
     QFETCH(QList<int>, failed);
     QFETCH(QString, text);
     QCOMPARE(export_text::unscannedPages(failed), text);
+}
+
+void ExportTextsTest::pageDoubts_data()
+{
+    QTest::addColumn<QList<int>>("noWords");
+    QTest::addColumn<QList<int>>("fewWords");
+    QTest::addColumn<QList<int>>("drawnWithErrors");
+    QTest::addColumn<QList<int>>("orientationUnknown");
+    QTest::addColumn<QString>("lines"); // before the closing advice; "" = no question at all
+    QTest::newRow("nothing in doubt asks nothing") << QList<int>{} << QList<int>{} << QList<int>{} << QList<int>{}
+                                                   << QString();
+    QTest::newRow("one page without words") << QList<int>{2} << QList<int>{} << QList<int>{} << QList<int>{}
+                                            << QStringLiteral("OCR found no words on page 2, though it holds ink.");
+    QTest::newRow("pages with few words, plural")
+        << QList<int>{} << QList<int>{3, 5} << QList<int>{} << QList<int>{}
+        << QStringLiteral("OCR read far fewer words on pages 3, 5 than their ink suggests.");
+    QTest::newRow("every kind, one line each in a fixed order")
+        << QList<int>{1} << QList<int>{4} << QList<int>{2, 6} << QList<int>{7}
+        << QStringLiteral("OCR found no words on page 1, though it holds ink.\n"
+                          "OCR read far fewer words on page 4 than its ink suggests.\n"
+                          "Which way up page 7 is could not be told, so its text may be misread.\n"
+                          "Pages 2, 6 have errors in the PDF and may not show everything they hold.");
+}
+
+void ExportTextsTest::pageDoubts()
+{
+    QFETCH(QList<int>, noWords);
+    QFETCH(QList<int>, fewWords);
+    QFETCH(QList<int>, drawnWithErrors);
+    QFETCH(QList<int>, orientationUnknown);
+    QFETCH(QString, lines);
+    const QString text = pageDoubtsText(PageDoubts{noWords, fewWords, drawnWithErrors, orientationUnknown});
+    QCOMPARE(text, lines.isEmpty() ? QString()
+                                   : lines + QStringLiteral("\n\nText there was not checked for sensitive information "
+                                                            "and may be exported readable. Review those pages and "
+                                                            "black out by hand what must stay hidden."));
 }
 
 void ExportTextsTest::removedRedactions_data()

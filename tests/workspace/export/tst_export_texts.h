@@ -9,6 +9,8 @@ private slots:
     void incompleteDetection();
     void unscannedPages_data();
     void unscannedPages();
+    void pageDoubts_data();
+    void pageDoubts();
     void removedRedactions_data();
     void removedRedactions();
     void exportTimestamp_data();

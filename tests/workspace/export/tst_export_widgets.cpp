@@ -176,10 +176,13 @@ void ExportWidgetsTest::handOverSheet()
     Window w;
     bool include = false;
     QList<bool> set;
-    HandOverSheetModel model{true, [&] { return include; }, [&](bool v) {
-                                 set.append(v);
-                                 include = v;
-                             }};
+    HandOverSheetModel model;
+    model.showCsvHint = true;
+    model.includeCsvLog = [&] { return include; };
+    model.setIncludeCsvLog = [&](bool v) {
+        set.append(v);
+        include = v;
+    };
     auto choosing = w.dialogs.handOver(model);
     QTRY_VERIFY(topSheet(w));
     auto *content = topSheet(w)->findChild<HandOverSheet *>();
@@ -203,6 +206,24 @@ void ExportWidgetsTest::handOverSheet()
              qPrintable(titles.join(QLatin1Char('|'))));
     QTest::mouseClick(topSheet(w), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(test::await(std::move(dismissing)), std::nullopt);
+
+    // A log that was not written is not offered, and the sheet says what went wrong first.
+    model.showCsvHint = true;
+    model.offerCsvLog = false;
+    model.notices = {QStringLiteral("The redaction log (.csv) could not be written, so only the PDF is offered."),
+                     QStringLiteral("This export is not in the Library: the document could not be saved there.")};
+    auto saving = w.dialogs.handOver(model);
+    QTRY_VERIFY(topSheet(w));
+    auto *told = topSheet(w)->findChild<HandOverSheet *>();
+    QVERIFY(!told->csvSwitch());
+    QVERIFY(!told->hint());
+    QVERIFY(told->notices() && told->notices()->isVisible());
+    QStringList shown;
+    for (const QLabel *label : told->notices()->findChildren<QLabel *>())
+        shown.append(label->text());
+    QVERIFY2(shown.contains(model.notices.join(QLatin1Char('\n'))), qPrintable(shown.join(QLatin1Char('|'))));
+    QTest::mouseClick(told->row(HandOverChoice::save), Qt::LeftButton);
+    QCOMPARE(test::await(std::move(saving)), std::optional<HandOverChoice>(HandOverChoice::save));
 }
 
 namespace {
@@ -241,8 +262,13 @@ void ExportWidgetsTest::screenshots()
         ports.pick.append(writeLightPage(dir.filePath(QStringLiteral("page%1.png").arg(i)), i));
     WorkspaceServices services;
     services.extractText = [](QString) -> QCoro::Task<OcrResult> {
+        // The heading read as the page's one word.
         OcrResult result;
-        result.fullText = QStringLiteral("page");
+        result.fullText = QStringLiteral("Page");
+        OcrElement word;
+        word.text = result.fullText;
+        word.rect = PageRect{60, 80, 400, 170};
+        result.words = {word};
         co_return result;
     };
     WorkspacePorts wp{&ports, nullptr, nullptr, nullptr, nullptr};

@@ -316,6 +316,7 @@ QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPd
 
 QCoro::Task<> LibraryService::deleteOriginalAfterExport(QString id)
 {
+    QPointer<LibraryService> self(this);
     QCoro::Task<> turnTask = _takeTurn();
     co_await std::move(turnTask);
     Turn turn(this);
@@ -323,6 +324,17 @@ QCoro::Task<> LibraryService::deleteOriginalAfterExport(QString id)
     const std::shared_ptr<LibraryDocument> entry = _findById(id);
     if (!entry)
         co_return;
+    // The original goes only where what replaces it holds every one of its pages.
+    QCoro::Task<int> counting = _redactedPageCount(id);
+    const int redactedPages = co_await std::move(counting);
+    if (!self)
+        throw LibraryException(gone());
+    if (redactedPages < entry->pageCount)
+        throw LibraryException(QStringLiteral("LibraryService: the redacted copy of %1 holds %2 of its %3 pages; the "
+                                              "original is kept.")
+                                   .arg(id)
+                                   .arg(redactedPages)
+                                   .arg(entry->pageCount));
     for (const QString &name : {LibraryDocument::originalFileName, QStringLiteral("redactions.json")}) {
         const QString path = _checkedEntryFile(id, name);
         QFile file(path);

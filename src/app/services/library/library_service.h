@@ -140,6 +140,8 @@ private:
     QString _indexLockPath() const;
     void _sweepOrphanFolders();
     QCoro::Task<> _generateThumbnail(std::shared_ptr<LibraryDocument> entry, bool fromRedacted);
+    // The pages of an entry's redacted file; 0 when it is missing or unreadable.
+    QCoro::Task<int> _redactedPageCount(QString id) const;
     std::shared_ptr<LibraryDocument> _findById(const QString &id) const;
     QString _randomGroup() const;
     // A new id whose folder now exists, made here, empty and private.

@@ -363,6 +363,24 @@ void LibraryService::_sweepOrphanFolders()
     }
 }
 
+QCoro::Task<int> LibraryService::_redactedPageCount(QString id) const
+{
+    try {
+        const QString path = _checkedEntryFile(id, LibraryDocument::redactedFileName);
+        if (!libraryfiles::isRealFile(path))
+            co_return 0;
+        PdfService pdf;
+        QCoro::Task<std::shared_ptr<PdfDocument>> open = pdf.openDocument(path);
+        const std::shared_ptr<PdfDocument> document = co_await std::move(open);
+        const int pages = document->pageCount();
+        document->close();
+        co_return pages;
+    } catch (const std::exception &e) {
+        qCDebug(lcLibrary).noquote() << "LibraryService: cannot count the redacted pages: " + errorText(e);
+    }
+    co_return 0;
+}
+
 QCoro::Task<> LibraryService::_generateThumbnail(std::shared_ptr<LibraryDocument> entry, bool fromRedacted)
 {
     try {

@@ -59,6 +59,21 @@ std::unique_ptr<Poppler::Document> PdfDocument::load(const QString &path)
     return document;
 }
 
+bool PdfDocument::drewWithErrors(int pageNumber) const
+{
+    std::lock_guard lock(m_errorsMutex);
+    return m_pagesWithErrors.count(pageNumber) > 0;
+}
+
+void PdfDocument::setDrewWithErrors(int pageNumber, bool withErrors)
+{
+    std::lock_guard lock(m_errorsMutex);
+    if (withErrors)
+        m_pagesWithErrors.insert(pageNumber);
+    else
+        m_pagesWithErrors.erase(pageNumber);
+}
+
 void PdfDocument::close()
 {
     m_closed.store(true);

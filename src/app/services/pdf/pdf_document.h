@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace Poppler {
@@ -38,6 +39,11 @@ public:
     // Read by a running render between its drawing steps.
     const std::atomic<bool> &stopRequested() const { return m_closed; }
 
+    // Whether Poppler reported errors the last time page pageNumber (counted from 1) was
+    // drawn: the page may show less than it holds.
+    bool drewWithErrors(int pageNumber) const;
+    void setDrewWithErrors(int pageNumber, bool withErrors);
+
     // Runs fn with a Poppler document that no other thread uses meanwhile (nullptr once
     // closed). Throws PdfRenderException when a further document cannot be opened.
     template <typename Fn> auto withDocument(Fn &&fn)
@@ -59,6 +65,8 @@ private:
     std::atomic<bool> m_closed{false};
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Poppler::Document>> m_idle;
+    mutable std::mutex m_errorsMutex;
+    std::set<int> m_pagesWithErrors;
 };
 
 } // namespace quendral

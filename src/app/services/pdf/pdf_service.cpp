@@ -2,6 +2,7 @@
 
 #include "channel/page_image_limits.h"
 #include "services/log_categories.h"
+#include "services/pdf/poppler_errors.h"
 #include "services/worker_task.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quendral {
@@ -42,6 +44,19 @@ QByteArray encodeJpeg(const QImage &image, int pageNumber)
     return bytes;
 }
 
+// Every pixel the same colour.
+bool isBlank(const QImage &rendered)
+{
+    const QImage image = rendered.depth() == 32 ? rendered : rendered.convertToFormat(QImage::Format_RGB32);
+    const quint32 first = reinterpret_cast<const quint32 *>(image.constScanLine(0))[0];
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(), [first](quint32 pixel) { return pixel != first; }))
+            return false;
+    }
+    return true;
+}
+
 bool stopRequested(const QVariant &closure)
 {
     return reinterpret_cast<const std::atomic<bool> *>(closure.value<quintptr>())->load();
@@ -57,6 +72,8 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
     return document->withDocument([&](const Poppler::Document *poppler) {
         if (!poppler)
             throw PdfRenderException(QStringLiteral("The PDF document is already closed."));
+        // Poppler tells of a damaged page only through its error output.
+        const PopplerErrorCount errors;
         // Closed on every path when it goes out of scope.
         const std::unique_ptr<Poppler::Page> page = poppler->page(pageNumber - 1);
         if (!page)
@@ -83,6 +100,13 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
         // Poppler answers a bitmap it cannot allocate with a 1x1 image.
         if (image.isNull() || image.size() != plan->size)
             throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
+
+        // Errors and nothing drawn: the page failed, however white it looks. Errors and a
+        // drawing: the page is kept and marked, since it may show only part of itself.
+        if (errors.count() > 0 && isBlank(image))
+            throw PdfRenderException(
+                QStringLiteral("Page %1 could not be drawn: the PDF reports errors in its content.").arg(pageNumber));
+        document->setDrewWithErrors(pageNumber, errors.count() > 0);
 
         const QByteArray jpeg = encodeJpeg(image, pageNumber);
         // The pages from here to the end are about this size: the folder holds them all, or

@@ -1,6 +1,7 @@
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include "detection/ecma_text.h"
+#include "detection/text_target.h"
 #include "workspace/canvas/haptics.h"
 
 #include <algorithm>
@@ -126,14 +127,26 @@ int ManualRedactionCanvasState::_toggleWhere(const LabelMatch &matches, bool ena
 
 int ManualRedactionCanvasState::toggleRectsByText(const QString &text, bool enabled, QSet<QString> &changedLabels)
 {
-    const QString t = text.toLower();
-    const QStringList words = ecmaSplitOnWhiteSpace(t);
-    return _toggleWhere(
-        [&](const QString &label) {
-            const QString lower = label.toLower();
-            return lower.contains(t) || (words.size() >= 2 && lower.size() >= 3 && words.contains(lower));
-        },
-        enabled, changedLabels);
+    // The words redact takes for this text on this page, by the same rules and fallbacks:
+    // exact words first ("Kim," is "Kim", "Kimball," is not), looser ones only where no label
+    // matches exactly.
+    const TextTarget target(text);
+    if (target.isEmpty()) {
+        // Words clean to letters only; a text of none ("123-45-6789") is found as written.
+        const QString t = ecmaTrimmed(text).toLower();
+        if (t.isEmpty() || std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.isLetter(); }))
+            return 0;
+        return _toggleWhere([&t](const QString &label) { return label.toLower().contains(t); }, enabled,
+                            changedLabels);
+    }
+    using Rule = bool (TextTarget::*)(const QString &) const;
+    for (const Rule rule : {Rule(&TextTarget::matchesTextExactly), Rule(&TextTarget::matchesTextLoosely),
+                            Rule(&TextTarget::isCarriedBy)}) {
+        const auto matches = [&target, rule](const QString &label) { return (target.*rule)(label); };
+        if (std::any_of(_aiLabels.cbegin(), _aiLabels.cend(), matches))
+            return _toggleWhere(matches, enabled, changedLabels);
+    }
+    return 0;
 }
 
 int ManualRedactionCanvasState::toggleRectsByPattern(const QRegularExpression &pattern, bool enabled,

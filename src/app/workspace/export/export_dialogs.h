@@ -40,6 +40,10 @@ struct HandOverSheetModel {
     std::function<bool()> includeCsvLog;
     std::function<void(bool)> setIncludeCsvLog;
     bool unredactedCopy = false; // the file holds no black-outs
+    // What went wrong around the written PDF (no log, no library record), shown first.
+    QStringList notices;
+    // False where the log that should be there was not written: no switch offers it.
+    bool offerCsvLog = true;
 };
 
 struct SaveRequest {

@@ -6,6 +6,7 @@
 #include "services/log_categories.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/export/export_texts.h"
+#include "workspace/page_doubts.h"
 #include "workspace/workspace_controller.h"
 
 #include <QSet>
@@ -137,6 +138,24 @@ QCoro::Task<> ExportFlowController::exportRedacted()
         QCoro::Task<bool> confirming = _confirmExportWithOcrFailures();
         const bool goOn = co_await std::move(confirming);
         if (!goOn || !flow.alive())
+            co_return;
+    }
+
+    // A page OCR read little or nothing of (or that drew with errors) holds text nothing
+    // checked: the user looks at it before it goes out as redacted.
+    if (const QString doubts = pageDoubtsText(m_workspace->pageDoubts()); !doubts.isEmpty()) {
+        ExportQuestion question{QStringLiteral("Pages Not Fully Read"),
+                                DialogIcon::warning,
+                                doubts,
+                                {},
+                                {},
+                                QStringLiteral("Review"),
+                                QStringLiteral("Export anyway"),
+                                ButtonAccent::amber,
+                                true};
+        QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+        const bool yes = co_await std::move(asking);
+        if (!yes || !flow.alive())
             co_return;
     }
 

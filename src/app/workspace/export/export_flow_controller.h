@@ -77,9 +77,10 @@ public:
 
     // The run.
     QCoro::Task<std::optional<QString>> _generateCsvLog(QString fileName, QString pdfPath, QList<int> pages);
-    // Throws when a copy or the share fails; a reset while it waits ends it quietly.
+    // Throws when a copy or the share fails; a reset while it waits ends it quietly. notices:
+    // what the sheet tells first; offerCsvLog false where a log should exist and does not.
     QCoro::Task<> _shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath = std::nullopt,
-                               bool unredactedCopy = false);
+                               QStringList notices = {}, bool offerCsvLog = true, bool unredactedCopy = false);
 
     // The service's four lists for the chosen pages. Throws ExportException naming the page
     // when a rectangle the page paints black is not in its list.

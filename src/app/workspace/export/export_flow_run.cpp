@@ -154,28 +154,44 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
         check();
 
         std::optional<QString> csvPath;
+        QStringList notices;
+        bool logMissing = false;
         if (full) {
             QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages);
             csvPath = co_await std::move(logging);
             check();
+            if (!csvPath) {
+                logMissing = true;
+                notices << QStringLiteral("The redaction log (.csv) could not be written, so only the PDF is offered.");
+            }
         }
         m_workspace->setLastExportPath(pdfPath);
 
+        if (full && !libraryId && m_workspace->librarySaveFailed())
+            notices << QStringLiteral("This export is not in the Library: the document could not be saved there.");
         if (full && libraryId) {
             QCoro::Task<> recording = services.updateWithRedaction(*libraryId, pdfPath, unredactedCopy);
             co_await std::move(recording);
             check();
-            // A copy without black-outs never stands in for the original.
+            // A copy without black-outs never stands in for the original, nor one that
+            // lacks some of its pages.
+            const int pageCount = int(m_workspace->imagePaths().size());
             if (!unredactedCopy && settings->deleteOriginalAfterExport()) {
-                QCoro::Task<> deleting = services.deleteOriginalAfterExport(*libraryId);
-                co_await std::move(deleting);
-                check();
+                if (int(pages.size()) == pageCount) {
+                    QCoro::Task<> deleting = services.deleteOriginalAfterExport(*libraryId);
+                    co_await std::move(deleting);
+                    check();
+                } else {
+                    notices << QStringLiteral("The original was kept in the Library: this export holds %1 of its %2 pages.")
+                                   .arg(pages.size())
+                                   .arg(pageCount);
+                }
             }
         }
 
         progress->close();
         progress.reset();
-        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath, unredactedCopy);
+        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath, notices, !logMissing, unredactedCopy);
         co_await std::move(handing);
     } catch (const FlowStopped &) {
     } catch (const std::exception &error) {
@@ -197,7 +213,7 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
 }
 
 QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath,
-                                                 bool unredactedCopy)
+                                                 QStringList notices, bool offerCsvLog, bool unredactedCopy)
 {
     const Flow flow = this->flow();
     if (!flow.alive())
@@ -208,6 +224,8 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
     RedactionSettings *const settings = m_settings;
 
     HandOverSheetModel model;
+    model.notices = std::move(notices);
+    model.offerCsvLog = offerCsvLog;
     model.showCsvHint = !settings->csvLogHintShown();
     model.unredactedCopy = unredactedCopy;
     model.includeCsvLog = [settings] { return settings->includeCsvLog(); };

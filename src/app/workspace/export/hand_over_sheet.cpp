@@ -65,6 +65,11 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
     layout->addWidget(wrapped(m_model.unredactedCopy ? QStringLiteral("Export Unredacted Copy")
                                                      : QStringLiteral("Export Redacted PDF"),
                               QStringLiteral("font-size: 18px; font-weight: bold; color: white;"), this));
+    if (!m_model.notices.isEmpty()) {
+        m_notices = panel(QStringLiteral("exportNotices"), QStringLiteral("rgba(220,38,38,110)"), QStringLiteral("⚠"),
+                          m_model.notices.join(QLatin1Char('\n')), this);
+        layout->addWidget(m_notices);
+    }
     layout->addWidget(panel(QStringLiteral("reviewNotice"), QStringLiteral("rgba(245,158,11,90)"), QStringLiteral("ℹ"),
                             QStringLiteral("Always review the redacted document before sharing. Automatic redaction may "
                                            "miss names in tables, bracketed text, or email addresses."),
@@ -86,6 +91,8 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
     divider->setStyleSheet(QStringLiteral("color: #334155;"));
     layout->addWidget(divider);
 
+    if (!m_model.offerCsvLog)
+        return;
     if (m_model.showCsvHint) {
         m_hint = panel(QStringLiteral("csvHint"), QStringLiteral("rgba(99,102,241,110)"), QStringLiteral("✦"),
                        QStringLiteral("New: you can include a redaction log (.csv) with each export — category, source "

@@ -19,6 +19,8 @@ public:
     QPushButton *row(HandOverChoice choice) const;
     QCheckBox *csvSwitch() const { return m_switch; }
     QWidget *hint() const { return m_hint; }
+    // The panel of the model's notices; null when there are none.
+    QWidget *notices() const { return m_notices; }
 
 signals:
     void chosen(quendral::HandOverChoice choice);
@@ -27,6 +29,7 @@ private:
     HandOverSheetModel m_model;
     QPushButton *m_rows[3] = {};
     QWidget *m_hint = nullptr;
+    QWidget *m_notices = nullptr;
     QCheckBox *m_switch = nullptr;
 };
 

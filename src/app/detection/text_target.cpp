@@ -1,0 +1,99 @@
+#include "detection/text_target.h"
+
+#include "detection/copilot_bridge.h"
+#include "detection/ecma_text.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quendral {
+
+namespace {
+
+const QSet<QString> &fillerWords()
+{
+    static const QSet<QString> words{
+        QStringLiteral("and"),         QStringLiteral("or"),       QStringLiteral("the"),       QStringLiteral("a"),
+        QStringLiteral("an"),          QStringLiteral("of"),       QStringLiteral("in"),        QStringLiteral("on"),
+        QStringLiteral("at"),          QStringLiteral("to"),       QStringLiteral("for"),       QStringLiteral("by"),
+        QStringLiteral("is"),          QStringLiteral("it"),       QStringLiteral("my"),        QStringLiteral("all"),
+        QStringLiteral("no"),          QStringLiteral("not"),      QStringLiteral("but"),       QStringLiteral("with"),
+        QStringLiteral("from"),        QStringLiteral("this"),     QStringLiteral("that"),      QStringLiteral("are"),
+        QStringLiteral("was"),         QStringLiteral("were"),     QStringLiteral("be"),        QStringLiteral("his"),
+        QStringLiteral("her"),         QStringLiteral("its"),      QStringLiteral("our"),       QStringLiteral("your"),
+        QStringLiteral("their"),       QStringLiteral("document"), QStringLiteral("documents"), QStringLiteral("page"),
+        QStringLiteral("pages"),       QStringLiteral("file"),     QStringLiteral("files"),     QStringLiteral("report"),
+        QStringLiteral("form"),        QStringLiteral("pdf"),      QStringLiteral("image"),     QStringLiteral("scan"),
+        QStringLiteral("data"),        QStringLiteral("info"),     QStringLiteral("pii"),       QStringLiteral("information"),
+        QStringLiteral("everything"),  QStringLiteral("sensitive"), QStringLiteral("personal"), QStringLiteral("private"),
+        QStringLiteral("here"),        QStringLiteral("entire"),   QStringLiteral("whole"),     QStringLiteral("full"),
+    };
+    return words;
+}
+
+template <typename Matches> bool anyWordOf(const QString &text, Matches matches)
+{
+    const QStringList pieces = ecmaSplitOnWhiteSpace(text);
+    return std::any_of(pieces.cbegin(), pieces.cend(), [&matches](const QString &piece) {
+        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        return !cleaned.isEmpty() && matches(cleaned);
+    });
+}
+
+} // namespace
+
+TextTarget::TextTarget(const QString &target)
+{
+    for (const QString &piece : ecmaSplitOnWhiteSpace(target)) {
+        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        if (!cleaned.isEmpty() && !fillerWords().contains(cleaned)) {
+            m_words.append(cleaned);
+            m_typed.append(piece);
+        }
+    }
+}
+
+bool TextTarget::counts(qsizetype i) const
+{
+    return i >= 0 && i < m_words.size() && (m_words.size() == 1 || m_words[i].size() >= 3);
+}
+
+bool TextTarget::matchesExactly(const QString &cleanedWord) const
+{
+    if (m_words.size() == 1)
+        return cleanedWord == m_words.front();
+    return cleanedWord.size() >= 3 && m_words.contains(cleanedWord);
+}
+
+bool TextTarget::matchesLoosely(const QString &cleanedWord) const
+{
+    if (cleanedWord.size() < 3)
+        return false;
+    if (m_words.size() == 1) {
+        const QString &target = m_words.front();
+        return target.size() >= 4 && (cleanedWord.contains(target) || target.contains(cleanedWord));
+    }
+    return std::any_of(m_words.cbegin(), m_words.cend(), [&cleanedWord](const QString &target) {
+        return target.size() >= 3 && (target.contains(cleanedWord) || cleanedWord.contains(target));
+    });
+}
+
+bool TextTarget::matchesTextExactly(const QString &text) const
+{
+    return anyWordOf(text, [this](const QString &cleaned) { return matchesExactly(cleaned); });
+}
+
+bool TextTarget::matchesTextLoosely(const QString &text) const
+{
+    return anyWordOf(text, [this](const QString &cleaned) { return matchesLoosely(cleaned); });
+}
+
+bool TextTarget::isCarriedBy(const QString &text) const
+{
+    const QString lower = text.toLower();
+    return std::any_of(m_words.cbegin(), m_words.cend(),
+                       [&lower](const QString &word) { return word.size() >= 3 && lower.contains(word); });
+}
+
+} // namespace quendral

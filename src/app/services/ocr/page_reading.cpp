@@ -1,0 +1,201 @@
+#include "services/ocr/page_reading.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace quendral {
+
+namespace {
+
+// The longest side measured: a 300 dpi Letter page at half size.
+constexpr int kSampleSide = 1700;
+// Shades and opacities this far from the background are ink; JPEG noise and paper grain stay
+// well below it.
+constexpr int kInkDistance = 64;
+// About seven words of 10 pt body text at 150 dpi, as a share of a Letter page.
+constexpr double kUnreadShare = 0.001;
+
+struct Background {
+    int shade = 255;
+    int alpha = 255;
+};
+
+// The page reduced by whole blocks of step × step pixels, each the mean shade and opacity of
+// its block: a thin stroke still shows as a mid shade. Read straight from the scan lines, since
+// Qt's own scaling and conversions hand large images to the global thread pool.
+struct Sample {
+    int width = 0;
+    int height = 0;
+    std::vector<quint8> shade;
+    std::vector<quint8> alpha;
+};
+
+Sample reduce(const QImage &page, int step)
+{
+    Sample sample;
+    sample.width = (page.width() + step - 1) / step;
+    sample.height = (page.height() + step - 1) / step;
+    const std::size_t cells = std::size_t(sample.width) * sample.height;
+    std::vector<quint32> shadeSum(cells, 0);
+    std::vector<quint32> alphaSum(cells, 0);
+    std::vector<quint16> count(cells, 0);
+    const QImage::Format format = page.format();
+    const bool direct32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                          format == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < page.height(); ++y) {
+        const uchar *line = page.constScanLine(y);
+        const std::size_t row = std::size_t(y / step) * sample.width;
+        for (int x = 0; x < page.width(); ++x) {
+            int shade;
+            int alpha;
+            if (direct32) {
+                QRgb pixel = reinterpret_cast<const QRgb *>(line)[x];
+                if (format == QImage::Format_ARGB32_Premultiplied)
+                    pixel = qUnpremultiply(pixel);
+                shade = qGray(pixel);
+                alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(pixel);
+            } else if (format == QImage::Format_Grayscale8) {
+                shade = line[x];
+                alpha = 255;
+            } else {
+                const QRgb pixel = page.pixel(x, y);
+                shade = qGray(pixel);
+                alpha = qAlpha(pixel);
+            }
+            const std::size_t cell = row + std::size_t(x / step);
+            shadeSum[cell] += quint32(shade);
+            alphaSum[cell] += quint32(alpha);
+            ++count[cell];
+        }
+    }
+    sample.shade.resize(cells);
+    sample.alpha.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        sample.shade[i] = quint8(shadeSum[i] / std::max<quint32>(1, count[i]));
+        sample.alpha[i] = quint8(alphaSum[i] / std::max<quint32>(1, count[i]));
+    }
+    return sample;
+}
+
+Background backgroundOf(const Sample &sample)
+{
+    // The most common (shade, opacity) cell, 8 levels wide each.
+    std::array<int, 32 * 32> cells{};
+    for (std::size_t i = 0; i < sample.shade.size(); ++i)
+        ++cells[(sample.shade[i] / 8) * 32 + sample.alpha[i] / 8];
+    const auto top = std::max_element(cells.cbegin(), cells.cend());
+    const int cell = int(top - cells.cbegin());
+    return Background{(cell / 32) * 8 + 4, (cell % 32) * 8 + 4};
+}
+
+bool isInk(int shade, int alpha, const Background &ground)
+{
+    if (std::abs(alpha - ground.alpha) > kInkDistance)
+        return true;
+    // Under (nearly) no opacity a colour shows nothing.
+    return alpha >= 128 && ground.alpha >= 128 && std::abs(shade - ground.shade) > kInkDistance;
+}
+
+// The length of the run of ink each pixel lies in, along rows (step 1) or columns (step width).
+std::vector<quint16> runLengths(const std::vector<quint8> &ink, int width, int height, bool alongRows)
+{
+    std::vector<quint16> lengths(ink.size(), 0);
+    const int lines = alongRows ? height : width;
+    const int span = alongRows ? width : height;
+    const qsizetype step = alongRows ? 1 : width;
+    for (int line = 0; line < lines; ++line) {
+        const qsizetype first = alongRows ? qsizetype(line) * width : line;
+        int run = 0;
+        for (int i = 0; i <= span; ++i) {
+            if (i < span && ink[first + i * step]) {
+                ++run;
+                continue;
+            }
+            const quint16 length = quint16(std::min(run, 65535));
+            for (int back = 1; back <= run; ++back)
+                lengths[first + (i - back) * step] = length;
+            run = 0;
+        }
+    }
+    return lengths;
+}
+
+// Clears the ink of rules: runs longer than `longest` one way and no thicker than `thickest`
+// the other (table lines, underlines). Filled areas and glyphs stay.
+void dropRules(std::vector<quint8> &ink, int width, int height, int longest, int thickest)
+{
+    const std::vector<quint16> across = runLengths(ink, width, height, true);
+    const std::vector<quint16> down = runLengths(ink, width, height, false);
+    for (std::size_t i = 0; i < ink.size(); ++i) {
+        if (ink[i] && ((across[i] > longest && down[i] <= thickest) || (down[i] > longest && across[i] <= thickest)))
+            ink[i] = 0;
+    }
+}
+
+} // namespace
+
+bool PageReading::hasUnreadInk() const
+{
+    return samplePixels > 0 && double(unreadInk) >= kUnreadShare * double(samplePixels);
+}
+
+PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words)
+{
+    PageReading reading;
+    reading.words = int(words.size());
+    if (page.isNull())
+        return reading;
+    const int step = std::max(1, (std::max(page.width(), page.height()) + kSampleSide - 1) / kSampleSide);
+    const Sample sample = reduce(page, step);
+    const int width = sample.width;
+    const int height = sample.height;
+    const double scale = 1.0 / step;
+    reading.samplePixels = qint64(width) * height;
+
+    const Background ground = backgroundOf(sample);
+    std::vector<quint8> ink(std::size_t(reading.samplePixels), 0);
+    for (std::size_t i = 0; i < ink.size(); ++i)
+        ink[i] = isInk(sample.shade[i], sample.alpha[i], ground) ? 1 : 0;
+    // A glyph is never an inch long and thin; a rule is.
+    const int side = std::max(width, height);
+    dropRules(ink, width, height, side / 11, std::max(2, side / 200));
+
+    // The words' boxes, grown by a quarter of their height for the glyphs' edges.
+    std::vector<quint8> read(ink.size(), 0);
+    for (const OcrElement &word : words) {
+        const PageRect &r = word.rect;
+        const double grow = std::max(1.0, r.height() / 4);
+        const int left = std::clamp(int(std::floor((r.left - grow) * scale)), 0, width);
+        const int right = std::clamp(int(std::ceil((r.right + grow) * scale)), 0, width);
+        const int top = std::clamp(int(std::floor((r.top - grow) * scale)), 0, height);
+        const int bottom = std::clamp(int(std::ceil((r.bottom + grow) * scale)), 0, height);
+        for (int y = top; y < bottom; ++y)
+            std::fill(read.begin() + qsizetype(y) * width + left, read.begin() + qsizetype(y) * width + right, 1);
+    }
+    for (std::size_t i = 0; i < ink.size(); ++i) {
+        if (!ink[i])
+            continue;
+        if (read[i])
+            ++reading.readInk;
+        else
+            ++reading.unreadInk;
+    }
+    return reading;
+}
+
+PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words)
+{
+    QImageReader reader(imagePath);
+    reader.setAutoTransform(true);
+    PageReading none;
+    none.words = int(words.size());
+    const QImage page = reader.read();
+    return page.isNull() ? none : measurePageReading(page, words);
+}
+
+} // namespace quendral

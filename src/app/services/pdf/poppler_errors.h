@@ -1,0 +1,24 @@
+#pragma once
+
+namespace quendral {
+
+// Counts the errors Poppler reports on this thread while it lives: a damaged content stream
+// draws a page blank or in part and says so only through Poppler's error output. Poppler
+// reports synchronously on the thread that parses or draws, so renders side by side each
+// count their own. Not to be nested.
+class PopplerErrorCount {
+public:
+    PopplerErrorCount();
+    ~PopplerErrorCount();
+    PopplerErrorCount(const PopplerErrorCount &) = delete;
+    PopplerErrorCount &operator=(const PopplerErrorCount &) = delete;
+
+    int count() const { return m_count; }
+    // What Poppler's error function calls: one more error for the count on this thread.
+    static void noteError();
+
+private:
+    int m_count = 0;
+};
+
+} // namespace quendral
