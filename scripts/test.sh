@@ -17,13 +17,22 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 cd "$build_dir"
-log=Testing/test-output.log
+results=$PWD/Testing/results.xml
+rm -f "$results"
 rc=0
-ctest --output-on-failure --output-log "$log" -j"$(nproc)" "$@" || rc=$?
-# QtTest prints "SKIP   : Class::function() reason"; CTest marks whole tests it skipped.
-skipped=$(sed -n -E 's/^SKIP   : (.*)$/  \1/p; s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*Skipped(.*)$/  \1 (skipped by CTest\2)/p' "$log" | sort -u)
-if [ -n "$skipped" ]; then
-  echo "Skipped tests ($(printf '%s\n' "$skipped" | wc -l)), with their reasons:"
-  printf '%s\n' "$skipped"
+# The whole output of every test goes into the JUnit file, where the skips are found.
+ctest --output-on-failure --output-junit "$results" --test-output-size-passed 8000000 -j"$(nproc)" "$@" || rc=$?
+# QtTest prints "SKIP   : Class::function() reason"; CTest records the tests it skipped itself.
+if [ -f "$results" ]; then
+  skipped=$(awk '
+    /<testcase / { match($0, /name="[^"]*"/); test = substr($0, RSTART + 6, RLENGTH - 7) }
+    /<skipped / { match($0, /message="[^"]*"/); print "  " test ": " substr($0, RSTART + 9, RLENGTH - 10) }
+    { sub(/^.*<system-out>/, "") }
+    /^SKIP   : / { sub(/^SKIP   : /, ""); print "  " test ": " $0 }' "$results" |
+    sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&apos;/'"'"'/g; s/&amp;/\&/g' | sort -u)
+  if [ -n "$skipped" ]; then
+    echo "Skipped, with their reasons:"
+    printf '%s\n' "$skipped"
+  fi
 fi
 exit "$rc"
