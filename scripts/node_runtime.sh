@@ -40,7 +40,7 @@ npm_failed_lately() {
 npm_failed_at() { date -d "@$(stat -c %Y "$1/npm-failed")" '+%Y-%m-%d %H:%M'; }
 
 # npm's first error line in log $1, without its prefix.
-npm_first_error() { grep -m 1 -E '^npm (ERR!|error) ' "$1" | sed -E 's/^npm (ERR!|error) //'; }
+npm_first_error() { { grep -m 1 -E '^npm (ERR!|error) ' "$1" || true; } | sed -E 's/^npm (ERR!|error) //'; }
 
 model_node_unavailable() {
   echo "setup: the on-device model is unavailable: $1; everything else builds and runs without it." >&2

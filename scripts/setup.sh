@@ -44,7 +44,8 @@ if model_node=$(choose_model_node runtime/llm/node); then
     if npm_failed_lately runtime/llm; then
       model_node_unavailable "npm could not install the packages of runtime/llm at $(npm_failed_at runtime/llm) (see runtime/llm/npm-ci.log); not tried again for a day, or until rm runtime/llm/npm-failed" || true
     # npm runs on the chosen Node.js, so the packages' engine checks see the Node.js that runs them.
-    elif (cd runtime/llm && PATH="$(dirname "$model_node"):$PATH" npm ci --omit=optional --ignore-scripts \
+    elif echo "setup: installing the model runtime's packages into runtime/llm/node_modules (log: runtime/llm/npm-ci.log)" &&
+         (cd runtime/llm && PATH="$(dirname "$model_node"):$PATH" npm ci --omit=optional --ignore-scripts \
           "${npm_fail_fast[@]}") >runtime/llm/npm-ci.log 2>&1; then
       rm -f runtime/llm/npm-failed
       touch runtime/llm/node_modules
