@@ -17,9 +17,15 @@ done
 optional=()
 command -v npm >/dev/null 2>&1 || optional=(nodejs npm)
 if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ]; then
-  echo "setup: installing ${missing[*]} ${optional[*]}"
   sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup: packages are missing and sudo is not installed; as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]} ${optional[*]}" >&2
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  echo "setup: installing ${missing[*]} ${optional[*]}"
   "${sudo_cmd[@]}" apt-get update
   apt_install=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends)
   [ ${#missing[@]} -eq 0 ] || "${apt_install[@]}" "${missing[@]}"
@@ -35,11 +41,18 @@ if model_node=$(choose_model_node runtime/llm/node); then
   # other-platform builds of llama.cpp (about 600 MB); install scripts would try to download or
   # compile llama.cpp, and the CPU build ships prebuilt in @node-llama-cpp/linux-x64.
   if [ ! -d runtime/llm/node_modules ] || [ runtime/llm/package-lock.json -nt runtime/llm/node_modules ]; then
+    if npm_failed_lately runtime/llm; then
+      model_node_unavailable "npm could not install the packages of runtime/llm at $(npm_failed_at runtime/llm) (see runtime/llm/npm-ci.log); not tried again for a day, or until rm runtime/llm/npm-failed" || true
     # npm runs on the chosen Node.js, so the packages' engine checks see the Node.js that runs them.
-    if (cd runtime/llm && PATH="$(dirname "$model_node"):$PATH" npm ci --omit=optional --ignore-scripts --no-audit --no-fund); then
+    elif echo "setup: installing the model runtime's packages into runtime/llm/node_modules (log: runtime/llm/npm-ci.log)" &&
+         (cd runtime/llm && PATH="$(dirname "$model_node"):$PATH" npm ci --omit=optional --ignore-scripts \
+          "${npm_fail_fast[@]}") >runtime/llm/npm-ci.log 2>&1; then
+      rm -f runtime/llm/npm-failed
       touch runtime/llm/node_modules
     else
-      model_node_unavailable "npm could not install the packages of runtime/llm (see above)" || true
+      touch runtime/llm/npm-failed
+      npm_error=$(npm_first_error runtime/llm/npm-ci.log)
+      model_node_unavailable "npm could not install the packages of runtime/llm (${npm_error:-see runtime/llm/npm-ci.log}); not tried again for a day, or until rm runtime/llm/npm-failed" || true
     fi
   fi
 fi

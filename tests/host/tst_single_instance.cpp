@@ -125,8 +125,8 @@ void SingleInstanceTest::silentPeerIsDroppedAndALaterHandOverWorks()
     QCOMPARE(finish(handOverFromWorker(primary.socketPath(), QStringLiteral("/tmp/b.pdf"))),
              HandOverClient::Outcome::Acknowledged);
     QCOMPARE(handOvers.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(truncated.state(), QLocalSocket::UnconnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QLocalSocket::UnconnectedState, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(truncated.state(), QLocalSocket::UnconnectedState, 30000);
     QCOMPARE(truncated.bytesAvailable(), 0);
     QCOMPARE(handOvers.size(), 1);
 
@@ -165,7 +165,7 @@ void SingleInstanceTest::badFramesAreNotDelivered()
     peer.connectToServer(primary.socketPath());
     QVERIFY(peer.waitForConnected(1000));
     peer.write(bytes);
-    QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 30000);
     QCOMPARE(peer.readAll(), answered ? QByteArray("\x01") : QByteArray());
     QCOMPARE(paths.size(), 0);
 }

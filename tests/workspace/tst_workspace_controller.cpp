@@ -12,6 +12,8 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <memory>
+
 using namespace quendral;
 using namespace wstest;
 
@@ -20,26 +22,39 @@ namespace {
 const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning it at a higher resolution instead.");
 
 // Keeps every thread of the global pool busy, so that work handed to it (the library's file
-// copies) waits until release().
+// copies) waits until release(). The tasks share their semaphores with the hold, and the hold
+// ends only once every task has returned: a task scheduled late never blocks on a semaphore of
+// a later hold, nor keeps a pool thread for ever.
 struct PoolHold {
-    QSemaphore gate;
+    struct Shared {
+        QSemaphore started;
+        QSemaphore gate;
+        QSemaphore finished;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     int threads = QThreadPool::globalInstance()->maxThreadCount();
     bool released = false;
     PoolHold()
     {
-        QSemaphore started;
         for (int i = 0; i < threads; ++i)
-            QThreadPool::globalInstance()->start([this, &started] {
-                started.release();
-                gate.acquire();
+            QThreadPool::globalInstance()->start([shared = shared] {
+                shared->started.release();
+                shared->gate.acquire();
+                shared->finished.release();
             });
-        started.acquire(threads);
+        shared->started.acquire(threads);
     }
-    ~PoolHold() { release(); }
+    PoolHold(const PoolHold &) = delete;
+    PoolHold &operator=(const PoolHold &) = delete;
+    ~PoolHold()
+    {
+        release();
+        shared->finished.acquire(threads);
+    }
     void release()
     {
         if (!released)
-            gate.release(threads);
+            shared->gate.release(threads);
         released = true;
     }
 };

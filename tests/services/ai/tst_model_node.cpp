@@ -258,7 +258,10 @@ void ModelNodeTest::withoutNodeSetupBuildsAndTheModelTestsSkip()
     const QString why = QStringLiteral("the model runtime needs Node.js 20 or later, and %1/node is %2").arg(fakeBin, kOldNode);
     QVERIFY2(out.contains(QStringLiteral("SKIP   : ProcessRuntimeTest::loadsAndChats() ") + why), qPrintable(out));
     const QStringList passed = out.split(u'\n').filter(QStringLiteral("PASS   : ProcessRuntimeTest::"));
+    // Only what init() says of a missing part runs without a runtime.
     QCOMPARE(passed, QStringList({QStringLiteral("PASS   : ProcessRuntimeTest::initTestCase()"),
+                                  QStringLiteral("PASS   : ProcessRuntimeTest::startSaysWhatIsMissing(script without its packages)"),
+                                  QStringLiteral("PASS   : ProcessRuntimeTest::startSaysWhatIsMissing(script and packages)"),
                                   QStringLiteral("PASS   : ProcessRuntimeTest::cleanupTestCase()")}));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -65,7 +66,38 @@ void ProcessRuntimeTest::initTestCase()
 
 void ProcessRuntimeTest::init()
 {
-    QUENDRAL_REQUIRE_MODEL_RUNTIME();
+    // What init() says of a missing part needs no runtime.
+    if (QTest::currentTestFunction() != QByteArrayView("startSaysWhatIsMissing"))
+        QUENDRAL_REQUIRE_MODEL_RUNTIME();
+}
+
+void ProcessRuntimeTest::startSaysWhatIsMissing_data()
+{
+    QTest::addColumn<bool>("packages");
+    QTest::addColumn<QString>("warning"); // empty: none
+
+    QTest::newRow("script without its packages")
+        << false
+        << "Model runtime: node and runtime script located, but runtime/llm/node_modules (node-llama-cpp) is "
+           "missing; the model cannot be loaded (scripts/setup.sh installs it).";
+    QTest::newRow("script and packages") << true << "";
+}
+
+void ProcessRuntimeTest::startSaysWhatIsMissing()
+{
+    QFETCH(bool, packages);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("llm_server.mjs"));
+    QVERIFY(writeBytes(script, "// the runtime"));
+    if (packages)
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("node_modules/node-llama-cpp")));
+    if (warning.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    ProcessRuntime runtime(QStringLiteral("/usr/bin/node"), script);
+    runtime.init();
 }
 
 void ProcessRuntimeTest::loadsAndChats()

@@ -14,6 +14,8 @@ class ProcessRuntimeTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void startSaysWhatIsMissing_data();
+    void startSaysWhatIsMissing();
     void loadsAndChats();
     void anotherLimitRebuildsAndEndsTheOldChat();
     void oversizedMessageGetsTheOverflowCode();

@@ -71,6 +71,14 @@ QStringList stampFilesIn(const QString &folder)
     return QDir(folder).entryList({"quendral_stamp_*"}, QDir::Files);
 }
 
+// The crops go to the test's own folder: other programs' crops never show up in it.
+QString cropFolderIn(const QTemporaryDir &dir) { return dir.filePath("crops"); }
+
+Service serviceOn(const FakeOcrHost &host, const QTemporaryDir &dir)
+{
+    return Service(VisionOcrChannel(host.app), TempFolder(cropFolderIn(dir)));
+}
+
 } // namespace
 
 void StampOcrServiceTest::inkPredicate_data()
@@ -244,7 +252,7 @@ void StampOcrServiceTest::pageWithoutColouredInkWritesNothing()
     auto log = std::make_unique<OcrDebugLog>();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Stamp OCR: 0 crop"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(R"(^Stamp OCR: no colored-ink regions \(\d+ ms total\)\.$)"));
-    const StampElements found = test::await(Service(VisionOcrChannel(host.app)).detectStamps(page));
+    const StampElements found = test::await(serviceOn(host, m_dir).detectStamps(page));
     log.reset();
     QVERIFY(found.lines.isEmpty() && found.words.isEmpty());
     QCOMPARE(host.calls.size(), 0);
@@ -258,9 +266,9 @@ void StampOcrServiceTest::unreadableImageGivesTheEmptyPair()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("just some text");
     file.close();
-    const StampElements found = test::await(Service(VisionOcrChannel(host.app)).detectStamps(notAnImage));
+    const StampElements found = test::await(serviceOn(host, m_dir).detectStamps(notAnImage));
     QVERIFY(found.lines.isEmpty() && found.words.isEmpty());
-    const StampElements missing = test::await(Service(VisionOcrChannel(host.app)).detectStamps(m_dir.filePath("gone.png")));
+    const StampElements missing = test::await(serviceOn(host, m_dir).detectStamps(m_dir.filePath("gone.png")));
     QVERIFY(missing.lines.isEmpty() && missing.words.isEmpty());
     QCOMPARE(host.calls.size(), 0);
 }
@@ -273,6 +281,7 @@ void StampOcrServiceTest::mapsCropResultsOntoThePage()
     QList<QSize> cropSizes;
     host.answer = [&](int call, const QString &path, const MethodResult &result) {
         QVERIFY(QFileInfo(path).fileName().startsWith("quendral_stamp_"));
+        QCOMPARE(QFileInfo(path).path(), cropFolderIn(m_dir));
         QVERIFY(path.endsWith(QString("_%1.png").arg(call)));
         cropSizes << QImageReader(path).size();
         if (call == 0) {
@@ -285,7 +294,7 @@ void StampOcrServiceTest::mapsCropResultsOntoThePage()
                                        {"words", QVariantList{word("EF", 0, 0, 560, 280, 0, 0, 2)}}});
         }
     };
-    const StampElements found = test::await(Service(VisionOcrChannel(host.app)).detectStamps(page));
+    const StampElements found = test::await(serviceOn(host, m_dir).detectStamps(page));
 
     QCOMPARE(cropSizes, (QList<QSize>{{560, 280}, {560, 280}}));
     QCOMPARE(found.lines.size(), 3);
@@ -300,7 +309,7 @@ void StampOcrServiceTest::mapsCropResultsOntoThePage()
     QVERIFY(qFuzzyCompare(turned.left, 360.0) && qFuzzyCompare(turned.top, 560.0)
             && qFuzzyCompare(turned.right, 640.0) && qFuzzyCompare(turned.bottom, 700.0));
     QVERIFY(!found.lines[0].lineIndex && !found.lines[0].charStart);
-    QVERIFY(stampFilesIn(QFileInfo(host.calls[0].arguments.toMap().value("imagePath").toString()).path()).isEmpty());
+    QVERIFY(stampFilesIn(cropFolderIn(m_dir)).isEmpty());
 }
 
 void StampOcrServiceTest::failingCropOcrDropsEverythingAndCleansUp()
@@ -324,7 +333,7 @@ void StampOcrServiceTest::failingCropOcrDropsEverythingAndCleansUp()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Stamp OCR: 3 crop"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Stamp OCR region 0: 1 words"));
     QTest::ignoreMessage(QtDebugMsg, "Stamp OCR failed (non-fatal): OCR_ERROR: engine fell over");
-    const StampElements found = test::await(Service(VisionOcrChannel(host.app)).detectStamps(page));
+    const StampElements found = test::await(serviceOn(host, m_dir).detectStamps(page));
     log.reset();
 
     QVERIFY(found.lines.isEmpty() && found.words.isEmpty());

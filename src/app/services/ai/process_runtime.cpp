@@ -214,8 +214,12 @@ void ProcessRuntime::init()
         qCWarning(lcAi).noquote() << "Model runtime: Node.js not found; the model cannot be loaded.";
     else if (m_script.isEmpty())
         qCWarning(lcAi).noquote() << "Model runtime: runtime/llm/llm_server.mjs not found; the model cannot be loaded.";
+    else if (!QFileInfo::exists(QFileInfo(m_script).dir().filePath(QStringLiteral("node_modules/node-llama-cpp"))))
+        qCWarning(lcAi).noquote() << "Model runtime: node and runtime script located, but runtime/llm/node_modules "
+                                     "(node-llama-cpp) is missing; the model cannot be loaded (scripts/setup.sh "
+                                     "installs it).";
     else
-        qCDebug(lcAi).noquote() << "Model runtime: node and runtime script located.";
+        qCDebug(lcAi).noquote() << "Model runtime: node, runtime script and its packages located.";
 }
 
 void ProcessRuntime::installModel(const QString &path)

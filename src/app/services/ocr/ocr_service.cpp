@@ -6,8 +6,8 @@ namespace quendral {
 
 OcrService::OcrService() = default;
 
-OcrService::OcrService(std::shared_ptr<BinaryMessenger> messenger)
-    : visionChannel(messenger), stampService(VisionOcrChannel(messenger))
+OcrService::OcrService(std::shared_ptr<BinaryMessenger> messenger, TempFolder tempFolder)
+    : visionChannel(messenger), stampService(VisionOcrChannel(messenger), std::move(tempFolder))
 {
 }
 

@@ -16,8 +16,9 @@ class OcrService {
 public:
     // On the application module's messenger.
     OcrService();
-    // Both the page and its stamp crops go over this messenger.
-    explicit OcrService(std::shared_ptr<BinaryMessenger> messenger);
+    // Both the page and its stamp crops go over this messenger; the crops are written to
+    // tempFolder.
+    explicit OcrService(std::shared_ptr<BinaryMessenger> messenger, TempFolder tempFolder = TempFolder::instance());
 
     // Fails only when the page's own recognition fails (the channel's failure, unchanged).
     QCoro::Task<OcrResult> extractText(QString imagePath) const;

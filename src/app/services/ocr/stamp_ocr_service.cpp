@@ -111,7 +111,10 @@ QString encodePng(const QByteArray &rgba, int width, int height, const QString &
 
 StampOcrService::StampOcrService() = default;
 
-StampOcrService::StampOcrService(VisionOcrChannel channel) : visionChannel(std::move(channel)) {}
+StampOcrService::StampOcrService(VisionOcrChannel channel, TempFolder tempFolder)
+    : visionChannel(std::move(channel)), tempFolder(std::move(tempFolder))
+{
+}
 
 bool StampOcrService::isInk(uchar red, uchar green, uchar blue)
 {
@@ -269,6 +272,7 @@ QCoro::Task<StampElements> StampOcrService::detectStamps(QString imagePath, QIma
 {
     // Copied into the frame: the service may be gone before the pass ends.
     const VisionOcrChannel channel = visionChannel;
+    const TempFolder temp = tempFolder;
     QElapsedTimer total;
     total.start();
     StampElements found;
@@ -289,7 +293,6 @@ QCoro::Task<StampElements> StampOcrService::detectStamps(QString imagePath, QIma
             co_return StampElements{};
         }
 
-        const TempFolder &temp = TempFolder::instance();
         for (qsizetype i = 0; i < scan.crops.size(); ++i) {
             // Unique, exclusively created names: two passes at once never share a crop file.
             const QString path = temp.createFile(QStringLiteral("quendral_stamp_"), QStringLiteral("_%1.png").arg(i));

@@ -2,6 +2,7 @@
 
 #include "services/ocr/ocr_result.h"
 #include "services/ocr/vision_ocr_channel.h"
+#include "services/temp_folder.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -62,9 +63,10 @@ public:
     static constexpr int cropMargin = 40;
     static constexpr int cropScale = 2;
 
-    // On the application module's messenger.
+    // On the application module's messenger, crops in the process's temporary folder.
     StampOcrService();
-    explicit StampOcrService(VisionOcrChannel channel);
+    // Crops are written to tempFolder (the owner's) and removed once recognised.
+    explicit StampOcrService(VisionOcrChannel channel, TempFolder tempFolder = TempFolder::instance());
 
     QCoro::Task<StampElements> detectStamps(QString imagePath) const;
     // The same on pixels already decoded from that file (a null image: the file is read).
@@ -87,6 +89,7 @@ public:
                                                   const InkRegion &region);
 
     VisionOcrChannel visionChannel;
+    TempFolder tempFolder = TempFolder::instance();
 };
 
 } // namespace quendral
