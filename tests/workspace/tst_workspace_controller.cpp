@@ -5,6 +5,7 @@
 #include "workspace_fixture.h"
 
 #include "services/ai/scripted_model_runtime.h"
+#include "services/worker_pool.h"
 #include "workspace/workspace_ports.h"
 
 #include <QDir>
@@ -19,17 +20,17 @@ namespace {
 
 const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning with the camera instead.");
 
-// Keeps every thread of the global pool busy, so that work handed to it (the library's file
+// Keeps every thread of the worker pool busy, so that work handed to it (the library's file
 // copies) waits until release().
 struct PoolHold {
     QSemaphore gate;
-    int threads = QThreadPool::globalInstance()->maxThreadCount();
+    int threads = workerPool().maxThreadCount();
     bool released = false;
     PoolHold()
     {
         QSemaphore started;
         for (int i = 0; i < threads; ++i)
-            QThreadPool::globalInstance()->start([this, &started] {
+            workerPool().start([this, &started] {
                 started.release();
                 gate.acquire();
             });

@@ -70,14 +70,19 @@ PageRect unite(const PageRect &a, const PageRect &b)
 
 } // namespace
 
-int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegularExpression &pattern)
+int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegularExpression &pattern,
+                                               std::optional<int> onlyPage)
 {
     const QString category = _tallyCategory(RedactionIntent(RedactionAction::redact, type, type));
     const QString valueText = u'[' + type + u']';
     PassState::Inference inference{type, {}};
+    // A page after the first adds to what the pages before it inferred.
+    if (onlyPage && *onlyPage > 0 && m_pass.lastInference && m_pass.lastInference->type == type)
+        inference = *m_pass.lastInference;
     int count = 0;
 
-    for (qsizetype p = 0; p < m_pageWords.size() && p < m_pageLines.size(); ++p) {
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, std::min(m_pageWords.size(), m_pageLines.size()));
+    for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
         const OcrPage ocr(m_pageWords.at(page), m_pageLines.at(page));
         if (ocr.lines().isEmpty() || ocr.words().isEmpty())
