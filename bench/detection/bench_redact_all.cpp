@@ -4,7 +4,8 @@
 // "ms_per_page" is the run's time over its pages; the goal is well under 30 ms per page (1 %
 // of the ~3 s Tesseract takes for one 300-dpi page). "longest_ui_stretch_ms" is the longest
 // time the run held the event loop, seen by a zero-interval timer beside it, at 50 and 200
-// pages; the goal is at most 50 ms.
+// pages, with "longest_ui_stretch_cpu_ms" the UI thread's own CPU time in it; the goal is at
+// most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
 #include "detection/copilot_bridge.h"
 #include "detection/redaction_intent.h"
@@ -16,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +108,15 @@ const std::vector<Page> &document()
     return pages;
 }
 
-// The longest gap between two firings of a zero-interval timer while it runs.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between two firings of a zero-interval timer while it runs, in wall time and
+// in the thread's own CPU time (on a shared machine the wall time also holds waits for a core).
 class Heartbeat {
 public:
     Heartbeat()
@@ -114,16 +125,23 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             m_longest = std::max(m_longest, m_since.nsecsElapsed());
             m_since.restart();
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
+            m_cpuSince = cpu;
         });
         m_since.start();
+        m_cpuSince = threadCpuMs();
         m_timer.start();
     }
     double longestMs() const { return double(m_longest) / 1e6; }
+    double longestCpuMs() const { return m_longestCpu; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
+    double m_cpuSince = 0;
+    double m_longestCpu = 0;
 };
 
 void BM_RedactAllPii(benchmark::State &state)
@@ -135,6 +153,7 @@ void BM_RedactAllPii(benchmark::State &state)
         words += pages[p].ocr.words.size();
     double runMs = 0;
     double longestMs = 0;
+    double longestCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto bridge = std::make_unique<CopilotBridge>(nullptr);
@@ -168,6 +187,7 @@ void BM_RedactAllPii(benchmark::State &state)
             RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
         runMs += double(timer.nsecsElapsed()) / 1e6;
         longestMs = std::max(longestMs, heartbeat->longestMs());
+        longestCpuMs = std::max(longestCpuMs, heartbeat->longestCpuMs());
         heartbeat.reset();
         benchmark::DoNotOptimize(result.message);
 
@@ -185,6 +205,7 @@ void BM_RedactAllPii(benchmark::State &state)
     state.counters["ms_per_page"] = runMs / (double(state.iterations()) * pageCount);
     state.counters["goal_ms_per_page"] = 30;
     state.counters["longest_ui_stretch_ms"] = longestMs;
+    state.counters["longest_ui_stretch_cpu_ms"] = longestCpuMs;
     state.counters["goal_longest_ui_stretch_ms"] = 50;
 }
 BENCHMARK(BM_RedactAllPii)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);

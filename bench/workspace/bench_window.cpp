@@ -32,6 +32,7 @@
 #include <QCoroTask>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -44,6 +45,16 @@ struct PickOne : FileDialogs {
     QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
 };
 
+// The UI thread's own CPU time in milliseconds. On a machine shared with other work a stretch
+// of wall time also holds the time the thread waited for a core; its CPU time is what the
+// program did in it.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 class Heartbeat {
 public:
     Heartbeat()
@@ -51,6 +62,9 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 gap = m_since.restart();
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
+            m_cpuSince = cpu;
             m_longest = std::max(m_longest, gap);
             if (gap > 100) {
                 ++m_stalls;
@@ -58,9 +72,11 @@ public:
             }
         });
         m_since.start();
+        m_cpuSince = threadCpuMs();
         m_timer.start();
     }
     qint64 longest() const { return m_longest; }
+    double longestCpu() const { return m_longestCpu; }
     int stalls() const { return m_stalls; }
     qint64 stalled() const { return m_stalled; }
 
@@ -68,6 +84,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
+    double m_cpuSince = 0;
+    double m_longestCpu = 0;
     int m_stalls = 0;
     qint64 m_stalled = 0;
 };
@@ -163,6 +181,7 @@ int main(int argc, char **argv)
     }
     const double open = double(wall.nsecsElapsed()) / 1e9;
     const qint64 longest = heartbeat->longest();
+    const double longestCpu = heartbeat->longestCpu();
     const int stalls = heartbeat->stalls();
     const qint64 stalled = heartbeat->stalled();
     const double openCpu = cpuSeconds() - cpuBefore;
@@ -181,9 +200,9 @@ int main(int argc, char **argv)
 
     std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 100), %d stretch(es) over "
-                "100 ms, %.2f s in them\n",
-                open, openCpu, qlonglong(longest), stalls, double(stalled) / 1e3);
+    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 100; %.0f ms of it the UI "
+                "thread's own CPU), %d stretch(es) over 100 ms, %.2f s in them\n",
+                open, openCpu, qlonglong(longest), longestCpu, stalls, double(stalled) / 1e3);
     std::printf("paging through every page: longest UI stretch %lld ms\n", qlonglong(longestPaging));
     std::printf("peak memory %.0f MB (%.0f MB before the document), now %.0f MB\n", statusKb("VmHWM:") / 1024.0,
                 hwmBefore / 1024.0, statusKb("VmRSS:") / 1024.0);

@@ -166,38 +166,42 @@ void PageDisplayTest::eachPageReadForDisplayOnce()
         QVERIFY2(reads.of(page) == 1, qPrintable(QStringLiteral("%1 read %2 times").arg(page).arg(reads.of(page))));
 }
 
-// A page of thin dark rules 5 px apart shown four times smaller: averaged, every rule leaves a
-// light grey column and the page keeps its share of ink; sampled, some columns come out black
-// and others miss the rules.
+// A page of thin dark rules 7 px apart shown eight times smaller, as a 1600-px copy of a page is
+// at Fit in a small window: averaged, every column of the page on screen holds one or two
+// rules' worth of grey and the page keeps its share of ink; sampled, some columns come out
+// dark and others miss the rules altogether.
 void PageDisplayTest::pageTextShrinksSmoothly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("rules.png"));
     QImage page(1600, 800, QImage::Format_RGB32);
     page.fill(Qt::white);
-    for (int x = 2; x < page.width(); x += 5)
+    for (int x = 3; x < page.width(); x += 7)
         for (int y = 0; y < page.height(); ++y)
             page.setPixel(x, y, qRgb(0, 0, 0));
     QVERIFY(page.save(path));
     ManualRedactionCanvasState state(0);
     ManualRedactionCanvas canvas(&state, path);
-    canvas.resize(400, 200);
+    canvas.resize(200, 100);
     QTRY_VERIFY_WITH_TIMEOUT(canvas.isImageLoaded(), test::kRealWorkWait);
     QImage painted(canvas.size(), QImage::Format_RGB32);
     painted.fill(Qt::white);
     canvas.render(&painted);
     const QRect area = canvas.mapping().imageArea().toAlignedRect().adjusted(2, 2, -2, -2);
     QVERIFY(!area.isEmpty());
-    int darkest = 255;
-    qint64 sum = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const int grey = qGray(painted.pixel(x, y));
-            darkest = std::min(darkest, grey);
-            sum += grey;
-        }
+    double lightest = 0;
+    double darkest = 255;
+    double sum = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        double column = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            column += qGray(painted.pixel(x, y));
+        column /= area.height();
+        lightest = std::max(lightest, column);
+        darkest = std::min(darkest, column);
+        sum += column;
     }
-    const double mean = double(sum) / (qint64(area.width()) * area.height());
-    QVERIFY2(darkest > 140, qPrintable(QStringLiteral("darkest %1").arg(darkest)));
-    QVERIFY2(std::abs(mean - 204) < 12, qPrintable(QStringLiteral("mean %1").arg(mean)));
+    const double mean = sum / area.width();
+    QVERIFY2(lightest - darkest < 45, qPrintable(QStringLiteral("columns from %1 to %2").arg(darkest).arg(lightest)));
+    QVERIFY2(std::abs(mean - 255.0 * 6 / 7) < 10, qPrintable(QStringLiteral("mean %1").arg(mean)));
 }

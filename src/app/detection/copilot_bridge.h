@@ -191,6 +191,16 @@ public:
                                     std::optional<int> onlyPage = std::nullopt);
     std::optional<QString> _checkEntityCompleteness(const QString &type, const QRegularExpression &pattern,
                                                     int inferredCount);
+    QHash<int, int> _takeInferenceCredit(const QString &type, int inferredCount);
+    std::optional<QString> _completenessWarningOnPage(const QString &type, const QRegularExpression &pattern, int page,
+                                                      int credit) const;
+    std::optional<QString> _recordCompletenessWarnings(const QStringList &warnings);
+    // Column inference, then the completeness check, a page at a time on the slice's budget.
+    struct Completeness {
+        int inferred = 0;
+        std::optional<QString> warning;
+    };
+    QCoro::Task<Completeness> _inferAndCheckInSlices(QString type, QRegularExpression pattern, UiTimeSlice &slice);
     // [first, end) of count pages: all of them, or only the one.
     static std::pair<qsizetype, qsizetype> _pageSpan(std::optional<int> onlyPage, qsizetype count);
 

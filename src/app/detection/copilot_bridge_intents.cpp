@@ -151,11 +151,15 @@ QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent i
     _throwIfStopped(self, generation);
 
     MatchedTexts matched;
-    const QRegularExpression &namePattern = *_entityPatterns().value(entity_type::name);
-    const int inferred = _remediateByColumnInference(entity_type::name, namePattern);
+    const QRegularExpression namePattern = *_entityPatterns().value(entity_type::name);
+    UiTimeSlice slice(m_namePassSlice);
+    QCoro::Task<Completeness> checking = _inferAndCheckInSlices(entity_type::name, namePattern, slice);
+    const Completeness checked = co_await std::move(checking);
+    _throwIfStopped(self, generation);
+    const int inferred = checked.inferred;
+    const std::optional<QString> &warning = checked.warning;
     if (inferred > 0)
         matched.insert(QStringLiteral("[inferred Name]"));
-    const std::optional<QString> warning = _checkEntityCompleteness(entity_type::name, namePattern, inferred);
     QStringList blocks{_buildConfirmation(intent, count + inferred, count + inferred, matched.values())};
     if (warning)
         blocks.append(*warning);
@@ -236,14 +240,12 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
     int inferred = 0;
     std::optional<QString> warning;
     if (redact && first && intent.type()) {
-        m_pass.lastInference.reset();
-        const qsizetype inferencePages = std::min(m_pageWords.size(), m_pageLines.size());
-        QCoro::Task<void> run = eachPage(
-            inferencePages, [&](int page) { inferred += _remediateByColumnInference(*intent.type(), *first, page); });
-        co_await std::move(run);
+        QCoro::Task<Completeness> checking = _inferAndCheckInSlices(*intent.type(), *first, slice);
+        const Completeness checked = co_await std::move(checking);
+        inferred = checked.inferred;
+        warning = checked.warning;
         if (inferred >= 1)
             matched.insert(QStringLiteral("[inferred ") + *intent.type() + QStringLiteral("]"));
-        warning = _checkEntityCompleteness(*intent.type(), *first, inferred);
     }
     QString message = _buildConfirmation(intent, count + inferred, count + inferred, matched.values());
     if (warning)
