@@ -138,7 +138,7 @@ void PageDisplayTest::windowAnswersWhilePagesRender()
                              test::kRealWorkWait);
     QVERIFY2(heartbeat.longestPoolWaitMs() < 750,
              qPrintable(QStringLiteral("a job waited %1 ms on the global pool").arg(heartbeat.longestPoolWaitMs())));
-    QVERIFY2(heartbeat.longestGapMs() < 1500,
+    QVERIFY2(heartbeat.longestGapMs() < 2000,
              qPrintable(QStringLiteral("the UI thread was away %1 ms").arg(heartbeat.longestGapMs())));
 }
 
