@@ -2,7 +2,10 @@
 // canvas state, with the real event loop running the zero-length yields between steps.
 //   build/bench/detection/bench_redact_all
 // "ms_per_page" is the run's time over its pages; the goal is well under 30 ms per page (1 %
-// of the ~3 s Tesseract takes for one 300-dpi page).
+// of the ~3 s Tesseract takes for one 300-dpi page). "longest_ui_stretch_ms" is the longest
+// time the run held the event loop, seen by a zero-interval timer beside it, at 50 and 200
+// pages, with "longest_ui_stretch_cpu_ms" the UI thread's own CPU time in it; the goal is at
+// most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
 #include "detection/copilot_bridge.h"
 #include "detection/redaction_intent.h"
@@ -13,17 +16,22 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <time.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace quendral;
 
 namespace {
 
-constexpr int kPages = 50;
+constexpr int kMaxPages = 200;
 
 struct Page {
     OcrPageBuilder ocr;
@@ -93,20 +101,59 @@ const std::vector<Page> &document()
     static const std::vector<Page> pages = [] {
         QRandomGenerator rng(20261215);
         std::vector<Page> out;
-        for (int p = 0; p < kPages; ++p)
+        for (int p = 0; p < kMaxPages; ++p)
             out.push_back(makePage(rng, p));
         return out;
     }();
     return pages;
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between two firings of a zero-interval timer while it runs, in wall time and
+// in the thread's own CPU time (on a shared machine the wall time also holds waits for a core).
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            m_since.restart();
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
+            m_cpuSince = cpu;
+        });
+        m_since.start();
+        m_cpuSince = threadCpuMs();
+        m_timer.start();
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+    double longestCpuMs() const { return m_longestCpu; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    double m_cpuSince = 0;
+    double m_longestCpu = 0;
+};
+
 void BM_RedactAllPii(benchmark::State &state)
 {
+    const int pageCount = int(state.range(0));
     const std::vector<Page> &pages = document();
     qint64 words = 0;
-    for (const Page &p : pages)
-        words += p.ocr.words.size();
+    for (int p = 0; p < pageCount; ++p)
+        words += pages[p].ocr.words.size();
     double runMs = 0;
+    double longestMs = 0;
+    double longestCpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto bridge = std::make_unique<CopilotBridge>(nullptr);
@@ -115,7 +162,7 @@ void BM_RedactAllPii(benchmark::State &state)
         QList<QList<OcrElement>> wordLists;
         QList<QList<OcrElement>> lineLists;
         QList<CanvasKey> keys;
-        for (int p = 0; p < kPages; ++p) {
+        for (int p = 0; p < pageCount; ++p) {
             texts.append(pages[p].text);
             wordLists.append(pages[p].ocr.words);
             lineLists.append(pages[p].ocr.lines);
@@ -134,26 +181,34 @@ void BM_RedactAllPii(benchmark::State &state)
 
         QElapsedTimer timer;
         timer.start();
+        std::optional<Heartbeat> heartbeat;
+        heartbeat.emplace();
         const IntentResult result = QCoro::waitFor(bridge->executeIntent(
             RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
         runMs += double(timer.nsecsElapsed()) / 1e6;
+        longestMs = std::max(longestMs, heartbeat->longestMs());
+        longestCpuMs = std::max(longestCpuMs, heartbeat->longestCpuMs());
+        heartbeat.reset();
         benchmark::DoNotOptimize(result.message);
 
         state.PauseTiming();
         qint64 bars = 0;
-        for (int p = 0; p < kPages; ++p)
+        for (int p = 0; p < pageCount; ++p)
             bars += bridge->getExportRects(p).rects.size();
         state.counters["bars"] = double(bars);
         bridge.reset();
         canvases.clear();
         state.ResumeTiming();
     }
-    state.counters["pages"] = kPages;
-    state.counters["words_per_page"] = double(words) / kPages;
-    state.counters["ms_per_page"] = runMs / (double(state.iterations()) * kPages);
+    state.counters["pages"] = pageCount;
+    state.counters["words_per_page"] = double(words) / pageCount;
+    state.counters["ms_per_page"] = runMs / (double(state.iterations()) * pageCount);
     state.counters["goal_ms_per_page"] = 30;
+    state.counters["longest_ui_stretch_ms"] = longestMs;
+    state.counters["longest_ui_stretch_cpu_ms"] = longestCpuMs;
+    state.counters["goal_longest_ui_stretch_ms"] = 50;
 }
-BENCHMARK(BM_RedactAllPii)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RedactAllPii)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -1,14 +1,18 @@
 // Page rendering against pdftoppm, and export cost per page.
 //   build/bench/pdf/bench_pdf [--benchmark_filter=...]
-// Render: whole documents on both sides, a text PDF and a scanned one. Ours is the open and
-// the render of every page, one after another, through PdfService; theirs is one
-// `pdftoppm -r 300 -jpeg -jpegopt quality=100` process for the whole document, start-up
-// included. "ratio" is ours over theirs; the aim is at most 1.1. Export: seconds, output
-// bytes and peak memory per Letter page with 20 black-outs.
-#include "bench_jpeg.h"
+// Render: whole documents on both sides, a text PDF and a scanned one (noisy pages: grain,
+// blur, a slight turn, JPEG q85). Ours is the open and the render of every page through
+// PdfService, one after another or side by side; theirs is `pdftoppm -r 300 -jpeg -jpegopt
+// quality=100` with the same parallelism: one process for the whole document, or one process
+// a page with as many at a time as ours renders, start-up included. "ratio" is ours over
+// theirs in wall time, "cpu_ratio" in CPU seconds (ours: this process; theirs: the children);
+// the aim is at most 1.1. Export: seconds, output bytes and peak memory per Letter page with
+// 20 black-outs.
+#include "../noisy_scan.h"
 #include "hpdf_bytes.h"
 #include "services/export/export_service.h"
 #include "services/pdf/pdf_service.h"
+#include "services/worker_pool.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -17,8 +21,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
@@ -36,20 +40,7 @@ QString g_pdf;
 
 QByteArray scannedPageJpeg()
 {
-    QImage page(2550, 3300, QImage::Format_RGB32);
-    page.fill(QColor(246, 244, 238));
-    QRandomGenerator noise(7);
-    for (int i = 0; i < 400000; ++i)
-        page.setPixel(int(noise.bounded(2550)), int(noise.bounded(3300)), qRgb(200, 198, 190));
-    QPainter painter(&page);
-    painter.setPen(QColor(30, 30, 30));
-    QFont font = painter.font();
-    font.setPixelSize(42);
-    painter.setFont(font);
-    for (int line = 0; line < 60; ++line)
-        painter.drawText(200, 250 + line * 48, QStringLiteral("Scanned line %1: Jane Example, 123-45-6789, 1 Main St").arg(line));
-    painter.end();
-    return benchJpeg(page);
+    return noisyScanJpeg(3);
 }
 
 void addTextLines(HPDF_Doc pdf, HPDF_Page page, int lines)
@@ -124,21 +115,43 @@ QString writeDocument(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-// One pdftoppm process for the whole document, its JPEG files removed afterwards.
-double pdftoppmDocumentSeconds(const QString &pdf)
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// pdftoppm over the whole document: one process, or one a page with `parallel` at a time. Its
+// JPEG files are removed afterwards.
+Timed pdftoppmDocument(const QString &pdf, int parallel)
 {
     QTemporaryDir out(g_dir->filePath(QStringLiteral("ppm-XXXXXX")));
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     QProcess process;
-    process.start(QStringLiteral("pdftoppm"),
-                  {"-r", "300", "-jpeg", "-jpegopt", "quality=100", pdf, out.filePath(QStringLiteral("page"))});
+    if (parallel <= 1) {
+        process.start(QStringLiteral("pdftoppm"),
+                      {"-r", "300", "-jpeg", "-jpegopt", "quality=100", pdf, out.filePath(QStringLiteral("page"))});
+    } else {
+        const QString script = QStringLiteral("seq 1 \"$3\" | xargs -P\"$4\" -I{} pdftoppm -r 300 -f {} -l {} -singlefile "
+                                              "-jpeg -jpegopt quality=100 \"$1\" \"$2/page{}\"");
+        process.start(QStringLiteral("sh"), {"-c", script, "sh", pdf, out.path(), QString::number(kDocumentPages),
+                                            QString::number(parallel)});
+    }
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         qFatal("pdftoppm failed: %s", process.readAllStandardError().constData());
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const Timed taken{timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
     if (QDir(out.path()).entryList(QDir::Files).size() != kDocumentPages)
         qFatal("pdftoppm wrote the wrong number of pages");
-    return seconds;
+    return taken;
 }
 
 long peakRssMb()
@@ -158,8 +171,11 @@ void renderDocument(benchmark::State &state)
     PdfService service(temp);
     double ours = 0;
     double theirs = 0;
+    double ourCpu = 0;
+    double theirCpu = 0;
     for (auto _ : state) {
         QStringList images;
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
         const auto document = QCoro::waitFor(service.openDocument(pdf));
@@ -176,18 +192,25 @@ void renderDocument(benchmark::State &state)
                 images.append(QCoro::waitFor(service.renderPageToImage(document, page)));
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
+        ourCpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
         state.SetIterationTime(seconds);
         ours += seconds;
         for (const QString &image : std::as_const(images))
             QFile::remove(image);
         if (images.size() != kDocumentPages)
             state.SkipWithError("the document did not render every page");
-        theirs += pdftoppmDocumentSeconds(pdf);
+        // As many at a time as the worker pool renders.
+        const Timed baseline = pdftoppmDocument(pdf, inParallel ? workerPool().maxThreadCount() : 1);
+        theirs += baseline.wall;
+        theirCpu += baseline.cpu;
     }
     state.SetLabel(QStringLiteral("%1, %2").arg(scanned ? "scanned" : "text", inParallel ? "pages in parallel" : "one page at a time").toStdString());
     state.counters["pages"] = kDocumentPages;
     state.counters["pdftoppm_s"] = benchmark::Counter(theirs, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["cpu_s"] = benchmark::Counter(ourCpu, benchmark::Counter::kAvgIterations);
+    state.counters["pdftoppm_cpu_s"] = benchmark::Counter(theirCpu, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_ratio"] = theirCpu > 0 ? ourCpu / theirCpu : 0;
 }
 BENCHMARK(renderDocument)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,18 +1,20 @@
 // A scanned document from open to export, as a person takes it: open (intake of every page),
 // the scan, "Redact all PII" (without the model: the rule engine and the name patterns), and
-// the export of the redacted image PDF. Beside it the plain baseline on the same file:
-// `pdftoppm -r 300 -jpeg -jpegopt quality=100` and then `xargs -P<cores> tesseract`, one
-// process per page with OMP_THREAD_LIMIT=1.
-//   build/bench/workspace/bench_end_to_end [pages]    (20 by default)
-// Prints each step's seconds, the whole run's pages per minute (the goal is at least 30 on 8
-// cores) and the baseline's, and their ratio.
+// the export of the redacted image PDF, on noisy scanned pages (grain, blur, a slight turn,
+// JPEG q85). Beside it the plain baseline on the same file with the same parallelism: for
+// each page `pdftoppm -r 300` and then `tesseract`, <cores> pages at a time, one process each
+// with OMP_THREAD_LIMIT=1. Program and baseline alternate over the rounds.
+//   build/bench/workspace/bench_end_to_end [pages] [rounds]    (20 pages, 3 rounds)
+// Prints each round, then medians: open + scan against the baseline in wall and CPU seconds
+// (the CPU goal is at most 1.15 times the baseline's), and the pages per minute end to end
+// (the goal is at least 30 on 8 cores).
 // QUENDRAL_BENCH_RUNTIME names a folder to take for the runtime folder (a tmpfs of a given size,
-// see long_scan.sh), with a disk folder beside the work files; the run then also prints where
+// see long_scan.sh), with a disk folder beside the work files; each run then also prints where
 // the page images went and the peak memory. QUENDRAL_BENCH_NO_BASELINE=1 skips the baseline.
 //
 // Not a Google Benchmark: one run is a minute or more, and the figures wanted are whole runs.
 
-#include "bench_jpeg.h"
+#include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
 #include "services/clock.h"
@@ -25,105 +27,145 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <QCoroTask>
 
-#include <hpdf.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 using namespace quendral;
 
 namespace {
 
-// A Letter page scanned at 300 dpi: paper grain, and 40 lines of 12-point text of which some
-// carry a name, an SSN, a phone number or an e-mail address. Every page's lines differ.
-QByteArray scannedPage(int page)
+double cpuSeconds(int who)
 {
-    QImage image(2550, 3300, QImage::Format_RGB32);
-    image.fill(QColor(246, 244, 238));
-    QRandomGenerator noise(quint32(page + 1));
-    for (int i = 0; i < 300000; ++i)
-        image.setPixel(int(noise.bounded(2550)), int(noise.bounded(3300)), qRgb(205, 203, 196));
-    static const QStringList filler{"the", "report", "of", "services", "rendered", "during", "period", "account",
-                                    "summary", "balance", "payment", "received", "notes", "office", "claim"};
-    QPainter painter(&image);
-    painter.setPen(QColor(25, 25, 25));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(50); // 12 points at 300 dpi
-    painter.setFont(font);
-    for (int line = 0; line < 40; ++line) {
-        QStringList words;
-        for (int w = 0; w < 7; ++w)
-            words << filler[(page * 7 + line * 3 + w * 5) % filler.size()];
-        switch ((page + line) % 8) {
-        case 0: words << QStringLiteral("Subject: Mary Kowalczyk"); break;
-        case 2: words << QStringLiteral("SSN %1-45-%2").arg(100 + page * 3 + line).arg(1000 + line * 7); break;
-        case 4: words << QStringLiteral("call (555) 01%1-%2").arg(line % 10).arg(2000 + page); break;
-        case 6: words << QStringLiteral("mail j.doe%1@example.com").arg(page); break;
-        default: break;
-        }
-        painter.drawText(150, 220 + line * 75, words.join(u' '));
-    }
-    painter.end();
-    return benchJpeg(image);
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Each page one full-page JPEG, as a scanner writes it.
-void writeScannedPdf(const QString &path, int pages)
-{
-    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
-    for (int i = 0; i < pages; ++i) {
-        const QByteArray jpeg = scannedPage(i);
-        HPDF_Page page = HPDF_AddPage(pdf);
-        HPDF_Page_SetWidth(page, 612);
-        HPDF_Page_SetHeight(page, 792);
-        HPDF_Image image =
-            HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()), HPDF_UINT(jpeg.size()));
-        HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
-    }
-    const QByteArray file = QFile::encodeName(path);
-    const HPDF_STATUS saved = HPDF_SaveToFile(pdf, file.constData());
-    HPDF_Free(pdf);
-    if (saved != HPDF_OK) {
-        std::fprintf(stderr, "cannot write %s\n", file.constData());
-        std::exit(1);
-    }
-}
+struct Run {
+    double wall = 0;
+    double cpu = 0;
+};
 
-// pdftoppm for the whole file, then one tesseract process per page, `cores` at a time.
-double baselineSeconds(const QString &pdf, const QString &work, int cores)
+// Each page rendered by its own pdftoppm and recognised by its own tesseract, `cores` pages at
+// a time: the same parallelism the program has. Its CPU time is that of the children.
+Run baseline(const QString &pdf, const QString &work, int pages, int cores)
 {
-    const QString pages = QDir(work).filePath(QStringLiteral("baseline"));
-    QDir().mkpath(pages);
+    const QString folder = QDir(work).filePath(QStringLiteral("baseline"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
     QProcess shell;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     shell.setProcessEnvironment(env);
     const QString script = QStringLiteral(
-        "set -e; pdftoppm -r 300 -jpeg -jpegopt quality=100 \"$1\" \"$2/page\"; "
-        "ls \"$2\"/page*.jpg | xargs -P\"$3\" -I{} tesseract {} {} --oem 1 --psm 3 -l eng 2>/dev/null");
+        "set -e; seq 1 \"$3\" | xargs -P\"$4\" -I{} sh -c '"
+        "pdftoppm -r 300 -f {} -l {} -singlefile -jpeg -jpegopt quality=100 \"$0\" \"$1/page{}\" && "
+        "tesseract \"$1/page{}.jpg\" \"$1/page{}\" --oem 1 --psm 3 -l eng 2>/dev/null' \"$1\" \"$2\"");
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
-    shell.start(QStringLiteral("sh"), {"-c", script, "sh", pdf, pages, QString::number(cores)});
+    shell.start(QStringLiteral("sh"),
+                {"-c", script, "sh", pdf, folder, QString::number(pages), QString::number(cores)});
     if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
         std::fprintf(stderr, "the baseline failed: %s\n", shell.readAllStandardError().constData());
         std::exit(1);
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    return Run{double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void fail(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);
     std::exit(1);
+}
+
+// One run of the program on the file: open, scan, Redact all PII and export, each step's wall
+// seconds, and the CPU seconds of open + scan.
+struct ProgramRun {
+    Run openAndScan;
+    double open = 0, scan = 0, redact = 0, exporting = 0;
+    int bars = 0;
+};
+
+ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
+{
+    QTemporaryDir dir(work + QStringLiteral("/run-XXXXXX"));
+    const QString runtime = qEnvironmentVariable("QUENDRAL_BENCH_RUNTIME");
+    const QString runtimeFolder = runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("quendral"));
+    const QString diskFolder = runtime.isEmpty() ? QString() : dir.filePath(QStringLiteral("cache/quendral/pages"));
+    bench::WorkspaceRig rig(dir.path(), pdfPath, runtimeFolder, diskFolder);
+    WorkspaceController &controller = *rig.controller;
+    ExportService exporter(rig.temp, Clock::system(), dir.filePath(QStringLiteral("documents")));
+    ProgramRun run;
+
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer step;
+    step.start();
+    QCoro::waitFor(controller._pickDocument());
+    run.open = double(step.nsecsElapsed()) / 1e9;
+    if (controller.imagePaths().size() != pages)
+        fail("intake did not give every page");
+    if (!runtime.isEmpty()) {
+        int inRuntime = 0;
+        qint64 bytes = 0;
+        for (const QString &path : controller.imagePaths()) {
+            inRuntime += QFileInfo(path).path() == runtimeFolder;
+            bytes += QFileInfo(path).size();
+        }
+        std::printf("page images: %d in the runtime folder, %d in the disk folder, %.0f MB in all\n", inRuntime,
+                    int(pages - inRuntime), double(bytes) / 1e6);
+        std::printf("open %.2f s\n", run.open);
+        std::fflush(stdout);
+    }
+
+    step.restart();
+    QCoro::waitFor(controller._runAiShield());
+    run.scan = double(step.nsecsElapsed()) / 1e9;
+    run.openAndScan = Run{run.open + run.scan, cpuSeconds(RUSAGE_SELF) - cpuBefore};
+    if (!controller.failedPages().isEmpty() || controller.pageResults().size() != pages)
+        fail("the scan failed on a page");
+
+    step.restart();
+    controller.feedEngine();
+    const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
+    const IntentResult redacted = QCoro::waitFor(controller.bridge().executeIntent(redactAll));
+    run.redact = double(step.nsecsElapsed()) / 1e9;
+
+    // What the export flow hands the writer when no page is mounted: the engine's rectangles.
+    step.restart();
+    QList<QList<PageRect>> rects;
+    QList<QList<double>> angles;
+    QList<int> expected;
+    for (int page = 0; page < pages; ++page) {
+        const ExportRects found = controller.bridge().getExportRects(page);
+        rects.append(found.rects);
+        angles.append(found.angles);
+        expected.append(int(found.rects.size()));
+        run.bars += int(found.rects.size());
+    }
+    const QString exported = QCoro::waitFor(exporter.generateImagePdf(
+        controller.imagePaths(), QStringLiteral("scanned.pdf"), expected, {}, angles, rects, false));
+    run.exporting = double(step.nsecsElapsed()) / 1e9;
+    if (!QFile::exists(exported) || run.bars == 0)
+        fail(qPrintable(QStringLiteral("nothing was redacted: ") + redacted.message));
+    return run;
 }
 
 } // namespace
@@ -135,83 +177,50 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "quendral.*.debug=false");
     QApplication app(argc, argv);
     const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
+    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
     const int cores = QThread::idealThreadCount();
 
     QTemporaryDir dir;
     const QString pdfPath = dir.filePath(QStringLiteral("scanned.pdf"));
-    writeScannedPdf(pdfPath, pages);
+    writeNoisyScanPdf(pdfPath, pages);
 
-    const QString runtime = qEnvironmentVariable("QUENDRAL_BENCH_RUNTIME");
-    const QString runtimeFolder = runtime.isEmpty() ? QString() : QDir(runtime).filePath(QStringLiteral("quendral"));
-    const QString diskFolder = runtime.isEmpty() ? QString() : dir.filePath(QStringLiteral("cache/quendral/pages"));
-    bench::WorkspaceRig rig(dir.path(), pdfPath, runtimeFolder, diskFolder);
-    WorkspaceController &controller = *rig.controller;
-    ExportService exporter(rig.temp, Clock::system(), dir.filePath(QStringLiteral("documents")));
-
-    QElapsedTimer step;
-    step.start();
-    QCoro::waitFor(controller._pickDocument());
-    const double open = double(step.nsecsElapsed()) / 1e9;
-    if (controller.imagePaths().size() != pages)
-        fail("intake did not give every page");
-    if (!runtime.isEmpty()) {
-        int inRuntime = 0;
-        for (const QString &path : controller.imagePaths())
-            inRuntime += QFileInfo(path).path() == runtimeFolder;
-        qint64 bytes = 0;
-        for (const QString &path : controller.imagePaths())
-            bytes += QFileInfo(path).size();
-        std::printf("page images: %d in the runtime folder, %d in the disk folder, %.0f MB in all\n", inRuntime,
-                    int(pages - inRuntime), double(bytes) / 1e6);
-        std::printf("open %.2f s\n", open);
-        std::fflush(stdout);
+    // Program and baseline take turns, the order swapped every round, so neither gets the
+    // warmer caches or the quieter minute.
+    QList<double> wall, cpu, baseWall, baseCpu, ratios, cpuRatios;
+    ProgramRun last;
+    const bool withBaseline = qEnvironmentVariable("QUENDRAL_BENCH_NO_BASELINE") != QStringLiteral("1");
+    for (int round = 0; round < rounds; ++round) {
+        Run base{1, 1};
+        if (round % 2 && withBaseline)
+            base = baseline(pdfPath, dir.path(), pages, cores);
+        last = runProgram(pdfPath, dir.path(), pages);
+        if (!(round % 2) && withBaseline)
+            base = baseline(pdfPath, dir.path(), pages, cores);
+        wall << last.openAndScan.wall;
+        cpu << last.openAndScan.cpu;
+        baseWall << base.wall;
+        baseCpu << base.cpu;
+        ratios << last.openAndScan.wall / base.wall;
+        cpuRatios << last.openAndScan.cpu / base.cpu;
+        std::printf("round %d: open + scan %.2f s, %.1f CPU s; baseline %.2f s, %.1f CPU s\n", round + 1,
+                    last.openAndScan.wall, last.openAndScan.cpu, base.wall, base.cpu);
     }
-
-    step.restart();
-    QCoro::waitFor(controller._runAiShield());
-    const double scan = double(step.nsecsElapsed()) / 1e9;
-    if (!controller.failedPages().isEmpty() || controller.pageResults().size() != pages)
-        fail("the scan failed on a page");
-
-    step.restart();
-    controller.feedEngine();
-    const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
-    const IntentResult redacted = QCoro::waitFor(controller.bridge().executeIntent(redactAll));
-    const double redact = double(step.nsecsElapsed()) / 1e9;
-
-    // What the export flow hands the writer when no page is mounted: the engine's rectangles.
-    step.restart();
-    QList<QList<PageRect>> rects;
-    QList<QList<double>> angles;
-    QList<int> expected;
-    int bars = 0;
-    for (int page = 0; page < pages; ++page) {
-        const ExportRects found = controller.bridge().getExportRects(page);
-        rects.append(found.rects);
-        angles.append(found.angles);
-        expected.append(int(found.rects.size()));
-        bars += int(found.rects.size());
-    }
-    const QString exported = QCoro::waitFor(exporter.generateImagePdf(
-        controller.imagePaths(), QStringLiteral("scanned.pdf"), expected, {}, angles, rects, false));
-    const double exporting = double(step.nsecsElapsed()) / 1e9;
-    if (!QFile::exists(exported) || bars == 0)
-        fail(qPrintable(QStringLiteral("nothing was redacted: ") + redacted.message));
-
-    const double total = open + scan + redact + exporting;
-    std::printf("%d scanned pages, %d cores, %d black-outs\n", pages, cores, bars);
-    std::printf("open %.2f s, scan %.2f s, Redact all PII %.2f s, export %.2f s (%.0f MB)\n", open, scan, redact,
-                exporting, double(QFileInfo(exported).size()) / 1e6);
-    std::printf("end to end: %.2f s, %.1f pages per minute (goal: 30)\n", total, pages * 60.0 / total);
-    rusage usage {};
+    const double total = last.open + last.scan + last.redact + last.exporting;
+    std::printf("%d noisy scanned pages, %d cores, %d black-outs, %d rounds (medians below)\n", pages, cores,
+                last.bars, rounds);
+    std::printf("last round: open %.2f s, scan %.2f s, Redact all PII %.2f s, export %.2f s; end to end %.2f s, "
+                "%.1f pages per minute (goal: 30)\n",
+                last.open, last.scan, last.redact, last.exporting, total, pages * 60.0 / total);
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.0f MB\n", double(usage.ru_maxrss) / 1024);
-    if (qEnvironmentVariable("QUENDRAL_BENCH_NO_BASELINE") == QStringLiteral("1"))
+    if (!withBaseline)
         return 0;
-    const double baseline = baselineSeconds(pdfPath, dir.path(), cores);
-    std::printf("baseline pdftoppm + xargs -P%d tesseract: %.2f s, %.1f pages per minute\n", cores, baseline,
-                pages * 60.0 / baseline);
-    std::printf("open + scan over the baseline: %.2f (goal: 1.0); end to end over it: %.2f\n",
-                (open + scan) / baseline, total / baseline);
+    std::printf("open + scan: %.2f s wall, %.1f CPU s (%.2f CPU s a page)\n", median(wall), median(cpu),
+                median(cpu) / pages);
+    std::printf("baseline, per page pdftoppm -r 300 then tesseract, %d at a time: %.2f s wall, %.1f CPU s "
+                "(%.2f CPU s a page)\n",
+                cores, median(baseWall), median(baseCpu), median(baseCpu) / pages);
+    std::printf("over the baseline: wall %.2f, CPU %.2f (goal: at most 1.15)\n", median(ratios), median(cpuRatios));
     return 0;
 }

@@ -12,5 +12,5 @@ runtime=$(mktemp -d)
 trap 'umount "$runtime" 2>/dev/null || true; rmdir "$runtime"' EXIT
 mount -t tmpfs -o "size=$size,mode=0700" tmpfs "$runtime"
 echo "runtime folder: tmpfs of $size at $runtime"
-QUENDRAL_BENCH_RUNTIME=$runtime QUENDRAL_BENCH_NO_BASELINE=1 /usr/bin/time -v "$bench" "$pages" 2>&1 |
-    grep --line-buffered -E "pages|page images|open |end to end|peak memory|Maximum resident|Elapsed|black-outs|failed|cannot"
+QUENDRAL_BENCH_RUNTIME=$runtime QUENDRAL_BENCH_NO_BASELINE=1 /usr/bin/time -v "$bench" "$pages" 1 2>&1 |
+    grep --line-buffered -E "pages|page images|open |round|end to end|peak memory|Maximum resident|Elapsed|black-outs|failed|cannot"

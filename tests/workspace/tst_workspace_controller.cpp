@@ -5,6 +5,7 @@
 #include "workspace_fixture.h"
 
 #include "services/ai/scripted_model_runtime.h"
+#include "services/worker_pool.h"
 #include "workspace/workspace_ports.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace {
 
 const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning it at a higher resolution instead.");
 
-// Keeps every thread of the global pool busy, so that work handed to it (the library's file
+// Keeps every thread of the worker pool busy, so that work handed to it (the library's file
 // copies) waits until release(). The tasks share their semaphores with the hold, and the hold
 // ends only once every task has returned: a task scheduled late never blocks on a semaphore of
 // a later hold, nor keeps a pool thread for ever.
@@ -32,12 +33,12 @@ struct PoolHold {
         QSemaphore finished;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    int threads = QThreadPool::globalInstance()->maxThreadCount();
+    int threads = workerPool().maxThreadCount();
     bool released = false;
     PoolHold()
     {
         for (int i = 0; i < threads; ++i)
-            QThreadPool::globalInstance()->start([shared = shared] {
+            workerPool().start([shared = shared] {
                 shared->started.release();
                 shared->gate.acquire();
                 shared->finished.release();

@@ -166,26 +166,44 @@ public:
 
     // Matching pattern hits to OCR words (copilot_bridge_word_matching.cpp). `pattern` null
     // means the intent's target is matched as plain text.
+    // The per-page passes cover every page, or only `onlyPage` (a page at a time, so a long
+    // command can give the event loop its turn between pages).
     int _createAdHocRects(const RedactionIntent &intent, const QRegularExpression *pattern,
-                          MatchedTexts &matchedTexts);
+                          MatchedTexts &matchedTexts, std::optional<int> onlyPage = std::nullopt);
     void _matchRegexToWords(const QRegularExpression &pattern, const QList<OcrElement> &lines,
                             const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts,
                             const ContextFilter &filter, int page);
-    int _countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern) const;
+    int _countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern,
+                         std::optional<int> onlyPage = std::nullopt) const;
     // Normalisation of an OCR word for comparison (copilot_bridge_word_clean.cpp).
     static QString _cleanOcrWord(const QString &text);
     static QString _stripAccents(const QString &text);
 
     // Label-anchored value search (copilot_bridge_labels.cpp).
-    int _createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts);
+    int _createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts,
+                               std::optional<int> onlyPage = std::nullopt);
     static QList<int> _windowsValueLinesForLabel(const QList<OcrElement> &lines, int labelIndex);
     static std::optional<int> _windowsLineDirectlyBelow(const QList<OcrElement> &lines, int index,
                                                         const QSet<int> &excluded);
 
     // Completeness check and column inference (copilot_bridge_completeness.cpp).
-    int _remediateByColumnInference(const QString &type, const QRegularExpression &pattern);
+    // Page by page, the pages' inferences add up from page 0 on.
+    int _remediateByColumnInference(const QString &type, const QRegularExpression &pattern,
+                                    std::optional<int> onlyPage = std::nullopt);
     std::optional<QString> _checkEntityCompleteness(const QString &type, const QRegularExpression &pattern,
                                                     int inferredCount);
+    QHash<int, int> _takeInferenceCredit(const QString &type, int inferredCount);
+    std::optional<QString> _completenessWarningOnPage(const QString &type, const QRegularExpression &pattern, int page,
+                                                      int credit) const;
+    std::optional<QString> _recordCompletenessWarnings(const QStringList &warnings);
+    // Column inference, then the completeness check, a page at a time on the slice's budget.
+    struct Completeness {
+        int inferred = 0;
+        std::optional<QString> warning;
+    };
+    QCoro::Task<Completeness> _inferAndCheckInSlices(QString type, QRegularExpression pattern, UiTimeSlice &slice);
+    // [first, end) of count pages: all of them, or only the one.
+    static std::pair<qsizetype, qsizetype> _pageSpan(std::optional<int> onlyPage, qsizetype count);
 
     // --- Commands (copilot_bridge_intents.cpp, copilot_bridge_redact_all.cpp) ---
 
@@ -272,9 +290,11 @@ private:
     // Throws CommandStopped when the engine is gone or the document changed since `generation`.
     static void _throwIfStopped(const QPointer<CopilotBridge> &self, quint64 generation);
     QCoro::Task<IntentResult> _executeNameRedaction(RedactionIntent intent, NameProgressCallback onNameSubProgress);
-    IntentResult _executeGenericIntent(const RedactionIntent &intent);
+    // A command served by patterns, labels or plain text, a page at a time on the time budget
+    // of the name pass.
+    QCoro::Task<IntentResult> _executeGenericIntentInSlices(RedactionIntent intent);
     int _toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
-                               MatchedTexts &matched);
+                               MatchedTexts &matched, std::optional<int> onlyPage = std::nullopt);
     // The distinct rectangles black on the page now: in its export set, not removed.
     QSet<PageRect> _blackRects(int page) const;
     QList<int> _storePages() const;

@@ -1,6 +1,7 @@
 // Totals a page states ("Total entries: 12") against what a typed redaction found, and the
 // rows of a value column that seem to be missing.
 #include "detection/copilot_bridge.h"
+#include "detection/ui_time_slice.h"
 #include "detection/matching_patterns.h"
 #include "detection/ocr_page.h"
 #include "detection/redaction_intent.h"
@@ -70,14 +71,19 @@ PageRect unite(const PageRect &a, const PageRect &b)
 
 } // namespace
 
-int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegularExpression &pattern)
+int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegularExpression &pattern,
+                                               std::optional<int> onlyPage)
 {
     const QString category = _tallyCategory(RedactionIntent(RedactionAction::redact, type, type));
     const QString valueText = u'[' + type + u']';
     PassState::Inference inference{type, {}};
+    // A page after the first adds to what the pages before it inferred.
+    if (onlyPage && *onlyPage > 0 && m_pass.lastInference && m_pass.lastInference->type == type)
+        inference = *m_pass.lastInference;
     int count = 0;
 
-    for (qsizetype p = 0; p < m_pageWords.size() && p < m_pageLines.size(); ++p) {
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, std::min(m_pageWords.size(), m_pageLines.size()));
+    for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
         const OcrPage ocr(m_pageWords.at(page), m_pageLines.at(page));
         if (ocr.lines().isEmpty() || ocr.words().isEmpty())
@@ -159,6 +165,17 @@ int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegul
 std::optional<QString> CopilotBridge::_checkEntityCompleteness(const QString &type, const QRegularExpression &pattern,
                                                                int inferredCount)
 {
+    const QHash<int, int> credit = _takeInferenceCredit(type, inferredCount);
+    QStringList warnings;
+    for (qsizetype p = 0; p < m_pageLines.size(); ++p) {
+        if (std::optional<QString> warning = _completenessWarningOnPage(type, pattern, int(p), credit.value(int(p), 0)))
+            warnings.append(*warning);
+    }
+    return _recordCompletenessWarnings(warnings);
+}
+
+QHash<int, int> CopilotBridge::_takeInferenceCredit(const QString &type, int inferredCount)
+{
     // Each page is credited with the rows inferred on it by the inference of this command.
     QHash<int, int> credit;
     if (m_pass.lastInference && m_pass.lastInference->type == type)
@@ -171,44 +188,70 @@ std::optional<QString> CopilotBridge::_checkEntityCompleteness(const QString &ty
         qCWarning(lcDetection).noquote() << QStringLiteral("Completeness: %1 inferred rows announced, %2 recorded per page")
                                                 .arg(inferredCount)
                                                 .arg(credited);
+    return credit;
+}
 
+std::optional<QString> CopilotBridge::_completenessWarningOnPage(const QString &type, const QRegularExpression &pattern,
+                                                                 int page, int credit) const
+{
     const QStringList *keywords = completenessKeywords(type);
-    QStringList warnings;
-    for (qsizetype p = 0; p < m_pageLines.size(); ++p) {
-        const QList<OcrElement> &lines = m_pageLines.at(p);
-        if (lines.isEmpty())
-            continue;
-        const QString text = pageTextOf(lines);
-        const std::optional<qint64> total = statedTotal(text);
-        if (!total)
-            continue;
-        qint64 found = 0;
-        for (const OcrElement &line : lines)
-            found += countHits(pattern, line.text);
-        if (keywords && found < 2) {
-            const QString lower = text.toLower();
-            const bool mentioned = std::any_of(keywords->cbegin(), keywords->cend(),
-                                               [&lower](const QString &keyword) { return lower.contains(keyword); });
-            if (!mentioned)
-                continue;
-        }
-        const qint64 detected = found + credit.value(int(p), 0);
-        if (detected >= *total)
-            continue;
-        const qint64 missed = *total - detected;
-        warnings.append(QStringLiteral("⚠️ Page %1 states %2 entries but only %3 %4 value%5 were detected. %6 value%7 "
-                                       "may have been missed — review this page manually.")
-                            .arg(p + 1)
-                            .arg(*total)
-                            .arg(detected)
-                            .arg(type, plural(detected))
-                            .arg(missed)
-                            .arg(plural(missed)));
+    const QList<OcrElement> &lines = m_pageLines.at(page);
+    if (lines.isEmpty())
+        return std::nullopt;
+    const QString text = pageTextOf(lines);
+    const std::optional<qint64> total = statedTotal(text);
+    if (!total)
+        return std::nullopt;
+    qint64 found = 0;
+    for (const OcrElement &line : lines)
+        found += countHits(pattern, line.text);
+    if (keywords && found < 2) {
+        const QString lower = text.toLower();
+        const bool mentioned = std::any_of(keywords->cbegin(), keywords->cend(),
+                                           [&lower](const QString &keyword) { return lower.contains(keyword); });
+        if (!mentioned)
+            return std::nullopt;
     }
+    const qint64 detected = found + credit;
+    if (detected >= *total)
+        return std::nullopt;
+    const qint64 missed = *total - detected;
+    return QStringLiteral("⚠️ Page %1 states %2 entries but only %3 %4 value%5 were detected. %6 value%7 "
+                          "may have been missed — review this page manually.")
+        .arg(page + 1)
+        .arg(*total)
+        .arg(detected)
+        .arg(type, plural(detected))
+        .arg(missed)
+        .arg(plural(missed));
+}
+
+std::optional<QString> CopilotBridge::_recordCompletenessWarnings(const QStringList &warnings)
+{
     if (warnings.isEmpty())
         return std::nullopt;
     m_pass.completenessWarnings.append(warnings);
     return warnings.join(u'\n');
+}
+
+QCoro::Task<CopilotBridge::Completeness> CopilotBridge::_inferAndCheckInSlices(QString type, QRegularExpression pattern,
+                                                                               UiTimeSlice &slice)
+{
+    Completeness out;
+    m_pass.lastInference.reset();
+    const qsizetype inferencePages = std::min(m_pageWords.size(), m_pageLines.size());
+    QCoro::Task<void> inferring = _forEachInSlices(
+        slice, inferencePages, [&](qsizetype page) { out.inferred += _remediateByColumnInference(type, pattern, int(page)); });
+    co_await std::move(inferring);
+    const QHash<int, int> credit = _takeInferenceCredit(type, out.inferred);
+    QStringList warnings;
+    QCoro::Task<void> checking = _forEachInSlices(slice, m_pageLines.size(), [&](qsizetype page) {
+        if (std::optional<QString> warning = _completenessWarningOnPage(type, pattern, int(page), credit.value(int(page), 0)))
+            warnings.append(*warning);
+    });
+    co_await std::move(checking);
+    out.warning = _recordCompletenessWarnings(warnings);
+    co_return out;
 }
 
 } // namespace quendral

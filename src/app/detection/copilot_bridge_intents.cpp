@@ -5,6 +5,7 @@
 #include "detection/ecma_text.h"
 #include "detection/entity_patterns.h"
 #include "detection/reply_texts.h"
+#include "detection/ui_time_slice.h"
 #include "services/clock.h"
 #include "services/log_categories.h"
 
@@ -125,7 +126,18 @@ QCoro::Task<IntentResult> CopilotBridge::_executeIntentInner(RedactionIntent int
         _throwIfStopped(self, generation);
         co_return result;
     }
-    co_return _executeGenericIntent(intent);
+    QCoro::Task<IntentResult> generic = _executeGenericIntentInSlices(std::move(intent));
+    IntentResult result = co_await std::move(generic);
+    _throwIfStopped(self, generation);
+    co_return result;
+}
+
+std::pair<qsizetype, qsizetype> CopilotBridge::_pageSpan(std::optional<int> onlyPage, qsizetype count)
+{
+    if (!onlyPage)
+        return {0, count};
+    const qsizetype page = std::clamp<qsizetype>(*onlyPage, 0, count);
+    return {page, std::min(count, page + 1)};
 }
 
 QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent intent,
@@ -139,11 +151,15 @@ QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent i
     _throwIfStopped(self, generation);
 
     MatchedTexts matched;
-    const QRegularExpression &namePattern = *_entityPatterns().value(entity_type::name);
-    const int inferred = _remediateByColumnInference(entity_type::name, namePattern);
+    const QRegularExpression namePattern = *_entityPatterns().value(entity_type::name);
+    UiTimeSlice slice(m_namePassSlice);
+    QCoro::Task<Completeness> checking = _inferAndCheckInSlices(entity_type::name, namePattern, slice);
+    const Completeness checked = co_await std::move(checking);
+    _throwIfStopped(self, generation);
+    const int inferred = checked.inferred;
+    const std::optional<QString> &warning = checked.warning;
     if (inferred > 0)
         matched.insert(QStringLiteral("[inferred Name]"));
-    const std::optional<QString> warning = _checkEntityCompleteness(entity_type::name, namePattern, inferred);
     QStringList blocks{_buildConfirmation(intent, count + inferred, count + inferred, matched.values())};
     if (warning)
         blocks.append(*warning);
@@ -152,23 +168,34 @@ QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent i
     co_return IntentResult{blocks.join(QStringLiteral("\n\n")), intent.target(), matched.values()};
 }
 
-IntentResult CopilotBridge::_executeGenericIntent(const RedactionIntent &intent)
+QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(RedactionIntent intent)
 {
     // A blank text would match every labelled rectangle and every word boundary.
     if (!intent.type() && ecmaTrimmed(QStringView(intent.target())).isEmpty())
-        return IntentResult{_buildConfirmation(intent, 0, 0, {}), intent.target(), {}};
+        co_return IntentResult{_buildConfirmation(intent, 0, 0, {}), intent.target(), {}};
 
+    // Each step covers the pages one at a time and yields when the stretch is spent, so a long
+    // document never holds the event loop for more than a stretch.
     const QList<QRegularExpression> patterns = entityPatternsForType(intent.type());
     const QRegularExpression *first = patterns.isEmpty() ? nullptr : &patterns.first();
     const bool redact = intent.action() == RedactionAction::redact;
     MatchedTexts matched;
+    UiTimeSlice slice(m_namePassSlice);
+    const qsizetype pages = m_pageWords.size();
+    int count = 0;
 
-    int count = _toggleMountedCanvases(intent, patterns, matched);
+    const auto eachPage = [this, &slice](qsizetype n, std::function<void(int)> piece) {
+        return _forEachInSlices(slice, n, [piece = std::move(piece)](qsizetype page) { piece(int(page)); });
+    };
 
+    QCoro::Task<void> toggling = eachPage(
+        m_canvasKeys.size(), [&](int page) { count += _toggleMountedCanvases(intent, patterns, matched, page); });
+    co_await std::move(toggling);
     if (redact && intent.label()) {
-        qCDebug(lcDetection).noquote() << "AUTO label-search: executing _createLabelAdHocRects for \""
-                                              + intent.target() + "\"";
-        const int labelled = _createLabelAdHocRects(intent, matched);
+        int labelled = 0;
+        QCoro::Task<void> run =
+            eachPage(pages, [&](int page) { labelled += _createLabelAdHocRects(intent, matched, page); });
+        co_await std::move(run);
         count += labelled;
         qCDebug(lcDetection).noquote() << QStringLiteral("AUTO label-search: \"%1\" matched %2")
                                               .arg(intent.target())
@@ -176,56 +203,65 @@ IntentResult CopilotBridge::_executeGenericIntent(const RedactionIntent &intent)
     }
     if (redact && intent.type() == entity_type::address && !intent.label()) {
         const RedactionIntent addressLabel(RedactionAction::redact, QStringLiteral("address"), std::nullopt, true);
-        const int labelled = _createLabelAdHocRects(addressLabel, matched);
-        if (labelled > 0) {
-            count += labelled;
-            qCDebug(lcDetection).noquote()
-                << QStringLiteral("AUTO label-search ADDRESS (via entityType): matched %1 additional rects").arg(labelled);
-        }
+        int labelled = 0;
+        QCoro::Task<void> run =
+            eachPage(pages, [&](int page) { labelled += _createLabelAdHocRects(addressLabel, matched, page); });
+        co_await std::move(run);
+        count += labelled;
     }
     if (redact && !intent.label()) {
         if (patterns.size() <= 1) {
-            count += _createAdHocRects(intent, first, matched);
+            QCoro::Task<void> run =
+                eachPage(pages, [&](int page) { count += _createAdHocRects(intent, first, matched, page); });
+            co_await std::move(run);
         } else {
-            for (const QRegularExpression &pattern : patterns)
-                count += _createAdHocRects(intent, &pattern, matched);
+            for (const QRegularExpression &pattern : patterns) {
+                QCoro::Task<void> run =
+                    eachPage(pages, [&](int page) { count += _createAdHocRects(intent, &pattern, matched, page); });
+                co_await std::move(run);
+            }
         }
     }
 
     if (count == 0) {
-        const int found = _countInRawTexts(intent, first);
+        int found = 0;
+        QCoro::Task<void> run =
+            eachPage(m_pageTexts.size(), [&](int page) { found += _countInRawTexts(intent, first, page); });
+        co_await std::move(run);
         if (found > 0) {
             const QString hint = QStringLiteral("Found %1 instance%2 of %3 across all pages. Scroll to each page and "
                                                 "re-run the command.")
                                      .arg(found)
                                      .arg(found == 1 ? QString() : QStringLiteral("s"), quotedOrType(intent));
-            return IntentResult{hint, intent.target(), {}};
+            co_return IntentResult{hint, intent.target(), {}};
         }
     }
 
     int inferred = 0;
     std::optional<QString> warning;
     if (redact && first && intent.type()) {
-        inferred = _remediateByColumnInference(*intent.type(), *first);
+        QCoro::Task<Completeness> checking = _inferAndCheckInSlices(*intent.type(), *first, slice);
+        const Completeness checked = co_await std::move(checking);
+        inferred = checked.inferred;
+        warning = checked.warning;
         if (inferred >= 1)
             matched.insert(QStringLiteral("[inferred ") + *intent.type() + QStringLiteral("]"));
-        warning = _checkEntityCompleteness(*intent.type(), *first, inferred);
     }
-    // Inferred rows are bars on the page too, so the header counts them.
     QString message = _buildConfirmation(intent, count + inferred, count + inferred, matched.values());
     if (warning)
         message += QStringLiteral("\n\n") + *warning;
-    return IntentResult{message, intent.target(), matched.values()};
+    co_return IntentResult{message, intent.target(), matched.values()};
 }
 
 // Counts the bars that appeared (or vanished) on the screen: a rectangle the user removed may
 // have its flag switched, but it shows no bar either way.
 int CopilotBridge::_toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
-                                          MatchedTexts &matched)
+                                          MatchedTexts &matched, std::optional<int> onlyPage)
 {
     const bool enabled = intent.action() == RedactionAction::redact;
     int count = 0;
-    for (qsizetype i = 0; i < m_canvasKeys.size(); ++i) {
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_canvasKeys.size());
+    for (qsizetype i = firstPage; i < endPage; ++i) {
         if (intent.page() && *intent.page() != i + 1)
             continue;
         RedactionCanvas *canvas = canvasAt(int(i));

@@ -155,12 +155,14 @@ void fieldValues(const OcrPage &ocr, int labelIndex, const QString &target, QLis
 
 } // namespace
 
-int CopilotBridge::_createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts)
+int CopilotBridge::_createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts,
+                                          std::optional<int> onlyPage)
 {
     const QString target = intent.target().toLower();
     const QString category = _tallyCategory(intent);
     int count = 0;
-    for (qsizetype p = 0; p < m_pageWords.size(); ++p) {
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pageWords.size());
+    for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
         const OcrPage ocr(m_pageWords.at(page), pageLines(page));
         QList<FoundRect> batch;

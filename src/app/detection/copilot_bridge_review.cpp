@@ -10,6 +10,7 @@
 #include "services/log_categories.h"
 #include "services/ocr/ocr_service.h"
 #include "services/temp_folder.h"
+#include "services/worker_pool.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -134,7 +135,7 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
 
         const QString imagePath = *path;
         QFuture<ReviewPage> composing =
-            QtConcurrent::run([imagePath, rects, angles] { return composeReviewPage(imagePath, rects, angles); });
+            QtConcurrent::run(&workerPool(), [imagePath, rects, angles] { return composeReviewPage(imagePath, rects, angles); });
         const ReviewPage page = co_await composing;
         _throwIfStopped(self, generation);
         if (!page.failure.isEmpty())

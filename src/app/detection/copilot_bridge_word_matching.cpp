@@ -87,9 +87,10 @@ bool CopilotBridge::_isPlacedOnPage(int page, const PageRect &rect) const
 }
 
 int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegularExpression *pattern,
-                                     MatchedTexts &matchedTexts)
+                                     MatchedTexts &matchedTexts, std::optional<int> onlyPage)
 {
-    qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc: %1 OCR pages, %2 line pages, %3 canvas keys, regex=%4...")
+    if (!onlyPage || *onlyPage == 0)
+        qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc: %1 OCR pages, %2 line pages, %3 canvas keys, regex=%4...")
                                           .arg(m_pageWords.size())
                                           .arg(m_pageLines.size())
                                           .arg(m_canvasKeys.size())
@@ -100,7 +101,8 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
         pattern ? contextFilter(intent.type(), [](const QString &c) { return isLikelyPersonName(c); }) : ContextFilter();
 
     int count = 0;
-    for (qsizetype p = 0; p < m_pageWords.size(); ++p) {
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pageWords.size());
+    for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
         const QList<OcrElement> words = pageWords(page);
         const QList<OcrElement> lines = pageLines(page);
@@ -347,7 +349,8 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
     }
 }
 
-int CopilotBridge::_countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern) const
+int CopilotBridge::_countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern,
+                                    std::optional<int> onlyPage) const
 {
     QRegularExpression own;
     if (!pattern) {
@@ -359,9 +362,10 @@ int CopilotBridge::_countInRawTexts(const RedactionIntent &intent, const QRegula
         pattern = &own;
     }
     int total = 0;
-    for (const QString &text : m_pageTexts) {
-        if (!text.isEmpty())
-            total += countHits(*pattern, text);
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pageTexts.size());
+    for (qsizetype p = firstPage; p < endPage; ++p) {
+        if (!m_pageTexts[p].isEmpty())
+            total += countHits(*pattern, m_pageTexts[p]);
     }
     return total;
 }

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace quendral {
@@ -116,6 +118,33 @@ PageImageRead readPageImageData(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return readFrom(reader);
+}
+
+PageImageRead readPageImageScaled(const QString &path, int maxWidth, QSize *fullSize)
+{
+    raiseAllocationLimit();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    PageImageRead result;
+    result.error = refusal(reader);
+    if (!result.error.isEmpty())
+        return result;
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? stored.transposed() : stored;
+    if (fullSize)
+        *fullSize = upright;
+    if (maxWidth > 0 && upright.width() > maxWidth) {
+        const double scale = double(maxWidth) / upright.width();
+        const QSize shown(std::max(1, int(std::lround(upright.width() * scale))),
+                          std::max(1, int(std::lround(upright.height() * scale))));
+        reader.setScaledSize(turned ? shown.transposed() : shown);
+    }
+    result.image = reader.read();
+    if (result.image.isNull())
+        result.error = QStringLiteral("The image is damaged or incomplete (%1).").arg(reader.errorString());
+    return result;
 }
 
 QSize readPageImageSize(const QString &path, QString *error)

@@ -21,6 +21,11 @@ PageImageRead readPageImage(const QString &path);
 // The same for a file's bytes already in memory.
 PageImageRead readPageImageData(const QByteArray &bytes);
 
+// The same, decoded straight to at most maxWidth pixels across (upright; a JPEG is decoded at
+// the reduced size, not shrunk afterwards) for showing the page; fullSize gets the upright
+// size of the whole image.
+PageImageRead readPageImageScaled(const QString &path, int maxWidth, QSize *fullSize);
+
 // The upright pixel size from the file's header alone, with the same checks except decoding;
 // an empty size and the reason when refused.
 QSize readPageImageSize(const QString &path, QString *error = nullptr);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "services/worker_pool.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -11,7 +14,7 @@
 
 namespace quendral {
 
-// Runs fn on the global thread pool and resumes the caller on its own thread with fn's
+// Runs fn on the program's worker pool and resumes the caller on its own thread with fn's
 // result, or rethrows whatever fn threw (QtConcurrent itself only carries QException).
 // fn must own everything it touches: give it copies, never pointers into caller state.
 // The closures are named locals: GCC 12 destroys some temporaries of a co_await expression
@@ -28,7 +31,7 @@ template <typename Fn> QCoro::Task<std::invoke_result_t<Fn &>> runInWorker(Fn fn
             }
             return std::exception_ptr();
         };
-        QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(job));
+        QFuture<std::exception_ptr> future = QtConcurrent::run(&workerPool(), std::move(job));
         const std::exception_ptr error = co_await future;
         if (error)
             std::rethrow_exception(error);
@@ -46,7 +49,7 @@ template <typename Fn> QCoro::Task<std::invoke_result_t<Fn &>> runInWorker(Fn fn
             }
             return out;
         };
-        QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+        QFuture<Outcome> future = QtConcurrent::run(&workerPool(), std::move(job));
         Outcome outcome = co_await future;
         if (outcome.error)
             std::rethrow_exception(outcome.error);

@@ -7,6 +7,7 @@
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/canvas/page_display_images.h"
 #include "workspace/chat/copilot_chat.h"
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
@@ -30,6 +31,7 @@ namespace quendral {
 namespace {
 
 constexpr int kMaxDocumentWidth = 900;
+constexpr int kHeldPagesAround = 2;
 
 QToolButton *iconButton(const QString &icon, const QString &fallback, const QString &tooltip, QWidget *parent)
 {
@@ -106,6 +108,7 @@ DocumentPickerScreen::~DocumentPickerScreen()
 void DocumentPickerScreen::construct(WorkspaceServices services, LibraryService &library, WorkspacePorts ports)
 {
     m_prompter = std::make_unique<WidgetPrompter>(this, m_navigator);
+    m_pageImages = new PageDisplayImages(0, this);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     buildDocumentView();
@@ -234,6 +237,7 @@ void DocumentPickerScreen::buildDocumentView()
     connect(m_pager, &PagePager::currentPageChanged, this, [this](int page) {
         m_controller->setCurrentPage(page);
         focusCurrentCanvas();
+        retainNearbyImages();
     });
 
     m_leftArrow = arrowButton(QStringLiteral("‹"), m_pagerBox);
@@ -290,6 +294,7 @@ void DocumentPickerScreen::render()
         if (m_stack->currentWidget() != m_dashboard) {
             m_pager->setPages({});
             m_shape = {};
+            m_pageImages->clear();
         }
         m_stack->setCurrentWidget(m_dashboard);
         // The stack raised the dashboard; a refusal said on the way back stays over it.
@@ -321,8 +326,19 @@ void DocumentPickerScreen::render()
 
     const PagesShape shape{results, c.imagePaths(), results ? resultCount : 0, c.fitToScreen(), c.generation()};
     if (!(shape == m_shape)) {
+        // Pages arriving during intake join the row; the pages already there stay as they are.
+        PagesShape before = shape;
+        before.images = shape.images.mid(0, m_shape.images.size());
+        const bool appended = !results && m_pager->pageCount() == m_shape.images.size() &&
+                              shape.images.size() > m_shape.images.size() && before == m_shape;
+        if (m_shape.generation != shape.generation)
+            m_pageImages->clear();
+        const qsizetype built = m_shape.images.size();
         m_shape = shape;
-        rebuildPages(results);
+        if (appended)
+            appendPages(int(built));
+        else
+            rebuildPages(results);
     }
     m_pager->setLocked(c._shouldLockScroll());
 
@@ -345,6 +361,46 @@ void DocumentPickerScreen::rebuildPages(bool results)
     m_pager->setPages(pages);
     m_pager->jumpToPage(c.currentPage());
     focusCurrentCanvas();
+    retainNearbyImages();
+}
+
+void DocumentPickerScreen::appendPages(int from)
+{
+    WorkspaceController &c = *m_controller;
+    QList<QWidget *> pages;
+    for (int i = from; i < c.imagePaths().size(); ++i)
+        pages.append(buildPage(i, false));
+    // The page that was last now has one after it.
+    if (ManualRedactionCanvas *canvas = from > 0 ? canvasWidget(from - 1) : nullptr)
+        canvas->setCallbacks(pageCallbacks(from - 1, int(c.imagePaths().size()) - 1, false));
+    m_pager->appendPages(pages);
+    focusCurrentCanvas();
+    retainNearbyImages();
+}
+
+void DocumentPickerScreen::retainNearbyImages()
+{
+    // The page in view and two on either side: what a turn of the page shows next.
+    const QStringList &paths = m_controller->imagePaths();
+    const int current = m_controller->currentPage();
+    QStringList near;
+    for (int i = std::max(0, current - kHeldPagesAround); i <= current + kHeldPagesAround && i < paths.size(); ++i) {
+        if (!paths[i].isEmpty() && !m_controller->pageFailures().contains(i))
+            near.append(paths[i]);
+    }
+    m_pageImages->retain(near);
+}
+
+ManualRedactionCanvas::Callbacks DocumentPickerScreen::pageCallbacks(int index, int last, bool results)
+{
+    ManualRedactionCanvas::Callbacks callbacks;
+    if (index < last)
+        callbacks.onNextPage = [this, index] { goToPage(index + 1); };
+    if (index > 0)
+        callbacks.onPrevPage = [this, index] { goToPage(index - 1); };
+    if (results)
+        callbacks.onDoubleTap = [this] { m_controller->toggleFitToScreen(); };
+    return callbacks;
 }
 
 QWidget *DocumentPickerScreen::buildPage(int index, bool results)
@@ -356,16 +412,9 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
 
     ManualRedactionCanvas *canvas = nullptr;
     if (index < c.imagePaths().size() && QFileInfo::exists(c.imagePaths()[index]) && c.canvasAt(index)) {
-        canvas = new ManualRedactionCanvas(c.canvasAt(index), c.imagePaths()[index]);
+        canvas = new ManualRedactionCanvas(c.canvasAt(index), c.imagePaths()[index], nullptr, m_pageImages);
         canvas->setSnackBarHost(m_snackBars);
-        ManualRedactionCanvas::Callbacks callbacks;
-        if (index < last)
-            callbacks.onNextPage = [this, index] { goToPage(index + 1); };
-        if (index > 0)
-            callbacks.onPrevPage = [this, index] { goToPage(index - 1); };
-        if (results)
-            callbacks.onDoubleTap = [this] { m_controller->toggleFitToScreen(); };
-        canvas->setCallbacks(callbacks);
+        canvas->setCallbacks(pageCallbacks(index, int(last), results));
     }
 
     // A page that could not be loaded says so in its place, in both views.

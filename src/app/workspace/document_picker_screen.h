@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/chat/chat_parts.h"
 #include "workspace/dashboard_callbacks.h"
 #include "workspace/route_navigator.h"
@@ -22,7 +23,7 @@ class CopilotChat;
 class FloatingToolbar;
 class Haptics;
 class LibraryService;
-class ManualRedactionCanvas;
+class PageDisplayImages;
 class PagePager;
 class SnackBarOverlay;
 class WidgetPrompter;
@@ -49,6 +50,8 @@ public:
     PagePager *pager() const { return m_pager; }
     // The canvas widget of a page in the current view, or null.
     ManualRedactionCanvas *canvasWidget(int page) const;
+    // The decoded page images the canvases draw.
+    PageDisplayImages *pageImages() const { return m_pageImages; }
     QWidget *dashboard() const { return m_dashboard; }
 
     void setDashboardFactory(DashboardFactory factory);
@@ -67,6 +70,9 @@ private:
     void scheduleRender();
     void render();
     void rebuildPages(bool results);
+    void appendPages(int from);
+    void retainNearbyImages();
+    ManualRedactionCanvas::Callbacks pageCallbacks(int index, int last, bool results);
     QWidget *buildPage(int index, bool results);
     void renderToolbar(bool results);
     void placeOverlays();
@@ -102,6 +108,7 @@ private:
     QToolButton *m_rightArrow = nullptr;
     FloatingToolbar *m_toolbar = nullptr;
     SnackBarOverlay *m_snackBars = nullptr;
+    PageDisplayImages *m_pageImages = nullptr;
 
     // What the pages were built from; rebuilt only when it changes.
     struct PagesShape {

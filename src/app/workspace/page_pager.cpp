@@ -59,6 +59,16 @@ void PagePager::setPages(const QList<QWidget *> &pages)
     jumpToPage(m_current);
 }
 
+void PagePager::appendPages(const QList<QWidget *> &pages)
+{
+    for (QWidget *page : pages) {
+        m_layout->addWidget(page);
+        m_pages.append(page);
+    }
+    layoutPages();
+    horizontalScrollBar()->setValue(m_current * viewport()->width());
+}
+
 void PagePager::layoutPages()
 {
     const QSize page = viewport()->size();

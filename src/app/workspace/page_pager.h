@@ -18,6 +18,8 @@ public:
     explicit PagePager(QWidget *parent = nullptr);
 
     void setPages(const QList<QWidget *> &pages);
+    // Adds pages after the last, leaving those already there and the page in view alone.
+    void appendPages(const QList<QWidget *> &pages);
     qsizetype pageCount() const { return m_pages.size(); }
     QWidget *pageAt(int index) const;
     int currentPage() const { return m_current; }

@@ -215,15 +215,44 @@ QPDFObjectHandle providedStream(QPDF &pdf, std::function<void(Pipeline *)> provi
 
 // Page buffers are megabytes each and are made on many threads. glibc raises its mmap threshold
 // after such a buffer is freed and then serves the next ones from per-thread heaps, which keep
-// what they grew to, so the memory high-water mark creeps up with the number of pages. A fixed
-// threshold keeps every page buffer mapped on its own and handed back when freed.
-void returnPageBuffersAtOnce()
-{
+// what they grew to, so the memory high-water mark of a long export creeps up with the number
+// of pages. While an export writes, a fixed low threshold keeps every page buffer mapped on its
+// own and handed back when freed. Afterwards the threshold goes where glibc's own adjustment
+// takes it for such buffers, so recognition, which makes and frees page buffers all the time,
+// does not pay the kernel to map and unmap each of them.
+class PageBuffersReturnedAtOnce {
+public:
+    PageBuffersReturnedAtOnce()
+    {
 #ifdef __GLIBC__
-    static std::once_flag fixed;
-    std::call_once(fixed, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
+        std::lock_guard lock(mutex());
+        if (writers()++ == 0)
+            mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-}
+    }
+    ~PageBuffersReturnedAtOnce()
+    {
+#ifdef __GLIBC__
+        std::lock_guard lock(mutex());
+        if (--writers() == 0)
+            mallopt(M_MMAP_THRESHOLD, int(4 * 1024 * 1024 * sizeof(long)));
+#endif
+    }
+    PageBuffersReturnedAtOnce(const PageBuffersReturnedAtOnce &) = delete;
+    PageBuffersReturnedAtOnce &operator=(const PageBuffersReturnedAtOnce &) = delete;
+
+private:
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static int &writers()
+    {
+        static int n = 0;
+        return n;
+    }
+};
 
 } // namespace
 
@@ -256,7 +285,7 @@ void ImagePdfWriter::addImageFilePage(const QString &path)
 
 void ImagePdfWriter::write(QIODevice &device)
 {
-    returnPageBuffersAtOnce();
+    const PageBuffersReturnedAtOnce returned;
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.emptyPDF();

@@ -3,6 +3,7 @@
 #include "services/log_categories.h"
 #include "services/page_image_reader.h"
 #include "services/temp_folder.h"
+#include "services/worker_pool.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -39,6 +41,25 @@ bool isGrey(const QImage &image)
     default:
         return image.format() == QImage::Format_Indexed8 && image.isGrayscale();
     }
+}
+
+// Whether the page has at least `enough` ink pixels, read in its own pixel format where that
+// is a 32-bit RGB one (what the JPEG reader gives); unknown (nullopt) for other formats. A page
+// with fewer has no region big enough to keep, and is spared the conversion and the search.
+std::optional<bool> hasInkPixels(const QImage &image, qint64 enough)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return std::nullopt;
+    qint64 found = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = row[x];
+            if (StampOcrService::isInk(uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p))) && ++found >= enough)
+                return true;
+        }
+    }
+    return false;
 }
 
 // The page's pixels as the worker's input, without copying them: converted in place when the
@@ -68,7 +89,7 @@ ScanOutcome scanPage(const QString &imagePath, QImage image)
         QElapsedTimer worker;
         worker.start();
         // Grey pixels are never ink: a grey page has no stamp to find.
-        if (!isGrey(image)) {
+        if (!isGrey(image) && hasInkPixels(image, StampOcrService::minimumInk).value_or(true)) {
             const StampOcrService::ScanInput input = scanInputOf(image);
             if (input.rgba.isEmpty()) {
                 outcome.noPixels = true;
@@ -256,7 +277,7 @@ QCoro::Task<> StampOcrService::_saveRgbaAsPng(QByteArray rgba, int width, int he
 {
     // Held in a local: GCC 12 destroys temporaries of a co_await expression too early.
     QFuture<QString> encoding = QtConcurrent::run(
-        [rgba = std::move(rgba), width, height, path]() { return encodePng(rgba, width, height, path); });
+        &workerPool(), [rgba = std::move(rgba), width, height, path]() { return encodePng(rgba, width, height, path); });
     const QString error = co_await encoding;
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
@@ -278,7 +299,7 @@ QCoro::Task<StampElements> StampOcrService::detectStamps(QString imagePath, QIma
     StampElements found;
     try {
         QFuture<ScanOutcome> scanning = QtConcurrent::run(
-            [imagePath, image = std::move(decoded)]() mutable { return scanPage(imagePath, std::move(image)); });
+            &workerPool(), [imagePath, image = std::move(decoded)]() mutable { return scanPage(imagePath, std::move(image)); });
         ScanOutcome scan = co_await scanning;
         if (!scan.error.isEmpty())
             throw std::runtime_error(scan.error.toStdString());

@@ -1,5 +1,7 @@
 #include "shell/library/serial_worker.h"
 
+#include "services/worker_pool.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quendral {
@@ -22,7 +24,7 @@ void SerialWorker::enqueue(const std::shared_ptr<Queue> &queue, std::function<vo
     }
     auto drainer = [queue] { drain(queue); };
     // The future is not kept: the drainer reports through each job's own promise.
-    (void)QtConcurrent::run(std::move(drainer));
+    (void)QtConcurrent::run(&workerPool(), std::move(drainer));
 }
 
 void SerialWorker::drain(const std::shared_ptr<Queue> &queue)

@@ -70,6 +70,7 @@ ViewerPager::ViewerPager(DocumentViewerModel &model, QWidget *parent) : QWidget(
     });
     connect(m_model, &DocumentViewerModel::pageRendered, this, [this](int index) {
         m_decoded.remove(index);
+        m_shown.remove(index);
         update();
     });
     resetPages();
@@ -79,6 +80,7 @@ void ViewerPager::resetPages()
 {
     m_animation.stop();
     m_decoded.clear();
+    m_shown.clear();
     m_scale = 1.0;
     m_pan = {};
     m_position = m_model->currentPage();
@@ -116,8 +118,10 @@ void ViewerPager::currentChanged()
     m_pan = {};
     m_model->setZoomed(false);
     for (auto it = m_decoded.begin(); it != m_decoded.end();) {
-        if (std::abs(it.key() - m_zoomPage) > 1)
+        if (std::abs(it.key() - m_zoomPage) > 1) {
+            m_shown.remove(it.key());
             it = m_decoded.erase(it);
+        }
         else
             ++it;
     }
@@ -194,12 +198,15 @@ void ViewerPager::paintEvent(QPaintEvent *)
         QRectF target(QPointF(0, 0), fitted);
         target.moveCenter(box.center());
         painter.save();
-        if (index == m_zoomPage && m_scale != 1.0) {
+        const bool zoomed = index == m_zoomPage && m_scale != 1.0;
+        if (zoomed) {
             painter.translate(box.center() + m_pan);
             painter.scale(m_scale, m_scale);
             painter.translate(-box.center());
         }
-        painter.drawImage(target, image);
+        // Unzoomed, the page is drawn from a copy shrunk to the box, so its letters stay whole.
+        const QSize device = (target.size() * devicePixelRatioF()).toSize();
+        painter.drawImage(target, zoomed ? image : m_shown[index].forBox(image, device));
         painter.restore();
     }
     if (spinning && !m_spin.isActive())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/canvas/shown_image.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -64,6 +66,7 @@ private:
     QPointF m_pan;
     int m_zoomPage = 0;
     QHash<int, QImage> m_decoded;
+    QHash<int, ShownImage> m_shown; // the decoded pages at the size last drawn
     bool m_pressed = false;
     bool m_panning = false;
     QPointF m_pressPoint;

@@ -3,50 +3,25 @@
 #include "services/log_categories.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/canvas/page_display_images.h"
 #include "workspace/canvas/redaction_overlay_painter.h"
 #include "workspace/workspace_ports.h"
 
 #include <QApplication>
-#include <QFutureWatcher>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTouchEvent>
-#include <QtConcurrent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quendral {
 
 namespace {
-
-struct DecodedPage {
-    QImage display;
-    QSize size;
-    QString error;
-};
-
-// One full decode for the true size, then a copy scaled for the screen. The same EXIF rule
-// as every other reader of the page.
-DecodedPage decodePage(const QString &path, int displayWidth)
-{
-    DecodedPage page;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage full = reader.read();
-    if (full.isNull()) {
-        page.error = reader.errorString();
-        return page;
-    }
-    page.size = full.size();
-    page.display = full.width() > displayWidth ? full.scaledToWidth(displayWidth, Qt::SmoothTransformation) : full;
-    return page;
-}
 
 QString quotedOr(const QString &label, const QString &fallback)
 {
@@ -71,8 +46,9 @@ QScrollArea *enclosingScrollArea(QWidget *widget)
 
 } // namespace
 
-ManualRedactionCanvas::ManualRedactionCanvas(ManualRedactionCanvasState *state, QString imagePath, QWidget *parent)
-    : QWidget(parent), m_state(state), m_imagePath(std::move(imagePath))
+ManualRedactionCanvas::ManualRedactionCanvas(ManualRedactionCanvasState *state, QString imagePath, QWidget *parent,
+                                             PageDisplayImages *images)
+    : QWidget(parent), m_state(state), m_imagePath(std::move(imagePath)), m_images(images)
 {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -117,26 +93,42 @@ QSize ManualRedactionCanvas::sizeHint() const
 
 void ManualRedactionCanvas::_loadImageDimensions()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const double logicalWidth = screen ? screen->geometry().width() : 1280;
-    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const int displayWidth = std::clamp(int(logicalWidth * ratio), 1, 4096);
-    auto *watcher = new QFutureWatcher<DecodedPage>(this);
-    connect(watcher, &QFutureWatcher<DecodedPage>::finished, this, [this, watcher] {
-        const DecodedPage page = watcher->result();
-        watcher->deleteLater();
-        if (page.size.isEmpty()) {
-            qCWarning(lcWorkspace).noquote() << "Failed to load image dimensions:" << page.error;
-            return;
-        }
-        m_displayImage = page.display;
-        m_imageSize = page.size;
-        m_imageLoaded = true;
-        updateGeometry();
-        update();
-        Q_EMIT imageLoaded();
+    // On its own, the canvas decodes its page itself; on the screen, the screen's images
+    // decide which pages are held.
+    const bool own = !m_images;
+    if (own)
+        m_images = new PageDisplayImages(0, this);
+    connect(m_images, &PageDisplayImages::decoded, this, [this](const QString &path) {
+        if (path == m_imagePath)
+            _takeDecodedImage();
     });
-    watcher->setFuture(QtConcurrent::run(decodePage, m_imagePath, displayWidth));
+    connect(m_images, &PageDisplayImages::released, this, [this](const QString &path) {
+        if (path == m_imagePath)
+            m_shown.clear();
+    });
+    if (own)
+        m_images->request(m_imagePath);
+    else
+        _takeDecodedImage();
+}
+
+void ManualRedactionCanvas::_takeDecodedImage()
+{
+    const QSize size = m_images->fullSize(m_imagePath);
+    if (size.isEmpty()) {
+        const QString error = m_images->error(m_imagePath);
+        if (!error.isEmpty())
+            qCWarning(lcWorkspace).noquote() << "Failed to load image dimensions:" << error;
+        return;
+    }
+    const bool first = !m_imageLoaded;
+    m_imageSize = size;
+    m_imageLoaded = true;
+    if (first)
+        updateGeometry();
+    update();
+    if (first)
+        Q_EMIT imageLoaded();
 }
 
 CanvasMapping ManualRedactionCanvas::mapping() const
@@ -155,8 +147,19 @@ void ManualRedactionCanvas::paintEvent(QPaintEvent *)
     const CanvasMapping map = mapping();
     if (!map.isValid())
         return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(map.imageArea(), m_displayImage);
+    const QImage page = m_images ? m_images->image(m_imagePath) : QImage();
+    if (page.isNull()) {
+        // Let go while the page was out of view: decoded again now it shows.
+        if (m_images)
+            m_images->request(m_imagePath);
+        painter.fillRect(map.imageArea(), QColor(0xF1, 0xF5, 0xF9));
+    } else {
+        const QRectF area = map.imageArea();
+        const qreal ratio = devicePixelRatioF();
+        const QSize device(int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio)));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(area, m_shown.forBox(page, device));
+    }
     if (!m_state)
         return;
     const bool drawing = m_state->isDrawing();

@@ -2,6 +2,7 @@
 
 #include "services/page_rect.h"
 #include "workspace/canvas/canvas_mapping.h"
+#include "workspace/canvas/shown_image.h"
 
 #include <QImage>
 #include <QPointer>
@@ -18,6 +19,7 @@ namespace quendral {
 
 class Haptics;
 class ManualRedactionCanvasState;
+class PageDisplayImages;
 class SnackBarHost;
 
 // The page canvas: the page image laid out whole, its black-outs over it, drawing by drag,
@@ -44,7 +46,9 @@ public:
         QString entryText() const { return (removed ? QStringLiteral("Restore ") : QStringLiteral("Remove ")) + what; }
     };
 
-    ManualRedactionCanvas(ManualRedactionCanvasState *state, QString imagePath, QWidget *parent = nullptr);
+    // images: where the page's decoded copy is kept; the canvas decodes its own when null.
+    ManualRedactionCanvas(ManualRedactionCanvasState *state, QString imagePath, QWidget *parent = nullptr,
+                          PageDisplayImages *images = nullptr);
     ~ManualRedactionCanvas() override;
 
     ManualRedactionCanvasState *state() const;
@@ -83,6 +87,7 @@ protected:
 
 private:
     void _loadImageDimensions();
+    void _takeDecodedImage();
     void _onPanStart(QPointF point);
     void _onPanUpdate(QPointF point);
     void _onPanEnd();
@@ -100,7 +105,8 @@ private:
     Haptics *m_haptics = nullptr;
     int m_maxPageHeight = 0;
 
-    QImage m_displayImage;
+    QPointer<PageDisplayImages> m_images;
+    ShownImage m_shown; // the page as last drawn, at the box's size
     QSize m_imageSize; // the full decode's upright size
     bool m_imageLoaded = false;
 

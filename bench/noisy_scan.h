@@ -1,0 +1,89 @@
+#pragma once
+// A Letter page as a scanner hands it over at 300 dpi: 40 lines of 12-point text (some with a
+// name, an SSN, a phone number or an e-mail address; every page's lines differ), turned by a
+// fraction of a degree, slightly blurred, with paper grain and sensor noise, stored as a
+// q85 JPEG. What OCR costs on such pages is what users pay; clean synthetic pages are cheaper.
+
+#include "bench_jpeg.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <QTransform>
+
+#include <algorithm>
+
+inline QImage noisyScanImage(int page)
+{
+    QImage paper(2550, 3300, QImage::Format_RGB32);
+    paper.fill(QColor(246, 244, 238));
+    static const QStringList filler{"the", "report", "of", "services", "rendered", "during", "period", "account",
+                                    "summary", "balance", "payment", "received", "notes", "office", "claim"};
+    {
+        QPainter painter(&paper);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // A slight turn, as paper lies on the glass.
+        const double turn = ((page * 37) % 9 - 4) * 0.12;
+        painter.translate(1275, 1650);
+        painter.rotate(turn);
+        painter.translate(-1275, -1650);
+        painter.setPen(QColor(28, 28, 30));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(50); // 12 points at 300 dpi
+        painter.setFont(font);
+        for (int line = 0; line < 40; ++line) {
+            QStringList words;
+            for (int w = 0; w < 7; ++w)
+                words << filler[(page * 7 + line * 3 + w * 5) % filler.size()];
+            switch ((page + line) % 8) {
+            case 0: words << QStringLiteral("Subject: Mary Kowalczyk"); break;
+            case 2: words << QStringLiteral("SSN %1-45-%2").arg(100 + page * 3 + line).arg(1000 + line * 7); break;
+            case 4: words << QStringLiteral("call (555) 01%1-%2").arg(line % 10).arg(2000 + page); break;
+            case 6: words << QStringLiteral("mail j.doe%1@example.com").arg(page); break;
+            default: break;
+            }
+            painter.drawText(150, 220 + line * 75, words.join(u' '));
+        }
+    }
+    // Optics: a small blur (a 3-tap box each way).
+    QImage blurred = paper.copy();
+    for (int y = 1; y + 1 < paper.height(); ++y) {
+        const auto *above = reinterpret_cast<const QRgb *>(paper.constScanLine(y - 1));
+        const auto *row = reinterpret_cast<const QRgb *>(paper.constScanLine(y));
+        const auto *below = reinterpret_cast<const QRgb *>(paper.constScanLine(y + 1));
+        auto *out = reinterpret_cast<QRgb *>(blurred.scanLine(y));
+        for (int x = 1; x + 1 < paper.width(); ++x) {
+            int sum = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                sum += qGray(above[x + dx]) + qGray(row[x + dx]) * 2 + qGray(below[x + dx]);
+            const int v = sum / 12;
+            out[x] = qRgb(v, v, std::max(0, v - 4));
+        }
+    }
+    // Grain and sensor noise.
+    quint32 seed = 2463534242u + quint32(page) * 7919u;
+    for (int y = 0; y < blurred.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(blurred.scanLine(y));
+        for (int x = 0; x < blurred.width(); ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            int d = int(seed % 13) - 6;
+            if ((seed >> 20) % 211 == 0)
+                d -= 60; // a speck of dust
+            const QRgb p = row[x];
+            row[x] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
+                          std::clamp(qBlue(p) + d, 0, 255));
+        }
+    }
+    return blurred;
+}
+
+inline QByteArray noisyScanJpeg(int page)
+{
+    return benchJpeg(noisyScanImage(page), 85);
+}

@@ -1,0 +1,210 @@
+// The window while a scanned PDF opens: the real Scanner screen, the PDF service rendering at
+// 300 dpi, the canvases, and with --ocr the host's Tesseract engine recognising pages as they
+// arrive, as the program does. A 10 ms timer on the UI thread sees how long the window stops
+// answering; after the intake every page is visited in turn, and the process's peak memory
+// is read at the end.
+//   build/bench/workspace/bench_window [pages] [--ocr]      (50 by default)
+// Goals: the longest UI stretch under 100 ms; peak memory flat in the page count (run it at
+// 20, 100 and 200 pages: bench/workspace/run_window.sh).
+// Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24" with QT_QPA_PLATFORM=xcb) it paints as
+// on a desktop; otherwise it runs offscreen.
+
+#include "../noisy_scan_pdf.h"
+#include "channel/binary_messenger.h"
+#include "host/linux/omp_thread_limit.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "services/library/library_service.h"
+#include "services/ocr/ocr_service.h"
+#include "services/pdf/pdf_service.h"
+#include "services/temp_folder.h"
+#include "workspace/canvas/manual_redaction_canvas.h"
+#include "workspace/document_picker_screen.h"
+#include "workspace/page_pager.h"
+#include "workspace/workspace_controller.h"
+#include "workspace/workspace_ports.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdio>
+
+using namespace quendral;
+
+namespace {
+
+struct PickOne : FileDialogs {
+    QString path;
+    QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
+};
+
+// The UI thread's own CPU time in milliseconds. On a machine shared with other work a stretch
+// of wall time also holds the time the thread waited for a core; its CPU time is what the
+// program did in it.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 gap = m_since.restart();
+            const double cpu = threadCpuMs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
+            m_cpuSince = cpu;
+            m_longest = std::max(m_longest, gap);
+            if (gap > 100) {
+                ++m_stalls;
+                m_stalled += gap;
+            }
+        });
+        m_since.start();
+        m_cpuSince = threadCpuMs();
+        m_timer.start();
+    }
+    qint64 longest() const { return m_longest; }
+    double longestCpu() const { return m_longestCpu; }
+    int stalls() const { return m_stalls; }
+    qint64 stalled() const { return m_stalled; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    double m_cpuSince = 0;
+    double m_longestCpu = 0;
+    int m_stalls = 0;
+    qint64 m_stalled = 0;
+};
+
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ensureOmpThreadLimit(argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "quendral.*.debug=false");
+    QApplication app(argc, argv);
+    int pages = 50;
+    bool ocr = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--ocr") == 0)
+            ocr = true;
+        else
+            pages = QString::fromLocal8Bit(argv[i]).toInt();
+    }
+
+    QTemporaryDir dir;
+    const QString pdfPath = dir.filePath(QStringLiteral("scanned.pdf"));
+    writeNoisyScanPdf(pdfPath, pages);
+
+    TempFolder temp(dir.filePath(QStringLiteral("tmp")));
+    PdfService pdf(temp);
+    LibraryService library(dir.filePath(QStringLiteral("library")));
+    QCoro::waitFor(library.init());
+    auto [host, appEnd] = BinaryMessenger::createPair();
+    RegisterOcrChannel(host);
+    auto client = std::make_shared<OcrService>(appEnd);
+    WorkspaceServices services;
+    services.openPdf = [&pdf](QString path) { return pdf.openDocument(path); };
+    services.renderPage = [&pdf](std::shared_ptr<PdfDocument> document, int n) {
+        return pdf.renderPageToImage(document, n);
+    };
+    services.extractText = [client](QString path) { return client->extractText(path); };
+    services.recogniseDuringIntake = ocr;
+    PickOne dialogs;
+    dialogs.path = pdfPath;
+    WorkspacePorts ports;
+    ports.fileDialogs = &dialogs;
+    DocumentPickerScreen screen(services, library, ports);
+    screen.resize(1280, 760);
+    screen.show();
+    waitUntil([] { return false; }, 300);
+
+    const qint64 hwmBefore = statusKb("VmHWM:");
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    std::optional<Heartbeat> heartbeat;
+    heartbeat.emplace();
+    WorkspaceController &controller = screen.controller();
+    QCoro::waitFor(controller._pickDocument());
+    if (controller.imagePaths().size() != pages) {
+        std::fprintf(stderr, "intake gave %lld pages, not %d\n", qlonglong(controller.imagePaths().size()), pages);
+        return 1;
+    }
+    const double open = double(wall.nsecsElapsed()) / 1e9;
+    const qint64 longest = heartbeat->longest();
+    const double longestCpu = heartbeat->longestCpu();
+    const int stalls = heartbeat->stalls();
+    const qint64 stalled = heartbeat->stalled();
+    const double openCpu = cpuSeconds() - cpuBefore;
+
+    // Every page in view once, as a reader pages through.
+    for (int i = 0; i < pages; ++i) {
+        screen.pager()->jumpToPage(i);
+        if (!waitUntil([&] { return screen.canvasWidget(i) && screen.canvasWidget(i)->isImageLoaded(); }, 60000)) {
+            std::fprintf(stderr, "page %d never showed\n", i + 1);
+            return 1;
+        }
+        QCoreApplication::processEvents();
+    }
+    const qint64 longestPaging = heartbeat->longest();
+    heartbeat.reset();
+
+    std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 100; %.0f ms of it the UI "
+                "thread's own CPU), %d stretch(es) over 100 ms, %.2f s in them\n",
+                open, openCpu, qlonglong(longest), longestCpu, stalls, double(stalled) / 1e3);
+    std::printf("paging through every page: longest UI stretch %lld ms\n", qlonglong(longestPaging));
+    std::printf("peak memory %.0f MB (%.0f MB before the document), now %.0f MB\n", statusKb("VmHWM:") / 1024.0,
+                hwmBefore / 1024.0, statusKb("VmRSS:") / 1024.0);
+    return 0;
+}
