@@ -1,6 +1,7 @@
 #include "test_main.h"
 #include "tst_dialog_waits.h"
 #include "tst_workspace_controller.h"
+#include "tst_workspace_layout.h"
 #include "tst_workspace_screen.h"
 
 #include <QApplication>
@@ -11,5 +12,5 @@ int main(int argc, char **argv)
     // The Xvfb run photographs the screens only.
     if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
         return runTests<WorkspaceScreenTest>(argc, argv);
-    return runTests<DialogWaitTest, WorkspaceControllerTest, WorkspaceScreenTest>(argc, argv);
+    return runTests<DialogWaitTest, WorkspaceControllerTest, WorkspaceScreenTest, WorkspaceLayoutTest>(argc, argv);
 }
