@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -615,6 +616,11 @@ void GuiStories::everyScreenReadableInTheDarkTheme()
     click(shownNamed(QStringLiteral("redactAllButton")));
     QTRY_VERIFY2_WITH_TIMEOUT(!workspace()->bridge().busy() && shownAiBoxes() > 0 && chip(QStringLiteral("Export")),
                               qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
+    // The suggestions fade back in once the answer is there.
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QGraphicsOpacityEffect *>(
+                                 shownNamed(QStringLiteral("redactAllButton"))->parentWidget()->graphicsEffect())
+                                     ->opacity() == 1.0,
+                             kRealWorkWait);
     STEP(readable(shownNamed(QStringLiteral("copilotChat")), "the assistant's answer"));
     click(shownNamed(QStringLiteral("chatClose")));
     QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));

@@ -126,7 +126,7 @@ inline QStringList faintTexts(QWidget *root)
     QStringList faint;
     for (const ShownContrast &c : shownContrasts(root)) {
         if (c.ratio < c.needed)
-            faint.append(QStringLiteral("\"%1\" %2:1 < %3").arg(c.what.left(40)).arg(c.ratio, 0, 'f', 2).arg(c.needed));
+            faint.append(QStringLiteral("\"%1\" %2:1 < %3").arg(c.what.simplified().left(40)).arg(c.ratio, 0, 'f', 2).arg(c.needed));
     }
     return faint;
 }

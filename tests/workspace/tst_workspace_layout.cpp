@@ -246,6 +246,8 @@ void WorkspaceLayoutTest::failedPageBannerReadable()
                                               [text = banner()->text(), &banner] { banner()->setText(text); });
     QVERIFY2(raw >= 4.5, qPrintable(QStringLiteral("before the scan: %1:1").arg(raw, 0, 'f', 2)));
 
+    QTRY_VERIFY2_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")),
+                              qPrintable(s.screen->toolbar()->rowTexts().join(QLatin1Char('|'))), test::kRealWorkWait);
     shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")), test::kRealWorkWait);
     s.screen->pager()->jumpToPage(s.c().pageFailures().firstKey());

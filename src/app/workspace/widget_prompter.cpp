@@ -50,7 +50,7 @@ QCoro::Task<bool> WidgetPrompter::confirm(QString title, QString body, QString n
     auto *buttons = new QDialogButtonBox(dialog);
     QPushButton *no = buttons->addButton(noLabel, QDialogButtonBox::RejectRole);
     QPushButton *yes = buttons->addButton(yesLabel, QDialogButtonBox::AcceptRole);
-    yes->setStyleSheet(QStringLiteral("color: #EF4444;"));
+    yes->setStyleSheet(QStringLiteral("color: #F87171;"));
     no->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
