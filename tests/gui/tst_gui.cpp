@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -700,6 +701,9 @@ void GuiStories::everythingWithinReach()
     QTRY_VERIFY_WITH_TIMEOUT(shownCanvas() && shownCanvas()->isImageLoaded(), kRealWorkWait);
     const int before = shownCanvas()->height();
     const QSize size = m_window->size();
+    const QSize screen = m_window->screen()->size();
+    keepScreenshot(m_window.get(), QStringLiteral("within_reach_at_fit_%1x%2_ratio_%3")
+                                       .arg(screen.width()).arg(screen.height()).arg(m_window->devicePixelRatio()));
     m_window->resize(size.width(), size.height() - 100);
     QTRY_VERIFY2(shownCanvas()->height() < before - 50,
                  qPrintable(QStringLiteral("the page stays %1 high in a smaller window").arg(shownCanvas()->height())));
