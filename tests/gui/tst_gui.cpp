@@ -583,7 +583,9 @@ void GuiStories::libraryViewerRenameGoToPageDelete()
 // file dialog in the dark theme.
 void GuiStories::everyScreenReadableInTheDarkTheme()
 {
-    const auto readable = [](QWidget *root, const char *where) {
+    const auto readable = [this](QWidget *root, const char *where) {
+        // A passing message covers what lies under it for its few seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(snackText().isEmpty(), kRealWorkWait);
         const QStringList faint = faintIn(root);
         QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), faint.join(QStringLiteral("; ")))));
     };
@@ -626,7 +628,8 @@ void GuiStories::everyScreenReadableInTheDarkTheme()
     click(shownNamed(QStringLiteral("chatClose")));
     QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));
 
-    // A black-out's menu.
+    // A black-out's menu, once no message lies over the page.
+    QTRY_VERIFY_WITH_TIMEOUT(snackText().isEmpty(), kRealWorkWait);
     ManualRedactionCanvas *canvas = shownCanvas();
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
     click(canvas, canvas->mapping().toCanvasRect(state->activeAiRects().first()).center().toPoint());
