@@ -4,12 +4,14 @@
 
 namespace quendral {
 
-// The top-level window: 1280 by 720 at 10, 10 (device-independent units), titled "Quendral AI",
-// hosting the application module's root widget.
+// The top-level window, titled "Quendral AI", hosting the application module's root widget. It
+// opens 10, 10 from the corner of its screen's available area at the size it last had (1280 by
+// 720 device-independent units the first time), always within that area.
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
     static QString title() { return QStringLiteral("Quendral AI"); }
+    static QSize firstSize() { return {1280, 720}; }
 
     explicit HostWindow(QWidget *root);
 
@@ -23,10 +25,14 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeOnScreen();
+    void keepFrameOnScreen();
     void noteFirstFrame();
     bool m_firstFrameSeen = false;
+    bool m_placed = false;
 };
 
 } // namespace quendral

@@ -6,6 +6,7 @@
 #include "gui_home.h"
 #include "black_share.h"
 #include "gui_input.h"
+#include "gui_looks.h"
 #include "real_work_wait.h"
 #include "story_pdf.h"
 
@@ -27,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
@@ -37,6 +39,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +122,8 @@ private Q_SLOTS:
     void clearPageAndUnredactedCopy();
     void shareAndPrintWithoutDesktop();
     void libraryViewerRenameGoToPageDelete();
+    void everyScreenReadableInTheDarkTheme();
+    void everythingWithinReach();
 
 private:
     DocumentPickerScreen *screen() const { return m_window ? m_window->findChild<DocumentPickerScreen *>() : nullptr; }
@@ -605,6 +610,153 @@ void GuiStories::libraryViewerRenameGoToPageDelete()
     QVERIFY(clickButton(QStringLiteral("Scanner")));
     QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
     QTRY_COMPARE(shownCount(), QString::number(shieldedInIndex()));
+}
+
+// Every screen's texts and check marks, measured on the painted window; dialogs, menus and the
+// file dialog in the dark theme.
+void GuiStories::everyScreenReadableInTheDarkTheme()
+{
+    const auto readable = [this](QWidget *root, const char *where) {
+        // A passing message covers what lies under it for its few seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(snackText().isEmpty(), kRealWorkWait);
+        const QStringList faint = faintIn(root);
+        QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), faint.join(QStringLiteral("; ")))));
+    };
+    const auto dark = [](QWidget *top) {
+        const QString wrong = notDarkAndReadable(top);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    };
+    STEP(readable(m_window.get(), "dashboard"));
+
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("looks.pdf"));
+    QVERIFY(QFile::exists(input) || QFile::copy(m_storyPdf, input));
+    click(shownNamed(QStringLiteral("browseFiles")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownFileDialog(), kRealWorkWait);
+    STEP(dark(shownFileDialog()));
+    STEP(readable(shownFileDialog(), "file dialog"));
+    QVERIFY(chooseInFileDialog(input));
+    QTRY_VERIFY_WITH_TIMEOUT(workspace() && workspace()->imagePaths().size() == 3 && !workspace()->isProcessing() &&
+                                 chip(QStringLiteral("Scan")),
+                             kRealWorkWait);
+    STEP(readable(m_window.get(), "the pages before the scan"));
+
+    STEP(scan());
+    STEP(readable(m_window.get(), "the results at full width"));
+    click(chip(QStringLiteral("Fit")));
+    QTRY_VERIFY(chip(QStringLiteral("Full")));
+    STEP(readable(m_window.get(), "the results at Fit"));
+
+    click(chip(QStringLiteral("Redact")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("redactAllButton")), kRealWorkWait);
+    STEP(readable(shownNamed(QStringLiteral("copilotChat")), "the assistant"));
+    click(shownNamed(QStringLiteral("redactAllButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!workspace()->bridge().busy() && shownAiBoxes() > 0 && chip(QStringLiteral("Export")),
+                              qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
+    // The suggestions fade back in once the answer is there.
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QGraphicsOpacityEffect *>(
+                                 shownNamed(QStringLiteral("redactAllButton"))->parentWidget()->graphicsEffect())
+                                     ->opacity() == 1.0,
+                             kRealWorkWait);
+    STEP(readable(shownNamed(QStringLiteral("copilotChat")), "the assistant's answer"));
+    click(shownNamed(QStringLiteral("chatClose")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));
+
+    // A black-out's menu, once no message lies over the page.
+    QTRY_VERIFY_WITH_TIMEOUT(snackText().isEmpty(), kRealWorkWait);
+    ManualRedactionCanvas *canvas = shownCanvas();
+    ManualRedactionCanvasState *state = workspace()->currentCanvas();
+    click(canvas, canvas->mapping().toCanvasRect(state->activeAiRects().first()).center().toPoint());
+    QTRY_VERIFY2(shownMenu(), "a click on a black-out opened no menu");
+    STEP(dark(shownMenu()));
+    QTest::keyClick(shownMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!shownMenu());
+
+    // A question dialog.
+    QTRY_VERIFY(chip(QStringLiteral("Clear page")));
+    click(chip(QStringLiteral("Clear page")));
+    QTRY_VERIFY(shown<QDialog>());
+    STEP(dark(shown<QDialog>()));
+    STEP(readable(shown<QDialog>(), "the Clear page question"));
+    shown<QDialog>()->reject();
+    QTRY_VERIFY(!shown<QDialog>());
+
+    // The sheets of the export, the log's switch on.
+    click(chip(QStringLiteral("Export")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("pageSelectionSheet")), kRealWorkWait);
+    STEP(readable(shownNamed(QStringLiteral("pageSelectionSheet")), "the page sheet"));
+    QVERIFY(clickButton(QStringLiteral("Continue")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("handOverSheet")), kRealWorkWait);
+    auto *csv = qobject_cast<QAbstractButton *>(shownNamed(QStringLiteral("csvSwitch")));
+    QVERIFY(csv);
+    if (!csv->isChecked())
+        click(csv);
+    QTRY_VERIFY(csv->isChecked());
+    STEP(readable(shownNamed(QStringLiteral("handOverSheet")), "the hand-over sheet"));
+    QTest::keyClick(shownNamed(QStringLiteral("handOverSheet")), Qt::Key_Escape);
+    QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
+    QVERIFY(clickButton(QStringLiteral("Close")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
+
+    QVERIFY(clickButton(QStringLiteral("Library")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("libraryRow")), kRealWorkWait);
+    STEP(readable(m_window.get(), "the library"));
+    QVERIFY(clickButton(QStringLiteral("Scanner")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
+
+    QVERIFY(clickButton(QStringLiteral("Settings")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("settingsCard")), kRealWorkWait);
+    STEP(readable(m_window.get(), "settings"));
+    QVERIFY(clickButton(QStringLiteral("Back")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("settingsCard")));
+}
+
+// Whatever the screen, each control and text of the paths a person takes lies within the
+// window and the screen's available area; the page is as tall as the window allows.
+void GuiStories::everythingWithinReach()
+{
+    const auto inReach = [](const char *where) {
+        const QStringList cut = outOfReach();
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), cut.join(QStringLiteral("; ")))));
+    };
+    STEP(inReach("dashboard"));
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("reach.pdf"));
+    QVERIFY(QFile::exists(input) || QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+    STEP(inReach("the pages before the scan"));
+    STEP(scan());
+    STEP(inReach("the results"));
+    click(chip(QStringLiteral("Redact")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("redactAllButton")), kRealWorkWait);
+    STEP(inReach("the assistant"));
+    click(shownNamed(QStringLiteral("chatClose")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));
+
+    // The page follows the window: a taller window, a taller page at Fit.
+    click(chip(QStringLiteral("Fit")));
+    QTRY_VERIFY(chip(QStringLiteral("Full")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownCanvas() && shownCanvas()->isImageLoaded(), kRealWorkWait);
+    const int before = shownCanvas()->height();
+    const QSize size = m_window->size();
+    const QSize screen = m_window->screen()->size();
+    keepScreenshot(m_window.get(), QStringLiteral("within_reach_at_fit_%1x%2_ratio_%3")
+                                       .arg(screen.width()).arg(screen.height()).arg(m_window->devicePixelRatio()));
+    m_window->resize(size.width(), size.height() - 100);
+    QTRY_VERIFY2(shownCanvas()->height() < before - 50,
+                 qPrintable(QStringLiteral("the page stays %1 high in a smaller window").arg(shownCanvas()->height())));
+    m_window->resize(size);
+    QTRY_COMPARE(shownCanvas()->height(), before);
+
+    QVERIFY(clickButton(QStringLiteral("Close")));
+    QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));
+    QVERIFY(clickButton(QStringLiteral("Library")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("libraryRow")) || textShown(QStringLiteral("No documents")), kRealWorkWait);
+    STEP(inReach("the library"));
+    QVERIFY(clickButton(QStringLiteral("Scanner")));
+    QVERIFY(clickButton(QStringLiteral("Settings")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("settingsCard")), kRealWorkWait);
+    STEP(inReach("settings"));
+    QVERIFY(clickButton(QStringLiteral("Back")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("settingsCard")));
 }
 
 int main(int argc, char **argv)

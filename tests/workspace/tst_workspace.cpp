@@ -3,6 +3,7 @@
 #include "tst_page_display.h"
 #include "tst_workspace_controller.h"
 #include "tst_workspace_dialogs.h"
+#include "tst_workspace_layout.h"
 #include "tst_workspace_screen.h"
 
 #include <QApplication>
@@ -13,5 +14,5 @@ int main(int argc, char **argv)
     // The Xvfb run photographs the screens only.
     if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))
         return runTests<WorkspaceScreenTest>(argc, argv);
-    return runTests<DialogWaitTest, WorkspaceControllerTest, WorkspaceScreenTest, WorkspaceDialogsTest, PageDisplayTest>(argc, argv);
+    return runTests<DialogWaitTest, WorkspaceControllerTest, WorkspaceScreenTest, WorkspaceDialogsTest, PageDisplayTest, WorkspaceLayoutTest>(argc, argv);
 }

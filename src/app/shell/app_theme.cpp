@@ -1,6 +1,8 @@
 #include "app_theme.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace quendral::theme {
@@ -21,7 +23,27 @@ QPalette darkPalette()
     palette.setColor(QPalette::ToolTipBase, surface);
     palette.setColor(QPalette::ToolTipText, Qt::white);
     palette.setColor(QPalette::Link, primary);
+    palette.setColor(QPalette::LinkVisited, primary);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Light, outline);
+    palette.setColor(QPalette::Midlight, outlineFaint);
+    palette.setColor(QPalette::Mid, outlineFaint);
+    palette.setColor(QPalette::Dark, navigation);
+    palette.setColor(QPalette::Shadow, Qt::black);
+    // Greyed, yet still readable on the surface: a disabled control is not an invisible one.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, outline);
+    palette.setColor(QPalette::Disabled, QPalette::Button, navigation);
+    palette.setColor(QPalette::Disabled, QPalette::Base, navigation);
     return palette;
+}
+
+void applyToApplication()
+{
+    // Fusion draws everything from the palette; the desktop's own style may ignore it.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(darkPalette());
 }
 
 void applyDark(QWidget *widget)

@@ -21,6 +21,9 @@ inline const QColor muted{0xB3FFFFFF};
 inline const QColor splashBackground{0xFF0F0F0F};
 
 QPalette darkPalette();
+// The dark palette and the Fusion style for the whole application, so that dialogs, menus, file
+// dialogs and sheets, which do not inherit a palette from the window, look like the rest.
+void applyToApplication();
 // Dark palette, background filled, on the widget and its children.
 void applyDark(QWidget *widget);
 // A wrapping plain-text label in the given size, weight and colour.

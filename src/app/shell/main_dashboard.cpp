@@ -286,9 +286,10 @@ QWidget *MainDashboard::buildPreferencesPanel()
     m_stylePill = new QPushButton(panel);
     m_stylePill->setObjectName(QStringLiteral("stylePill"));
     m_stylePill->setCursor(Qt::PointingHandCursor);
-    m_stylePill->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px;"
-                                              " padding: 4px 14px; font-weight: bold; }")
-                                   .arg(theme::outlineFaint.name(), theme::primary.name()));
+    // A dark pill, so the indigo label stays readable on it.
+    m_stylePill->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                              " border-radius: 12px; padding: 4px 14px; font-weight: bold; }")
+                                   .arg(theme::navigation.name(), theme::primary.name(), theme::outlineFaint.name()));
     connect(m_stylePill, &QPushButton::clicked, this, [this] { m_model->toggleStyle(); });
     row->addWidget(m_stylePill);
     layout->addLayout(row);

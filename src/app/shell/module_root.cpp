@@ -25,6 +25,7 @@ namespace quendral {
 QWidget *startModuleRoot(const QStringList &arguments)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    theme::applyToApplication();
     auto workspace = std::make_shared<QPointer<DocumentPickerScreen>>();
     // Signed out or account deleted: back to the shell, with no page, dialog or sheet left over it.
     QuendralApp::setSettingsFactory([workspace]() -> QWidget * {

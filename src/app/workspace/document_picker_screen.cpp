@@ -234,6 +234,8 @@ void DocumentPickerScreen::buildDocumentView()
     m_pager = new PagePager(m_pagerBox);
     pagerLayout->addWidget(m_pager);
     layout->addWidget(m_pagerBox, 1);
+    // The page and the toolbar follow the room the pager has, whatever changed it.
+    m_pagerBox->installEventFilter(this);
     connect(m_pager, &PagePager::currentPageChanged, this, [this](int page) {
         m_controller->setCurrentPage(page);
         focusCurrentCanvas();
@@ -266,6 +268,13 @@ void DocumentPickerScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+}
+
+bool DocumentPickerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pagerBox && event->type() == QEvent::Resize)
+        placeOverlays();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentPickerScreen::scheduleRender()
@@ -359,6 +368,7 @@ void DocumentPickerScreen::rebuildPages(bool results)
     for (int i = 0; i < count; ++i)
         pages.append(buildPage(i, results));
     m_pager->setPages(pages);
+    m_fittedHeight = -1;
     m_pager->jumpToPage(c.currentPage());
     focusCurrentCanvas();
     retainNearbyImages();
@@ -423,7 +433,7 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         auto *box = plainLabel(QStringLiteral("Page %1 could not be loaded: %2").arg(index + 1).arg(*missing), parent);
         box->setObjectName(QStringLiteral("pageMissing"));
         box->setWordWrap(true);
-        box->setStyleSheet(QStringLiteral("background: rgba(239,68,68,40); border: 1px solid #EF4444; "
+        box->setStyleSheet(QStringLiteral("color: white; background: rgba(239,68,68,40); border: 1px solid #EF4444; "
                                           "border-radius: 8px; padding: 10px;"));
         return box;
     };
@@ -435,7 +445,7 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         if (missing != c.pageFailures().cend())
             layout->addWidget(missingBox(page), 0, Qt::AlignTop);
         if (canvas) {
-            canvas->setMaximumPageHeight(qMax(100, m_pager->viewport()->height() - 8));
+            canvas->setMaximumPageHeight(fitPageHeight());
             layout->addWidget(canvas, 0, Qt::AlignTop);
         }
         layout->addStretch();
@@ -450,7 +460,7 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     if (canvas) {
-        canvas->setMaximumPageHeight(c.fitToScreen() ? qMax(100, window()->height() - 200) : 0);
+        canvas->setMaximumPageHeight(c.fitToScreen() ? fitPageHeight() - layout->contentsMargins().top() : 0);
         layout->addWidget(canvas);
     }
     const PageResult &result = c.pageResults()[index];
@@ -459,13 +469,13 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
     } else if (result.errorText) {
         auto *warning = plainLabel(QStringLiteral("Text could not be read on this page. Try scanning it again."), column);
         warning->setObjectName(QStringLiteral("pageWarning"));
-        warning->setStyleSheet(QStringLiteral("background: rgba(245,158,11,40); border: 1px solid #F59E0B; "
+        warning->setStyleSheet(QStringLiteral("color: white; background: rgba(245,158,11,40); border: 1px solid #F59E0B; "
                                               "border-radius: 8px; padding: 10px;"));
         layout->addWidget(warning);
     } else if (result.scan && result.text.value_or(QString()).isEmpty()) {
         auto *title = plainLabel(QStringLiteral("Page %1").arg(result.pageNumber), column);
         title->setObjectName(QStringLiteral("sectionTitle"));
-        title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
         layout->addWidget(title);
         auto *text = plainLabel(QStringLiteral("No text detected on this page."), column);
         text->setObjectName(QStringLiteral("sectionText"));
@@ -483,23 +493,55 @@ void DocumentPickerScreen::renderToolbar(bool results)
     m_toolbar->setModel(ToolbarModel::build(*m_controller, results));
 }
 
+int DocumentPickerScreen::toolbarHeight() const
+{
+    // The chips were just replaced: their layout has not been asked for its size yet.
+    m_toolbar->layout()->activate();
+    return qMax(m_toolbar->layout()->sizeHint().height(), 60);
+}
+
+int DocumentPickerScreen::fitPageHeight() const
+{
+    constexpr int kToolbarBottom = 12;
+    constexpr int kGap = 8;
+    const int band = m_toolbar->isHidden() ? kGap : toolbarHeight() + kToolbarBottom + kGap;
+    return qMax(100, m_pager->viewport()->height() - band);
+}
+
+void DocumentPickerScreen::fitPagesToView()
+{
+    const int height = fitPageHeight();
+    if (height == m_fittedHeight)
+        return;
+    m_fittedHeight = height;
+    for (int i = 0; i < m_pager->pageCount(); ++i) {
+        ManualRedactionCanvas *canvas = canvasWidget(i);
+        if (!canvas)
+            continue;
+        if (!m_shape.results) {
+            canvas->setMaximumPageHeight(height);
+        } else if (m_shape.fit) {
+            const QLayout *column = canvas->parentWidget()->layout();
+            canvas->setMaximumPageHeight(height - (column ? column->contentsMargins().top() : 0));
+        }
+    }
+}
+
 void DocumentPickerScreen::placeOverlays()
 {
-    if (!m_pagerBox)
+    if (!m_pagerBox || !m_toolbar || !m_snackBars)
         return;
     const QSize box = m_pagerBox->size();
     const int toolbarWidth = qMin(box.width() - 16, kMaxDocumentWidth);
-    // The chips were just replaced: their layout has not been asked for its size yet.
-    m_toolbar->layout()->activate();
-    const int toolbarHeight = qMax(m_toolbar->layout()->sizeHint().height(), 60);
-    m_toolbar->setGeometry((box.width() - toolbarWidth) / 2, box.height() - toolbarHeight - 12, toolbarWidth,
-                           toolbarHeight);
+    const int height = toolbarHeight();
+    m_toolbar->setGeometry((box.width() - toolbarWidth) / 2, box.height() - height - 12, toolbarWidth, height);
     m_toolbar->raise();
     m_leftArrow->move(8, (box.height() - m_leftArrow->height()) / 2);
     m_rightArrow->move(box.width() - 8 - m_rightArrow->width(), (box.height() - m_rightArrow->height()) / 2);
     m_leftArrow->raise();
     m_rightArrow->raise();
     m_snackBars->raise();
+    fitPagesToView();
 }
 
 void DocumentPickerScreen::onToolbarAction(int action)

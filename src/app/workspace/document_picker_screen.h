@@ -63,6 +63,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void construct(WorkspaceServices services, LibraryService &library, WorkspacePorts ports);
@@ -76,6 +77,10 @@ private:
     QWidget *buildPage(int index, bool results);
     void renderToolbar(bool results);
     void placeOverlays();
+    int toolbarHeight() const;
+    // The height a page may take at Fit: the pager's, less the band under the toolbar.
+    int fitPageHeight() const;
+    void fitPagesToView();
     void onToolbarAction(int action);
     void goToPage(int page);
     void focusCurrentCanvas();
@@ -119,6 +124,7 @@ private:
         quint64 generation = 0;
         bool operator==(const PagesShape &) const = default;
     } m_shape;
+    int m_fittedHeight = -1; // the fit height the pages were last given
     bool m_renderPending = false;
     bool m_started = false;
 };

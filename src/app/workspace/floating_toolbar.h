@@ -6,12 +6,14 @@
 
 class QHBoxLayout;
 class QLabel;
+class QToolButton;
 
 namespace quendral {
 
 // The row of action chips over the bottom of the document views. It renders a ToolbarModel
-// and reports taps; it keeps no state of its own. Qt Widgets has no cheap blur of what lies
-// behind, so the bar is a translucent dark fill.
+// and reports taps; it keeps no state of its own. Each chip keeps its place while the row
+// changes: Undo, the badge and Clear page have places of their own at the end, empty while they
+// are not offered.
 class FloatingToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +31,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void rebuildPlaces(const QList<ToolbarAction> &places);
+
     ToolbarModel m_model;
+    QList<ToolbarAction> m_places; // row order; none is the badge's place
+    QList<QToolButton *> m_buttons;
+    QLabel *m_badge = nullptr;
     QHBoxLayout *m_row = nullptr;
     QLabel *m_lastExport = nullptr;
 };

@@ -7,12 +7,14 @@ namespace quendral {
 
 namespace {
 
-const QColor kIndigo(0x63, 0x66, 0xF1);
+// Label colours, each at least 4.5:1 on the toolbar's fill and on its own chip's tint.
+const QColor kIndigo(0xA5, 0xB4, 0xFC);
 const QColor kLightSlate(0x94, 0xA3, 0xB8);
-const QColor kDarkSlate(0x47, 0x55, 0x69);
-const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kPaleSlate(0xCB, 0xD5, 0xE1);
+const QColor kRed(0xF8, 0x71, 0x71);
+const QColor kPaleRed(0xFC, 0xA5, 0xA5);
 const QColor kGreen(0x22, 0xC5, 0x5E);
-const QColor kOrange(0xF9, 0x73, 0x16);
+const QColor kOrange(0xFB, 0x92, 0x3C);
 
 ToolbarChip chip(ToolbarAction action, const QColor &colour, const QString &icon, const QString &label)
 {
@@ -34,14 +36,14 @@ ToolbarModel ToolbarModel::build(const WorkspaceController &workspace, bool resu
     if (!resultsView)
         model.chips.append(chip(ToolbarAction::scan, kIndigo, QStringLiteral("document-scan"), QStringLiteral("Scan")));
 
-    ToolbarChip draw = drawing ? chip(ToolbarAction::draw, kRed, QStringLiteral("draw-freehand"), QStringLiteral("Done"))
+    ToolbarChip draw = drawing ? chip(ToolbarAction::draw, kPaleRed, QStringLiteral("draw-freehand"), QStringLiteral("Done"))
                                : chip(ToolbarAction::draw, kLightSlate, QStringLiteral("document-edit"), QStringLiteral("Draw"));
     draw.active = drawing;
     model.chips.append(draw);
 
     model.chips.append(workspace.fitToScreen()
-                           ? chip(ToolbarAction::fit, kDarkSlate, QStringLiteral("zoom-fit-best"), QStringLiteral("Full"))
-                           : chip(ToolbarAction::fit, kDarkSlate, QStringLiteral("zoom-original"), QStringLiteral("Fit")));
+                           ? chip(ToolbarAction::fit, kPaleSlate, QStringLiteral("zoom-fit-best"), QStringLiteral("Full"))
+                           : chip(ToolbarAction::fit, kPaleSlate, QStringLiteral("zoom-original"), QStringLiteral("Fit")));
 
     ToolbarChip exportChip = chip(ToolbarAction::exportPdf, kGreen, QStringLiteral("document-share"), QStringLiteral("Export"));
     const bool busy = workspace.bridge().busy();

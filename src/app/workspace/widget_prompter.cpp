@@ -60,7 +60,7 @@ QCoro::Task<bool> WidgetPrompter::confirm(QString title, QString body, QString n
     auto *buttons = new QDialogButtonBox(dialog);
     QPushButton *no = buttons->addButton(noLabel, QDialogButtonBox::RejectRole);
     QPushButton *yes = buttons->addButton(yesLabel, QDialogButtonBox::AcceptRole);
-    yes->setStyleSheet(QStringLiteral("color: #EF4444;"));
+    yes->setStyleSheet(QStringLiteral("color: #F87171;"));
     // The safe answer takes Enter and Space: a key pressed while typing elsewhere never confirms.
     yes->setAutoDefault(false);
     no->setDefault(true);

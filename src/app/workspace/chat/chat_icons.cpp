@@ -32,7 +32,7 @@ QLinearGradient accentGradient(const QRectF &rect)
 
 QString accentGradientCss()
 {
-    return QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #6366F1, stop:1 #8B5CF6)");
+    return QStringLiteral("qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #4F46E5, stop:1 #7C3AED)");
 }
 
 void paintShield(QPainter &painter, const QRectF &box, const QColor &color)

@@ -259,7 +259,7 @@ QWidget *CopilotChat::buildConversation()
     m_emptyState->setObjectName(QStringLiteral("emptyState"));
     m_emptyState->setTextFormat(Qt::PlainText);
     m_emptyState->setAlignment(Qt::AlignCenter);
-    m_emptyState->setStyleSheet(QStringLiteral("color: #64748B; font-size: 14px;"));
+    m_emptyState->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 14px;"));
     empty->addWidget(m_emptyState);
     empty->addStretch();
     m_body->addWidget(m_emptyPage);

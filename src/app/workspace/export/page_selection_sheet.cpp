@@ -11,14 +11,16 @@ namespace quendral {
 
 namespace {
 
-const QString kAccent = QStringLiteral("#6366F1");
-const QString kDimmed = QStringLiteral("#64748B");
+// Each at least 4.5:1 on the sheet: the accent behind white text, its light tint as text.
+const QString kAccent = QStringLiteral("#4F46E5");
+const QString kAccentText = QStringLiteral("#A5B4FC");
+const QString kDimmed = QStringLiteral("#94A3B8");
 const QString kAmber = QStringLiteral("#F59E0B");
 
 QString textButtonStyle(bool dimmed)
 {
     return QStringLiteral("QPushButton { border: none; background: transparent; font-weight: bold; color: %1; }")
-        .arg(dimmed ? kDimmed : kAccent);
+        .arg(dimmed ? kDimmed : kAccentText);
 }
 
 } // namespace

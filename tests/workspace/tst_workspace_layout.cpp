@@ -1,0 +1,257 @@
+#include "tst_workspace_layout.h"
+
+#include "painted_contrast.h"
+#include "real_work_wait.h"
+#include "workspace/canvas/manual_redaction_canvas.h"
+#include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/document_picker_screen.h"
+#include "workspace/floating_toolbar.h"
+#include "workspace/page_pager.h"
+#include "workspace_fixture.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace quendral;
+using namespace wstest;
+
+Q_DECLARE_METATYPE(quendral::ToolbarModel)
+
+namespace {
+
+ToolbarChip makeChip(ToolbarAction action, const QString &label)
+{
+    ToolbarChip chip;
+    chip.action = action;
+    chip.label = label;
+    chip.colour = Qt::white;
+    return chip;
+}
+
+// The results view's row as a document opens: Draw, Fit, Export, Redact.
+ToolbarModel resultsRow()
+{
+    ToolbarModel model;
+    model.chips = {makeChip(ToolbarAction::draw, QStringLiteral("Draw")), makeChip(ToolbarAction::fit, QStringLiteral("Fit")),
+                   makeChip(ToolbarAction::exportPdf, QStringLiteral("Export")),
+                   makeChip(ToolbarAction::redact, QStringLiteral("Redact"))};
+    return model;
+}
+
+QToolButton *shownChip(const QWidget &toolbar, const QString &label)
+{
+    for (QToolButton *b : toolbar.findChildren<QToolButton *>())
+        if (b->isVisible() && b->text() == label)
+            return b;
+    return nullptr;
+}
+
+// The Scanner screen on the fixture's services, its dialogs and pick answered by the test.
+struct ScreenRig {
+    Rig rig;
+    std::unique_ptr<DocumentPickerScreen> screen;
+    explicit ScreenRig(std::function<void(WorkspaceServices &)> adjust = {})
+    {
+        WorkspacePorts ports;
+        ports.fileDialogs = &rig.ports;
+        ports.prompter = &rig.ports;
+        WorkspaceServices services = rig.screenServices();
+        if (adjust)
+            adjust(services);
+        screen = std::make_unique<DocumentPickerScreen>(services, *rig.library, ports);
+        screen->resize(900, 700);
+        screen->show();
+    }
+    WorkspaceController &c() { return screen->controller(); }
+};
+
+// Where a page's canvas ends, in the coordinates of the box the toolbar floats in.
+int canvasBottom(const ManualRedactionCanvas *canvas, const QWidget *box)
+{
+    return canvas->mapTo(box, QPoint(0, canvas->height() - 1)).y();
+}
+
+} // namespace
+
+void WorkspaceLayoutTest::chipsStayUnderThePointer_data()
+{
+    QTest::addColumn<ToolbarModel>("after");
+    QTest::addColumn<QString>("aimed");
+    QTest::addColumn<int>("action");
+
+    ToolbarModel undo = resultsRow();
+    undo.chips.append(makeChip(ToolbarAction::undo, QStringLiteral("Undo")));
+    QTest::newRow("Undo appears") << undo << QStringLiteral("Export") << int(ToolbarAction::exportPdf);
+
+    ToolbarModel all = undo;
+    all.chips.append(makeChip(ToolbarAction::clearPage, QStringLiteral("Clear page")));
+    all.badge = QStringLiteral("12/13");
+    QTest::newRow("Undo, a badge and Clear page appear") << all << QStringLiteral("Redact") << int(ToolbarAction::redact);
+
+    ToolbarModel badge = resultsRow();
+    badge.badge = QStringLiteral("2/3");
+    QTest::newRow("a badge appears alone") << badge << QStringLiteral("Redact") << int(ToolbarAction::redact);
+
+    ToolbarModel progress = resultsRow();
+    progress.chips[2].label = QStringLiteral("Detecting PII \u2014 names and addresses");
+    progress.chips[2].loading = true;
+    progress.chips[2].enabled = false;
+    QTest::newRow("Export says a long progress") << progress << QStringLiteral("Redact") << int(ToolbarAction::redact);
+
+    ToolbarModel full = resultsRow();
+    full.chips[1].label = QStringLiteral("Full");
+    QTest::newRow("Fit turns into Full") << full << QStringLiteral("Export") << int(ToolbarAction::exportPdf);
+}
+
+// A click aimed at a chip before the row changed lands on that chip after it.
+void WorkspaceLayoutTest::chipsStayUnderThePointer()
+{
+    QFETCH(ToolbarModel, after);
+    QFETCH(QString, aimed);
+    QFETCH(int, action);
+
+    FloatingToolbar toolbar;
+    toolbar.resize(884, 76);
+    toolbar.setModel(resultsRow());
+    toolbar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+    toolbar.layout()->activate();
+    QMap<QString, QRect> before;
+    for (const ToolbarChip &chip : resultsRow().chips)
+        before.insert(chip.label, shownChip(toolbar, chip.label)->geometry());
+    const QPoint aim = before.value(aimed).center();
+
+    toolbar.setModel(after);
+    toolbar.layout()->activate();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (QToolButton *still = shownChip(toolbar, it.key()))
+            QCOMPARE(still->geometry(), it.value());
+    }
+    QSignalSpy taps(&toolbar, &FloatingToolbar::actionTriggered);
+    QWidget *under = toolbar.childAt(aim);
+    QVERIFY2(under, "the click lands between the chips");
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&toolbar, aim));
+    QCOMPARE(taps.size(), 1);
+    QCOMPARE(int(taps.first().first().value<ToolbarAction>()), action);
+}
+
+void WorkspaceLayoutTest::chipLabelsReadableOverAWhitePage_data()
+{
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("raw view") << false << QString();
+    QTest::newRow("results at Full width") << true << QString();
+    QTest::newRow("results at Fit, drawing") << true << QStringLiteral("fit,draw");
+    QTest::newRow("Undo, badge and Clear page") << true << QStringLiteral("rect,remove");
+}
+
+// The toolbar floats over the page: its labels stay readable whatever lies under it.
+void WorkspaceLayoutTest::chipLabelsReadableOverAWhitePage()
+{
+    QFETCH(bool, results);
+    QFETCH(QString, steps);
+    Rig rig;
+    rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
+    test::await(rig.c()._pickDocument());
+    if (results)
+        test::await(rig.c()._runAiShield());
+    for (const QString &step : steps.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("draw"))
+            rig.c().toggleDrawingOnCurrentPage();
+        else if (step == QLatin1String("fit"))
+            rig.c().toggleFitToScreen();
+        else if (step == QLatin1String("rect"))
+            rig.c().canvasAt(0)->addDrawnRect({1, 1, 10, 10});
+        else if (step == QLatin1String("remove"))
+            rig.c().canvasAt(0)->removeDrawnRect(0);
+    }
+
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette white = page.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page.setPalette(white);
+    page.resize(900, 200);
+    auto *toolbar = new FloatingToolbar(&page);
+    toolbar->setModel(ToolbarModel::build(rig.c(), results));
+    toolbar->setGeometry(8, 100, 884, 88);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QList<test::ShownContrast> measured = test::shownContrasts(toolbar);
+    QVERIFY(!measured.isEmpty());
+    const QStringList faint = test::faintTexts(toolbar);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+}
+
+// At Fit the whole page shows above the toolbar, in both views, and a taller window gives it
+// more room.
+void WorkspaceLayoutTest::pageAtFitClearsTheToolbarAndFollowsTheWindow()
+{
+    ScreenRig s;
+    s.rig.ports.pick = {writeNoisePng(s.rig.path(QStringLiteral("tall.png")), 240, 400)};
+    test::await(s.c()._pickDocument());
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded() &&
+                                 s.screen->toolbar()->isVisible(),
+                             test::kRealWorkWait);
+    QWidget *box = s.screen->toolbar()->parentWidget();
+    const auto clears = [&] {
+        const ManualRedactionCanvas *canvas = s.screen->canvasWidget(0);
+        return canvas && canvasBottom(canvas, box) < s.screen->toolbar()->geometry().top();
+    };
+    QTRY_VERIFY2(clears(), "the raw page runs under the toolbar");
+
+    shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")), test::kRealWorkWait);
+    shownChip(*s.screen->toolbar(), QStringLiteral("Fit"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Full")) && s.screen->canvasWidget(0) &&
+                                 s.screen->canvasWidget(0)->isImageLoaded(),
+                             test::kRealWorkWait);
+    QTRY_VERIFY2(clears(), "the page at Fit runs under the toolbar");
+    const int height = s.screen->canvasWidget(0)->height();
+
+    s.screen->resize(900, 1000);
+    QTRY_VERIFY2(s.screen->canvasWidget(0)->height() > height + 200, "the page keeps its height in a taller window");
+    QTRY_VERIFY2(clears(), "in a taller window the page runs under the toolbar");
+}
+
+// A page that could not be loaded says so in its place, readable on the application's dark
+// ground (which the window's root has, not the application as a whole).
+void WorkspaceLayoutTest::failedPageBannerReadable()
+{
+    ScreenRig s([](WorkspaceServices &services) {
+        auto render = services.renderPage;
+        services.renderPage = [render](std::shared_ptr<PdfDocument> document, int n) -> QCoro::Task<QString> {
+            if (n == 1)
+                throw std::runtime_error("Cannot write a temporary file: No space left on device");
+            co_return co_await render(std::move(document), n);
+        };
+    });
+    QPalette dark = s.screen->palette();
+    dark.setColor(QPalette::Window, QColor(0x0A, 0x0A, 0x0B));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    s.screen->setPalette(dark);
+    s.screen->setAutoFillBackground(true);
+    s.rig.ports.pick = {writePdf(s.rig.path(QStringLiteral("three.pdf")), 3)};
+    test::await(s.c()._pickDocument());
+    const auto banner = [&]() -> QLabel * {
+        QWidget *page = s.screen->pager()->pageAt(s.screen->pager()->currentPage());
+        return page ? page->findChild<QLabel *>(QStringLiteral("pageMissing")) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().pageFailures().size() == 1 && !s.c().isProcessing(), test::kRealWorkWait);
+    s.screen->pager()->jumpToPage(s.c().pageFailures().firstKey());
+    QTRY_VERIFY(banner() && banner()->isVisible());
+    const double raw = test::contrastOfChange(banner(), [&] { banner()->setText(QStringLiteral(" ")); },
+                                              [text = banner()->text(), &banner] { banner()->setText(text); });
+    QVERIFY2(raw >= 4.5, qPrintable(QStringLiteral("before the scan: %1:1").arg(raw, 0, 'f', 2)));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")),
+                              qPrintable(s.screen->toolbar()->rowTexts().join(QLatin1Char('|'))), test::kRealWorkWait);
+    shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")), test::kRealWorkWait);
+    s.screen->pager()->jumpToPage(s.c().pageFailures().firstKey());
+    QTRY_VERIFY(banner() && banner()->isVisible());
+    const QStringList faint = test::faintTexts(banner());
+    QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faint.join(QStringLiteral("; "))));
+}
