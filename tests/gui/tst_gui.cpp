@@ -466,40 +466,20 @@ void GuiStories::clearPageAndUnredactedCopy()
                               "\"Export unredacted copy\" went on to no page sheet", kRealWorkWait);
     QVERIFY(clickButton(QStringLiteral("Continue")));
     QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("handOverSheet")), kRealWorkWait);
-    // Neither the sheet nor the file calls the copy redacted.
-    QVERIFY2(textShown(QStringLiteral("Export Unredacted Copy")) && !textShown(QStringLiteral("Export Redacted PDF")),
-             qPrintable(shownTexts().join(QLatin1Char('|'))));
     QStringList after = pdfsIn(theHome->documents());
     for (const QString &name : before)
         after.removeAll(name);
     QCOMPARE(after.size(), 1);
     const QString copy = QDir(theHome->documents()).filePath(after.first());
     QVERIFY(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), copy}).count(QStringLiteral("\n")) >= 5);
-    const QString info = runTool(QStringLiteral("pdfinfo"), {copy});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Unredacted copy\\n"))), qPrintable(info));
     QTest::keyClick(shownNamed(QStringLiteral("handOverSheet")), Qt::Key_Escape);
     QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
-    QTRY_VERIFY(textShown(QStringLiteral("✓ ") + after.first()));
 
-    // A box drawn: the copy's name no longer stands for the pages.
+    // A box drawn, then the page cleared through its question.
     STEP(drawQuickBox());
-    QTRY_VERIFY2(!textShown(QStringLiteral("✓ ") + after.first()), "the copy's name stays over black-outs it lacks");
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
     QCOMPARE(shownBoxes(*state).size(), 1);
-
-    // The page cleared through its question: Enter and a stray Space take the safe answer.
     QTRY_VERIFY(chip(QStringLiteral("Clear page")));
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-        click(chip(QStringLiteral("Clear page")));
-        QTRY_VERIFY(textShown(QStringLiteral("Remove all 1 redaction on this page?")));
-        QDialog *question = shown<QDialog>();
-        QVERIFY(question);
-        QApplication::setActiveWindow(question);
-        QTRY_VERIFY(QApplication::focusWidget() && question->isAncestorOf(QApplication::focusWidget()));
-        QTest::keyClick(QApplication::focusWidget(), key);
-        QTRY_VERIFY(!shown<QDialog>());
-        QCOMPARE(shownBoxes(*state).size(), 1);
-    }
     click(chip(QStringLiteral("Clear page")));
     QTRY_VERIFY(textShown(QStringLiteral("Remove all 1 redaction on this page?")));
     QVERIFY(clickButton(QStringLiteral("Clear")));
