@@ -720,11 +720,14 @@ void GuiStories::everythingWithinReach()
     const QSize screen = m_window->screen()->size();
     keepScreenshot(m_window.get(), QStringLiteral("within_reach_at_fit_%1x%2_ratio_%3")
                                        .arg(screen.width()).arg(screen.height()).arg(m_window->devicePixelRatio()));
-    m_window->resize(size.width(), size.height() - 100);
+    // Small enough that the page at Fit must give up height, whatever held it before.
+    m_window->resize(size.width(), size.height() * 3 / 5);
     QTRY_VERIFY2(shownCanvas()->height() < before - 50,
                  qPrintable(QStringLiteral("the page stays %1 high in a smaller window").arg(shownCanvas()->height())));
     m_window->resize(size);
-    QTRY_COMPARE(shownCanvas()->height(), before);
+    // Back at its size, the page takes its height again (to the device pixel at a scale of 2).
+    QTRY_VERIFY2(qAbs(shownCanvas()->height() - before) <= 2,
+                 qPrintable(QStringLiteral("the page is %1 high, was %2").arg(shownCanvas()->height()).arg(before)));
 
     QVERIFY(clickButton(QStringLiteral("Close")));
     QTRY_VERIFY(shownNamed(QStringLiteral("browseFiles")));

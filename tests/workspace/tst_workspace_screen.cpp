@@ -279,7 +279,7 @@ void WorkspaceScreenTest::pageHasTheKeysWhenADocumentOpens()
         QTRY_VERIFY(dialog->isVisible());
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         name->setText(pdf);
-        test::fromLoop([&] { QTest::keyClick(name, Qt::Key_Return); });
+        test::fromLoop([name] { QTest::keyClick(name, Qt::Key_Return); });
     } else {
         pendingFilePath().setValue(pdf);
     }

@@ -220,9 +220,9 @@ void PdfServiceTest::failsToOpenBadFilesNamingThem_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << QStringLiteral("gone.pdf") << QByteArray() << QStringLiteral("not a readable");
+    QTest::newRow("missing file") << QStringLiteral("gone.pdf") << QByteArray() << QStringLiteral("it is missing or cannot be read");
     QTest::newRow("not a PDF") << QStringLiteral("notes.pdf") << QByteArray("just some text, no PDF here\n")
-                               << QStringLiteral("not a readable");
+                               << QStringLiteral("it is not a PDF file");
     QTest::newRow("password-locked PDF")
         << QStringLiteral("locked.pdf") << makeFixturePdf({FixturePage{}}, "user-secret")
         << QStringLiteral("password");

@@ -70,8 +70,8 @@ void ExportWidgetsTest::pageSheetTicks()
     QCOMPARE(sheet.countLabel()->text(), QStringLiteral("3 of 3 selected"));
     QVERIFY(sheet.pageBox(1)->isChecked());
     // "All" is dimmed while it already holds, "None" is not.
-    QVERIFY(sheet.allButton()->styleSheet().contains(QLatin1String("#64748B")));
-    QVERIFY(!sheet.noneButton()->styleSheet().contains(QLatin1String("#64748B")));
+    QVERIFY(sheet.allButton()->styleSheet().contains(QLatin1String("#94A3B8")));
+    QVERIFY(!sheet.noneButton()->styleSheet().contains(QLatin1String("#94A3B8")));
     QVERIFY(sheet.allButton()->isEnabled() && sheet.noneButton()->isEnabled());
 }
 
