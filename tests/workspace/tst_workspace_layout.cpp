@@ -214,6 +214,8 @@ void WorkspaceLayoutTest::pageAtFitClearsTheToolbarAndFollowsTheWindow()
     s.screen->resize(900, 1000);
     QTRY_VERIFY2(s.screen->canvasWidget(0)->height() > height + 200, "the page keeps its height in a taller window");
     QTRY_VERIFY2(clears(), "in a taller window the page runs under the toolbar");
+    // The scan's library save finishes before the screen goes.
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().libraryDocumentId().has_value(), test::kRealWorkWait);
 }
 
 // A page that could not be loaded says so in its place, readable on the application's dark
