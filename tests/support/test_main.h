@@ -4,8 +4,13 @@
 #include <QGuiApplication>
 #include <QTest>
 
+// QUENDRAL_TEST_CLASSES (class names, comma-separated) runs only those classes, so that CTest
+// can run the slow classes of one binary side by side.
 template <typename Test> int runOneTest(int argc, char **argv)
 {
+    const QByteArray only = qgetenv("QUENDRAL_TEST_CLASSES");
+    if (!only.isEmpty() && !only.split(',').contains(QByteArray(Test::staticMetaObject.className())))
+        return 0;
     Test test;
     return QTest::qExec(&test, argc, argv) != 0 ? 1 : 0;
 }
