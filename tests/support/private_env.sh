@@ -20,11 +20,11 @@ done
 
 dir=$root/$$
 rm -rf "$dir"
-mkdir -p -m 700 "$dir/home" "$dir/run" "$dir/tmp" || exit 1
+mkdir -p -m 700 "$dir/h" "$dir/r" "$dir/t" || exit 1
 echo "$name" > "$dir/test"
 # npm's download cache stays the user's: a private home would fetch every package again.
-export npm_config_cache="${npm_config_cache:-${HOME:-$dir/home}/.npm}"
-export HOME=$dir/home XDG_RUNTIME_DIR=$dir/run TMPDIR=$dir/tmp
+export npm_config_cache="${npm_config_cache:-${HOME:-$dir/h}/.npm}"
+export HOME=$dir/h XDG_RUNTIME_DIR=$dir/r TMPDIR=$dir/t
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 
 "$@" &
