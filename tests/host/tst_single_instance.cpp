@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -51,8 +52,10 @@ void SingleInstanceTest::init() { QVERIFY(m_base.isValid()); }
 
 QString SingleInstanceTest::folder() const
 {
+    // The row's tag as a short number: the socket made in the folder must fit in 107 bytes.
+    const QByteArray tag(QTest::currentDataTag());
     return QDir(m_base.path()).filePath(QString::fromLatin1(QTest::currentTestFunction()) +
-                                        QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+                                        (tag.isEmpty() ? QString() : QString::number(qHash(tag), 36)));
 }
 
 void SingleInstanceTest::handOverArrives()
