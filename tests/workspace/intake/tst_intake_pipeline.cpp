@@ -1,6 +1,7 @@
 // Intake and scan as one pipeline: pages rendered side by side and joined in order, recognised
 // as they arrive, pages that cannot be loaded kept in their place and named, oversized pages
 // rendered under the ceiling every later reader shares.
+#include "real_work_wait.h"
 #include "await.h"
 #include "export_fixture.h"
 #include "fixture_pdf.h"
@@ -166,7 +167,7 @@ void IntakePipelineTest::thirtyPagesArriveInOrderAndReadBack()
                  qPrintable(c.imagePaths()[i]));
 
     // Every page is recognised before Scan is pressed, and the scan asks for none again.
-    QTRY_VERIFY_WITH_TIMEOUT(*calls == 30, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(*calls == 30, 10 * test::kRealWorkWait); // thirty pages of real OCR, with orientation, under the sanitizers
     test::await(c._runAiShield());
     QCOMPARE(*calls, 30);
     QCOMPARE(c.pageResults().size(), 30);
