@@ -2,6 +2,7 @@
 
 #include "export_fixture.h"
 #include "small_disk.h"
+#include "workspace/export/export_texts.h"
 
 #include <QDir>
 #include <QTimeZone>
@@ -334,4 +335,53 @@ void ExportRunTest::fullLibraryDiskIsToldAtScanAndExport()
     QCOMPARE(rig.dialogs->handOvers.size(), 1);
     QCOMPARE(rig.dialogs->handOvers.first().notices,
              QStringList{QStringLiteral("This export is not in the Library: the document could not be saved there.")});
+}
+
+void ExportRunTest::diskWithRoomForThePdfOnlySaysTheLogIsMissing()
+{
+    quendral::test::SmallDisk disk(16 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    Rig rig(1);
+    // Enough black-outs for a log of many disk pages, beside a PDF of a few hundred kilobytes.
+    QList<PageRect> rects;
+    for (int i = 0; i < 2000; ++i)
+        rects.append(PageRect::fromXywh(10 + (i % 40) * 12, 10 + (i / 40) * 12, 8, 8));
+    rig.detect(0, rects);
+    test::await(rig.settings->setIncludeCsvLog(true));
+    rig.services.outputFolder = disk.path();
+    rig.useRealServices();
+    rig.dialogs->choice = HandOverChoice::save;
+
+    // Once with room for both, to learn how much the PDF needs.
+    rig.dialogs->saveAnswers = {rig.path(QStringLiteral("first.pdf")), rig.path(QStringLiteral("first.csv"))};
+    rig.exportRedacted();
+    const std::optional<QString> first = rig.workspace->lastExportPath();
+    QVERIFY(first && QFileInfo::exists(*first));
+    const QString log = export_text::redactionLogPath(*first);
+    const qint64 pdfBytes = QFileInfo(*first).size();
+    const qint64 logBytes = QFileInfo(log).size();
+    QVERIFY2(logBytes > 64 * 1024, qPrintable(QString::number(logBytes)));
+    QVERIFY(QFile::remove(*first) && QFile::remove(log));
+
+    // Then with room for the PDF and two pages to spare: the log cannot follow it.
+    constexpr qint64 page = 4096;
+    QVERIFY(disk.fillLeaving((pdfBytes + page - 1) / page * page + 2 * page));
+    rig.dialogs->handOvers.clear();
+    rig.dialogs->saves.clear();
+    rig.dialogs->saveAnswers = {rig.path(QStringLiteral("contract.pdf")), rig.path(QStringLiteral("contract.csv"))};
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^CSV log generation failed: ")));
+    rig.exportRedacted();
+
+    const std::optional<QString> pdf = rig.workspace->lastExportPath();
+    QVERIFY(pdf && QFileInfo::exists(*pdf));
+    QCOMPARE(QFileInfo(*pdf).size(), pdfBytes);
+    QVERIFY(!QFileInfo::exists(export_text::redactionLogPath(*pdf)));
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+    QVERIFY(!rig.dialogs->handOvers.first().offerCsvLog);
+    QCOMPARE(rig.dialogs->handOvers.first().notices, QStringList{kLogMissing});
+    // Save As offers the PDF alone.
+    QCOMPARE(rig.dialogs->saves.size(), 1);
+    QVERIFY(QFileInfo::exists(rig.path(QStringLiteral("contract.pdf"))));
+    QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("contract.csv"))));
 }

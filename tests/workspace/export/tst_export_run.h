@@ -21,4 +21,5 @@ private slots:
     void logTooLongToNameIsNotOffered_data();
     void logTooLongToNameIsNotOffered();
     void fullLibraryDiskIsToldAtScanAndExport();
+    void diskWithRoomForThePdfOnlySaysTheLogIsMissing();
 };
