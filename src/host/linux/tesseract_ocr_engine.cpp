@@ -20,6 +20,9 @@ namespace {
 // Page images are rendered at 300 dpi; the resolution stored in the files is not to be trusted
 // (Qt writes 100 dpi into PNGs by default).
 constexpr int sourceResolution = 300;
+// The orientation guess halves a page only when the half stays at least this wide (4 inches at
+// 300 dpi); less leaves too few pixels a letter to tell a turn from.
+constexpr int osdMinimumWidth = 1200;
 // What reads well (see readsWell): letters and digits weighed by confidence, the share of them in
 // words whose confidence reaches `confidentWord`.
 constexpr double minimumReadCharacters = 12;
@@ -120,9 +123,17 @@ std::optional<int> TesseractOcrEngine::detectOrientation(const QImage &padded)
         tesseract::TessBaseAPI *api;
         ~ClearAfter() { api->Clear(); }
     } clearAfter{m_osd.get()};
-    const int bytesPerPixel = padded.format() == QImage::Format_Grayscale8 ? 1 : 3;
-    m_osd->SetImage(padded.constBits(), padded.width(), padded.height(), bytesPerPixel, int(padded.bytesPerLine()));
-    m_osd->SetSourceResolution(sourceResolution);
+    // The turn is told as well at half the resolution, for a quarter of the work; what it
+    // guesses is still checked by how the page then reads.
+    const bool halve = padded.width() >= 2 * osdMinimumWidth;
+    const QImage sample = halve ? padded.scaled(padded.width() / 2, padded.height() / 2, Qt::IgnoreAspectRatio,
+                                                Qt::FastTransformation)
+                                : padded;
+    if (sample.isNull())
+        return std::nullopt;
+    const int bytesPerPixel = sample.format() == QImage::Format_Grayscale8 ? 1 : 3;
+    m_osd->SetImage(sample.constBits(), sample.width(), sample.height(), bytesPerPixel, int(sample.bytesPerLine()));
+    m_osd->SetSourceResolution(halve ? sourceResolution / 2 : sourceResolution);
     int degrees = 0;
     float confidence = 0;
     const char *script = nullptr;
