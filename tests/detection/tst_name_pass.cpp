@@ -309,6 +309,8 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("hyphenated") << "Signed by Anne-Marie Dubois" << "Anne-Marie Dubois";
     QTest::newRow("hyphen part") << "Jean-Luc Picard, Notre Dame" << "Jean-Luc Picard,";
     QTest::newRow("recent given name") << "Guardian: Jayden Okafor" << "Jayden Okafor";
+    QTest::newRow("role word before the name") << "Patient John Smith, SSN 123-45-6711" << "John Smith,";
+    QTest::newRow("role words before the name") << "Loan Applicant Maria Lopez signed" << "Maria Lopez";
 }
 
 void NamePassTest::namesAmongFormWords()

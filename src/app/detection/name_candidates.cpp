@@ -59,7 +59,9 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &e
 {
     const NameCandidatePatterns &p = nameCandidatePatterns();
     const auto consider = [&](const QRegularExpressionMatch &m) {
-        const QString found = m.captured(0);
+        QString found = m.captured(0);
+        if (QString rest = nameAfterLeadingRoles(found); !rest.isEmpty())
+            found = std::move(rest);
         const QString compared = lowerNameForm(ecmaTrimmed(found));
         if (exemptLowerNames.contains(compared) || _isOcrFuzzyExempt(compared, exemptLowerNames)
             || candidates.contains(found))

@@ -3,6 +3,8 @@
 #include "ecma_text.h"
 #include "known_first_names.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +76,17 @@ const QSet<QString> &_roleTitleWords()
         u"cosigner"_s, u"accountant"_s, u"controller"_s, u"auditor"_s, u"examiner"_s, u"advisor"_s,
         u"adviser"_s, u"branch"_s, u"operations"_s, u"compliance"_s, u"customer"_s, u"client"_s, u"notary"_s,
         u"paralegal"_s, u"lawyer"_s, u"investigator"_s,
+    };
+    return words;
+}
+
+const QSet<QString> &_personLabelWords()
+{
+    static const QSet<QString> words{
+        u"patient"_s, u"insured"_s, u"beneficiary"_s, u"claimant"_s, u"complainant"_s, u"respondent"_s,
+        u"subject"_s, u"suspect"_s, u"arrestee"_s, u"debtor"_s, u"consumer"_s, u"cardholder"_s, u"witness"_s,
+        u"guardian"_s, u"victim"_s, u"defendant"_s, u"plaintiff"_s, u"petitioner"_s, u"member"_s, u"tenant"_s,
+        u"policyholder"_s, u"subscriber"_s, u"dependent"_s, u"spouse"_s,
     };
     return words;
 }
@@ -184,6 +197,25 @@ QString _stripAccentsSimple(const QString &text)
             out += *it;
     }
     return out;
+}
+
+QString nameAfterLeadingRoles(const QString &candidate)
+{
+    static const QRegularExpression word(QStringLiteral("[^\\s,.:;]+"));
+    const QSet<QString> &roles = _roleTitleWords();
+    const QSet<QString> &labels = _personLabelWords();
+    qsizetype cut = -1;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(candidate); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString lower = m.captured(0).toLower();
+        if (isKnownName(lower))
+            break;
+        if (roles.contains(lower) || labels.contains(lower))
+            cut = m.capturedEnd();
+    }
+    if (cut < 0)
+        return {};
+    return ecmaTrimmed(QStringView(candidate).mid(cut)).toString();
 }
 
 bool _hasKnownFirstName(const QStringList &words)

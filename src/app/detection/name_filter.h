@@ -14,6 +14,11 @@ namespace quendral {
 // rejects role and title words instead and trusts the model on the rest.
 bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
 
+// What follows the role or label words that lead a capitalised word group ("Patient John Smith",
+// "Loan Applicant Maria Lopez"): the words up to the last of them, before any known given name,
+// are not the name. Empty when no such word leads.
+QString nameAfterLeadingRoles(const QString &candidate);
+
 // True when any word, lower-cased, or its accent-free form is a known given name.
 bool _hasKnownFirstName(const QStringList &words);
 
@@ -25,6 +30,8 @@ QString _stripAccentsSimple(const QString &text);
 const QSet<QString> &_salutationWords();
 const QSet<QString> &nameParticles();
 const QSet<QString> &_roleTitleWords();
+// Words that name the person a form is about ("Patient", "Insured"), never part of the name.
+const QSet<QString> &_personLabelWords();
 const QSet<QString> &_placeWords();
 const QSet<QString> &_documentWords();
 const QHash<QChar, QString> &accentMap();
