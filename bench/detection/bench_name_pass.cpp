@@ -7,6 +7,7 @@
 // yield to the end, included); above 100 ms the screen visibly stalls, and the goal is at
 // most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
+#include "../../tests/support/test_pages.h"
 #include "detection/copilot_bridge.h"
 #include "services/clock.h"
 
@@ -136,9 +137,7 @@ void BM_NamePass(benchmark::State &state)
         auto bridge = std::make_unique<CopilotBridge>(nullptr);
         StretchDelay delay;
         bridge->setDelay(&delay);
-        bridge->setPageTexts(texts);
-        bridge->setPageOcrElements(words);
-        bridge->setPageOcrLines(lines);
+        bridge->setPages(quendral::test::pagesOf(texts, words, lines));
         state.ResumeTiming();
 
         delay.clock.start();

@@ -8,6 +8,7 @@
 // institutions). Goal: bars_on_other at most 5 % of all the pass's black-outs
 // ("other_share_pct"), and no fewer mentions found than the table found before.
 #include "../../tests/detection/ocr_page_builder.h"
+#include "../../tests/support/test_pages.h"
 #include "detection/copilot_bridge.h"
 
 #include <QCoreApplication>
@@ -211,9 +212,7 @@ void BM_NamePrecision(benchmark::State &state)
     double mentions = 0, found = 0, nameWords = 0, covered = 0, onNames = 0, onOther = 0;
     for (auto _ : state) {
         auto bridge = std::make_unique<CopilotBridge>(nullptr);
-        bridge->setPageTexts(texts);
-        bridge->setPageOcrElements(words);
-        bridge->setPageOcrLines(lines);
+        bridge->setPages(quendral::test::pagesOf(texts, words, lines));
         QCoro::waitFor(bridge->_executeGemmaNameRedaction({}));
 
         mentions = found = nameWords = covered = onNames = onOther = 0;

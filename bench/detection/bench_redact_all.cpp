@@ -7,6 +7,7 @@
 // pages, with "longest_ui_stretch_cpu_ms" the UI thread's own CPU time in it; the goal is at
 // most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
+#include "../../tests/support/test_pages.h"
 #include "detection/copilot_bridge.h"
 #include "detection/redaction_intent.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -173,9 +174,7 @@ void BM_RedactAllPii(benchmark::State &state)
                                               [b](int pg, const PageRect &r) { return b->isRectRemoved(pg, r); }});
             keys.append(canvases.back().get());
         }
-        bridge->setPageTexts(texts);
-        bridge->setPageOcrElements(wordLists);
-        bridge->setPageOcrLines(lineLists);
+        bridge->setPages(quendral::test::pagesOf(texts, wordLists, lineLists));
         bridge->setCanvasKeys(keys);
         state.ResumeTiming();
 

@@ -137,8 +137,8 @@ void exportPages(benchmark::State &state, const Input &input)
     qint64 outputBytes = 0;
     for (auto _ : state) {
         const QString pdf = QCoro::waitFor(service.generateImagePdf(
-            QStringList(pages, input.image), QStringLiteral("bench.pdf"), QList<int>(pages, 20), {}, {},
-            QList<QList<PageRect>>(pages, input.boxes), false));
+            QList<ExportPage>(pages, ExportPage{input.image, input.boxes, {}, 20}), QStringLiteral("bench.pdf"), {},
+            false));
         outputBytes = QFileInfo(pdf).size();
         QFile::remove(pdf);
     }

@@ -232,8 +232,7 @@ void exportPages(benchmark::State &state)
     qint64 outputBytes = 0;
     for (auto _ : state) {
         const QString pdf = QCoro::waitFor(service.generateImagePdf(
-            QStringList(pages, image), QStringLiteral("bench.pdf"), QList<int>(pages, 20), {},
-            QList<QList<double>>(pages, angles), QList<QList<PageRect>>(pages, boxes), false));
+            QList<ExportPage>(pages, ExportPage{image, boxes, angles, 20}), QStringLiteral("bench.pdf"), {}, false));
         outputBytes = QFileInfo(pdf).size();
         QFile::remove(pdf);
     }

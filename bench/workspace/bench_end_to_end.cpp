@@ -150,18 +150,14 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
 
     // What the export flow hands the writer when no page is mounted: the engine's rectangles.
     step.restart();
-    QList<QList<PageRect>> rects;
-    QList<QList<double>> angles;
-    QList<int> expected;
+    QList<ExportPage> exportPages;
     for (int page = 0; page < pages; ++page) {
         const ExportRects found = controller.bridge().getExportRects(page);
-        rects.append(found.rects);
-        angles.append(found.angles);
-        expected.append(int(found.rects.size()));
+        exportPages.append({controller.pages().value(page).imagePath, found.rects, found.angles, int(found.rects.size())});
         run.bars += int(found.rects.size());
     }
-    const QString exported = QCoro::waitFor(exporter.generateImagePdf(
-        controller.imagePaths(), QStringLiteral("scanned.pdf"), expected, {}, angles, rects, false));
+    const QString exported =
+        QCoro::waitFor(exporter.generateImagePdf(exportPages, QStringLiteral("scanned.pdf"), {}, false));
     run.exporting = double(step.nsecsElapsed()) / 1e9;
     if (!QFile::exists(exported) || run.bars == 0)
         fail(qPrintable(QStringLiteral("nothing was redacted: ") + redacted.message));

@@ -5,6 +5,7 @@
 #include "detection/entity_patterns.h"
 #include "ocr_page_builder.h"
 #include "services/settings/redaction_settings.h"
+#include "test_pages.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include <QStandardPaths>
@@ -56,9 +57,7 @@ inline void loadPages(quendral::CopilotBridge &bridge, const QList<OcrPageBuilde
             lineTexts.append(line.text);
         texts.append(lineTexts.join(u'\n'));
     }
-    bridge.setPageTexts(texts);
-    bridge.setPageOcrElements(words);
-    bridge.setPageOcrLines(lines);
+    bridge.setPages(quendral::test::pagesOf(texts, words, lines));
 }
 
 // A canvas state for the page with the bars the engine kept for it, wired to the engine as the

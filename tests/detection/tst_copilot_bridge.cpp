@@ -3,6 +3,7 @@
 #include "await.h"
 #include "detection/copilot_bridge.h"
 #include "fake_canvas.h"
+#include "test_pages.h"
 
 #include <QTest>
 
@@ -135,14 +136,11 @@ struct Filled {
 
     Filled()
     {
-        bridge.setPageTexts({QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2")});
+        bridge.setPages(test::pagesOf({QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2")},
+                                      {{word(rectW, 0.3)}}, {{word(rectW)}}, {QStringLiteral("/tmp/p0.jpg")}));
         bridge.beginRedactAllRun();
         bridge.setWorkspaceKeys({workspaceView.get()});
         bridge.setCanvasKeys({nullptr, canvas.get()});
-        bridge.setPageAiLabels({{QStringLiteral("l")}});
-        bridge.setPageOcrElements({{word(rectW, 0.3)}});
-        bridge.setPageOcrLines({{word(rectW)}});
-        bridge.setPageImagePaths({QStringLiteral("/tmp/p0.jpg")});
         bridge.placeFoundRects(0, {FoundRect{rectA, QStringLiteral("a")}}, QStringLiteral("ssn"));
         bridge.placeFoundRects(1, {FoundRect{rectB, QStringLiteral("b")}}, QStringLiteral("phone"));
         bridge.removeRect(0, rectB);
@@ -185,7 +183,6 @@ void CopilotBridgeTest::stateSurvival_data()
     row("workspaceKeys", [](CopilotBridge &b) { return !b.workspaceKeys().isEmpty(); }, false, true);
     row("canvasKeys", [](CopilotBridge &b) { return b.canvasAt(1) != nullptr; }, false, true);
     row("pageTexts", [](CopilotBridge &b) { return b.pageCount() == 3; }, false, true);
-    row("pageAiLabels", [](CopilotBridge &b) { return !b.pageAiLabels().isEmpty(); }, false, true);
     row("pageWords", [](CopilotBridge &b) { return !b.pageWords(0).isEmpty(); }, false, true);
     row("pageLines", [](CopilotBridge &b) { return !b.pageLines(0).isEmpty(); }, false, true);
     row("pageImagePaths", [](CopilotBridge &b) { return b.pageImagePath(0).has_value(); }, false, true);
@@ -270,7 +267,8 @@ void CopilotBridgeTest::tagsAreFirstCome()
 void CopilotBridgeTest::angleAppliesOnItsOwnPageOnly()
 {
     CopilotBridge bridge(nullptr);
-    bridge.setPageOcrElements({{word(rectW, 0.3), word(rectA, 0)}, {}});
+    const QList<QList<OcrElement>> words{{word(rectW, 0.3), word(rectA, 0)}, {}};
+    bridge.setPages(test::pagesOf({}, words));
     for (int page : {0, 1})
         bridge.placeFoundRects(page, {FoundRect{rectW, QString()}, FoundRect{rectA, QString()}}, QStringLiteral("ssn"));
 
@@ -279,7 +277,7 @@ void CopilotBridgeTest::angleAppliesOnItsOwnPageOnly()
     QCOMPARE(bridge.consumePendingRects(0).angles, (QList<double>{0.3, 0.0}));
 
     // A line with an equal box overwrites the word's angle.
-    bridge.setPageOcrLines({{word(rectW, -0.5)}});
+    bridge.setPages(test::pagesOf({}, words, {{word(rectW, -0.5)}}));
     QCOMPARE(bridge._angleForRect(0, rectW), -0.5);
 }
 
@@ -289,8 +287,8 @@ void CopilotBridgeTest::nonFiniteOcrInputIsIgnored()
     const double inf = std::numeric_limits<double>::infinity();
     CopilotBridge bridge(nullptr);
     const PageRect broken{nan, 0, 10, 10};
-    bridge.setPageOcrLines({{word(broken), word(rectA), word(rectB)}});
-    bridge.setPageOcrElements({{word(rectW, 0, 0), word(rectA, inf, 1), word({0, 0, inf, 4}, 0, 2), word(rectB, 0, 2)}});
+    bridge.setPages(test::pagesOf({}, {{word(rectW, 0, 0), word(rectA, inf, 1), word({0, 0, inf, 4}, 0, 2), word(rectB, 0, 2)}},
+                                  {{word(broken), word(rectA), word(rectB)}}));
 
     const QList<OcrElement> words = bridge.pageWords(0);
     QCOMPARE(words.size(), 3);
@@ -353,7 +351,7 @@ void CopilotBridgeTest::hasActiveDocument()
     QFETCH(bool, active);
     CopilotBridge bridge(nullptr);
     auto fake = std::make_unique<FakeCanvas>();
-    bridge.setPageTexts(texts);
+    bridge.setPages(test::pagesOf(texts));
     if (canvas > 0)
         bridge.setCanvasKeys({nullptr, fake.get()});
     if (canvas == 2)
@@ -364,7 +362,7 @@ void CopilotBridgeTest::hasActiveDocument()
 void CopilotBridgeTest::incompletePagesAroundARun()
 {
     CopilotBridge bridge(nullptr);
-    bridge.setPageTexts({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    bridge.setPages(test::pagesOf({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     QVERIFY(bridge.incompletePages().isEmpty());
     bridge.beginRedactAllRun();
     QCOMPARE(bridge.incompletePages(), (QList<int>{0, 1, 2}));
@@ -378,10 +376,7 @@ void CopilotBridgeTest::perPageReadsAreBoundsChecked()
 {
     CopilotBridge bridge(nullptr);
     FakeCanvas canvas;
-    bridge.setPageTexts({QStringLiteral("only one")});
-    bridge.setPageOcrElements({{word(rectA)}, {word(rectB)}});
-    bridge.setPageOcrLines({});
-    bridge.setPageImagePaths({std::nullopt});
+    bridge.setPages(test::pagesOf({QStringLiteral("only one")}, {{word(rectA)}, {word(rectB)}}));
     bridge.setCanvasKeys({&canvas});
 
     for (int page : {-1, 2, 1 << 30}) {
@@ -393,7 +388,8 @@ void CopilotBridgeTest::perPageReadsAreBoundsChecked()
         QVERIFY(bridge.getExportRects(page).rects.isEmpty());
         QVERIFY(bridge.consumePendingRects(page).rects.isEmpty());
     }
-    QCOMPARE(bridge.pageWords(1).size(), 1); // words reach further than the texts
+    QCOMPARE(bridge.pageWords(1).size(), 1); // a page without text keeps its words
+    QVERIFY(!bridge.pageImagePath(0).has_value());
     QVERIFY(bridge.pageLines(0).isEmpty());
     QVERIFY(bridge.canvasAt(1) == nullptr);
 }

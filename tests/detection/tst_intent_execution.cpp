@@ -27,9 +27,7 @@ struct RecordedDoc {
             words.append(page.words);
             lines.append(page.lines);
         }
-        bridge.setPageTexts(texts);
-        bridge.setPageOcrElements(words);
-        bridge.setPageOcrLines(lines);
+        bridge.setPages(test::pagesOf(texts, words, lines));
         bridge.setCanvasKeys({&first, &second});
     }
 };
@@ -391,9 +389,7 @@ void IntentExecutionTest::engineDestroyedMidRun()
     auto bridge = std::make_unique<CopilotBridge>(model.service.get());
     bridge->setDelay(&held);
     const OcrPageBuilder page = linesPage({QStringLiteral("SSN 123-45-6789")});
-    bridge->setPageTexts({QStringLiteral("SSN 123-45-6789")});
-    bridge->setPageOcrElements({page.words});
-    bridge->setPageOcrLines({page.lines});
+    bridge->setPages(test::pagesOf({QStringLiteral("SSN 123-45-6789")}, {page.words}, {page.lines}));
     int progressCalls = 0;
     Started run = start(bridge->executeIntent(redactAll(), [&progressCalls](int, int, const QString &) { ++progressCalls; }));
     QVERIFY(held.releaseOne());

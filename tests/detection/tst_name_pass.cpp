@@ -328,9 +328,8 @@ void NamePassTest::shortInputs()
     ScriptedModelBridge bridge;
     OcrPageBuilder first = namePage("Suspect: Mark Drummond|Sergeant Mark Drummond|Subject: Mary Smith");
     first.words[0].lineIndex = 99;
-    bridge.setPageTexts({"Mary Smith", "Mary Smith", "Mary Smith"});
-    bridge.setPageOcrElements({first.words});
-    bridge.setPageOcrLines({first.lines, namePage("Suspect: Mark Drummond").lines});
+    bridge.setPages(test::pagesOf({"Mary Smith", "Mary Smith", "Mary Smith"}, {first.words},
+                                  {first.lines, namePage("Suspect: Mark Drummond").lines}));
     bridge.ready = true;
     bridge.script = {answer({"Mary Smith"}), answer({"Mary Smith"}), answer({"Mary Smith"})};
     // Mary Smith, and the collision name twice on page 1.
@@ -460,9 +459,7 @@ void NamePassTest::incidentReportReadByTesseract()
         words.append(page.words);
         lines.append(page.lines);
     }
-    bridge.setPageTexts(texts);
-    bridge.setPageOcrElements(words);
-    bridge.setPageOcrLines(lines);
+    bridge.setPages(test::pagesOf(texts, words, lines));
     QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
     QCOMPARE(bridge._buildCollisionWarning(), incidentWarning());
 

@@ -103,9 +103,7 @@ void RealOcrMatchingTest::formValuesAreCovered()
     const OcrResult ocr = VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(image)));
 
     CopilotBridge bridge(nullptr);
-    bridge.setPageTexts({ocr.fullText});
-    bridge.setPageOcrElements({ocr.words});
-    bridge.setPageOcrLines({ocr.lines});
+    bridge.setPages({test::pageOf(ocr)});
     MatchedTexts matched;
 
     const RedactionIntent ssn(RedactionAction::redact, entity_type::ssn, entity_type::ssn);

@@ -119,8 +119,14 @@ struct ReviewDoc {
         QList<CanvasKey> keys;
         for (int p = 0; p < pageCount; ++p)
             keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
-        bridge.setPageTexts(QStringList(pageCount, QStringLiteral("page")));
-        bridge.setPageImagePaths(paths);
+        QList<Page> pages;
+        for (int p = 0; p < pageCount; ++p) {
+            const std::optional<QString> path = paths.value(p);
+            Page page = path ? Page::loaded(*path) : Page::failed(QStringLiteral("not loaded"));
+            page.text = QStringLiteral("page");
+            pages.append(std::move(page));
+        }
+        bridge.setPages(pages);
         bridge.setCanvasKeys(keys);
     }
 
@@ -351,9 +357,7 @@ void ReviewTest::revealThenCheckATwoWordNameThroughTheRealEngine()
     doc.publish(1, {path});
     const OcrResult ocr = test::await(OcrService(appEnd).extractText(path));
     QVERIFY2(ocr.fullText.contains(QLatin1String("Kim,")), qPrintable(ocr.fullText));
-    doc.bridge.setPageTexts({ocr.fullText});
-    doc.bridge.setPageOcrElements({ocr.words});
-    doc.bridge.setPageOcrLines({ocr.lines});
+    doc.bridge.setPages({test::pageOf(ocr, path)});
 
     const QString name = QStringLiteral("David Kim");
     (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, name)));

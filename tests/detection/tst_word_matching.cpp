@@ -243,7 +243,6 @@ void WordMatchingTest::brokenOcrIndexesAreIgnored()
     page.words.last().charEnd = 11;
 
     MatchingDoc doc({page, OcrPageBuilder()});
-    doc.bridge.setPageOcrLines({page.lines}); // fewer line pages than word pages
     MatchedTexts matched;
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 2);
     QCOMPARE(doc.takePending(0), (QStringList{"123-45-6789", "987-65-4321"}));
@@ -361,8 +360,8 @@ void WordMatchingTest::countInRawTexts()
     QFETCH(int, count);
 
     CopilotBridge bridge(nullptr);
-    bridge.setPageTexts(pageTexts);
+    bridge.setPages(test::pagesOf(pageTexts));
     QCOMPARE(bridge._countInRawTexts(textIntent(target), nullptr), count);
-    bridge.setPageTexts({QStringLiteral("123-45-6789 and 987-65-4321"), QString(), QStringLiteral("111-22-3333")});
+    bridge.setPages(test::pagesOf({QStringLiteral("123-45-6789 and 987-65-4321"), QString(), QStringLiteral("111-22-3333")}));
     QCOMPARE(bridge._countInRawTexts(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn)), 3);
 }

@@ -113,13 +113,13 @@ void ExifPageTest::turnedPhotoIsReadRecognisedAndCoveredUpright()
     QVERIFY(controller.failedPages().isEmpty());
 
     // The size the page is recorded with is the turned one, not the stored one.
-    QCOMPARE(controller.pageSizes().value(0), QSizeF(1700, 1100));
+    QCOMPARE(controller.pages().value(0).pixelSize, QSize(1700, 1100));
 
     // The word's box lies on the word in the upright image.
-    const OcrResult &result = *controller.ocrResults().at(0);
+    const Page &result = controller.pages().at(0);
     const auto word = std::find_if(result.words.begin(), result.words.end(),
                                    [](const OcrElement &w) { return w.text == QLatin1String("Margaret"); });
-    QVERIFY2(word != result.words.end(), qPrintable(result.fullText));
+    QVERIFY2(word != result.words.end(), qPrintable(result.text));
     const QRect box = word->rect.toQRectF().toAlignedRect();
     QVERIFY2(known->rect.adjusted(-10, -10, 10, 10).contains(box),
              qPrintable(QStringLiteral("box %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));

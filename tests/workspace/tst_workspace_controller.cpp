@@ -144,7 +144,9 @@ void WorkspaceControllerTest::intakeKeepsOrderAndSizes()
 
     WorkspaceController &c = rig.c();
     QCOMPARE(c.imagePaths().size(), 5);
-    QCOMPARE(c.canvasKeys().size(), 5);
+    QCOMPARE(c.pageCount(), 5);
+    for (int page = 0; page < 5; ++page)
+        QVERIFY(c.canvasAt(page));
     QCOMPARE(c.documentPath(), std::optional<QString>(pdf));
     QVERIFY(!c.isProcessing());
     QCOMPARE(c.view(), WorkspaceView::rawWithToolbar);
@@ -439,10 +441,11 @@ void WorkspaceControllerTest::generation()
 
     const int expectedPages = handOver ? 1 : 0;
     QCOMPARE(c.imagePaths().size(), expectedPages);
-    QCOMPARE(c.canvasKeys().size(), expectedPages);
+    QCOMPARE(c.pageCount(), expectedPages);
+    QCOMPARE(c.canvasAt(0) != nullptr, handOver);
     QVERIFY(c.pageResults().isEmpty());
-    QVERIFY(c.ocrResults().isEmpty());
-    QVERIFY(c.pageSizes().isEmpty());
+    for (const Page &page : c.pages())
+        QVERIFY(page.text.isEmpty() && page.words.isEmpty() && page.lines.isEmpty() && page.pixelSize.isEmpty());
     QVERIFY(!c.hasScanned());
     QVERIFY(!c.isProcessing());
     QVERIFY(!c.libraryDocumentId());
@@ -543,7 +546,7 @@ void WorkspaceControllerTest::allPagesFailingStillSaveAndShowResults()
     QCOMPARE(rig.c().pageResults().size(), 2);
     QCOMPARE(rig.c().view(), WorkspaceView::results);
     QVERIFY(rig.c().libraryDocumentId());
-    QCOMPARE(rig.c().pageSizes().value(0), QSizeF(240, 300));
+    QCOMPARE(rig.c().pages().value(0).pixelSize, QSize(240, 300));
     QCOMPARE(rig.ports.snacks.last(),
              QStringLiteral("Automatic detection can make mistakes — tap any black bar to review and reveal it."));
     QVERIFY(!rig.c().isScanning());
@@ -578,7 +581,7 @@ void WorkspaceControllerTest::libraryTitleAndSource()
     QCOMPARE(entry->pageCount, 1);
     QVERIFY(rig.library->hasOriginal(*entry));
     // Each page's upright size is recorded.
-    QVERIFY(rig.c().pageSizes().contains(0));
+    QVERIFY(!rig.c().pages().value(0).pixelSize.isEmpty());
 }
 
 void WorkspaceControllerTest::parallelScanKeepsPageOrder()
@@ -646,7 +649,7 @@ void WorkspaceControllerTest::failedPageFeedsEmptyInputs()
     test::await(rig.c()._runAiShield());
     rig.c().feedEngine();
     const CopilotBridge &bridge = rig.c().bridge();
-    QCOMPARE(bridge.pageTexts().size(), 2);
+    QCOMPARE(bridge.pageCount(), 2);
     QCOMPARE(bridge.pageText(0), QString());
     QVERIFY(bridge.pageWords(0).isEmpty());
     QVERIFY(bridge.pageLines(0).isEmpty());

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace quendral;
 using namespace wstest;
 
@@ -241,8 +243,12 @@ void WorkspaceLayoutTest::failedPageBannerReadable()
         QWidget *page = s.screen->pager()->pageAt(s.screen->pager()->currentPage());
         return page ? page->findChild<QLabel *>(QStringLiteral("pageMissing")) : nullptr;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(s.c().pageFailures().size() == 1 && !s.c().isProcessing(), test::kRealWorkWait);
-    s.screen->pager()->jumpToPage(s.c().pageFailures().firstKey());
+    const auto failedPage = [&] {
+        const QList<Page> &pages = s.c().pages();
+        return int(std::find_if(pages.cbegin(), pages.cend(), [](const Page &p) { return p.isFailed(); }) - pages.cbegin());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(failedPage() < s.c().pageCount() && !s.c().isProcessing(), test::kRealWorkWait);
+    s.screen->pager()->jumpToPage(failedPage());
     QTRY_VERIFY(banner() && banner()->isVisible());
     const double raw = test::contrastOfChange(banner(), [&] { banner()->setText(QStringLiteral(" ")); },
                                               [text = banner()->text(), &banner] { banner()->setText(text); });
@@ -252,7 +258,7 @@ void WorkspaceLayoutTest::failedPageBannerReadable()
                               qPrintable(s.screen->toolbar()->rowTexts().join(QLatin1Char('|'))), test::kRealWorkWait);
     shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")), test::kRealWorkWait);
-    s.screen->pager()->jumpToPage(s.c().pageFailures().firstKey());
+    s.screen->pager()->jumpToPage(failedPage());
     QTRY_VERIFY(banner() && banner()->isVisible());
     const QStringList faint = test::faintTexts(banner());
     QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faint.join(QStringLiteral("; "))));

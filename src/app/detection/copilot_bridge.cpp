@@ -105,6 +105,35 @@ void CopilotBridge::setProgressLabel(const QString &text)
 
 // --- Per-page inputs ---
 
+void CopilotBridge::setPages(const QList<Page> &pages)
+{
+    m_pages.clear();
+    m_pages.reserve(pages.size());
+    int droppedWords = 0;
+    int droppedLines = 0;
+    for (const Page &given : pages) {
+        CleanPage clean = cleanPage(given.words, given.lines);
+        Page page = given;
+        page.words = std::move(clean.words);
+        page.lines = std::move(clean.lines);
+        m_pages.append(std::move(page));
+        droppedWords += clean.droppedWords;
+        droppedLines += clean.droppedLines;
+    }
+    if (droppedWords > 0 || droppedLines > 0)
+        qCWarning(lcDetection).noquote() << "CopilotBridge: ignored" << droppedWords << "words and" << droppedLines
+                                         << "lines with a non-finite coordinate";
+    // A black-out over a turned word or line is turned with it; a line overrides an equal word.
+    for (qsizetype page = 0; page < m_pages.size(); ++page) {
+        for (const QList<OcrElement> *elements : {&m_pages.at(page).words, &m_pages.at(page).lines}) {
+            for (const OcrElement &element : *elements) {
+                if (element.angle != 0)
+                    m_rectAngles.insert(RectKey{int(page), element.rect}, element.angle);
+            }
+        }
+    }
+}
+
 void CopilotBridge::setWorkspaceKeys(const QList<WorkspaceKey> &keys)
 {
     m_workspaceKeys = keys;
@@ -116,84 +145,41 @@ void CopilotBridge::setCanvasKeys(const QList<CanvasKey> &keys)
     _attachCanvases();
 }
 
-void CopilotBridge::setPageTexts(const QStringList &texts)
-{
-    m_pageTexts = texts;
-}
-
-void CopilotBridge::setPageAiLabels(const QList<QStringList> &labels)
-{
-    m_pageAiLabels = labels;
-}
-
-void CopilotBridge::setPageOcrElements(const QList<QList<OcrElement>> &wordLists)
-{
-    m_rawWords = wordLists;
-    _storeOcr(m_rawWords, m_rawLines);
-    for (qsizetype page = 0; page < m_pageWords.size(); ++page) {
-        for (const OcrElement &word : m_pageWords.at(page)) {
-            if (word.angle != 0)
-                m_rectAngles.insert(RectKey{int(page), word.rect}, word.angle);
-        }
-    }
-}
-
-void CopilotBridge::setPageOcrLines(const QList<QList<OcrElement>> &lineLists)
-{
-    m_rawLines = lineLists;
-    _storeOcr(m_rawWords, m_rawLines);
-    for (qsizetype page = 0; page < m_pageLines.size(); ++page) {
-        for (const OcrElement &line : m_pageLines.at(page)) {
-            if (line.angle != 0)
-                m_rectAngles.insert(RectKey{int(page), line.rect}, line.angle);
-        }
-    }
-}
-
-void CopilotBridge::_storeOcr(const QList<QList<OcrElement>> &words, const QList<QList<OcrElement>> &lines)
-{
-    m_pageWords.clear();
-    m_pageLines.clear();
-    int droppedWords = 0;
-    int droppedLines = 0;
-    const qsizetype pages = std::max(words.size(), lines.size());
-    for (qsizetype page = 0; page < pages; ++page) {
-        CleanPage clean = cleanPage(entryOr(words, int(page)), entryOr(lines, int(page)));
-        if (page < words.size())
-            m_pageWords.append(clean.words);
-        if (page < lines.size())
-            m_pageLines.append(clean.lines);
-        droppedWords += clean.droppedWords;
-        droppedLines += clean.droppedLines;
-    }
-    if (droppedWords > 0 || droppedLines > 0)
-        qCWarning(lcDetection).noquote() << "CopilotBridge: ignored" << droppedWords << "words and" << droppedLines
-                                         << "lines with a non-finite coordinate";
-}
-
-void CopilotBridge::setPageImagePaths(const QList<std::optional<QString>> &paths)
-{
-    m_pageImagePaths = paths;
-}
-
 QString CopilotBridge::pageText(int page) const
 {
-    return entryOr(m_pageTexts, page);
+    return entryOr(m_pages, page).text;
 }
 
 QList<OcrElement> CopilotBridge::pageWords(int page) const
 {
-    return entryOr(m_pageWords, page);
+    return entryOr(m_pages, page).words;
 }
 
 QList<OcrElement> CopilotBridge::pageLines(int page) const
 {
-    return entryOr(m_pageLines, page);
+    return entryOr(m_pages, page).lines;
 }
 
 std::optional<QString> CopilotBridge::pageImagePath(int page) const
 {
-    return entryOr(m_pageImagePaths, page);
+    const QString path = entryOr(m_pages, page).imagePath;
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+QList<QList<OcrElement>> CopilotBridge::_allPageWords() const
+{
+    QList<QList<OcrElement>> words;
+    for (const Page &page : m_pages)
+        words.append(page.words);
+    return words;
+}
+
+QList<QList<OcrElement>> CopilotBridge::_allPageLines() const
+{
+    QList<QList<OcrElement>> lines;
+    for (const Page &page : m_pages)
+        lines.append(page.lines);
+    return lines;
 }
 
 RedactionCanvas *CopilotBridge::canvasAt(int page) const
@@ -241,7 +227,7 @@ void CopilotBridge::_onCanvasAiRect(int page, const RedactionCanvas *canvas, qui
 
 bool CopilotBridge::hasActiveDocument() const
 {
-    if (!m_pageTexts.isEmpty())
+    if (!m_pages.isEmpty())
         return true;
     return std::any_of(m_canvasKeys.cbegin(), m_canvasKeys.cend(), [](const CanvasKey &key) { return !key.isNull(); });
 }
@@ -484,7 +470,7 @@ void CopilotBridge::beginRedactAllRun()
     m_clearedPageSet.clear();
     m_redactAllStarted = true;
     m_pass.nerStoppedEarly = false;
-    for (qsizetype page = 0; page < m_pageTexts.size(); ++page)
+    for (qsizetype page = 0; page < m_pages.size(); ++page)
         m_pageFinished.insert(int(page), false);
     // The canvases keep their bars; listening anew records what they show enabled.
     _attachCanvases();
@@ -513,15 +499,9 @@ void CopilotBridge::resetForNewDocument()
     m_pass.lastInference.reset();
     m_redactAllStarted = false;
 
+    m_pages.clear();
     m_workspaceKeys.clear();
     m_canvasKeys.clear();
-    m_pageTexts.clear();
-    m_pageAiLabels.clear();
-    m_rawWords.clear();
-    m_rawLines.clear();
-    m_pageWords.clear();
-    m_pageLines.clear();
-    m_pageImagePaths.clear();
 
     // A command still suspended on the old document stops when it resumes; the next document
     // must not wait for it.

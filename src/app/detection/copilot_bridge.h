@@ -8,6 +8,7 @@
 #include "detection/redaction_canvas.h"
 #include "detection/redaction_intent.h"
 #include "services/ocr/ocr_result.h"
+#include "services/page.h"
 #include "services/page_rect.h"
 
 #include <QCoroTask>
@@ -102,25 +103,24 @@ public:
     QString progressText() const { return m_progressText; }
     QString progressLabel() const { return m_progressLabel; }
 
-    // Per-page inputs; each replaces the whole list.
+    // The document's pages, in page order; replaces what was given before. Elements with a
+    // non-finite coordinate are taken out on the way in.
+    void setPages(const QList<Page> &pages);
+    // The views' handles on the pages, bound apart from the pages' data: they come and go with
+    // the widgets (a canvas is keyed as its page arrives, before OCR has read it, and the keys
+    // are dropped while the dashboard shows), and the engine only hands them back.
     void setWorkspaceKeys(const QList<WorkspaceKey> &keys);
     void setCanvasKeys(const QList<CanvasKey> &keys);
-    void setPageTexts(const QStringList &texts);
-    void setPageAiLabels(const QList<QStringList> &labels);
-    void setPageOcrElements(const QList<QList<OcrElement>> &wordLists);
-    void setPageOcrLines(const QList<QList<OcrElement>> &lineLists);
-    void setPageImagePaths(const QList<std::optional<QString>> &paths);
 
     // Reads of the inputs; a page without an entry reads as empty, none or not mounted.
+    const QList<Page> &pages() const { return m_pages; }
     const QList<WorkspaceKey> &workspaceKeys() const { return m_workspaceKeys; }
     const QList<CanvasKey> &canvasKeys() const { return m_canvasKeys; }
-    const QStringList &pageTexts() const { return m_pageTexts; }
-    const QList<QStringList> &pageAiLabels() const { return m_pageAiLabels; }
     QString pageText(int page) const;
     QList<OcrElement> pageWords(int page) const;
     QList<OcrElement> pageLines(int page) const;
     std::optional<QString> pageImagePath(int page) const;
-    qsizetype pageCount() const { return m_pageTexts.size(); }
+    qsizetype pageCount() const { return m_pages.size(); }
     RedactionCanvas *canvasAt(int page) const;
 
     bool hasActiveDocument() const;
@@ -307,8 +307,10 @@ private:
     void _tagRect(int page, const PageRect &rect, const QString &category);
     void _tagRects(int page, const QList<PageRect> &rects, const QString &category);
     void _tagWithoutRecording(int page, const PageRect &rect, const QString &category);
-    void _storeOcr(const QList<QList<OcrElement>> &words, const QList<QList<OcrElement>> &lines);
     void _attachCanvases();
+    // Every page's words, or lines, in page order, for the passes that take them all at once.
+    QList<QList<OcrElement>> _allPageWords() const;
+    QList<QList<OcrElement>> _allPageLines() const;
     // Whether the rectangle is in the page's export set or its pending list.
     bool _isPlacedOnPage(int page, const PageRect &rect) const;
     void _textModeRects(const TextTarget &target, const QList<OcrElement> &lines,
@@ -326,16 +328,10 @@ private:
     bool m_redactAllStarted = false;
     PassState m_pass;
 
+    // As given, but with the OCR elements that have a non-finite coordinate taken out.
+    QList<Page> m_pages;
     QList<WorkspaceKey> m_workspaceKeys;
     QList<CanvasKey> m_canvasKeys;
-    QStringList m_pageTexts;
-    QList<QStringList> m_pageAiLabels;
-    // As given, and with the elements that have a non-finite coordinate taken out.
-    QList<QList<OcrElement>> m_rawWords;
-    QList<QList<OcrElement>> m_rawLines;
-    QList<QList<OcrElement>> m_pageWords;
-    QList<QList<OcrElement>> m_pageLines;
-    QList<std::optional<QString>> m_pageImagePaths;
 
     QMap<int, QList<PendingRect>> m_pendingRects;
     QHash<int, OrderedRectSet> m_exportRects;

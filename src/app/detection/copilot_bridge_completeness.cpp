@@ -82,10 +82,10 @@ int CopilotBridge::_remediateByColumnInference(const QString &type, const QRegul
         inference = *m_pass.lastInference;
     int count = 0;
 
-    const auto [firstPage, endPage] = _pageSpan(onlyPage, std::min(m_pageWords.size(), m_pageLines.size()));
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pages.size());
     for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
-        const OcrPage ocr(m_pageWords.at(page), m_pageLines.at(page));
+        const OcrPage ocr(m_pages.at(page).words, m_pages.at(page).lines);
         if (ocr.lines().isEmpty() || ocr.words().isEmpty())
             continue;
         const std::optional<qint64> total = statedTotal(pageTextOf(ocr.lines()));
@@ -167,7 +167,7 @@ std::optional<QString> CopilotBridge::_checkEntityCompleteness(const QString &ty
 {
     const QHash<int, int> credit = _takeInferenceCredit(type, inferredCount);
     QStringList warnings;
-    for (qsizetype p = 0; p < m_pageLines.size(); ++p) {
+    for (qsizetype p = 0; p < m_pages.size(); ++p) {
         if (std::optional<QString> warning = _completenessWarningOnPage(type, pattern, int(p), credit.value(int(p), 0)))
             warnings.append(*warning);
     }
@@ -195,7 +195,7 @@ std::optional<QString> CopilotBridge::_completenessWarningOnPage(const QString &
                                                                  int page, int credit) const
 {
     const QStringList *keywords = completenessKeywords(type);
-    const QList<OcrElement> &lines = m_pageLines.at(page);
+    const QList<OcrElement> &lines = m_pages.at(page).lines;
     if (lines.isEmpty())
         return std::nullopt;
     const QString text = pageTextOf(lines);
@@ -239,13 +239,13 @@ QCoro::Task<CopilotBridge::Completeness> CopilotBridge::_inferAndCheckInSlices(Q
 {
     Completeness out;
     m_pass.lastInference.reset();
-    const qsizetype inferencePages = std::min(m_pageWords.size(), m_pageLines.size());
+    const qsizetype inferencePages = m_pages.size();
     QCoro::Task<void> inferring = _forEachInSlices(
         slice, inferencePages, [&](qsizetype page) { out.inferred += _remediateByColumnInference(type, pattern, int(page)); });
     co_await std::move(inferring);
     const QHash<int, int> credit = _takeInferenceCredit(type, out.inferred);
     QStringList warnings;
-    QCoro::Task<void> checking = _forEachInSlices(slice, m_pageLines.size(), [&](qsizetype page) {
+    QCoro::Task<void> checking = _forEachInSlices(slice, m_pages.size(), [&](qsizetype page) {
         if (std::optional<QString> warning = _completenessWarningOnPage(type, pattern, int(page), credit.value(int(page), 0)))
             warnings.append(*warning);
     });

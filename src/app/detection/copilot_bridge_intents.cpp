@@ -181,7 +181,7 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
     const bool redact = intent.action() == RedactionAction::redact;
     MatchedTexts matched;
     UiTimeSlice slice(m_namePassSlice);
-    const qsizetype pages = m_pageWords.size();
+    const qsizetype pages = m_pages.size();
     int count = 0;
 
     const auto eachPage = [this, &slice](qsizetype n, std::function<void(int)> piece) {
@@ -226,7 +226,7 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
     if (count == 0) {
         int found = 0;
         QCoro::Task<void> run =
-            eachPage(m_pageTexts.size(), [&](int page) { found += _countInRawTexts(intent, first, page); });
+            eachPage(m_pages.size(), [&](int page) { found += _countInRawTexts(intent, first, page); });
         co_await std::move(run);
         if (found > 0) {
             const QString hint = QStringLiteral("Found %1 instance%2 of %3 across all pages. Scroll to each page and "

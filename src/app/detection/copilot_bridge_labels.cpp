@@ -161,10 +161,10 @@ int CopilotBridge::_createLabelAdHocRects(const RedactionIntent &intent, Matched
     const QString target = intent.target().toLower();
     const QString category = _tallyCategory(intent);
     int count = 0;
-    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pageWords.size());
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pages.size());
     for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
-        const OcrPage ocr(m_pageWords.at(page), pageLines(page));
+        const OcrPage ocr(m_pages.at(page).words, pageLines(page));
         QList<FoundRect> batch;
         int labelLines = 0;
         for (qsizetype i = 0; i < ocr.lines().size(); ++i) {

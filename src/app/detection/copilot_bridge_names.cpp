@@ -91,7 +91,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     // slice is spent; each stage works on its inputs as they stood when it began, so a
     // document fed again meanwhile does not mix into a stage.
     UiTimeSlice slice(m_namePassSlice);
-    OfficerPrescan prescan(m_pageLines);
+    OfficerPrescan prescan(_allPageLines());
     {
         QCoro::Task<void> run = _runInSlices(slice, [&prescan] { return prescan.step(); });
         co_await std::move(run);
@@ -108,18 +108,18 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     bool stoppedEarly = false;
     try {
         int consecutiveTimeouts = 0;
-        for (qsizetype j = 0; j < m_pageTexts.size(); ++j) {
+        for (qsizetype j = 0; j < m_pages.size(); ++j) {
             if (!_nameModelReady()) {
                 stoppedEarly = true;
                 break;
             }
-            const QString text = m_pageTexts.at(j);
+            const QString text = m_pages.at(j).text;
             if (text.isEmpty())
                 continue;
             if (j == 0 && !m_pass.nerRanOnce)
                 progress(u"Preparing on-device AI (first run can take up to a minute)\u2026"_s);
             else
-                progress(u"Detecting names (page %1/%2)"_s.arg(j + 1).arg(m_pageTexts.size()));
+                progress(u"Detecting names (page %1/%2)"_s.arg(j + 1).arg(m_pages.size()));
             QCoro::Task<void> yield = _yieldToUi();
             co_await std::move(yield);
             _throwIfStopped(self, generation);
@@ -134,7 +134,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
                 if (consecutiveTimeouts >= 2) {
                     qCDebug(lcDetection).noquote()
                         << u"NER: 2 consecutive timeouts \u2014 stopping NER for remaining %1 pages."_s.arg(
-                               m_pageTexts.size() - j - 1);
+                               m_pages.size() - j - 1);
                     stoppedEarly = true;
                     break;
                 }
@@ -167,7 +167,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     }
     _throwIfStopped(self, generation);
     slice.restart();
-    const QList<QList<OcrElement>> pageLines = m_pageLines;
+    const QList<QList<OcrElement>> pageLines = _allPageLines();
     QElapsedTimer timer;
     timer.start();
 
@@ -210,7 +210,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     slice.restart();
     NameWordSetsBuilder builder(candidates.values(), officers.exemptNames.values(), officers.exemptWords);
     {
-        const QList<QList<OcrElement>> pageWords = m_pageWords;
+        const QList<QList<OcrElement>> pageWords = _allPageWords();
         QCoro::Task<void> run = _forEachInSlices(slice, pageWords.size(),
                                                  [&](qsizetype page) { builder.addPage(pageWords.at(page)); });
         co_await std::move(run);
@@ -222,7 +222,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
                                           .arg(sets.nameWords.size())
                                           .arg(candidates.size());
     int phase2 = 0;
-    for (qsizetype page = 0; page < m_pageWords.size(); ++page) {
+    for (qsizetype page = 0; page < m_pages.size(); ++page) {
         // Every third page at the least; canvases may be mounted or unmounted meanwhile, and
         // the word rule decides between canvas and pending store when it reaches a page.
         if ((page > 0 && page % 3 == 0) || slice.spent()) {
@@ -266,9 +266,9 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
         QHash<int, QStringList> cleanedPages; // each civilian page's words cleaned once
         QCoro::Task<void> run = _forEachInSlices(slice, targets.size(), [&](qsizetype i) {
             const auto &[words, page] = targets.at(i);
-            if (page < 0 || page >= m_pageWords.size())
+            if (page < 0 || page >= m_pages.size())
                 return;
-            const QList<OcrElement> pageWordList = m_pageWords.at(page);
+            const QList<OcrElement> pageWordList = m_pages.at(page).words;
             auto cleaned = cleanedPages.find(page);
             if (cleaned == cleanedPages.end())
                 cleaned = cleanedPages.insert(page, cleanedWords(pageWordList));
@@ -289,10 +289,10 @@ QCoro::Task<int> CopilotBridge::_finalConfirmedEntitySweep(const QSet<QString> &
 {
     int placed = 0;
     QCoro::Task<void> run = _runInSlices(slice, [&, page = qsizetype(0)]() mutable {
-        if (page >= m_pageWords.size())
+        if (page >= m_pages.size())
             return false;
         placed += sweepPage(*this, int(page), nameWords, collisionWords, coWords, exemptLowerNames);
-        return ++page < m_pageWords.size();
+        return ++page < m_pages.size();
     });
     co_await std::move(run);
     qCDebug(lcDetection).noquote()
@@ -341,8 +341,8 @@ QCoro::Task<IntentResult> CopilotBridge::_resolveCollision(QString name)
     const QStringList wordList = nameWordsOf(name, 3);
     const QSet<QString> words(wordList.cbegin(), wordList.cend());
     int count = 0;
-    for (qsizetype page = 0; page < m_pageWords.size(); ++page) {
-        const QList<OcrElement> pageWordList = m_pageWords.at(page);
+    for (qsizetype page = 0; page < m_pages.size(); ++page) {
+        const QList<OcrElement> pageWordList = m_pages.at(page).words;
         const QList<int> taken = collisionResolutionIndexes(pageWordList, words);
         if (!taken.isEmpty())
             count += placeFoundRects(int(page), foundAt(pageWordList, taken), namesCategory());

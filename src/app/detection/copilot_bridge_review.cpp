@@ -116,7 +116,7 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
     QList<int> unchecked;
     int examined = 0;
 
-    const qsizetype pageTotal = m_pageImagePaths.size();
+    const qsizetype pageTotal = m_pages.size();
     for (int p = 0; p < pageTotal; ++p) {
         _throwIfStopped(self, generation);
         const std::optional<QString> path = self->pageImagePath(p);

@@ -91,8 +91,8 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
 {
     if (!onlyPage || *onlyPage == 0)
         qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc: %1 OCR pages, %2 line pages, %3 canvas keys, regex=%4...")
-                                          .arg(m_pageWords.size())
-                                          .arg(m_pageLines.size())
+                                          .arg(m_pages.size())
+                                          .arg(m_pages.size())
                                           .arg(m_canvasKeys.size())
                                           .arg(patternPreview(pattern));
     const QString category = _tallyCategory(intent);
@@ -101,7 +101,7 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
         pattern ? contextFilter(intent.type(), [](const QString &c) { return isLikelyPersonName(c); }) : ContextFilter();
 
     int count = 0;
-    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pageWords.size());
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pages.size());
     for (qsizetype p = firstPage; p < endPage; ++p) {
         const int page = int(p);
         const QList<OcrElement> words = pageWords(page);
@@ -362,10 +362,10 @@ int CopilotBridge::_countInRawTexts(const RedactionIntent &intent, const QRegula
         pattern = &own;
     }
     int total = 0;
-    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pageTexts.size());
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pages.size());
     for (qsizetype p = firstPage; p < endPage; ++p) {
-        if (!m_pageTexts[p].isEmpty())
-            total += countHits(*pattern, m_pageTexts[p]);
+        if (!m_pages[p].text.isEmpty())
+            total += countHits(*pattern, m_pages[p].text);
     }
     return total;
 }

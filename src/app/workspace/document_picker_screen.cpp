@@ -315,7 +315,7 @@ void DocumentPickerScreen::render()
         c.feedEngine();
     m_stack->setCurrentWidget(m_documentView);
 
-    const qsizetype pages = c.imagePaths().size();
+    const qsizetype pages = c.pageCount();
     m_fileName->setText(c.documentPath() ? fileNameOfPath(*c.documentPath()) : QString());
     m_counter->setVisible(pages >= 2);
     m_counter->setText(QStringLiteral("%1/%2").arg(c.currentPage() + 1).arg(pages));
@@ -363,7 +363,7 @@ void DocumentPickerScreen::render()
 void DocumentPickerScreen::rebuildPages(bool results)
 {
     WorkspaceController &c = *m_controller;
-    const qsizetype count = results ? c.pageResults().size() : c.imagePaths().size();
+    const qsizetype count = results ? c.pageResults().size() : c.pageCount();
     QList<QWidget *> pages;
     for (int i = 0; i < count; ++i)
         pages.append(buildPage(i, results));
@@ -378,11 +378,11 @@ void DocumentPickerScreen::appendPages(int from)
 {
     WorkspaceController &c = *m_controller;
     QList<QWidget *> pages;
-    for (int i = from; i < c.imagePaths().size(); ++i)
+    for (int i = from; i < c.pageCount(); ++i)
         pages.append(buildPage(i, false));
     // The page that was last now has one after it.
     if (ManualRedactionCanvas *canvas = from > 0 ? canvasWidget(from - 1) : nullptr)
-        canvas->setCallbacks(pageCallbacks(from - 1, int(c.imagePaths().size()) - 1, false));
+        canvas->setCallbacks(pageCallbacks(from - 1, c.pageCount() - 1, false));
     m_pager->appendPages(pages);
     focusCurrentCanvas();
     retainNearbyImages();
@@ -391,12 +391,12 @@ void DocumentPickerScreen::appendPages(int from)
 void DocumentPickerScreen::retainNearbyImages()
 {
     // The page in view and two on either side: what a turn of the page shows next.
-    const QStringList &paths = m_controller->imagePaths();
+    const QList<Page> &pages = m_controller->pages();
     const int current = m_controller->currentPage();
     QStringList near;
-    for (int i = std::max(0, current - kHeldPagesAround); i <= current + kHeldPagesAround && i < paths.size(); ++i) {
-        if (!paths[i].isEmpty() && !m_controller->pageFailures().contains(i))
-            near.append(paths[i]);
+    for (int i = std::max(0, current - kHeldPagesAround); i <= current + kHeldPagesAround && i < pages.size(); ++i) {
+        if (pages[i].hasImage() && !pages[i].isFailed())
+            near.append(pages[i].imagePath);
     }
     m_pageImages->retain(near);
 }
@@ -418,17 +418,18 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
     WorkspaceController &c = *m_controller;
     if (results)
         c.buildPage(index);
-    const qsizetype last = (results ? c.pageResults().size() : c.imagePaths().size()) - 1;
+    const qsizetype last = (results ? c.pageResults().size() : c.pageCount()) - 1;
+    const Page shown = c.pages().value(index);
 
     ManualRedactionCanvas *canvas = nullptr;
-    if (index < c.imagePaths().size() && QFileInfo::exists(c.imagePaths()[index]) && c.canvasAt(index)) {
-        canvas = new ManualRedactionCanvas(c.canvasAt(index), c.imagePaths()[index], nullptr, m_pageImages);
+    if (index < c.pageCount() && QFileInfo::exists(shown.imagePath) && c.canvasAt(index)) {
+        canvas = new ManualRedactionCanvas(c.canvasAt(index), shown.imagePath, nullptr, m_pageImages);
         canvas->setSnackBarHost(m_snackBars);
         canvas->setCallbacks(pageCallbacks(index, int(last), results));
     }
 
     // A page that could not be loaded says so in its place, in both views.
-    const auto missing = c.pageFailures().constFind(index);
+    const std::optional<QString> missing = shown.isFailed() ? std::optional<QString>(shown.failureReason) : std::nullopt;
     const auto missingBox = [&](QWidget *parent) {
         auto *box = plainLabel(QStringLiteral("Page %1 could not be loaded: %2").arg(index + 1).arg(*missing), parent);
         box->setObjectName(QStringLiteral("pageMissing"));
@@ -442,7 +443,7 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (missing != c.pageFailures().cend())
+        if (missing)
             layout->addWidget(missingBox(page), 0, Qt::AlignTop);
         if (canvas) {
             canvas->setMaximumPageHeight(fitPageHeight());
@@ -464,7 +465,7 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         layout->addWidget(canvas);
     }
     const PageResult &result = c.pageResults()[index];
-    if (missing != c.pageFailures().cend()) {
+    if (missing) {
         layout->addWidget(missingBox(column));
     } else if (result.errorText) {
         auto *warning = plainLabel(QStringLiteral("Text could not be read on this page. Try scanning it again."), column);

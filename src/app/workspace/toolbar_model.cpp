@@ -69,7 +69,7 @@ ToolbarModel ToolbarModel::build(const WorkspaceController &workspace, bool resu
     qsizetype active = 0;
     qsizetype total = 0;
     bool anyClearable = false;
-    for (int page = 0; page < workspace.canvasKeys().size(); ++page) {
+    for (int page = 0; page < workspace.pageCount(); ++page) {
         const ManualRedactionCanvasState *canvas = workspace.canvasAt(page);
         if (!canvas)
             continue;

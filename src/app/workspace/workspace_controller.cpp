@@ -126,11 +126,11 @@ WorkspaceController::WorkspaceController(WorkspaceServices services, WorkspacePo
       m_services(std::move(services)),
       m_ports(ports),
       m_library(&library),
-      _aiService(&aiService),
+      m_aiService(&aiService),
       m_pending(&pending),
       m_tempFolder(&tempFolder),
-      _bridge(m_services.makeBridge ? m_services.makeBridge(&aiService) : std::make_unique<CopilotBridge>(&aiService)),
-      m_ocrParallelism(qMax(1, QThread::idealThreadCount()))
+      m_bridge(m_services.makeBridge ? m_services.makeBridge(&aiService) : std::make_unique<CopilotBridge>(&aiService)),
+      m_intake(qMax(1, QThread::idealThreadCount()))
 {
     connect(m_pending, &PendingFilePath::changed, this, &WorkspaceController::_onPendingFile);
 }
@@ -140,10 +140,10 @@ WorkspaceController::~WorkspaceController()
     // Flows still running see the generation move and stop.
     ++m_generation;
     disconnect(m_pending, nullptr, this, nullptr);
-    _bridge->setCanvasKeys({});
+    m_bridge->setCanvasKeys({});
     _forgetCanvases();
     // Nothing awaits it: the files go now, while the list is still ours.
-    for (const QString &path : std::as_const(_tempFiles)) {
+    for (const QString &path : std::as_const(m_tempFiles)) {
         if (QFile::exists(path) && !QFile::remove(path))
             qCWarning(lcWorkspace).noquote() << "Temp cleanup failed for" << path + QStringLiteral(":") << "remove refused";
     }
@@ -172,35 +172,61 @@ void WorkspaceController::setLastExportPath(std::optional<QString> path)
 {
     if (path)
         m_exportedWork = _shownWork();
-    _lastExportPath = std::move(path);
+    m_lastExportPath = std::move(path);
     update();
 }
 
 void WorkspaceController::setExporting(bool exporting)
 {
-    _isExporting = exporting;
+    m_isExporting = exporting;
     update();
 }
 
 void WorkspaceController::setCurrentPage(int page)
 {
-    if (page == _currentPage)
+    if (page == m_currentPage)
         return;
-    _currentPage = page;
+    m_currentPage = page;
     update();
 }
 
 void WorkspaceController::toggleFitToScreen()
 {
-    _fitToScreen = !_fitToScreen;
+    m_fitToScreen = !m_fitToScreen;
     update();
 }
 
 ManualRedactionCanvasState *WorkspaceController::canvasAt(int page) const
 {
-    if (page < 0 || page >= _canvasKeys.size())
-        return nullptr;
-    return qobject_cast<ManualRedactionCanvasState *>(_canvasKeys[page].data());
+    return m_canvases.value(page);
+}
+
+QStringList WorkspaceController::imagePaths() const
+{
+    QStringList paths;
+    paths.reserve(m_pages.size());
+    for (const Page &page : m_pages)
+        paths.append(page.imagePath);
+    return paths;
+}
+
+QList<CanvasKey> WorkspaceController::_canvasKeys() const
+{
+    QList<CanvasKey> keys;
+    keys.reserve(m_canvases.size());
+    for (ManualRedactionCanvasState *canvas : m_canvases)
+        keys.append(CanvasKey(canvas));
+    return keys;
+}
+
+QList<int> WorkspaceController::_unloadedPages() const
+{
+    QList<int> unloaded;
+    for (int page = 0; page < m_pages.size(); ++page) {
+        if (m_pages[page].isFailed())
+            unloaded.append(page);
+    }
+    return unloaded;
 }
 
 void WorkspaceController::_showSnackBar(const QString &text)
@@ -211,34 +237,23 @@ void WorkspaceController::_showSnackBar(const QString &text)
 
 // --- Pages and resets ---
 
-void WorkspaceController::_appendPage(const QString &imagePath)
+void WorkspaceController::_appendPage(Page arrived)
 {
-    const int page = int(_imagePaths.size());
+    const int page = int(m_pages.size());
     // Order that keeps every rectangle: the state first, then what the engine parked for the
     // page, then the handles, with no detection pass able to run in between.
-    const PendingRects parked = _bridge->consumePendingRects(page);
+    const PendingRects parked = m_bridge->consumePendingRects(page);
     auto *canvas = new ManualRedactionCanvasState(page, parked, m_ports.haptics);
     canvas->setRemovalHooks({
-        [bridge = _bridge.get()](int p, const PageRect &r) { bridge->removeRect(p, r); },
-        [bridge = _bridge.get()](int p, const PageRect &r) { bridge->restoreRect(p, r); },
-        [bridge = _bridge.get()](int p, const PageRect &r) { return bridge->isRectRemoved(p, r); },
+        [bridge = m_bridge.get()](int p, const PageRect &r) { bridge->removeRect(p, r); },
+        [bridge = m_bridge.get()](int p, const PageRect &r) { bridge->restoreRect(p, r); },
+        [bridge = m_bridge.get()](int p, const PageRect &r) { return bridge->isRectRemoved(p, r); },
     });
     connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
     m_canvases.append(canvas);
-    QList<CanvasKey> keys = _canvasKeys;
-    keys.append(CanvasKey(canvas));
-    QStringList paths = _imagePaths;
-    paths.append(imagePath);
-    _canvasKeys = keys;
-    _imagePaths = paths;
-    _bridge->setCanvasKeys(_canvasKeys);
+    m_pages.append(std::move(arrived));
+    m_bridge->setCanvasKeys(_canvasKeys());
     _recogniseAhead();
-}
-
-void WorkspaceController::_appendFailedPage(const QString &reason)
-{
-    _pageFailures.insert(int(_imagePaths.size()), reason);
-    _appendPage(QString());
 }
 
 void WorkspaceController::_forgetCanvases()
@@ -251,44 +266,35 @@ void WorkspaceController::_forgetCanvases()
 void WorkspaceController::_resetDocumentState()
 {
     ++m_generation;
-    _pageResults.clear();
-    _ocrResults.clear();
-    _imagePaths.clear();
-    _canvasKeys.clear();
-    _failedPages.clear();
-    _failureTexts.clear();
-    _pageFailures.clear();
-    _pageDoubts = {};
-    _librarySaveFailed = false;
-    _pageSizes.clear();
+    m_pages.clear();
+    m_pageResults.clear();
+    m_failedPages.clear();
+    m_failureTexts.clear();
+    m_pageDoubts = {};
+    m_librarySaveFailed = false;
     // Running recognitions go on detached and find the generation moved.
-    m_recognitions.clear();
-    m_nextRecognition = 0;
-    m_recognitionsRunning = 0;
-    m_rendersRunning = 0;
-    m_rendersWaiting = 0;
-    m_pagesTaken = 0;
+    m_intake.reset();
     if (const std::shared_ptr<PdfDocument> rendering = std::exchange(m_renderingPdf, nullptr))
         rendering->close();
-    _totalPages = 0;
-    _processingPage = 0;
-    _currentPage = 0;
-    _lastExportPath.reset();
+    m_totalPages = 0;
+    m_processingPage = 0;
+    m_currentPage = 0;
+    m_lastExportPath.reset();
     m_exportedWork.clear();
-    _libraryDocumentId.reset();
-    _hasScanned = false;
-    _isScanning = false;
-    _ocrFailureAcknowledged = false;
+    m_libraryDocumentId.reset();
+    m_hasScanned = false;
+    m_isScanning = false;
+    m_ocrFailureAcknowledged = false;
     m_library->setActiveDocumentId(std::nullopt);
-    _bridge->setCanvasKeys({});
-    _bridge->resetForNewDocument();
+    m_bridge->setCanvasKeys({});
+    m_bridge->resetForNewDocument();
     _forgetCanvases();
 }
 
 QCoro::Task<> WorkspaceController::_cleanupTempImages()
 {
     // Swapped out first: an intake running beside this cleanup adds to a fresh list.
-    const QStringList paths = std::exchange(_tempFiles, {});
+    const QStringList paths = std::exchange(m_tempFiles, {});
     for (const QString &path : paths) {
         if (!QFile::exists(path))
             continue;
@@ -303,10 +309,9 @@ void WorkspaceController::_closeDocument()
 {
     _cleanupTempImages();
     _resetDocumentState();
-    _imagePaths.clear();
-    _documentPath.reset();
+    m_documentPath.reset();
     // The flow that was running stopped with the generation; nothing else would clear it.
-    _isProcessing = false;
+    m_isProcessing = false;
     update();
 }
 
@@ -314,7 +319,7 @@ QList<QList<PageRect>> WorkspaceController::_shownWork() const
 {
     QList<QList<PageRect>> work;
     bool any = false;
-    for (int page = 0; page < _canvasKeys.size(); ++page) {
+    for (int page = 0; page < m_canvases.size(); ++page) {
         const ManualRedactionCanvasState *canvas = canvasAt(page);
         QList<PageRect> rects = canvas ? canvas->activeAiRects() + canvas->activeManualRects() : QList<PageRect>();
         any = any || !rects.isEmpty();
@@ -371,10 +376,10 @@ bool WorkspaceController::_importImage(const QString &path, const QByteArray &by
         return false;
     const QString copy =
         m_tempFolder->writeFile(QStringLiteral("quendral_import_"), QLatin1Char('.') + extensionOfPath(path), bytes);
-    _tempFiles.append(copy);
+    m_tempFiles.append(copy);
     qCDebug(lcWorkspace).noquote() << "Import: saved full-res copy →" << copy;
-    _appendPage(copy);
-    _totalPages = int(_imagePaths.size());
+    _appendPage(Page::loaded(copy));
+    m_totalPages = int(m_pages.size());
     update();
     return true;
 }
@@ -385,7 +390,7 @@ QCoro::Task<> WorkspaceController::_pickDocument()
     co_await _cleanupTempImages();
     if (!self)
         co_return;
-    _isProcessing = true;
+    m_isProcessing = true;
     _resetDocumentState();
     update();
     const quint64 generation = m_generation;
@@ -397,7 +402,7 @@ QCoro::Task<> WorkspaceController::_pickDocument()
         if (!alive(self, generation))
             co_return;
         if (!files.isEmpty()) {
-            _documentPath = files.first();
+            m_documentPath = files.first();
             update();
         }
         for (const QString &path : files) {
@@ -435,7 +440,7 @@ QCoro::Task<> WorkspaceController::_pickDocument()
     }
     if (!alive(self, generation))
         co_return;
-    _isProcessing = false;
+    m_isProcessing = false;
     update();
 }
 
@@ -456,9 +461,9 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
         co_return;
     }
     m_renderingPdf = document;
-    const int base = int(_imagePaths.size());
-    _totalPages = base + pageCount;
-    _processingPage = base + 1;
+    const int base = int(m_pages.size());
+    m_totalPages = base + pageCount;
+    m_processingPage = base + 1;
     update();
 
     // Pages render side by side and join the document strictly in page order; the progress
@@ -467,19 +472,17 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
     const std::function<void()> onRendered = [self, generation, rendered, base] {
         if (!self || !self->alive(self, generation))
             return;
-        --self->m_rendersRunning;
+        self->m_intake.renderFinished();
         ++*rendered;
-        self->_processingPage = std::min(self->_totalPages, base + *rendered + 1);
+        self->m_processingPage = std::min(self->m_totalPages, base + *rendered + 1);
         self->update();
     };
     std::deque<QCoro::Task<RenderedFile>> running;
     int next = 1;
-    m_rendersWaiting = pageCount;
+    m_intake.rendersQueued(pageCount);
     const auto startMore = [&] {
-        while (next <= pageCount &&
-               (m_rendersRunning == 0 || m_rendersRunning + m_recognitionsRunning < m_ocrParallelism)) {
-            ++m_rendersRunning;
-            --m_rendersWaiting;
+        while (next <= pageCount && m_intake.mayStartRender()) {
+            m_intake.renderStarted();
             QCoro::Task<RenderedFile> rendering = renderOnePage(m_services.renderPage, document, next++, onRendered);
             running.push_back(std::move(rendering));
         }
@@ -500,15 +503,15 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
             co_return;
         }
         if (page.error.isEmpty()) {
-            _tempFiles.append(page.path);
-            _appendPage(page.path);
+            m_tempFiles.append(page.path);
+            _appendPage(Page::loaded(page.path));
             if (page.drewWithErrors) {
                 qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 drew with errors").arg(n);
-                _pageDoubts.drawnWithErrors.append(int(_imagePaths.size()));
+                m_pageDoubts.drawnWithErrors.append(int(m_pages.size()));
             }
         } else {
             qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 render failed: %2").arg(n).arg(page.error);
-            _appendFailedPage(page.error);
+            _appendPage(Page::failed(page.error));
         }
         startMore();
         _recogniseAhead();
@@ -516,10 +519,11 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
     }
     m_renderingPdf.reset();
     const QString summary = missingPagesSummary();
-    if (!summary.isEmpty() && _pageFailures.lastKey() >= base)
-        _showSnackBar(summary + QStringLiteral(": ") + _pageFailures.last());
+    const QList<int> unloaded = _unloadedPages();
+    if (!summary.isEmpty() && unloaded.last() >= base)
+        _showSnackBar(summary + QStringLiteral(": ") + m_pages[unloaded.last()].failureReason);
     QList<int> damaged;
-    for (int page : std::as_const(_pageDoubts.drawnWithErrors)) {
+    for (int page : std::as_const(m_pageDoubts.drawnWithErrors)) {
         if (page > base)
             damaged.append(page);
     }
@@ -529,14 +533,15 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
 
 QString WorkspaceController::missingPagesSummary() const
 {
-    if (_pageFailures.isEmpty())
+    const QList<int> unloaded = _unloadedPages();
+    if (unloaded.isEmpty())
         return {};
     constexpr int listed = 5;
     QStringList numbers;
-    for (auto it = _pageFailures.keyBegin(); it != _pageFailures.keyEnd() && numbers.size() < listed; ++it)
+    for (auto it = unloaded.cbegin(); it != unloaded.cend() && numbers.size() < listed; ++it)
         numbers.append(QString::number(*it + 1));
-    const qsizetype more = _pageFailures.size() - numbers.size();
-    QString text = (_pageFailures.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) +
+    const qsizetype more = unloaded.size() - numbers.size();
+    QString text = (unloaded.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) +
                    numbers.join(QStringLiteral(", "));
     if (more > 0)
         text += QStringLiteral(" and %1 more").arg(more);
@@ -560,9 +565,9 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
     co_await _cleanupTempImages();
     if (!self)
         co_return;
-    _isProcessing = true;
+    m_isProcessing = true;
     _resetDocumentState();
-    _documentPath = path;
+    m_documentPath = path;
     update();
     const quint64 generation = m_generation;
 
@@ -586,7 +591,7 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
     }
     if (!alive(self, generation))
         co_return;
-    _isProcessing = false;
+    m_isProcessing = false;
     update();
 }
 

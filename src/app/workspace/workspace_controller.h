@@ -2,22 +2,20 @@
 
 #include "detection/copilot_bridge.h"
 #include "services/ocr/ocr_result.h"
-#include "services/ocr/page_reading.h"
+#include "services/page.h"
+#include "workspace/intake_scheduler.h"
 #include "workspace/page_doubts.h"
 #include "workspace/workspace_view.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -50,13 +48,6 @@ struct WorkspaceServices {
     static WorkspaceServices real();
 };
 
-// One page's recognition, as the scan records it.
-struct RecognisedPage {
-    PageResult result;
-    std::optional<OcrResult> ocr;
-    std::optional<PageReading> reading; // how much of the page's ink the words account for
-};
-
 struct WorkspacePorts {
     FileDialogs *fileDialogs = nullptr;
     Prompter *prompter = nullptr;
@@ -84,46 +75,47 @@ public:
     void start();
 
     // --- The open document ---
-    CopilotBridge &bridge() { return *_bridge; }
-    const CopilotBridge &bridge() const { return *_bridge; }
-    AiService &aiService() const { return *_aiService; }
-    const std::optional<QString> &documentPath() const { return _documentPath; }
-    const std::optional<QString> &lastExportPath() const { return _lastExportPath; }
+    CopilotBridge &bridge() { return *m_bridge; }
+    const CopilotBridge &bridge() const { return *m_bridge; }
+    AiService &aiService() const { return *m_aiService; }
+    const std::optional<QString> &documentPath() const { return m_documentPath; }
+    const std::optional<QString> &lastExportPath() const { return m_lastExportPath; }
     void setLastExportPath(std::optional<QString> path);
-    bool isProcessing() const { return _isProcessing; }
-    bool isExporting() const { return _isExporting; }
+    bool isProcessing() const { return m_isProcessing; }
+    bool isExporting() const { return m_isExporting; }
     void setExporting(bool exporting);
-    bool hasScanned() const { return _hasScanned; }
-    bool isScanning() const { return _isScanning; }
-    const QList<PageResult> &pageResults() const { return _pageResults; }
-    const QList<std::optional<OcrResult>> &ocrResults() const { return _ocrResults; }
-    const QStringList &imagePaths() const { return _imagePaths; }
-    const QMap<int, QSizeF> &pageSizes() const { return _pageSizes; }
-    const QList<CanvasKey> &canvasKeys() const { return _canvasKeys; }
-    const QList<int> &failedPages() const { return _failedPages; }
-    // Pages that could not be loaded, by 0-based index, with the reason. Such a page keeps its
-    // place with an empty image path, so the document never passes for complete.
-    const QMap<int, QString> &pageFailures() const { return _pageFailures; }
+    bool hasScanned() const { return m_hasScanned; }
+    bool isScanning() const { return m_isScanning; }
+    // Every page of the document in page order, from the moment it arrives: its image (or
+    // why it could not be loaded: such a page keeps its place without an image, so the
+    // document never passes for complete), then its size and words once the scan read it.
+    const QList<Page> &pages() const { return m_pages; }
+    int pageCount() const { return int(m_pages.size()); }
+    // The pages' image paths, in page order; empty for a page that could not be loaded.
+    QStringList imagePaths() const;
+    // The scan's result for each page it has taken, in page order.
+    const QList<PageResult> &pageResults() const { return m_pageResults; }
+    // Pages (counted from 1) the scan could not read or load.
+    const QList<int> &failedPages() const { return m_failedPages; }
     // "Page 2 could not be loaded", "Pages 2, 5 could not be loaded", …; empty when none failed.
     QString missingPagesSummary() const;
-    const QStringList &failureTexts() const { return _failureTexts; }
-    const PageDoubts &pageDoubts() const { return _pageDoubts; }
+    const PageDoubts &pageDoubts() const { return m_pageDoubts; }
     // The scan could not record the document in the library (the user was told).
-    bool librarySaveFailed() const { return _librarySaveFailed; }
-    bool ocrFailureAcknowledged() const { return _ocrFailureAcknowledged; }
-    int totalPages() const { return _totalPages; }
-    int processingPage() const { return _processingPage; }
-    int currentPage() const { return _currentPage; }
+    bool librarySaveFailed() const { return m_librarySaveFailed; }
+    bool ocrFailureAcknowledged() const { return m_ocrFailureAcknowledged; }
+    int totalPages() const { return m_totalPages; }
+    int processingPage() const { return m_processingPage; }
+    int currentPage() const { return m_currentPage; }
     void setCurrentPage(int page);
-    const std::optional<QString> &libraryDocumentId() const { return _libraryDocumentId; }
-    QStringList tempFiles() const { return _tempFiles; }
-    bool fitToScreen() const { return _fitToScreen; }
+    const std::optional<QString> &libraryDocumentId() const { return m_libraryDocumentId; }
+    QStringList tempFiles() const { return m_tempFiles; }
+    bool fitToScreen() const { return m_fitToScreen; }
     void toggleFitToScreen();
     quint64 generation() const { return m_generation; }
 
     // The live canvas state of a page, or null.
     ManualRedactionCanvasState *canvasAt(int page) const;
-    ManualRedactionCanvasState *currentCanvas() const { return canvasAt(_currentPage); }
+    ManualRedactionCanvasState *currentCanvas() const { return canvasAt(m_currentPage); }
 
     // --- Intake and the document's end ---
     QCoro::Task<> _pickDocument();
@@ -145,8 +137,8 @@ public:
     QString _ocrFailureBody() const;
     QCoro::Task<> _showOcrFailureWarning();
     // Pages in OCR at once; the core count unless a test sets it.
-    void setOcrParallelism(int pages) { m_ocrParallelism = pages; }
-    int ocrParallelism() const { return m_ocrParallelism; }
+    void setOcrParallelism(int pages) { m_intake.setParallelism(pages); }
+    int ocrParallelism() const { return m_intake.parallelism(); }
 
     // --- Views ---
     WorkspaceView view() const;
@@ -188,10 +180,11 @@ private:
 
     void update();
     void _resetDocumentState();
-    void _appendPage(const QString &imagePath);
-    void _appendFailedPage(const QString &reason);
-    // Starts recognising the next pages while fewer than ocrParallelism() renders and
-    // recognitions run and no render of the intake still waits to start.
+    void _appendPage(Page page);
+    QList<CanvasKey> _canvasKeys() const;
+    // The pages that could not be loaded, by 0-based index.
+    QList<int> _unloadedPages() const;
+    // Starts recognising the next pages while the intake's scheduler allows.
     void _recogniseAhead();
     void _startRecognition(int page);
     void _recognitionFinished();
@@ -211,53 +204,38 @@ private:
     WorkspaceServices m_services;
     WorkspacePorts m_ports;
     LibraryService *m_library;
-    AiService *_aiService;
+    AiService *m_aiService;
     PendingFilePath *m_pending;
     TempFolder *m_tempFolder;
-    std::unique_ptr<CopilotBridge> _bridge;
+    std::unique_ptr<CopilotBridge> m_bridge;
 
-    std::optional<QString> _documentPath;
-    std::optional<QString> _lastExportPath;
-    bool _isProcessing = false;
-    bool _isExporting = false;
-    bool _hasScanned = false;
-    bool _isScanning = false;
-    QList<PageResult> _pageResults;
-    QList<std::optional<OcrResult>> _ocrResults;
-    QStringList _imagePaths;
-    QMap<int, QSizeF> _pageSizes;
-    QList<CanvasKey> _canvasKeys;
+    std::optional<QString> m_documentPath;
+    std::optional<QString> m_lastExportPath;
+    bool m_isProcessing = false;
+    bool m_isExporting = false;
+    bool m_hasScanned = false;
+    bool m_isScanning = false;
+    QList<Page> m_pages;
+    QList<PageResult> m_pageResults;
     QList<ManualRedactionCanvasState *> m_canvases; // owned; one per page
-    QList<int> _failedPages;
-    QMap<int, QString> _pageFailures;
-    bool _ocrFailureAcknowledged = false;
-    QStringList _failureTexts;
-    PageDoubts _pageDoubts;
-    bool _librarySaveFailed = false;
-    int _totalPages = 0;
-    int _processingPage = 0;
-    int _currentPage = 0;
-    std::optional<QString> _libraryDocumentId;
-    QStringList _tempFiles; // insertion order, no repeats
+    QList<int> m_failedPages;
+    bool m_ocrFailureAcknowledged = false;
+    QStringList m_failureTexts;
+    PageDoubts m_pageDoubts;
+    bool m_librarySaveFailed = false;
+    int m_totalPages = 0;
+    int m_processingPage = 0;
+    int m_currentPage = 0;
+    std::optional<QString> m_libraryDocumentId;
+    QStringList m_tempFiles; // insertion order, no repeats
     QList<QList<PageRect>> m_exportedWork; // the black-outs of the last export
-    bool _fitToScreen = false;
+    bool m_fitToScreen = false;
 
-    // Recognitions started ahead of the scan or by it and not yet taken, by 0-based page.
-    struct RecognitionJob {
-        QCoro::Task<RecognisedPage> task;
-        std::shared_ptr<bool> finished;
-    };
-    std::map<int, RecognitionJob> m_recognitions;
-    int m_nextRecognition = 0;
-    int m_recognitionsRunning = 0;
-    int m_rendersRunning = 0;
-    int m_rendersWaiting = 0;
-    int m_pagesTaken = 0; // by the running scan
+    IntakeScheduler m_intake;
     // The PDF the intake renders; a reset closes it, which stops its renders.
     std::shared_ptr<PdfDocument> m_renderingPdf;
 
     quint64 m_generation = 0;
-    int m_ocrParallelism = 1;
     bool m_started = false;
 };
 

@@ -50,19 +50,16 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
 
 void WorkspaceController::_recogniseAhead()
 {
-    if (!m_services.recogniseDuringIntake && !_isScanning)
+    if (!m_services.recogniseDuringIntake && !m_isScanning)
         return;
-    while (m_nextRecognition < _imagePaths.size() && m_rendersWaiting == 0 &&
-           m_rendersRunning + m_recognitionsRunning < m_ocrParallelism) {
-        const int page = m_nextRecognition++;
-        if (!_pageFailures.contains(page) && !m_recognitions.count(page))
-            _startRecognition(page);
+    while (const std::optional<int> page = m_intake.nextRecognition(int(m_pages.size()))) {
+        if (!m_pages[*page].isFailed() && !m_intake.hasJob(*page))
+            _startRecognition(*page);
     }
 }
 
 void WorkspaceController::_startRecognition(int page)
 {
-    ++m_recognitionsRunning;
     auto finished = std::make_shared<bool>(false);
     QPointer<WorkspaceController> self(this);
     const quint64 generation = m_generation;
@@ -71,70 +68,66 @@ void WorkspaceController::_startRecognition(int page)
         if (self && self->alive(self, generation))
             self->_recognitionFinished();
     };
-    QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, _imagePaths[page], page + 1,
+    QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, m_pages[page].imagePath, page + 1,
                                                      std::move(onFinished));
-    m_recognitions.insert_or_assign(page, RecognitionJob{std::move(task), finished});
+    m_intake.recognitionStarted({std::move(task), finished}, page);
 }
 
 void WorkspaceController::_recognitionFinished()
 {
-    --m_recognitionsRunning;
-    if (_isScanning)
+    m_intake.recognitionFinished();
+    if (m_isScanning)
         _showScanProgress();
     _recogniseAhead();
 }
 
 void WorkspaceController::_showScanProgress()
 {
-    // The pages taken, then those finished out of order ahead of them: the count moves as
-    // pages finish, not only when the slowest of the pages in flight does.
-    int done = m_pagesTaken;
-    for (const auto &[page, job] : m_recognitions) {
-        if (page >= m_pagesTaken && *job.finished)
-            ++done;
-    }
-    const int shown = std::min(_totalPages, done + 1);
-    if (shown != _processingPage) {
-        _processingPage = shown;
+    const int shown = std::min(m_totalPages, m_intake.pagesDone() + 1);
+    if (shown != m_processingPage) {
+        m_processingPage = shown;
         update();
     }
 }
 
 QCoro::Task<> WorkspaceController::_runAiShield()
 {
-    if (_imagePaths.isEmpty() || _isScanning)
+    if (m_pages.isEmpty() || m_isScanning)
         co_return;
     QPointer<WorkspaceController> self(this);
     const quint64 generation = m_generation;
-    _isScanning = true;
-    _isProcessing = true;
-    _pageResults.clear();
-    _ocrResults.clear();
-    _pageDoubts.noWordsFound.clear();
-    _pageDoubts.fewWordsFound.clear();
-    _processingPage = 0;
-    _totalPages = int(_imagePaths.size());
-    m_pagesTaken = 0;
+    m_isScanning = true;
+    m_isProcessing = true;
+    m_pageResults.clear();
+    for (Page &page : m_pages) {
+        page.text.clear();
+        page.words.clear();
+        page.lines.clear();
+    }
+    m_pageDoubts.noWordsFound.clear();
+    m_pageDoubts.fewWordsFound.clear();
+    m_processingPage = 0;
+    m_totalPages = int(m_pages.size());
     // Pages recognised before the scan are taken as they are; the others start here.
-    m_nextRecognition = 0;
+    m_intake.scanStarted();
     update();
 
     try {
         // Pages run in parallel up to the limit; results are taken in page order.
-        const QStringList paths = _imagePaths;
-        for (int i = 0; i < paths.size(); ++i) {
+        // The pages there are now; a reset while a page is awaited stops the scan.
+        const int count = int(m_pages.size());
+        for (int i = 0; i < count; ++i) {
             _recogniseAhead();
             _showScanProgress();
             RecognisedPage outcome;
-            if (const auto failure = _pageFailures.constFind(i); failure != _pageFailures.cend()) {
+            if (m_pages[i].isFailed()) {
                 outcome.result.pageNumber = i + 1;
-                outcome.result.errorText = QStringLiteral("Page %1 could not be loaded: %2").arg(i + 1).arg(*failure);
+                outcome.result.errorText =
+                    QStringLiteral("Page %1 could not be loaded: %2").arg(i + 1).arg(m_pages[i].failureReason);
             } else {
-                if (!m_recognitions.count(i))
+                if (!m_intake.hasJob(i))
                     _startRecognition(i);
-                m_nextRecognition = std::max(m_nextRecognition, i + 1);
-                QCoro::Task<RecognisedPage> job = std::move(m_recognitions.at(i).task);
-                m_recognitions.erase(i);
+                QCoro::Task<RecognisedPage> job = m_intake.takeJob(i);
                 outcome = co_await std::move(job);
                 if (!alive(self, generation))
                     co_return;
@@ -142,49 +135,49 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             if (outcome.result.errorText)
                 qCWarning(lcWorkspace).noquote()
                     << QStringLiteral("Image processing failed for page %1: %2").arg(i + 1).arg(*outcome.result.errorText);
-            if (!_pageSizes.contains(i) && !_pageFailures.contains(i)) {
-                const QSize size = readPageImageSize(paths[i]);
-                if (!size.isEmpty())
-                    _pageSizes.insert(i, QSizeF(size));
-            }
+            Page &page = m_pages[i];
+            if (page.pixelSize.isEmpty() && !page.isFailed())
+                page.pixelSize = readPageImageSize(page.imagePath);
             if (outcome.reading && outcome.reading->foundNoWords())
-                _pageDoubts.noWordsFound.append(i + 1);
+                m_pageDoubts.noWordsFound.append(i + 1);
             else if (outcome.reading && outcome.reading->foundFewWords())
-                _pageDoubts.fewWordsFound.append(i + 1);
+                m_pageDoubts.fewWordsFound.append(i + 1);
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);
-            QList<PageResult> results = _pageResults;
+            page.text = outcome.result.text.value_or(QString());
+            if (outcome.ocr) {
+                page.words = std::move(outcome.ocr->words);
+                page.lines = std::move(outcome.ocr->lines);
+            }
+            QList<PageResult> results = m_pageResults;
             results.append(outcome.result);
-            QList<std::optional<OcrResult>> ocrs = _ocrResults;
-            ocrs.append(std::move(outcome.ocr));
-            _pageResults = results;
-            _ocrResults = ocrs;
-            ++m_pagesTaken;
+            m_pageResults = results;
+            m_intake.pageTaken();
             update();
         }
-        _processingPage = _totalPages;
+        m_processingPage = m_totalPages;
 
-        _hasScanned = true;
+        m_hasScanned = true;
         update();
 
         QList<int> failed;
         QStringList texts;
-        for (const PageResult &result : std::as_const(_pageResults)) {
+        for (const PageResult &result : std::as_const(m_pageResults)) {
             if (result.errorText) {
                 failed.append(result.pageNumber);
                 texts.append(*result.errorText);
             }
         }
         if (!failed.isEmpty()) {
-            _failedPages = failed;
-            _failureTexts = texts;
-            _ocrFailureAcknowledged = false;
+            m_failedPages = failed;
+            m_failureTexts = texts;
+            m_ocrFailureAcknowledged = false;
             co_await _showOcrFailureWarning();
             if (!alive(self, generation))
                 co_return;
         }
-        if (!_pageResults.isEmpty() && _documentPath) {
+        if (!m_pageResults.isEmpty() && m_documentPath) {
             co_await _saveToLibrary(generation);
             if (!alive(self, generation))
                 co_return;
@@ -196,8 +189,8 @@ QCoro::Task<> WorkspaceController::_runAiShield()
         qCWarning(lcWorkspace).noquote() << "AI Shield error:" << QString::fromStdString(error.what());
         _showSnackBar(QStringLiteral("Scan failed. Please try again."));
     }
-    _isScanning = false;
-    _isProcessing = false;
+    m_isScanning = false;
+    m_isProcessing = false;
     update();
 }
 
@@ -206,8 +199,8 @@ QString WorkspaceController::_ocrFailureBody() const
     // A page that never loaded has nothing to draw on: it is not offered for redaction by hand.
     QStringList unread;
     QStringList unloaded;
-    for (int page : _failedPages)
-        (_pageFailures.contains(page - 1) ? unloaded : unread).append(QString::number(page));
+    for (int page : m_failedPages)
+        (m_pages.value(page - 1).isFailed() ? unloaded : unread).append(QString::number(page));
     QStringList parts;
     if (!unread.isEmpty())
         parts.append(QStringLiteral("OCR failed on page") + (unread.size() == 1 ? QString() : QStringLiteral("s")) +
@@ -221,7 +214,7 @@ QString WorkspaceController::_ocrFailureBody() const
                                              QStringLiteral(" could not be loaded, so they were")) +
                      QStringLiteral(" NOT checked for sensitive information and cannot be redacted here."));
     QString body = parts.join(QStringLiteral("\n\n"));
-    const bool missingLanguage = std::any_of(_failureTexts.begin(), _failureTexts.end(), [](const QString &text) {
+    const bool missingLanguage = std::any_of(m_failureTexts.begin(), m_failureTexts.end(), [](const QString &text) {
         return text.contains(QLatin1String("OCR_ENGINE_UNAVAILABLE")) || text.contains(QLatin1String("No OCR language pack"));
     });
     if (missingLanguage)
@@ -239,15 +232,15 @@ QCoro::Task<> WorkspaceController::_showOcrFailureWarning()
     const bool understood = co_await m_ports.prompter->acknowledge(QStringLiteral("OCR Failed"), _ocrFailureBody(),
                                                                     QStringLiteral("I understand"));
     if (alive(self, generation) && understood)
-        _ocrFailureAcknowledged = true;
+        m_ocrFailureAcknowledged = true;
 }
 
 QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
 {
-    if (_pageResults.isEmpty() || !_documentPath)
+    if (m_pageResults.isEmpty() || !m_documentPath)
         co_return;
     QPointer<WorkspaceController> self(this);
-    const QString path = *_documentPath;
+    const QString path = *m_documentPath;
     QString title = fileNameOfPath(path);
     const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
@@ -259,20 +252,20 @@ QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
         if (isPdf)
             source = path;
         else
-            images = _imagePaths;
-        const int pageCount = int(_pageResults.size());
+            images = imagePaths();
+        const int pageCount = int(m_pageResults.size());
         auto creating = m_library->createDocument(pageCount, images, source, title);
         const LibraryService::Entry entry = co_await std::move(creating);
         if (!alive(self, generation))
             co_return;
-        _libraryDocumentId = entry->id;
+        m_libraryDocumentId = entry->id;
         m_library->setActiveDocumentId(entry->id);
         qCDebug(lcWorkspace).noquote() << QStringLiteral("Library: saved \"%1\" (%2 pages)").arg(title).arg(entry->pageCount);
     } catch (const std::exception &error) {
         if (alive(self, generation)) {
             qCWarning(lcWorkspace).noquote() << "Library save failed:" << QString::fromStdString(error.what());
             // Without a word the user would look for the document in the Library in vain.
-            _librarySaveFailed = true;
+            m_librarySaveFailed = true;
             _showSnackBar(QStringLiteral("This document could not be saved to the Library; its export will not "
                                          "appear there either."));
         }

@@ -10,38 +10,23 @@ namespace quendral {
 
 WorkspaceView WorkspaceController::view() const
 {
-    return chooseWorkspaceView(!_imagePaths.isEmpty(), _isProcessing, _hasScanned, !_pageResults.isEmpty());
+    return chooseWorkspaceView(!m_pages.isEmpty(), m_isProcessing, m_hasScanned, !m_pageResults.isEmpty());
 }
 
 void WorkspaceController::feedEngine()
 {
     if (view() != WorkspaceView::results) {
         if (view() == WorkspaceView::dashboard)
-            _bridge->setCanvasKeys({});
+            m_bridge->setCanvasKeys({});
         return;
     }
-    _bridge->setCanvasKeys(_canvasKeys);
-    QStringList texts;
-    QList<QList<OcrElement>> words;
-    QList<QList<OcrElement>> lines;
-    for (qsizetype i = 0; i < _pageResults.size(); ++i) {
-        texts.append(_pageResults[i].text.value_or(QString()));
-        const std::optional<OcrResult> &ocr = i < _ocrResults.size() ? _ocrResults[i] : std::nullopt;
-        words.append(ocr ? ocr->words : QList<OcrElement>());
-        lines.append(ocr ? ocr->lines : QList<OcrElement>());
-    }
-    _bridge->setPageTexts(texts);
-    _bridge->setPageOcrElements(words);
-    _bridge->setPageOcrLines(lines);
-    QList<std::optional<QString>> paths;
-    for (const QString &path : std::as_const(_imagePaths))
-        paths.append(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
-    _bridge->setPageImagePaths(paths);
+    m_bridge->setCanvasKeys(_canvasKeys());
+    m_bridge->setPages(m_pages);
 }
 
 void WorkspaceController::buildPage(int page)
 {
-    const PendingRects parked = _bridge->consumePendingRects(page);
+    const PendingRects parked = m_bridge->consumePendingRects(page);
     if (ManualRedactionCanvasState *canvas = canvasAt(page))
         canvas->adoptHandOver(parked);
 }
@@ -74,10 +59,10 @@ void WorkspaceController::_onSignedOut()
 
 void WorkspaceController::_retryModelBootLocal()
 {
-    if (_aiService->isStartInFlight())
+    if (m_aiService->isStartInFlight())
         return;
-    _aiService->resetForRetry();
-    _aiService->initEngine();
+    m_aiService->resetForRetry();
+    m_aiService->initEngine();
 }
 
 int WorkspaceController::shieldedCount() const
@@ -92,7 +77,7 @@ int WorkspaceController::shieldedCount() const
 
 void WorkspaceController::toggleDrawingOnCurrentPage()
 {
-    if (_currentPage >= _canvasKeys.size())
+    if (m_currentPage >= m_canvases.size())
         return;
     if (ManualRedactionCanvasState *canvas = currentCanvas())
         canvas->toggleDrawing();
@@ -108,9 +93,9 @@ void WorkspaceController::undoOnCurrentPage()
 
 QCoro::Task<> WorkspaceController::clearCurrentPage()
 {
-    if (_currentPage >= _canvasKeys.size())
+    if (m_currentPage >= m_canvases.size())
         co_return;
-    const int page = _currentPage;
+    const int page = m_currentPage;
     const ManualRedactionCanvasState *canvas = currentCanvas();
     const qsizetype n = canvas ? canvas->activeAiRects().size() + canvas->activeManualRects().size() : 0;
     if (n == 0 || !m_ports.prompter)
@@ -129,7 +114,7 @@ QCoro::Task<> WorkspaceController::clearCurrentPage()
         live->clearAll();
         live->disableAllAiRects();
     }
-    _bridge->clearExportRectsForPage(page);
+    m_bridge->clearExportRectsForPage(page);
     update();
 }
 

@@ -104,7 +104,7 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut()
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const QString pdf =
-        await(service.generateImagePdf({image}, QStringLiteral("scan.pdf"), {1}, {}, {{angle}}, {{box}}, false));
+        await(service.generateImagePdf({{image, {box}, {angle}, 1}}, QStringLiteral("scan.pdf"), {}, false));
     const QByteArray bytes = readAll(pdf);
     QVERIFY(!bytes.isEmpty());
 
@@ -171,8 +171,8 @@ void ExportServiceTest::fitsAndCentresEveryPageOnLetter()
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const PageRect box{10, 10, 20, 20};
-    const QString pdf = await(service.generateImagePdf({portrait, landscape}, QStringLiteral("mixed.png"), {1, 1}, {},
-                                                       {}, {{box}, {box}}, false));
+    const QString pdf = await(service.generateImagePdf({{portrait, {box}, {}, 1}, {landscape, {box}, {}, 1}},
+                                                       QStringLiteral("mixed.png"), {}, false));
     QCOMPARE(listImages(pdf).size(), 2);
 
     const auto isGrey = [](QRgb c) { return std::abs(qRed(c) - 128) < 8 && std::abs(qBlue(c) - 128) < 8; };
@@ -197,8 +197,8 @@ void ExportServiceTest::skipsEntriesWithoutAPathAndNamesTheFileByTheClock()
     ExportService service(temp, m_clock, docsPath());
     QList<QPair<int, int>> progress;
     const QString pdf = await(service.generateImagePdf(
-        {a, QString(), c}, QStringLiteral("C:\\Users\\me\\Scan 1.PDF"), {0, 3, 0},
-        [&progress](int done, int total) { progress.append({done, total}); }, {}, {}, true));
+        {{a, {}, {}, 0}, {QString(), {}, {}, 3}, {c, {}, {}, 0}}, QStringLiteral("C:\\Users\\me\\Scan 1.PDF"),
+        [&progress](int done, int total) { progress.append({done, total}); }, true));
 
     QCOMPARE(pdf, QDir(docsPath()).filePath(QStringLiteral("unredacted_copy_20250307-090502-Scan 1.pdf")));
     // A copy without black-outs does not call itself redacted.
@@ -233,25 +233,22 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind()
     QFETCH(QString, message);
 
     const QString good = writeSolidImage(m_dir->filePath(QStringLiteral("good.png")), QSize(85, 110), Qt::white);
-    QStringList paths{good, good};
-    QList<int> expected{1, 1};
-    QList<QList<PageRect>> rects{{PageRect{1, 1, 5, 5}}, {PageRect{1, 1, 5, 5}}};
+    const ExportPage goodPage{good, {PageRect{1, 1, 5, 5}}, {}, 1};
+    QList<ExportPage> pages{goodPage, goodPage};
     QString docs = docsPath();
     if (failure == "missing page")
-        paths[1] = m_dir->filePath(QStringLiteral("gone.png"));
+        pages[1].imagePath = m_dir->filePath(QStringLiteral("gone.png"));
     if (failure == "truncated png" || failure == "bad crc png") {
         const QImage page = QImage(good).convertToFormat(QImage::Format_RGB32);
-        paths[1] = m_dir->filePath(QStringLiteral("broken.png"));
-        QVERIFY(writeBytes(paths[1], failure == "truncated png" ? truncatedPng(page) : badCrcPng(page)));
+        pages[1].imagePath = m_dir->filePath(QStringLiteral("broken.png"));
+        QVERIFY(writeBytes(pages[1].imagePath, failure == "truncated png" ? truncatedPng(page) : badCrcPng(page)));
     }
     if (failure == "long") {
-        paths = QStringList(40, good);
-        paths[19] = m_dir->filePath(QStringLiteral("gone.png"));
-        expected = QList<int>(40, 1);
-        rects = QList<QList<PageRect>>(40, {PageRect{1, 1, 5, 5}});
+        pages = QList<ExportPage>(40, goodPage);
+        pages[19].imagePath = m_dir->filePath(QStringLiteral("gone.png"));
     }
     if (failure == "no paths")
-        paths = {QString(), QString()};
+        pages[0].imagePath = pages[1].imagePath = QString();
     if (failure == "docs under a file") {
         QFile blocker(m_dir->filePath(QStringLiteral("a-file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -260,16 +257,17 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind()
     if (failure == "name taken")
         QVERIFY(QDir().mkpath(QDir(docs).filePath(QStringLiteral("redacted_20250307-090502-in.pdf"))));
     if (failure == "no rects") {
-        expected = {2, 0};
-        rects = {{}, {}};
+        pages[0].expectedRectCount = 2;
+        pages[1].expectedRectCount = 0;
+        pages[0].rects = pages[1].rects = {};
     }
 
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docs);
     QList<int> progress;
     try {
-        await(service.generateImagePdf(paths, QStringLiteral("in.pdf"), expected,
-                                       [&progress](int done, int) { progress.append(done); }, {}, rects, false));
+        await(service.generateImagePdf(pages, QStringLiteral("in.pdf"),
+                                       [&progress](int done, int) { progress.append(done); }, false));
         QFAIL("the export succeeded");
     } catch (const ExportException &e) {
         QVERIFY2(QRegularExpression(message).match(e.message()).hasMatch(), qPrintable(e.message()));
@@ -293,8 +291,10 @@ void ExportServiceTest::embedsAMixedDocumentPageByPage()
     const QStringList paths{colour, grey, colour};
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
-    const QString pdf = await(service.generateImagePdf(paths, QStringLiteral("mixed.pdf"), {1, 1, 1}, {}, {},
-                                                       {{box}, {box}, {box}}, false));
+    QList<ExportPage> pages;
+    for (const QString &path : paths)
+        pages.append({path, {box}, {}, 1});
+    const QString pdf = await(service.generateImagePdf(pages, QStringLiteral("mixed.pdf"), {}, false));
 
     const QList<ListedImage> images = listImages(pdf);
     QCOMPARE(images.size(), 3);
@@ -371,8 +371,8 @@ void ExportServiceTest::memoryDoesNotGrowWithThePageCount()
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const auto exportPages = [&](int pages) {
-        const QString pdf = await(service.generateImagePdf(QStringList(pages, image), QStringLiteral("scan.pdf"),
-                                                           QList<int>(pages, 0), {}, {}, {}, false));
+        const QString pdf = await(service.generateImagePdf(QList<ExportPage>(pages, ExportPage{image, {}, {}, 0}),
+                                                           QStringLiteral("scan.pdf"), {}, false));
         QFile::remove(pdf);
     };
     exportPages(20);
@@ -453,7 +453,7 @@ void ExportServiceTest::aFullDiskGivesNoPdf()
             return path;
         }
         ExportService service(temp, m_clock, folder);
-        return await(service.generateImagePdf({image}, QStringLiteral("scan.pdf"), {0}, {}, {}, {{}}, false));
+        return await(service.generateImagePdf({{image, {}, {}, 0}}, QStringLiteral("scan.pdf"), {}, false));
     };
     const QString reference = m_dir->filePath(QStringLiteral("reference"));
     QVERIFY(QDir().mkpath(reference));

@@ -2,6 +2,7 @@
 
 #include "canvas_fixture.h"
 #include "detection/copilot_bridge.h"
+#include "test_pages.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include <QTest>
@@ -41,12 +42,11 @@ struct Document {
 
     Document()
     {
-        bridge.setPageTexts({QStringLiteral("page 0"), QStringLiteral("page 1")});
         OcrElement word;
         word.text = QStringLiteral("bob");
         word.rect = tiltedWord;
         word.angle = 0.3;
-        bridge.setPageOcrElements({{word}, {}});
+        bridge.setPages(test::pagesOf({QStringLiteral("page 0"), QStringLiteral("page 1")}, {{word}, {}}));
         mount(0);
     }
 

@@ -14,6 +14,7 @@
 #include "workspace/chat/chat_parts.h"
 #include "workspace/chat/copilot_chat.h"
 #include "real_work_wait.h"
+#include "test_pages.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -87,9 +88,7 @@ struct EngineRig {
         for (const OcrElement &line : page.lines)
             lineTexts.append(line.text);
         texts.append(lineTexts.join(u'\n'));
-        bridge->setPageTexts(texts);
-        bridge->setPageOcrElements({page.words});
-        bridge->setPageOcrLines({page.lines});
+        bridge->setPages(test::pagesOf(texts, {page.words}, {page.lines}));
         bridge->setCanvasKeys({CanvasKey(canvas.get())});
         window.resize(800, 700);
         window.show();
@@ -172,7 +171,7 @@ void ChatRealPartsTest::redactAllButtonOnTheRealEngine()
     delete sheet;
 
     // Without a document the engine answers for itself.
-    rig.bridge->setPageTexts({});
+    rig.bridge->setPages({});
     rig.bridge->setCanvasKeys({});
     sheet = rig.openSheet();
     sheet->controller()._sendMessage(QStringLiteral("Redact all emails"));

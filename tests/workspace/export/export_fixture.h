@@ -9,6 +9,7 @@
 #include "services/pending_file_path.h"
 #include "services/settings/redaction_settings.h"
 #include "services/temp_folder.h"
+#include "test_pages.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/export/export_dialogs.h"
 #include "workspace/export/export_flow_controller.h"
@@ -195,12 +196,21 @@ struct FakeSharer : Sharer {
 // The export service and the library as the flow calls them, recorded.
 struct FakeServices {
     struct PdfCall {
-        QStringList imagePaths;
+        QList<ExportPage> pages;
         QString fileName;
-        QList<int> expected;
-        QList<QList<double>> angles;
-        QList<QList<PageRect>> rects;
         bool unredactedCopy = false;
+
+        // What the pages hold, a field at a time, for the checks.
+        QStringList imagePaths() const { return each<QString>(&ExportPage::imagePath); }
+        QList<int> expected() const { return each<int>(&ExportPage::expectedRectCount); }
+        QList<QList<PageRect>> rects() const { return each<QList<PageRect>>(&ExportPage::rects); }
+        template <typename T, typename Field> QList<T> each(Field field) const
+        {
+            QList<T> out;
+            for (const ExportPage &page : pages)
+                out.append(page.*field);
+            return out;
+        }
     };
     QList<PdfCall> pdfCalls;
     QString outputFolder;
@@ -213,17 +223,16 @@ struct FakeServices {
     ExportFlowServices services()
     {
         ExportFlowServices s;
-        s.generateImagePdf = [this](QStringList imagePaths, QString fileName, QList<int> expected,
-                                    ExportService::Progress onProgress, QList<QList<double>> angles,
-                                    QList<QList<PageRect>> rects, bool unredacted) -> QCoro::Task<QString> {
-            pdfCalls.append({imagePaths, fileName, expected, angles, rects, unredacted});
+        s.generateImagePdf = [this](QList<ExportPage> pages, QString fileName, ExportService::Progress onProgress,
+                                    bool unredacted) -> QCoro::Task<QString> {
+            pdfCalls.append({pages, fileName, unredacted});
             if (pdfGate) {
                 auto gate = pdfGate;
                 co_await gate->wait();
             }
-            for (int i = 0; i < imagePaths.size(); ++i) {
+            for (int i = 0; i < pages.size(); ++i) {
                 if (onProgress)
-                    onProgress(i + 1, int(imagePaths.size()));
+                    onProgress(i + 1, int(pages.size()));
             }
             if (pdfFailure)
                 throw ExportException(*pdfFailure);

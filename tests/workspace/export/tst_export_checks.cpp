@@ -295,7 +295,7 @@ void ExportChecksTest::singlePageNeedsNoSheet()
     rig.exportRedacted();
     QCOMPARE(rig.dialogs->sheets, 0);
     QCOMPARE(rig.services.pdfCalls.size(), 1);
-    QCOMPARE(rig.services.pdfCalls.first().imagePaths, rig.workspace->imagePaths());
+    QCOMPARE(rig.services.pdfCalls.first().imagePaths(), rig.workspace->imagePaths());
 }
 
 void ExportChecksTest::chosenPagesAreExported()
@@ -308,7 +308,7 @@ void ExportChecksTest::chosenPagesAreExported()
     QCOMPARE(rig.dialogs->sheets, 1);
     QCOMPARE(rig.services.pdfCalls.size(), 1);
     const FakeServices::PdfCall &call = rig.services.pdfCalls.first();
-    QCOMPARE(call.imagePaths, (QStringList{rig.workspace->imagePaths()[0], rig.workspace->imagePaths()[2]}));
-    QCOMPARE(call.rects, (QList<QList<PageRect>>{{}, {{10, 10, 50, 30}}}));
+    QCOMPARE(call.imagePaths(), (QStringList{rig.workspace->imagePaths()[0], rig.workspace->imagePaths()[2]}));
+    QCOMPARE(call.rects(), (QList<QList<PageRect>>{{}, {{10, 10, 50, 30}}}));
     QCOMPARE(call.fileName, QStringLiteral("page1.png"));
 }

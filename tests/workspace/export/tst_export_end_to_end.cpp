@@ -265,7 +265,7 @@ void ExportEndToEndTest::orientationSixJpeg()
     const QRect ink = inkBox(upright, box);
     QVERIFY(ink.width() > 20);
     QVERIFY2(blackShare(out, ink) >= 0.98, qPrintable(QString::number(blackShare(out, ink))));
-    QCOMPARE(rig.workspace->pageSizes().value(0), QSizeF(upright.size()));
+    QCOMPARE(rig.workspace->pages().value(0).pixelSize, upright.size());
 }
 
 void ExportEndToEndTest::pageOcrReadsNothingOfIsNamedBeforeExport()

@@ -25,7 +25,11 @@ void ExportRunTest::listsTakeEngineThenDrawnRectangles()
     word.text = QStringLiteral("value");
     word.rect = turned;
     word.angle = 0.25;
-    rig.bridge().setPageOcrElements({{word}, {}});
+    QList<Page> pages = rig.bridge().pages();
+    QCOMPARE(pages.size(), 2);
+    pages[0].words = {word};
+    pages[1].words = {};
+    rig.bridge().setPages(pages);
     rig.detect(0, {{10, 10, 50, 30}, turned});
     rig.canvas(0).addDrawnRect({300, 300, 340, 320});
 
@@ -55,8 +59,8 @@ void ExportRunTest::expectedCountsArePaintedCounts()
     rig.exportRedacted();
     QCOMPARE(rig.services.pdfCalls.size(), 1);
     // Page 1 paints one detected rectangle; the parked one is listed but not yet shown.
-    QCOMPARE(rig.services.pdfCalls.first().expected, (QList<int>{1, 1}));
-    QCOMPARE(rig.services.pdfCalls.first().rects[0], (QList<PageRect>{{10, 10, 50, 30}, {100, 10, 140, 30}}));
+    QCOMPARE(rig.services.pdfCalls.first().expected(), (QList<int>{1, 1}));
+    QCOMPARE(rig.services.pdfCalls.first().rects()[0], (QList<PageRect>{{10, 10, 50, 30}, {100, 10, 140, 30}}));
 }
 
 void ExportRunTest::storeMissingAPaintedRectangleFailsTheExport()
@@ -117,7 +121,7 @@ void ExportRunTest::progressTextFollowsThePages()
 void ExportRunTest::rawExportSkipsEngineLogAndLibrary()
 {
     Rig rig(2, false);
-    rig.bridge().setPageTexts({QStringLiteral("a"), QStringLiteral("b")});
+    rig.bridge().setPages(test::pagesOf({QStringLiteral("a"), QStringLiteral("b")}));
     rig.bridge().beginRedactAllRun(); // unfinished pages the raw export never asks about
     rig.bridge().passState().completenessWarnings.append(QStringLiteral("⚠ ignored"));
     rig.canvas(0).addDrawnRect({5, 5, 40, 40});
@@ -125,7 +129,7 @@ void ExportRunTest::rawExportSkipsEngineLogAndLibrary()
     rig.exportRaw();
     QCOMPARE(rig.askedTitles(), QStringList());
     QCOMPARE(rig.services.pdfCalls.size(), 1);
-    QCOMPARE(rig.services.pdfCalls.first().rects[0], (QList<PageRect>{{5, 5, 40, 40}}));
+    QCOMPARE(rig.services.pdfCalls.first().rects()[0], (QList<PageRect>{{5, 5, 40, 40}}));
     QCOMPARE(rig.bridge().rectCategory(0, {5, 5, 40, 40}), std::nullopt);
     QCOMPARE(rig.documents(), QStringList{rig.services.outputName});
     QVERIFY(rig.services.library.isEmpty());
@@ -206,7 +210,7 @@ void ExportRunTest::logBesideThePdf()
     const QString text = QString::fromUtf8(readAll(log));
     QVERIFY(text.contains(QStringLiteral("# File: page1.png\n")));
     QVERIFY(text.contains(QStringLiteral("# Exported: 2026-03-05T14:07:09-03:30\n")));
-    const QSizeF size = rig.workspace->pageSizes().value(0);
+    const QSizeF size = rig.workspace->pages().value(0).pixelSize;
     QVERIFY(size.width() > 1);
     QVERIFY(text.contains(QStringLiteral("\n1,SSN,Auto-detected,%1,").arg(ExportService::_formatPercent(10 / size.width() * 100))));
     QVERIFY(text.contains(QStringLiteral("\n2,Manual,Manual box,")));

@@ -159,9 +159,10 @@ void IntakePipelineTest::thirtyPagesArriveInOrderAndReadBack()
     rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("thirty.pdf")), 30, numbers)};
     test::await(c._pickDocument());
     QCOMPARE(c.imagePaths().size(), 30);
-    QCOMPARE(c.canvasKeys().size(), 30);
-    QVERIFY(c.pageFailures().isEmpty());
-    QCOMPARE(QSet<QString>(c.imagePaths().cbegin(), c.imagePaths().cend()).size(), 30);
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(c.canvasAt(i) && !c.pages()[i].isFailed());
+    const QStringList paths = c.imagePaths();
+    QCOMPARE(QSet<QString>(paths.cbegin(), paths.cend()).size(), 30);
     for (int i = 0; i < 30; ++i)
         QVERIFY2(QFileInfo(c.imagePaths()[i]).fileName().startsWith(QStringLiteral("quendral_page_%1_").arg(i + 1)),
                  qPrintable(c.imagePaths()[i]));
@@ -217,7 +218,8 @@ void IntakePipelineTest::closeAndHandOverStopAParallelRender()
     // No page of the old document arrived, none rendered after the stop, its files are gone.
     const int expected = handOver ? 1 : 0;
     QCOMPARE(c.imagePaths().size(), expected);
-    QCOMPARE(c.canvasKeys().size(), expected);
+    QCOMPARE(c.pageCount(), expected);
+    QCOMPARE(c.canvasAt(0) != nullptr, handOver);
     QCOMPARE(rig.renderCalls, 4);
     QCOMPARE(filesIn(rig.temp).size(), expected);
     if (handOver)
@@ -314,7 +316,7 @@ void IntakePipelineTest::oversizedPageArrivesUnderTheCeiling()
     test::await(rig.c()._pickDocument());
     WorkspaceController &c = rig.c();
     QCOMPARE(c.imagePaths().size(), 3);
-    QVERIFY(c.pageFailures().isEmpty());
+    QVERIFY(c.missingPagesSummary().isEmpty());
     QVERIFY(rig.ports.snacks.isEmpty());
     QCOMPARE(readPageImageSize(c.imagePaths()[0]), QSize(2550, 3300));
     QCOMPARE(readPageImageSize(c.imagePaths()[2]), QSize(2550, 3300));
@@ -326,7 +328,7 @@ void IntakePipelineTest::oversizedPageArrivesUnderTheCeiling()
 
     // The scan records the size the page was rendered at, which the log and export use.
     test::await(c._runAiShield());
-    QCOMPARE(c.pageSizes().value(1), QSizeF(big));
+    QCOMPARE(c.pages().value(1).pixelSize, big);
 }
 
 // A page past the pixel ceiling at 300 dpi is rendered under it, and every stage after the
@@ -361,8 +363,8 @@ void IntakePipelineTest::largestPagesAreRecognisedAndExported()
     test::await(ocr.extractText(image)); // throws when the host cannot load the page
 
     ExportService exporter(rig.temp, Clock::system(), rig.path(QStringLiteral("out")));
-    const QString exported = test::await(exporter.generateImagePdf(
-        {image}, QStringLiteral("large.pdf"), {1}, {}, {{0.0}}, {{PageRect{100, 100, 900, 500}}}));
+    const QString exported = test::await(
+        exporter.generateImagePdf({{image, {PageRect{100, 100, 900, 500}}, {0.0}, 1}}, QStringLiteral("large.pdf"), {}));
     QProcess list;
     list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), exported});
     QVERIFY(list.waitForFinished(60000));
@@ -423,13 +425,13 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
 
     // All three pages keep their places; the missing one is named, with the reason.
     QCOMPARE(c.imagePaths().size(), 3);
-    QCOMPARE(c.canvasKeys().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(c.canvasAt(i));
     QVERIFY(c.imagePaths()[1].isEmpty());
-    QCOMPARE(c.pageFailures().keys(), QList<int>{1});
-    QVERIFY2(c.pageFailures().value(1).contains(QStringLiteral("No space left on device")),
-             qPrintable(c.pageFailures().value(1)));
-    QCOMPARE(base.ports.snacks,
-             QStringList{QStringLiteral("Page 2 could not be loaded: ") + c.pageFailures().value(1)});
+    QVERIFY(!c.pages()[0].isFailed() && c.pages()[1].isFailed() && !c.pages()[2].isFailed());
+    const QString reason = c.pages()[1].failureReason;
+    QVERIFY2(reason.contains(QStringLiteral("No space left on device")), qPrintable(reason));
+    QCOMPARE(base.ports.snacks, QStringList{QStringLiteral("Page 2 could not be loaded: ") + reason});
     QCOMPARE(c.totalPages(), 3);
 
     // The scan keeps the page's place and number; page 3 stays page 3.

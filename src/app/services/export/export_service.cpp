@@ -103,19 +103,17 @@ ImagePdfWriter ExportService::_exportPdfWriter(const QDateTime &createdAt, bool 
     return writer;
 }
 
-QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QString fileName,
-                                                     QList<int> expectedRectCounts, Progress onProgress,
-                                                     QList<QList<double>> anglesPerPage,
-                                                     QList<QList<PageRect>> rectsPerPage, bool unredactedCopy)
+QCoro::Task<QString> ExportService::generateImagePdf(QList<ExportPage> pages, QString fileName, Progress onProgress,
+                                                     bool unredactedCopy)
 {
     // Copies, so nothing here depends on this object after a suspension.
     Clock *const clock = m_clock;
     QString documentsFolder = m_documentsFolder;
-    const int total = int(imagePaths.size());
+    const int total = int(pages.size());
 
     QList<int> positions;
     for (int position = 0; position < total; ++position) {
-        if (!imagePaths.at(position).isEmpty())
+        if (!pages.at(position).imagePath.isEmpty())
             positions.append(position);
     }
     if (positions.isEmpty())
@@ -124,8 +122,8 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
     // Every page with a path goes into the PDF or fails the export, so the check needs no
     // page made first.
     for (const int position : std::as_const(positions)) {
-        const int expected = expectedRectCounts.value(position);
-        if (expected > 0 && rectsPerPage.value(position).isEmpty()) {
+        const int expected = pages.at(position).expectedRectCount;
+        if (expected > 0 && pages.at(position).rects.isEmpty()) {
             throw ExportException(QStringLiteral("Export safety check failed: page %1 expected %2 redaction rects but "
                                                  "the export pipeline received 0. Aborting to prevent exporting "
                                                  "unredacted content.")
@@ -142,10 +140,9 @@ QCoro::Task<QString> ExportService::generateImagePdf(QStringList imagePaths, QSt
 
     ImagePdfWriter writer = _exportPdfWriter(clock->now().toUTC(), unredactedCopy);
     for (const int position : std::as_const(positions)) {
-        writer.addPage([path = imagePaths.at(position), rects = rectsPerPage.value(position),
-                        angles = anglesPerPage.value(position), position] {
+        writer.addPage([page = pages.at(position), position] {
             try {
-                return PdfPageImage::fromPixels(_compositePage(path, rects, angles));
+                return PdfPageImage::fromPixels(_compositePage(page.imagePath, page.rects, page.angles));
             } catch (const std::exception &e) {
                 const QString message =
                     QStringLiteral("Failed to prepare page %1: %2").arg(position + 1).arg(errorText(e));

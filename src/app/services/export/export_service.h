@@ -18,6 +18,15 @@ namespace quendral {
 
 class ImagePdfWriter;
 
+// One page of an export: the image its black-outs are burnt into and how many the caller
+// expects on it, so that a page expecting some and given none fails the export.
+struct ExportPage {
+    QString imagePath; // empty: the page is left out
+    QList<PageRect> rects;
+    QList<double> angles; // radians, one per rectangle in its order; a missing one is 0
+    int expectedRectCount = 0;
+};
+
 // Burns black-outs into page images and writes the image-only PDF into the documents folder;
 // also writes the text of the CSV redaction log. Keeps nothing between calls.
 class ExportService {
@@ -30,14 +39,13 @@ public:
     explicit ExportService(TempFolder &tempFolder = TempFolder::instance(), Clock &clock = Clock::system(),
                            QString documentsFolder = {});
 
-    // One entry per exported page in the four lists; an empty image path skips its entry.
+    // One entry per exported page; one without an image is skipped, but keeps its number.
     // Returns the path of the written PDF. Throws ExportException; a failed page fails the
     // whole export (the first failing page is named), and after any failure, or when the
     // returned task is dropped, nothing is left under the final name. Pages are made in
     // parallel and written as they are done; onProgress runs on the caller's thread.
-    QCoro::Task<QString> generateImagePdf(QStringList imagePaths, QString fileName, QList<int> expectedRectCounts,
-                                          Progress onProgress, QList<QList<double>> anglesPerPage,
-                                          QList<QList<PageRect>> rectsPerPage, bool unredactedCopy = false);
+    QCoro::Task<QString> generateImagePdf(QList<ExportPage> pages, QString fileName, Progress onProgress,
+                                          bool unredactedCopy = false);
 
     static QString generateRedactionLogCsv(const QString &exportedAt, const QString &fileName,
                                            const QList<RedactionLogPage> &pages);

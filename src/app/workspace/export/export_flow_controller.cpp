@@ -37,11 +37,9 @@ ExportFlowServices ExportFlowServices::real(LibraryService &library, QString doc
     auto service = std::make_shared<ExportService>(TempFolder::instance(), Clock::system(), std::move(documentsFolder));
     ExportFlowServices services;
     // The service copies what it needs before its first wait; the pointer keeps it for the call.
-    services.generateImagePdf = [service](QStringList imagePaths, QString fileName, QList<int> expected,
-                                          ExportService::Progress onProgress, QList<QList<double>> angles,
-                                          QList<QList<PageRect>> rects, bool unredactedCopy) {
-        return service->generateImagePdf(std::move(imagePaths), std::move(fileName), std::move(expected),
-                                         std::move(onProgress), std::move(angles), std::move(rects), unredactedCopy);
+    services.generateImagePdf = [service](QList<ExportPage> pages, QString fileName, ExportService::Progress onProgress,
+                                          bool unredactedCopy) {
+        return service->generateImagePdf(std::move(pages), std::move(fileName), std::move(onProgress), unredactedCopy);
     };
     LibraryService *lib = &library;
     services.updateWithRedaction = [lib](QString id, QString path, bool unredactedCopy) {
@@ -177,7 +175,7 @@ QCoro::Task<> ExportFlowController::exportRedacted()
 
     {
         const CopilotBridge &bridge = m_workspace->bridge();
-        const int pageCount = int(m_workspace->imagePaths().size());
+        const int pageCount = m_workspace->pageCount();
         const QSet<int> cleared = bridge.clearedPages();
         QList<int> withRemovals;
         QList<int> clearedPages;
@@ -218,7 +216,7 @@ QCoro::Task<> ExportFlowController::exportRaw()
 {
     if (!m_workspace || m_workspace->isExporting())
         co_return;
-    if (m_workspace->imagePaths().isEmpty() || !m_workspace->documentPath())
+    if (m_workspace->pages().isEmpty() || !m_workspace->documentPath())
         co_return;
     const Flow flow = this->flow();
     QCoro::Task<bool> refusing = refuseIncompleteDocument(*m_workspace, m_ports.dialogs);
@@ -278,7 +276,7 @@ std::pair<int, int> ExportFlowController::_appliedRedactionCounts() const
     int manual = 0;
     if (!m_workspace)
         return {0, 0};
-    const int pageCount = int(m_workspace->imagePaths().size());
+    const int pageCount = m_workspace->pageCount();
     for (int i = 0; i < pageCount; ++i) {
         automatic += int(m_workspace->bridge().getExportRects(i).rects.size());
         if (const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(i))
@@ -333,7 +331,7 @@ QCoro::Task<std::optional<QList<int>>> ExportFlowController::_pickPages()
     const Flow flow = this->flow();
     if (!flow.alive())
         co_return std::nullopt;
-    const int pageCount = int(m_workspace->imagePaths().size());
+    const int pageCount = m_workspace->pageCount();
     if (pageCount <= 1) {
         QList<int> all;
         for (int i = 0; i < pageCount; ++i)

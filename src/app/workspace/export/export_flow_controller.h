@@ -31,9 +31,8 @@ enum class ExportSafety { redacted, unredactedCopy, cancel };
 
 // The calls the export makes beyond the workspace; tests swap single ones.
 struct ExportFlowServices {
-    std::function<QCoro::Task<QString>(QStringList imagePaths, QString fileName, QList<int> expectedRectCounts,
-                                       ExportService::Progress onProgress, QList<QList<double>> anglesPerPage,
-                                       QList<QList<PageRect>> rectsPerPage, bool unredactedCopy)>
+    std::function<QCoro::Task<QString>(QList<ExportPage> pages, QString fileName, ExportService::Progress onProgress,
+                                       bool unredactedCopy)>
         generateImagePdf;
     std::function<QCoro::Task<>(QString id, QString exportedPdfPath, bool unredactedCopy)> updateWithRedaction;
     std::function<QCoro::Task<>(QString id)> deleteOriginalAfterExport;
@@ -89,6 +88,15 @@ public:
         QList<QList<PageRect>> rects;
         QList<QList<double>> angles;
         QList<int> expected;
+
+        // One value per page, as the export service takes them.
+        QList<ExportPage> exportPages() const
+        {
+            QList<ExportPage> pages;
+            for (qsizetype i = 0; i < imagePaths.size(); ++i)
+                pages.append({imagePaths.at(i), rects.value(i), angles.value(i), expected.value(i)});
+            return pages;
+        }
     };
     PageLists _buildPageLists(const QList<int> &pages, bool tagManual) const;
     QList<RedactionLogPage> _logPages(const QList<int> &pages) const;

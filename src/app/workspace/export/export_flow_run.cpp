@@ -99,10 +99,9 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
                 entry.sources.append(QStringLiteral("manual"));
             }
         }
-        const auto size = m_workspace->pageSizes().constFind(page);
-        if (size != m_workspace->pageSizes().cend()) {
-            entry.imageWidth = size->width();
-            entry.imageHeight = size->height();
+        if (const QSize size = m_workspace->pages().value(page).pixelSize; !size.isEmpty()) {
+            entry.imageWidth = size.width();
+            entry.imageHeight = size.height();
         }
         logPages.append(entry);
     }
@@ -147,9 +146,8 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
         ExportService::Progress onProgress = [shown](int done, int total) {
             shown->setText(QStringLiteral("Exporting page %1 of %2…").arg(done).arg(total));
         };
-        QCoro::Task<QString> building = services.generateImagePdf(lists.imagePaths, fileName, lists.expected,
-                                                                  std::move(onProgress), lists.angles, lists.rects,
-                                                                  unredactedCopy);
+        QCoro::Task<QString> building =
+            services.generateImagePdf(lists.exportPages(), fileName, std::move(onProgress), unredactedCopy);
         const QString pdfPath = co_await std::move(building);
         check();
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "services/ocr/ocr_result.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <utility>
+
+namespace quendral {
+
+// One page of the open document as the workspace hands it to the engine, export and the
+// canvas: its image, what OCR read on it, and whether it could be loaded at all. Pages travel
+// as one list of these, so what belongs to a page cannot drift to another page's place.
+struct Page {
+    enum class Status {
+        ready,  // the image is there (OCR may still be to come)
+        failed, // the page could not be loaded: no image, `failureReason` says why
+    };
+
+    QString imagePath; // empty when the page failed
+    QSize pixelSize;   // the image's size in pixels once read (EXIF orientation applied); empty until then
+    QString text;      // the recognised text; empty until recognised
+    QList<OcrElement> words;
+    QList<OcrElement> lines;
+    Status status = Status::ready;
+    QString failureReason;
+
+    static Page loaded(QString imagePath)
+    {
+        Page page;
+        page.imagePath = std::move(imagePath);
+        return page;
+    }
+    static Page failed(QString reason)
+    {
+        Page page;
+        page.status = Status::failed;
+        page.failureReason = std::move(reason);
+        return page;
+    }
+
+    bool isFailed() const { return status == Status::failed; }
+    // The image to read, or none for a page that has none.
+    bool hasImage() const { return !imagePath.isEmpty(); }
+};
+
+} // namespace quendral
