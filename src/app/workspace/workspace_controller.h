@@ -106,7 +106,6 @@ public:
     const QMap<int, QString> &pageFailures() const { return _pageFailures; }
     // "Page 2 could not be loaded", "Pages 2, 5 could not be loaded", …; empty when none failed.
     QString missingPagesSummary() const;
-    const QStringList &failureTexts() const { return _failureTexts; }
     const PageDoubts &pageDoubts() const { return _pageDoubts; }
     // The scan could not record the document in the library (the user was told).
     bool librarySaveFailed() const { return _librarySaveFailed; }
