@@ -1,6 +1,7 @@
 #include "tst_name_collisions.h"
 
 #include "detection/name_collisions.h"
+#include "detection/name_words.h"
 #include "intent_fixture.h"
 #include "name_test_support.h"
 

@@ -3,6 +3,7 @@
 #include "detection/name_candidates.h"
 #include "detection/name_collisions.h"
 #include "detection/name_matching.h"
+#include "detection/name_words.h"
 #include "detection/officer_prescan.h"
 #include "name_test_support.h"
 

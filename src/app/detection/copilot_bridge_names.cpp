@@ -5,6 +5,7 @@
 #include "detection/name_candidates.h"
 #include "detection/name_collisions.h"
 #include "detection/name_matching.h"
+#include "detection/name_words.h"
 #include "detection/officer_prescan.h"
 #include "detection/ui_time_slice.h"
 #include "services/ai/ai_service.h"

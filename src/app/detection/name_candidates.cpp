@@ -4,6 +4,7 @@
 #include "detection/known_first_names.h"
 #include "detection/name_filter.h"
 #include "detection/name_matching.h"
+#include "detection/name_words.h"
 #include "detection/ocr_page.h"
 #include "services/ecma_regex.h"
 #include "services/log_categories.h"

@@ -13,9 +13,6 @@
 
 namespace quendral {
 
-// The rank titles that keep an officer's name readable next to it.
-const QSet<QString> &officerTitleWords();
-
 // The patterns that tell a civilian's place from a staff member's; case-insensitive.
 struct CollisionPatterns {
     QRegularExpression civilianLabelPattern;
@@ -63,18 +60,6 @@ private:
     QStringList m_widened;
     CollisionPages m_found;
 };
-
-// Indexes of the words that spell an exempt full name in two or three consecutive words.
-QSet<int> _findRosterProtectedIndices(const QList<OcrElement> &words, const QSet<QString> &exemptLowerNames);
-// Whether word `k`, a word shared by a civilian's and an officer's name, stands as the officer's.
-bool _hasOfficerContext(const QList<OcrElement> &words, int k, const QSet<QString> &coWordsOfWord,
-                        const QSet<QString> &nameWords);
-// The same, with the words' _cleanOcrWord texts made once by the caller.
-QSet<int> rosterProtectedIndices(const QStringList &cleaned, const QSet<QString> &exemptLowerNames);
-bool hasOfficerContext(const QList<OcrElement> &words, const QStringList &cleaned, int k,
-                       const QSet<QString> &coWordsOfWord, const QSet<QString> &nameWords);
-// The words' _cleanOcrWord texts, in order.
-QStringList cleanedWords(const QList<OcrElement> &words);
 
 // The warning a name redaction's reply carries; none without collisions.
 std::optional<QString> collisionWarningText(const CollisionPages &collisions);

@@ -1,8 +1,7 @@
 #include "detection/name_matching.h"
 
-#include "detection/copilot_bridge.h"
 #include "detection/known_first_names.h"
-#include "detection/name_collisions.h"
+#include "detection/name_words.h"
 #include "detection/ocr_page.h"
 #include "services/ecma_regex.h"
 #include "services/log_categories.h"
@@ -16,22 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace quendral {
-
-QString lowerNameForm(const QString &name)
-{
-    return CopilotBridge::_stripAccents(name).toLower();
-}
-
-QStringList nameWordsOf(const QString &name, int minLength)
-{
-    QStringList words;
-    for (const QString &piece : splitOnSpaceAndHyphen(lowerNameForm(name))) {
-        const QString word = CopilotBridge::_cleanOcrWord(piece);
-        if (!word.isEmpty() && word.size() >= minLength)
-            words.append(word);
-    }
-    return words;
-}
 
 const QSet<QString> &nameStopWords()
 {

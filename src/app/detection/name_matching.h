@@ -11,14 +11,6 @@
 
 namespace quendral {
 
-// The words of a name as the name passes compare them with OCR words: accent-free, lower-case,
-// split at runs of white space and hyphens, and each piece cleaned like an OCR word (so a
-// curly apostrophe or a full stop in a name cannot keep it from matching what the page shows).
-// Empty pieces are dropped; pieces shorter than `minLength` too.
-QStringList nameWordsOf(const QString &name, int minLength = 1);
-// The accent-free, lower-case form of a whole name.
-QString lowerNameForm(const QString &name);
-
 // Words that never count as name words, and the company endings that keep a name readable.
 const QSet<QString> &nameStopWords();
 const QSet<QString> &businessSuffixes();

@@ -2,7 +2,7 @@
 
 #include "detection/ecma_text.h"
 #include "detection/known_first_names.h"
-#include "detection/name_matching.h"
+#include "detection/name_words.h"
 #include "detection/ocr_page.h"
 #include "services/ecma_regex.h"
 

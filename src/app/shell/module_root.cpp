@@ -4,7 +4,6 @@
 #include "app_theme.h"
 #include "guarded_zone.h"
 #include "quendral_app.h"
-#include "scanner_placeholder.h"
 #include "startup_sequence.h"
 #include "main_dashboard.h"
 #include "account/settings_screen.h"

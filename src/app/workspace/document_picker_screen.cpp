@@ -8,6 +8,7 @@
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/canvas/page_display_images.h"
+#include "workspace/chat/chat_parts.h"
 #include "workspace/chat/copilot_chat.h"
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
@@ -169,8 +170,8 @@ CopilotChat *DocumentPickerScreen::copilotChat() const
 void DocumentPickerScreen::openCopilotChat()
 {
     // A route of the workspace's navigator, so a hand-over closes it like any dialog.
-    auto *sheet = new CopilotChat(m_controller->aiService(), m_controller->bridge(), m_chatRouterFactory, m_haptics,
-                                  window());
+    auto *sheet = new CopilotChat(m_controller->aiService(), m_controller->bridge(), makeApplicationChatRouter,
+                                  m_haptics, window());
     sheet->show();
     m_navigator.pushRoute(sheet);
     m_chat = sheet;

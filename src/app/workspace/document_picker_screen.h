@@ -1,7 +1,6 @@
 #pragma once
 
 #include "workspace/canvas/manual_redaction_canvas.h"
-#include "workspace/chat/chat_parts.h"
 #include "workspace/dashboard_callbacks.h"
 #include "workspace/route_navigator.h"
 
@@ -55,8 +54,6 @@ public:
     QWidget *dashboard() const { return m_dashboard; }
 
     void setDashboardFactory(DashboardFactory factory);
-    // The router each assistant sheet gets; the application's own when not set.
-    void setChatRouterFactory(ChatIntentRouterFactory factory) { m_chatRouterFactory = std::move(factory); }
     // The open assistant sheet, or null.
     CopilotChat *copilotChat() const;
 
@@ -91,7 +88,6 @@ private:
     RouteNavigator m_navigator;
     std::unique_ptr<WorkspaceController> m_controller;
     DashboardFactory m_dashboardFactory;
-    ChatIntentRouterFactory m_chatRouterFactory = makeApplicationChatRouter;
     QPointer<CopilotChat> m_chat;
     Haptics *m_haptics = nullptr;
 

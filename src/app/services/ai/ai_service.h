@@ -86,8 +86,6 @@ public:
     static QCoro::Task<bool> hasModelCached(QString modelDirectory, QString documentsDirectory);
     static QString _modelDirectory();
     static void _migrateModelFromDocuments(const QString &modelDirectory, const QString &documentsDirectory);
-    // The signed download address from the backend, for one download attempt.
-    static QCoro::Task<QString> _fetchSignedUrl() { return ModelDownloader::fetchSignedUrl(); }
 
     // Runs a caller's model call while the model may be used, waiting at most `timeout`. Any
     // failure, the time-out included, switches model use off for the rest of the process and is

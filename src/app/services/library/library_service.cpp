@@ -193,11 +193,6 @@ QString LibraryService::_randomGroup() const
     throw LibraryException(QStringLiteral("LibraryService: the random source gives only zeros."));
 }
 
-QString LibraryService::_generateId() const
-{
-    return _idGroupForTime(m_clock->now().toMSecsSinceEpoch()) + QLatin1Char('-') + _randomGroup();
-}
-
 QString LibraryService::_createEntryFolder()
 {
     const QString first = _idGroupForTime(m_clock->now().toMSecsSinceEpoch());

@@ -87,7 +87,6 @@ public:
     QCoro::Task<int> deleteAllDocuments();
 
     // Steps exposed for tests.
-    QString _generateId() const;
     static QString _idGroupForTime(qint64 msSinceEpoch);
     // Writes an image-only PDF of the JPEG or PNG files at outputPath, replacing it only once
     // complete. Blocking: run it in a worker.

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using library_actions::isFile;
 
 DocumentViewerModel::DocumentViewerModel(LibraryService::Entry document, Ports ports, QObject *parent)
-    : QObject(parent), _doc(std::move(document)), m_ports(std::move(ports)), m_library(m_ports.library)
+    : QObject(parent), m_doc(std::move(document)), m_ports(std::move(ports)), m_library(m_ports.library)
 {
 }
 
@@ -29,14 +29,15 @@ void DocumentViewerModel::start()
 
 void DocumentViewerModel::closeFile()
 {
-    if (_pdfDocument)
-        _pdfDocument->close();
-    _pdfDocument.reset();
+    if (m_pdfDocument)
+        m_pdfDocument->close();
+    m_pdfDocument.reset();
 }
 
 bool DocumentViewerModel::showsToggle() const
 {
-    return !_isLoading && !_error && _doc->redactedFilePath.has_value() && m_library && m_library->hasOriginal(*_doc);
+    return !m_isLoading && !m_error && m_doc->redactedFilePath.has_value() && m_library
+           && m_library->hasOriginal(*m_doc);
 }
 
 library_actions::Context DocumentViewerModel::context()
@@ -46,7 +47,7 @@ library_actions::Context DocumentViewerModel::context()
 
 QString DocumentViewerModel::pageLabel() const
 {
-    return QStringLiteral("Page %1 of %2").arg(_currentPage + 1).arg(_totalPages);
+    return QStringLiteral("Page %1 of %2").arg(m_currentPage + 1).arg(m_totalPages);
 }
 
 QString DocumentViewerModel::_formatDate(const QDateTime &local)
@@ -56,9 +57,9 @@ QString DocumentViewerModel::_formatDate(const QDateTime &local)
 
 QString DocumentViewerModel::lastSentLine() const
 {
-    if (!_doc->lastSharedAt)
+    if (!m_doc->lastSharedAt)
         return {};
-    return QStringLiteral("Last sent ") + _formatDate(_doc->lastSharedAt->toDateTime().toLocalTime());
+    return QStringLiteral("Last sent ") + _formatDate(m_doc->lastSharedAt->toDateTime().toLocalTime());
 }
 
 QRect DocumentViewerModel::anchorRect() const
@@ -70,33 +71,33 @@ DocumentViewerModel::Slot DocumentViewerModel::pageSlot(int index) const
 {
     if (m_failedPages.contains(index))
         return Slot::failed;
-    const auto found = _pageImages.constFind(index);
-    if (found == _pageImages.constEnd())
-        return _isLoading || !_pdfDocument ? Slot::failed : Slot::pending;
+    const auto found = m_pageImages.constFind(index);
+    if (found == m_pageImages.constEnd())
+        return m_isLoading || !m_pdfDocument ? Slot::failed : Slot::pending;
     return found->has_value() && !found->value().jpeg.isEmpty() ? Slot::image : Slot::failed;
 }
 
 DocumentViewerModel::Slot DocumentViewerModel::thumbSlot(int index) const
 {
-    const auto found = _thumbImages.constFind(index);
-    if (found == _thumbImages.constEnd())
+    const auto found = m_thumbImages.constFind(index);
+    if (found == m_thumbImages.constEnd())
         return m_pendingThumbs.contains(index) ? Slot::pending : Slot::failed;
     return found->has_value() && !found->value().jpeg.isEmpty() ? Slot::image : Slot::failed;
 }
 
 std::optional<RenderedImage> DocumentViewerModel::pageImage(int index) const
 {
-    return _pageImages.value(index);
+    return m_pageImages.value(index);
 }
 
 std::optional<RenderedImage> DocumentViewerModel::thumbImage(int index) const
 {
-    return _thumbImages.value(index);
+    return m_thumbImages.value(index);
 }
 
 void DocumentViewerModel::requestPage(int index)
 {
-    if (!_pdfDocument || index < 0 || index >= _totalPages || _pageImages.contains(index)
+    if (!m_pdfDocument || index < 0 || index >= m_totalPages || m_pageImages.contains(index)
         || m_pendingPages.contains(index))
         return;
     startGuarded([](QPointer<DocumentViewerModel> self, int i) -> QCoro::Task<> {
@@ -107,7 +108,7 @@ void DocumentViewerModel::requestPage(int index)
 
 void DocumentViewerModel::requestThumb(int index)
 {
-    if (!_pdfDocument || index < 0 || index >= _totalPages || _thumbImages.contains(index)
+    if (!m_pdfDocument || index < 0 || index >= m_totalPages || m_thumbImages.contains(index)
         || m_pendingThumbs.contains(index))
         return;
     startGuarded([](QPointer<DocumentViewerModel> self, int i) -> QCoro::Task<> {
@@ -118,12 +119,12 @@ void DocumentViewerModel::requestThumb(int index)
 
 QCoro::Task<std::optional<RenderedImage>> DocumentViewerModel::render(int index, RenderKind kind)
 {
-    auto &cache = kind == RenderKind::page ? _pageImages : _thumbImages;
+    auto &cache = kind == RenderKind::page ? m_pageImages : m_thumbImages;
     if (cache.contains(index))
         co_return cache.value(index);
-    if (!_pdfDocument)
+    if (!m_pdfDocument)
         co_return std::nullopt;
-    std::shared_ptr<ViewerPdf> pdf = _pdfDocument;
+    std::shared_ptr<ViewerPdf> pdf = m_pdfDocument;
     const int generation = m_generation;
     QPointer<DocumentViewerModel> self(this);
     auto &pending = kind == RenderKind::page ? m_pendingPages : m_pendingThumbs;
@@ -152,13 +153,13 @@ QCoro::Task<std::optional<RenderedImage>> DocumentViewerModel::render(int index,
                 << QStringLiteral("DocumentViewer: page %1 render failed: %2").arg(index + 1).arg(failure);
             self->m_failedPages.insert(index);
         } else {
-            self->_pageImages.insert(index, image);
+            self->m_pageImages.insert(index, image);
         }
         Q_EMIT self->pageRendered(index);
     } else {
         self->m_pendingThumbs.remove(index);
         if (failure.isNull())
-            self->_thumbImages.insert(index, image);
+            self->m_thumbImages.insert(index, image);
         Q_EMIT self->thumbRendered(index);
     }
     if (!failure.isNull())
@@ -179,25 +180,25 @@ QCoro::Task<std::optional<RenderedImage>> DocumentViewerModel::_renderThumb(int 
 void DocumentViewerModel::_goToPage(int index)
 {
     // While a file loads no pager is shown, and the count is the old file's.
-    if (_isLoading || !_pdfDocument)
+    if (m_isLoading || !m_pdfDocument)
         return;
-    if (index >= 0 && index < _totalPages)
+    if (index >= 0 && index < m_totalPages)
         Q_EMIT pageMoveRequested(index);
 }
 
 void DocumentViewerModel::pagerSettled(int index)
 {
-    if (index < 0 || index >= _totalPages || index == _currentPage)
+    if (index < 0 || index >= m_totalPages || index == m_currentPage)
         return;
-    _currentPage = index;
+    m_currentPage = index;
     Q_EMIT changed();
 }
 
 void DocumentViewerModel::setZoomed(bool zoomed)
 {
-    if (zoomed == _isZoomed)
+    if (zoomed == m_isZoomed)
         return;
-    _isZoomed = zoomed;
+    m_isZoomed = zoomed;
     Q_EMIT changed();
 }
 
@@ -218,7 +219,7 @@ bool DocumentViewerModel::_handleKeyEvent(int key)
         _goToPage(0);
         return true;
     case Qt::Key_End:
-        _goToPage(_totalPages - 1);
+        _goToPage(m_totalPages - 1);
         return true;
     default:
         return false;
@@ -242,10 +243,10 @@ QCoro::Task<> DocumentViewerModel::_loadPdf(bool forceOriginal)
 QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
 {
     const int generation = ++m_generation;
-    _isLoading = true;
-    _error.reset();
-    _pageImages.clear();
-    _thumbImages.clear();
+    m_isLoading = true;
+    m_error.reset();
+    m_pageImages.clear();
+    m_thumbImages.clear();
     m_pendingPages.clear();
     m_pendingThumbs.clear();
     m_failedPages.clear();
@@ -253,16 +254,16 @@ QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
     Q_EMIT changed();
 
     QString relative;
-    if (forceOriginal || !_doc->redactedFilePath || !_showingRedacted) {
-        relative = _doc->originalFilePath;
-        _showingRedacted = false;
+    if (forceOriginal || !m_doc->redactedFilePath || !m_showingRedacted) {
+        relative = m_doc->originalFilePath;
+        m_showingRedacted = false;
     } else {
-        relative = *_doc->redactedFilePath;
+        relative = *m_doc->redactedFilePath;
     }
     const QString path = m_library ? m_library->resolve(relative) : QString();
     if (!isFile(path)) {
-        _isLoading = false;
-        _error = notFoundText;
+        m_isLoading = false;
+        m_error = notFoundText;
         Q_EMIT changed();
         co_return;
     }
@@ -283,17 +284,17 @@ QCoro::Task<> DocumentViewerModel::loadPdf(bool forceOriginal)
     }
     if (!pdf) {
         qCWarning(lcLibrary).noquote() << QStringLiteral("Library PDF open failed: ") + failure;
-        _isLoading = false;
-        _error = unopenableText;
+        m_isLoading = false;
+        m_error = unopenableText;
         Q_EMIT changed();
         co_return;
     }
-    _pdfDocument = pdf;
-    _totalPages = pdf->pageCount();
-    if (_currentPage >= _totalPages)
-        _currentPage = 0;
-    _isZoomed = false;
-    _isLoading = false;
+    m_pdfDocument = pdf;
+    m_totalPages = pdf->pageCount();
+    if (m_currentPage >= m_totalPages)
+        m_currentPage = 0;
+    m_isZoomed = false;
+    m_isLoading = false;
     Q_EMIT fileLoaded();
     Q_EMIT changed();
 }
@@ -305,7 +306,7 @@ QCoro::Task<> DocumentViewerModel::_switchToOriginal()
 
 QCoro::Task<> DocumentViewerModel::switchToOriginal()
 {
-    if (!_showingRedacted)
+    if (!m_showingRedacted)
         co_return;
     QPointer<DocumentViewerModel> self(this);
     auto asking = m_ports.prompter->confirm(
@@ -315,7 +316,7 @@ QCoro::Task<> DocumentViewerModel::switchToOriginal()
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
-    _showingRedacted = false;
+    m_showingRedacted = false;
     Q_EMIT changed();
     auto loading = loadPdf(true);
     co_await std::move(loading);
@@ -323,9 +324,9 @@ QCoro::Task<> DocumentViewerModel::switchToOriginal()
 
 QCoro::Task<> DocumentViewerModel::_switchToRedacted()
 {
-    if (_showingRedacted)
+    if (m_showingRedacted)
         co_return;
-    _showingRedacted = true;
+    m_showingRedacted = true;
     Q_EMIT changed();
     auto loading = _loadPdf();
     co_await std::move(loading);
@@ -339,17 +340,18 @@ QCoro::Task<> DocumentViewerModel::_jumpToPage()
 QCoro::Task<> DocumentViewerModel::jumpToPage()
 {
     QPointer<DocumentViewerModel> self(this);
-    const QString hint = QStringLiteral("1–") + QString::number(_totalPages);
-    auto asking = m_ports.textPrompter->askText(QStringLiteral("Go to page"), QString::number(_currentPage + 1), hint,
+    const QString hint = QStringLiteral("1–") + QString::number(m_totalPages);
+    auto asking = m_ports.textPrompter->askText(QStringLiteral("Go to page"), QString::number(m_currentPage + 1), hint,
                                                 QStringLiteral("Cancel"), QStringLiteral("Go"), true);
     const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
-    const std::optional<int> page = parsePageAnswer(*answer, _totalPages);
+    const std::optional<int> page = parsePageAnswer(*answer, m_totalPages);
     if (page)
         _goToPage(*page - 1);
     else if (!answer->trimmed().isEmpty())
-        m_ports.snackBars->showSnackBar(library_texts::noSuchPage(*answer, _totalPages), std::chrono::seconds(4), false);
+        m_ports.snackBars->showSnackBar(library_texts::noSuchPage(*answer, m_totalPages), std::chrono::seconds(4),
+                                        false);
 }
 
 QCoro::Task<> DocumentViewerModel::_shareDocument()
@@ -360,8 +362,8 @@ QCoro::Task<> DocumentViewerModel::_shareDocument()
 QCoro::Task<> DocumentViewerModel::shareDocument()
 {
     QPointer<DocumentViewerModel> self(this);
-    const LibraryService::Entry entry = _doc;
-    const bool original = !entry->redactedFilePath || !_showingRedacted;
+    const LibraryService::Entry entry = m_doc;
+    const bool original = !entry->redactedFilePath || !m_showingRedacted;
     auto sharing = library_actions::share(context(), entry, original, m_ports.sharer, [this] { return anchorRect(); });
     const bool shared = co_await std::move(sharing);
     if (shared && self)
@@ -376,7 +378,7 @@ QCoro::Task<> DocumentViewerModel::_renameDocument()
 QCoro::Task<> DocumentViewerModel::renameDocument()
 {
     QPointer<DocumentViewerModel> self(this);
-    const LibraryService::Entry entry = _doc;
+    const LibraryService::Entry entry = m_doc;
     auto asking = m_ports.textPrompter->askText(QStringLiteral("Rename"), entry->title,
                                                 QStringLiteral("Document title"), QStringLiteral("Cancel"),
                                                 QStringLiteral("Save"), false);
@@ -402,7 +404,7 @@ QCoro::Task<> DocumentViewerModel::_deleteDocument()
 QCoro::Task<> DocumentViewerModel::deleteDocument()
 {
     QPointer<DocumentViewerModel> self(this);
-    auto deleting = library_actions::remove(context(), _doc);
+    auto deleting = library_actions::remove(context(), m_doc);
     const bool deleted = co_await std::move(deleting);
     if (deleted && self)
         self->m_ports.navigator->popTop();

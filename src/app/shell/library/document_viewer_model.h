@@ -49,21 +49,20 @@ public:
     // Opens the first file (not awaited), as the screen does when it opens.
     void start();
 
-    const LibraryDocument &document() const { return *_doc; }
-    LibraryService::Entry entry() const { return _doc; }
-    int totalPages() const { return _totalPages; }
-    int currentPage() const { return _currentPage; }
-    bool showingRedacted() const { return _showingRedacted; }
-    bool isLoading() const { return _isLoading; }
-    std::optional<QString> error() const { return _error; }
-    bool isZoomed() const { return _isZoomed; }
-    bool hasOpenFile() const { return bool(_pdfDocument); }
+    const LibraryDocument &document() const { return *m_doc; }
+    LibraryService::Entry entry() const { return m_doc; }
+    int totalPages() const { return m_totalPages; }
+    int currentPage() const { return m_currentPage; }
+    bool showingRedacted() const { return m_showingRedacted; }
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> error() const { return m_error; }
+    bool isZoomed() const { return m_isZoomed; }
     // Raised by every load; a render of an older one lands nowhere.
     int generation() const { return m_generation; }
 
     // Only over pages that show; the toggle tests the file system at every call.
     bool showsToggle() const;
-    bool showsBand() const { return !_isLoading && !_error && !_showingRedacted; }
+    bool showsBand() const { return !m_isLoading && !m_error && !m_showingRedacted; }
     QString pageLabel() const;
     // "Last sent Mar 5, 2026 3:07 PM", or empty when never sent.
     QString lastSentLine() const;
@@ -81,8 +80,8 @@ public:
 
     // Page moves ask the pager to go there (pageMoveRequested); the widget reports back.
     void _goToPage(int index);
-    void _nextPage() { _goToPage(_currentPage + 1); }
-    void _prevPage() { _goToPage(_currentPage - 1); }
+    void _nextPage() { _goToPage(m_currentPage + 1); }
+    void _prevPage() { _goToPage(m_currentPage - 1); }
     void pagerSettled(int index);
     void setZoomed(bool zoomed);
     // True when the key is one of the viewer's (consumed even when the page stays).
@@ -123,18 +122,18 @@ private:
     void closeFile();
     library_actions::Context context();
 
-    LibraryService::Entry _doc;
+    LibraryService::Entry m_doc;
     Ports m_ports;
     QPointer<LibraryService> m_library;
-    std::shared_ptr<ViewerPdf> _pdfDocument;
-    int _totalPages = 0;
-    int _currentPage = 0;
-    bool _showingRedacted = true;
-    bool _isLoading = true;
-    std::optional<QString> _error;
-    bool _isZoomed = false;
-    QHash<int, std::optional<RenderedImage>> _pageImages;
-    QHash<int, std::optional<RenderedImage>> _thumbImages;
+    std::shared_ptr<ViewerPdf> m_pdfDocument;
+    int m_totalPages = 0;
+    int m_currentPage = 0;
+    bool m_showingRedacted = true;
+    bool m_isLoading = true;
+    std::optional<QString> m_error;
+    bool m_isZoomed = false;
+    QHash<int, std::optional<RenderedImage>> m_pageImages;
+    QHash<int, std::optional<RenderedImage>> m_thumbImages;
     QSet<int> m_pendingPages;
     QSet<int> m_pendingThumbs;
     QSet<int> m_failedPages;

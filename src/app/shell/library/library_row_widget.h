@@ -25,7 +25,6 @@ public:
     const LibraryListModel::Row &row() const { return m_row; }
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     double swipeOffset() const { return m_offset; }
-    QToolButton *shareButton() const { return m_share; }
 
 Q_SIGNALS:
     void openRequested();

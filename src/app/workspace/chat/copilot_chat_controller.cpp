@@ -62,17 +62,17 @@ void CopilotChatController::update()
 
 void CopilotChatController::appendLoading()
 {
-    _messages.append(ChatMessage::loading());
-    _isSending = true;
+    m_messages.append(ChatMessage::loading());
+    m_isSending = true;
     update();
 }
 
 void CopilotChatController::finishWith(const ChatMessage &message)
 {
-    if (!_messages.isEmpty() && _messages.last().isLoading)
-        _messages.removeLast();
-    _messages.append(message);
-    _isSending = false;
+    if (!m_messages.isEmpty() && m_messages.last().isLoading)
+        m_messages.removeLast();
+    m_messages.append(message);
+    m_isSending = false;
     update();
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<> CopilotChatController::_sendMessage(QString text)
     if (m_parts.haptics)
         m_parts.haptics->lightImpact();
     setInputText(QString());
-    _messages.append(ChatMessage::user(line));
+    m_messages.append(ChatMessage::user(line));
     update();
 
     if (std::optional<RedactionIntent> intent = m_parts.parser(line)) {
@@ -144,13 +144,13 @@ QCoro::Task<> CopilotChatController::_sendMessage(QString text)
 QCoro::Task<> CopilotChatController::runIntent(RedactionIntent intent)
 {
     const QPointer<CopilotChatController> self(this);
-    if (_messages.isEmpty() || !_messages.last().isLoading)
+    if (m_messages.isEmpty() || !m_messages.last().isLoading)
         appendLoading();
     const std::shared_ptr<ChatEngine> engine = m_parts.engine;
     ChatEngine::ProgressCallback onProgress = [self](int, int, const QString &progress) {
-        if (!self || self->_messages.isEmpty() || !self->_messages.last().isLoading)
+        if (!self || self->m_messages.isEmpty() || !self->m_messages.last().isLoading)
             return;
-        self->_messages.last() = ChatMessage::loading(progress);
+        self->m_messages.last() = ChatMessage::loading(progress);
         self->update();
     };
 

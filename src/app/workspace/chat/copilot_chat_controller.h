@@ -44,8 +44,8 @@ public:
     explicit CopilotChatController(Parts parts, QObject *parent = nullptr);
     ~CopilotChatController() override;
 
-    const QList<ChatMessage> &messages() const { return _messages; }
-    bool isSending() const { return _isSending; }
+    const QList<ChatMessage> &messages() const { return m_messages; }
+    bool isSending() const { return m_isSending; }
 
     // The input field's text; a send clears it.
     const QString &inputText() const { return m_inputText; }
@@ -81,8 +81,8 @@ private:
     void update();
 
     Parts m_parts;
-    QList<ChatMessage> _messages;
-    bool _isSending = false;
+    QList<ChatMessage> m_messages;
+    bool m_isSending = false;
     QString m_inputText;
 };
 
