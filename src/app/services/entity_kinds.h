@@ -47,15 +47,15 @@ enum class ContextCheck {
 // Where a kind stands in each list the program shows or runs; 0 where it is not listed.
 // The lists order the kinds each in their own way, as their texts have it.
 struct EntityKindPlaces {
-    int step = 0;      // its typed command's step of "Redact all PII", counted from 1
-    int labelStep = 0; // its label search's step of "Redact all PII"
-    int summary = 0;   // its line in the summary of "Redact all PII"
-    int csv = 0;       // its count in the summary line of the CSV log
+    int step = 0;       // its typed command's step of "Redact all PII", counted from 1
+    int labelStep = 0;  // its label search's step of "Redact all PII", after the typed ones
+    int summary = 0;    // its line in the summary of "Redact all PII"
+    int csv = 0;        // its count in the summary line of the CSV log
     int suggestion = 0; // its chip under the chat, after "Redact all PII"
-    int chat = 0;      // its words in the chat's weak-verb command pattern
+    int chat = 0;       // its words in the chat's weak-verb command pattern
 };
 
-// One kind of personal data, with everything every stage knows of it.
+// One kind of personal data; every member has a default, so a row names only what it has.
 struct EntityKind {
     // The type word of its typed commands; empty for a field found by its label only.
     QString type{};
