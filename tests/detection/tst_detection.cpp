@@ -3,6 +3,7 @@
 #include "tst_copilot_bridge.h"
 #include "tst_copilot_intent_service.h"
 #include "tst_ecma_text.h"
+#include "tst_entity_kinds.h"
 #include "tst_entity_patterns.h"
 #include "tst_intent_execution.h"
 #include "tst_intent_parser.h"
@@ -17,7 +18,7 @@
 #include "tst_review.h"
 #include "tst_word_matching.h"
 
-QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, NameFilterTest, WordMatchingTest,
+QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, EntityKindsTest, NameFilterTest, WordMatchingTest,
                        LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest,
                        NameMatchingTest, NameCollisionsTest, NamePassTest, CopilotIntentServiceTest, RealRouterTest,
                        ReviewTest)

@@ -103,6 +103,15 @@ void RedactAllTest::summary_data()
         << redact << QStringList{"account_number=2", "insurance_id=1", "mrn=1", "passport=1"} << 0 << QStringList{}
         << "Redacted 5 items across 4 categories:\n• Passport: 1\n• MRN: 1\n• Insurance ID: 1\n• Account Number: 2"
                + kBlackBars;
+    QTest::newRow("every summary name, in its order")
+        << redact
+        << QStringList{"drivers_license=1", "account_number=1", "insurance_id=1", "mrn=1", "passport=1", "card=1",
+                       "ein=1", "address=1", "dob=1", "email=1", "phone=1", "ssn=1", "names=1"}
+        << 0 << QStringList{}
+        << "Redacted 13 items across 13 categories:\n• Name: 1\n• SSN: 1\n• Phone: 1\n• Email: 1\n• DOB: 1"
+           "\n• Address: 1\n• EIN: 1\n• Card: 1\n• Passport: 1\n• MRN: 1\n• Insurance ID: 1\n• Account Number: 1"
+           "\n• Driver's License: 1"
+               + kBlackBars;
     QTest::newRow("warnings follow the re-applied sentence")
         << redact << QStringList{"phone=2"} << 1 << QStringList{"⚠️ a", "⚠️ b"}
         << "Redacted 2 items across 1 categories:\n• Phone: 2" + kBlackBars

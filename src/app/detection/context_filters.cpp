@@ -1,7 +1,9 @@
 #include "context_filters.h"
 
-#include "detection/redaction_intent.h"
 #include "services/ecma_regex.h"
+#include "services/entity_kinds.h"
+
+#include <QHash>
 
 #include <array>
 
@@ -14,26 +16,9 @@ QRegularExpression pattern(const char16_t *source, EcmaFlags flags = {})
     return ecmaRegex(QString::fromUtf16(source), flags);
 }
 
+// The date readers of the birth-date check.
 struct FilterPatterns {
     static constexpr EcmaFlags caseless = EcmaFlag::caseInsensitive;
-
-    QRegularExpression ssnRejection = pattern(
-        uR"((?:Case\s*(?:No\.?|Number|#)|EVD-|Internal\s+Refer(?:ence|ral)|Refer(?:ence|ral)\s*(?:No\.?|Number|#|ID)\b|Commission\s*(?:No\.?|Number|#|ID)\b|Routing\s*(?:No\.?|Number|#)\b|(?:ABA|ACH)\s*(?:No\.?|Number|#)\b|not\s+an?\s+SSN|SSN[\s-]*shaped))",
-        caseless);
-    QRegularExpression einRejection =
-        pattern(uR"(not\s+an?\s+EIN|EIN[\s-]*shaped|batch\s*code|loan[\s-]*origination)", caseless);
-    QRegularExpression cardRejection =
-        pattern(uR"(not\s+a\s+card|card[\s-]*shaped|discount\s*code|promotional)", caseless);
-    QRegularExpression passportRejection = pattern(
-        uR"(not\s+a\s+passport|passport[\s-]*shaped|badge\s*code|sign[\s-]*in\s*badge|visitor|Routing\s*(?:No\.?|Number|#|:)|(?:ABA|ACH)\s*(?:No\.?|Number|#|:)|Internal\s+Refer(?:ence|ral)|Refer(?:ence|ral)\s*(?:No\.?|Number|#|ID)|Case\s*(?:No\.?|Number|#)|not\s+(?:customer\s+)?PII|institutional)",
-        caseless);
-    QRegularExpression mrnRejection =
-        pattern(uR"(sample|reference|example|form.completion|not\s+a\s+patient|demo(?:nstration)?)", caseless);
-    QRegularExpression insuranceRejection = pattern(
-        uR"(prior\s+authorization|reference\s+number|not\s+a\s+member\s+ID|not\s+an?\s+insurance|authorization\s+ref)",
-        caseless);
-    QRegularExpression dateOfIssue =
-        pattern(uR"((?:revision|filing|effective|issued?|expir|created?|form)\s*(?:date|on))", caseless);
 
     QRegularExpression monthDayYear = pattern(uR"((\d{2})[/.-](\d{2})[/.-](\d{4}))");
     QRegularExpression yearMonthDay = pattern(uR"((\d{4})-(\d{2})-(\d{2}))");
@@ -48,9 +33,18 @@ const FilterPatterns &filterPatterns()
     return instance;
 }
 
-ContextFilter rejectedBy(const QRegularExpression &rejection)
+// Each kind's rejection pattern, compiled once, by type word.
+const QHash<QString, QRegularExpression> &rejections()
 {
-    return [rejection](const QString &, const QString &context) { return !rejection.match(context).hasMatch(); };
+    static const QHash<QString, QRegularExpression> compiled = [] {
+        QHash<QString, QRegularExpression> byType;
+        for (const EntityKind &kind : entityKinds()) {
+            if (!kind.type.isEmpty() && !kind.rejection.isEmpty())
+                byType.insert(kind.type, ecmaRegex(kind.rejection, EcmaFlag::caseInsensitive));
+        }
+        return byType;
+    }();
+    return compiled;
 }
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -118,50 +112,46 @@ bool _isDobPlausible(const QString &text, const Clock &clock)
 ContextFilter contextFilter(const std::optional<QString> &type, PersonNamePredicate isLikelyPersonName,
                             const Clock &clock)
 {
-    if (!type)
+    const EntityKind *kind = type ? entityKindOfType(*type) : nullptr;
+    if (!kind)
         return {};
-    using namespace entity_type;
-    const FilterPatterns &p = filterPatterns();
-    const QString &t = *type;
-    if (t == name) {
+    std::optional<QRegularExpression> rejection;
+    if (const auto own = rejections().constFind(kind->type); own != rejections().cend())
+        rejection = *own;
+    const auto accepted = [rejection](const QString &context) {
+        return !rejection || !rejection->match(context).hasMatch();
+    };
+    switch (kind->check) {
+    case ContextCheck::personName:
         Q_ASSERT(isLikelyPersonName);
         if (!isLikelyPersonName)
             return {};
-        return [isLikelyPersonName = std::move(isLikelyPersonName)](const QString &matched, const QString &) {
-            return isLikelyPersonName(matched);
+        return [accepted, isLikelyPersonName = std::move(isLikelyPersonName)](const QString &matched,
+                                                                              const QString &context) {
+            return accepted(context) && isLikelyPersonName(matched);
         };
-    }
-    if (t == phone) {
-        return [](const QString &, const QString &context) {
-            return !context.contains(QLatin1String("EVD-"), Qt::CaseInsensitive);
+    case ContextCheck::birthDate:
+        return [accepted, &clock](const QString &matched, const QString &context) {
+            return accepted(context) && _isDobPlausible(matched, clock);
         };
+    case ContextCheck::none:
+        break;
     }
-    if (t == ssn)
-        return rejectedBy(p.ssnRejection);
-    if (t == ein)
-        return rejectedBy(p.einRejection);
-    if (t == card)
-        return rejectedBy(p.cardRejection);
-    if (t == passport)
-        return rejectedBy(p.passportRejection);
-    if (t == mrn)
-        return rejectedBy(p.mrnRejection);
-    if (t == insuranceId)
-        return rejectedBy(p.insuranceRejection);
-    if (t == dob) {
-        return [dateOfIssue = p.dateOfIssue, &clock](const QString &matched, const QString &context) {
-            return !dateOfIssue.match(context).hasMatch() && _isDobPlausible(matched, clock);
-        };
-    }
-    return {};
+    if (!rejection)
+        return {};
+    return [accepted](const QString &, const QString &context) { return accepted(context); };
 }
 
 QList<QRegularExpression> contextFilterPatterns()
 {
+    QList<QRegularExpression> patterns;
+    for (const EntityKind &kind : entityKinds()) {
+        if (const auto rejection = rejections().constFind(kind.type); rejection != rejections().cend())
+            patterns.append(*rejection);
+    }
     const FilterPatterns &p = filterPatterns();
-    return {p.ssnRejection,       p.einRejection, p.cardRejection, p.passportRejection,
-            p.mrnRejection,       p.insuranceRejection, p.dateOfIssue, p.monthDayYear,
-            p.yearMonthDay,       p.monthNameDate};
+    patterns += {p.monthDayYear, p.yearMonthDay, p.monthNameDate};
+    return patterns;
 }
 
 } // namespace quendral

@@ -5,6 +5,7 @@
 #include "detection/matching_patterns.h"
 #include "detection/ocr_page.h"
 #include "detection/redaction_intent.h"
+#include "services/entity_kinds.h"
 #include "services/log_categories.h"
 
 #include <QHash>
@@ -45,18 +46,8 @@ std::optional<qint64> statedTotal(const QString &pageText)
 
 const QStringList *completenessKeywords(const QString &type)
 {
-    using namespace entity_type;
-    static const QHash<QString, QStringList> table{
-        {ssn, {QStringLiteral("ssn"), QStringLiteral("social security")}},
-        {email, {QStringLiteral("email"), QStringLiteral("e-mail")}},
-        {phone, {QStringLiteral("phone"), QStringLiteral("telephone"), QStringLiteral("tel")}},
-        {name, {QStringLiteral("name")}},
-        {dob, {QStringLiteral("dob"), QStringLiteral("date of birth"), QStringLiteral("birthdate")}},
-        {date, {QStringLiteral("date")}},
-        {address, {QStringLiteral("address")}},
-    };
-    const auto it = table.constFind(type);
-    return it == table.cend() ? nullptr : &*it;
+    const EntityKind *kind = entityKindOfType(type);
+    return kind && !kind->completenessWords.isEmpty() ? &kind->completenessWords : nullptr;
 }
 
 QString plural(qint64 n)

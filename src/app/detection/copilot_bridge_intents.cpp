@@ -7,6 +7,7 @@
 #include "detection/reply_texts.h"
 #include "detection/ui_time_slice.h"
 #include "services/clock.h"
+#include "services/entity_kinds.h"
 #include "services/log_categories.h"
 
 #include <algorithm>
@@ -201,11 +202,13 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
                                               .arg(intent.target())
                                               .arg(labelled);
     }
-    if (redact && intent.type() == entity_type::address && !intent.label()) {
-        const RedactionIntent addressLabel(RedactionAction::redact, QStringLiteral("address"), std::nullopt, true);
+    // A kind that also has a labelled field (addresses) covers the field's values too.
+    const EntityKind *kind = intent.type() ? entityKindOfType(*intent.type()) : nullptr;
+    if (redact && kind && !kind->labelWord.isEmpty() && !intent.label()) {
+        const RedactionIntent fieldLabel(RedactionAction::redact, kind->labelWord, std::nullopt, true);
         int labelled = 0;
         QCoro::Task<void> run =
-            eachPage(pages, [&](int page) { labelled += _createLabelAdHocRects(addressLabel, matched, page); });
+            eachPage(pages, [&](int page) { labelled += _createLabelAdHocRects(fieldLabel, matched, page); });
         co_await std::move(run);
         count += labelled;
     }

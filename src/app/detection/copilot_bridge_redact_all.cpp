@@ -1,10 +1,11 @@
-// "Redact all PII": eleven entity categories and three labelled-field searches through the
+// "Redact all PII": the typed command of each kind, then the labelled-field searches, through the
 // single-command path, with numbered progress, per-step failure handling and a summary.
 #include "detection/copilot_bridge.h"
 #include "detection/detection_error.h"
 #include "detection/reply_texts.h"
 #include "services/ai/ai_service.h"
 #include "services/ecma_regex.h"
+#include "services/entity_kinds.h"
 #include "services/log_categories.h"
 
 #include <QMap>
@@ -17,57 +18,38 @@ namespace quendral {
 
 namespace {
 
-constexpr int kSteps = 14;
-
 struct Category {
     QString type;
     QString progressName;
 };
 
+// The typed command of each kind, in step order.
 const QList<Category> &categories()
 {
-    using namespace entity_type;
-    static const QList<Category> list{
-        {name, QStringLiteral("names")},
-        {ssn, QStringLiteral("SSNs")},
-        {email, QStringLiteral("emails")},
-        {phone, QStringLiteral("phone numbers")},
-        {dob, QStringLiteral("dates of birth")},
-        {address, QStringLiteral("addresses")},
-        {ein, QStringLiteral("EINs")},
-        {card, QStringLiteral("card numbers")},
-        {passport, QStringLiteral("passports")},
-        {mrn, QStringLiteral("MRNs")},
-        {insuranceId, QStringLiteral("insurance IDs")},
-    };
+    static const QList<Category> list = [] {
+        QList<Category> steps;
+        for (const EntityKind *kind : entityKindsBy(&EntityKindPlaces::step))
+            steps.append({kind->type, kind->progressName});
+        return steps;
+    }();
     return list;
 }
 
+// The label searches, after the typed commands.
 const QStringList &labelTargets()
 {
-    static const QStringList list{QStringLiteral("license"), QStringLiteral("account"), QStringLiteral("address")};
+    static const QStringList list = [] {
+        QStringList targets;
+        for (const EntityKind *kind : entityKindsBy(&EntityKindPlaces::labelStep))
+            targets.append(kind->labelWord);
+        return targets;
+    }();
     return list;
 }
 
-// Tally key → summary name, in the order the summary lists them.
-const QList<std::pair<QString, QString>> &summaryNames()
+int stepCount()
 {
-    static const QList<std::pair<QString, QString>> list{
-        {QStringLiteral("names"), QStringLiteral("Name")},
-        {QStringLiteral("ssn"), QStringLiteral("SSN")},
-        {QStringLiteral("phone"), QStringLiteral("Phone")},
-        {QStringLiteral("email"), QStringLiteral("Email")},
-        {QStringLiteral("dob"), QStringLiteral("DOB")},
-        {QStringLiteral("address"), QStringLiteral("Address")},
-        {QStringLiteral("ein"), QStringLiteral("EIN")},
-        {QStringLiteral("card"), QStringLiteral("Card")},
-        {QStringLiteral("passport"), QStringLiteral("Passport")},
-        {QStringLiteral("mrn"), QStringLiteral("MRN")},
-        {QStringLiteral("insurance_id"), QStringLiteral("Insurance ID")},
-        {QStringLiteral("account_number"), QStringLiteral("Account Number")},
-        {QStringLiteral("drivers_license"), QStringLiteral("Driver's License")},
-    };
-    return list;
+    return int(categories().size() + labelTargets().size());
 }
 
 QString plural(int n, const QString &suffix)
@@ -85,10 +67,10 @@ QString categorySummary(const QString &verb, const QHash<QString, int> &byKey)
         return {};
     QStringList lines;
     int listed = 0;
-    for (const auto &[key, summaryName] : summaryNames()) {
-        const int n = byKey.value(key);
+    for (const EntityKind *kind : entityKindsBy(&EntityKindPlaces::summary)) {
+        const int n = byKey.value(kind->tallyKey);
         if (n > 0) {
-            lines.append(summaryName + QStringLiteral(": ") + QString::number(n));
+            lines.append(kind->summaryName + QStringLiteral(": ") + QString::number(n));
             listed += n;
         }
     }
@@ -210,9 +192,10 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     QStringList warnings;
     int step = 0;
 
+    const int kSteps = stepCount();
     NameProgressCallback relay;
     if (onProgress) {
-        relay = [self, generation, onProgress](const QString &text) {
+        relay = [self, generation, onProgress, kSteps](const QString &text) {
             if (!self || self->m_documentGeneration != generation)
                 return;
             onProgress(1, kSteps, _nameProgressText(self->_modePrefix(), text));

@@ -1,33 +1,20 @@
 // The category words rectangles are tagged with.
 #include "detection/copilot_bridge.h"
 #include "detection/redaction_intent.h"
-
-#include <QHash>
+#include "services/entity_kinds.h"
 
 namespace quendral {
 
 QString CopilotBridge::_tallyCategory(const RedactionIntent &intent)
 {
     if (intent.label()) {
-        const QString &target = intent.target();
-        if (target == QLatin1String("license"))
-            return QStringLiteral("drivers_license");
-        if (target == QLatin1String("account"))
-            return QStringLiteral("account_number");
-        if (target == QLatin1String("address"))
-            return QStringLiteral("address");
-        return QStringLiteral("unclassified");
+        const EntityKind *kind = entityKindOfLabel(intent.target());
+        return kind ? kind->tallyKey : tally_key::unclassified;
     }
-    using namespace entity_type;
-    static const QHash<QString, QString> byType{
-        {name, QStringLiteral("names")},     {ssn, QStringLiteral("ssn")},
-        {phone, QStringLiteral("phone")},    {email, QStringLiteral("email")},
-        {dob, QStringLiteral("dob")},        {address, QStringLiteral("address")},
-        {ein, QStringLiteral("ein")},        {card, QStringLiteral("card")},
-        {passport, QStringLiteral("passport")}, {mrn, QStringLiteral("mrn")},
-        {insuranceId, QStringLiteral("insurance_id")},
-    };
-    return intent.type() ? byType.value(*intent.type(), QStringLiteral("names")) : QStringLiteral("names");
+    // Exact text and any type without a kind of its own count with the names.
+    static const QString names = entityKindOfType(entity_type::name)->tallyKey;
+    const EntityKind *kind = intent.type() ? entityKindOfType(*intent.type()) : nullptr;
+    return kind ? kind->tallyKey : names;
 }
 
 } // namespace quendral

@@ -3,6 +3,7 @@
 #include "services/ai/ai_service.h"
 #include "services/ai/model_runtime.h"
 #include "services/ecma_regex.h"
+#include "services/entity_kinds.h"
 #include "services/log_categories.h"
 
 #include <QHash>
@@ -28,19 +29,23 @@ struct CategoryMeaning {
 
 const QHash<QString, CategoryMeaning> &categoryTable()
 {
-    static const QHash<QString, CategoryMeaning> table{
-        {QStringLiteral("policy_number"), {QStringLiteral("policy"), std::nullopt, true}},
-        {QStringLiteral("group_number"), {QStringLiteral("group"), std::nullopt, true}},
-        {QStringLiteral("account_number"), {QStringLiteral("account"), std::nullopt, true}},
-        {QStringLiteral("reference_number"), {QStringLiteral("reference"), std::nullopt, true}},
-        {QStringLiteral("email"), {QStringLiteral("email"), entity_type::email, false}},
-        {QStringLiteral("ssn"), {QStringLiteral("ssn"), entity_type::ssn, false}},
-        {QStringLiteral("phone"), {QStringLiteral("phone"), entity_type::phone, false}},
-        {QStringLiteral("address"), {QStringLiteral("address"), entity_type::address, false}},
-        {QStringLiteral("name"), {QStringLiteral("name"), entity_type::name, false}},
-        {QStringLiteral("date"), {QStringLiteral("date"), entity_type::date, false}},
-        {QStringLiteral("dob"), {QStringLiteral("dob"), entity_type::dob, false}},
-    };
+    static const QHash<QString, CategoryMeaning> table = [] {
+        // Labelled fields that are no kind of their own.
+        QHash<QString, CategoryMeaning> meanings{
+            {QStringLiteral("policy_number"), {QStringLiteral("policy"), std::nullopt, true}},
+            {QStringLiteral("group_number"), {QStringLiteral("group"), std::nullopt, true}},
+            {QStringLiteral("reference_number"), {QStringLiteral("reference"), std::nullopt, true}},
+        };
+        // A kind with a type word is asked for by its typed command, else by its label.
+        for (const EntityKind &kind : entityKinds()) {
+            if (kind.modelCategory.isEmpty())
+                continue;
+            meanings.insert(kind.modelCategory, kind.type.isEmpty()
+                                                    ? CategoryMeaning{kind.labelWord, std::nullopt, true}
+                                                    : CategoryMeaning{kind.modelCategory, kind.type, false});
+        }
+        return meanings;
+    }();
     return table;
 }
 

@@ -14,7 +14,8 @@ struct EntityPattern {
     QRegularExpression pattern;
 };
 
-// The fixed patterns of the typed personal data, keyed by entity type word, in table order.
+// The fixed patterns of the typed personal data (each kind's, then its helper), keyed by entity
+// type word, in the order of the kinds.
 class EntityPatternTable {
 public:
     explicit EntityPatternTable(std::vector<EntityPattern> entries) : m_entries(std::move(entries)) {}
@@ -34,8 +35,8 @@ const EntityPatternTable &_entityPatterns();
 // run as a second pass for the type "SSN", not part of the table.
 const QRegularExpression &_maskedSsnRegex();
 
-// The patterns a command runs for an entity type: the table's own, then CAPS_NAME for "Name"
-// and CityStateZip for "Address". Empty for a plain-text target or a type the table lacks.
+// The patterns a command runs for an entity type: the table's own, then its kind's helper
+// (CAPS_NAME for "Name", CityStateZip for "Address"). Empty for a plain-text target or a type the table lacks.
 QList<QRegularExpression> entityPatternsForType(const std::optional<QString> &type);
 
 } // namespace quendral

@@ -2,6 +2,7 @@
 
 #include "detection/ecma_text.h"
 #include "services/ecma_regex.h"
+#include "services/entity_kinds.h"
 
 #include <QHash>
 #include <QSet>
@@ -31,49 +32,36 @@ struct IntentGrammar {
 
     // Phrase -> type word, in lower case.
     const std::vector<std::pair<QString, QString>> categoryPhrases = [] {
-        using namespace entity_type;
         std::vector<std::pair<QString, QString>> phrases;
-        const auto add = [&phrases](const QString &type, std::initializer_list<const char *> words) {
-            for (const char *w : words)
-                phrases.emplace_back(QString::fromLatin1(w), type);
-        };
-        add(email, {"email", "emails", "email address", "email addresses"});
-        add(phone, {"phone", "phones", "phone number", "phone numbers"});
-        add(ssn, {"ssn", "ssns", "ss", "ss number", "ss numbers", "social", "socials", "social security",
-                  "social security number", "social security numbers"});
-        add(address, {"address", "addresses", "mailing address"});
-        add(name, {"name", "names"});
-        add(date, {"date", "dates"});
-        add(dob, {"date of birth", "dates of birth", "dob", "dobs", "birthday", "birthdate", "birthdates",
-                  "birthdays"});
-        add(ein, {"ein", "eins", "employer identification number", "employer identification numbers", "tax id",
-                  "tax ids"});
-        add(card, {"card number", "card numbers", "credit card", "credit cards", "credit card number",
-                   "credit card numbers", "debit card", "card", "cards"});
-        add(passport, {"passport", "passports", "passport number", "passport numbers"});
-        add(mrn, {"mrn", "mrns", "medical record number", "medical record numbers", "medical record",
-                  "medical records"});
-        add(insuranceId, {"insurance id", "insurance ids", "insurance member id", "insurance member ids",
-                          "member id", "member ids", "insurance number", "insurance numbers"});
-        add(piiAll, {"pii", "personal information", "personally identifiable information", "sensitive information",
-                     "sensitive data", "private information", "everything"});
+        for (const EntityKind &kind : entityKinds()) {
+            for (const QString &word : kind.parserWords)
+                phrases.emplace_back(word, kind.type);
+        }
+        for (const char *w : {"pii", "personal information", "personally identifiable information",
+                              "sensitive information", "sensitive data", "private information", "everything"})
+            phrases.emplace_back(QString::fromLatin1(w), entity_type::piiAll);
         return phrases;
     }();
 
-    // Labelled-field phrase -> the label word that becomes the target.
+    // Labelled-field phrase -> the label word that becomes the target: the second word of a
+    // phrase of three or more words, else the first.
     const QHash<QString, QString> labelPhrases = [] {
         QHash<QString, QString> phrases;
-        for (const char *base : {"policy number", "group number", "account number", "reference number",
-                                 "case number", "member id", "patient id", "claim number", "invoice number",
-                                 "order number", "license number", "driver's license number",
-                                 "drivers license number", "dl number", "id number", "badge number",
-                                 "employee id"}) {
-            const QString singular = QString::fromLatin1(base);
+        const auto add = [&phrases](const QString &singular) {
             const QStringList words = singular.split(u' ');
             const QString target = words.size() >= 3 ? words.at(1) : words.at(0);
             phrases.insert(singular, target);
             phrases.insert(singular + u's', target);
+        };
+        for (const EntityKind &kind : entityKinds()) {
+            for (const QString &phrase : kind.labelPhrases)
+                add(phrase);
         }
+        // Fields that are no kind of their own: their black-outs count as unclassified.
+        for (const char *base : {"policy number", "group number", "reference number", "case number", "member id",
+                                 "patient id", "claim number", "invoice number", "order number", "dl number",
+                                 "id number", "badge number", "employee id"})
+            add(QString::fromLatin1(base));
         return phrases;
     }();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/entity_kinds.h" // the type words an intent carries
+
 #include <QString>
 #include <QStringList>
 
@@ -15,27 +17,6 @@ enum class RedactionAction {
 
 // "RedactionAction.redact" and so on.
 QString toString(RedactionAction action);
-
-// The entity type words an intent carries; the pattern table is keyed by the first twelve,
-// plus its two helper entries.
-namespace entity_type {
-inline const QString email = QStringLiteral("Email");
-inline const QString ssn = QStringLiteral("SSN");
-inline const QString phone = QStringLiteral("Phone");
-inline const QString date = QStringLiteral("Date");
-inline const QString dob = QStringLiteral("DOB");
-inline const QString address = QStringLiteral("Address");
-inline const QString ein = QStringLiteral("EIN");
-inline const QString card = QStringLiteral("Card");
-inline const QString passport = QStringLiteral("Passport");
-inline const QString mrn = QStringLiteral("MRN");
-inline const QString insuranceId = QStringLiteral("InsuranceID");
-inline const QString name = QStringLiteral("Name");
-inline const QString piiAll = QStringLiteral("PII_ALL");
-inline const QString collisionResolve = QStringLiteral("COLLISION_RESOLVE");
-inline const QString capsName = QStringLiteral("CAPS_NAME");
-inline const QString cityStateZip = QStringLiteral("CityStateZip");
-} // namespace entity_type
 
 // One parsed chat command. Immutable: every field is given at construction.
 class RedactionIntent {

@@ -120,6 +120,19 @@ void RedactionLogTest::countsAndSummarisesCategories()
     QVERIFY(text.endsWith(QLatin1Char('\n')));
 }
 
+void RedactionLogTest::summaryListsEveryLabelInItsOrder()
+{
+    const QStringList keys{"unclassified", "manual", "insurance_id", "mrn", "passport", "card", "ein", "drivers_license",
+                           "account_number", "dob", "address", "email", "phone", "ssn", "names"};
+    const QList<PageRect> rects(keys.size(), PageRect{0, 0, 1, 1});
+    const QString text = csv({letterPage(rects, {}, keys)});
+    QVERIFY2(text.contains(QStringLiteral(
+                 "\n# Name: 1, SSN: 1, Phone: 1, Email: 1, Address: 1, Date of birth: 1, Account number: 1, "
+                 "Driver's license: 1, EIN: 1, Card number: 1, Passport: 1, MRN: 1, Insurance ID: 1, Manual: 1, "
+                 "Unclassified: 1\n")),
+             qPrintable(text));
+}
+
 void RedactionLogTest::formatsPercentages_data()
 {
     QTest::addColumn<double>("value");

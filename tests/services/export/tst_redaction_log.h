@@ -9,6 +9,7 @@ private slots:
     void writesOneRowPerBlackOut_data();
     void writesOneRowPerBlackOut();
     void countsAndSummarisesCategories();
+    void summaryListsEveryLabelInItsOrder();
     void formatsPercentages_data();
     void formatsPercentages();
     void keepsTheSeriesSineAndCosine();

@@ -2,6 +2,8 @@
 
 #include "chat_fakes.h"
 #include "expected_texts.h"
+#include "services/ecma_regex.h"
+#include "services/entity_kinds.h"
 #include "workspace/chat/copilot_chat_texts.h"
 
 #include <QTest>
@@ -47,6 +49,28 @@ void ChatControllerTest::questionTest()
     QFETCH(QString, line);
     QFETCH(bool, question);
     QCOMPARE(Chat::_looksLikeQuestion(line), question);
+}
+
+void ChatControllerTest::everyKindAfterAWeakVerbIsACommand()
+{
+    // What a chip asks for ("Redact all insurance IDs": "insurance IDs"), after a weak verb.
+    static const QRegularExpression command = ecmaRegex(QStringLiteral("^Redact (?:all )?"));
+    for (const EntityKind &kind : entityKinds()) {
+        if (kind.suggestion.isEmpty())
+            continue;
+        const QString what = QString(kind.suggestion).remove(command);
+        QVERIFY2(!Chat::_looksLikeQuestion(QStringLiteral("Can you hide the ") + what + u'?'), qPrintable(what));
+        QVERIFY2(!Chat::_looksLikeQuestion(QStringLiteral("could you scrub ") + what.toLower()), qPrintable(what));
+    }
+}
+
+void ChatControllerTest::suggestionsInTheirOrder()
+{
+    QCOMPARE(chat_text::suggestions(),
+             (QStringList{"Redact all PII", "Redact all names", "Redact all SSNs", "Redact all phone numbers",
+                          "Redact all emails", "Redact all addresses", "Redact all DOBs", "Redact all EINs",
+                          "Redact all MRNs", "Redact all insurance IDs", "Redact card numbers", "Redact passports",
+                          "Redact all account numbers", "Redact all driver's license numbers"}));
 }
 
 void ChatControllerTest::fixedAnswers_data()

@@ -8,6 +8,8 @@ private slots:
     void patternsAreValid();
     void questionTest_data();
     void questionTest();
+    void everyKindAfterAWeakVerbIsACommand();
+    void suggestionsInTheirOrder();
     void fixedAnswers_data();
     void fixedAnswers();
     void instructionAndOptions();

@@ -1,9 +1,12 @@
 // The text of the CSV redaction log.
 #include "export_service.h"
 
-#include <QHash>
+#include "services/entity_kinds.h"
 
-#include <array>
+#include <QHash>
+#include <QList>
+
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,38 +18,39 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 
-// In the order the summary line lists them.
-constexpr std::array<std::pair<const char *, const char *>, 15> kCategoryLabels{{
-    {"names", "Name"},
-    {"ssn", "SSN"},
-    {"phone", "Phone"},
-    {"email", "Email"},
-    {"address", "Address"},
-    {"dob", "Date of birth"},
-    {"account_number", "Account number"},
-    {"drivers_license", "Driver's license"},
-    {"ein", "EIN"},
-    {"card", "Card number"},
-    {"passport", "Passport"},
-    {"mrn", "MRN"},
-    {"insurance_id", "Insurance ID"},
-    {"manual", "Manual"},
-    {"unclassified", "Unclassified"},
-}};
+using Labels = QList<std::pair<QString, QString>>;
 
-constexpr std::array<std::pair<const char *, const char *>, 4> kSourceLabels{{
-    {"auto", "Auto-detected"},
-    {"names-list", "Protect-names list"},
-    {"typed", "Typed request"},
-    {"manual", "Manual box"},
-}};
-
-template <std::size_t N>
-QString labelFor(const std::array<std::pair<const char *, const char *>, N> &table, const QString &key)
+// Category key -> label, in the order the summary line lists them: the kinds of personal data,
+// then the black-outs of no kind.
+const Labels &categoryLabels()
 {
-    for (const auto &[k, label] : table) {
-        if (key == QLatin1String(k))
-            return QString::fromUtf8(label);
+    static const Labels labels = [] {
+        Labels list;
+        for (const EntityKind *kind : entityKindsBy(&EntityKindPlaces::csv))
+            list.append({kind->tallyKey, kind->csvLabel});
+        list.append({tally_key::manual, QStringLiteral("Manual")});
+        list.append({tally_key::unclassified, QStringLiteral("Unclassified")});
+        return list;
+    }();
+    return labels;
+}
+
+const Labels &sourceLabels()
+{
+    static const Labels labels{
+        {QStringLiteral("auto"), QStringLiteral("Auto-detected")},
+        {QStringLiteral("names-list"), QStringLiteral("Protect-names list")},
+        {QStringLiteral("typed"), QStringLiteral("Typed request")},
+        {QStringLiteral("manual"), QStringLiteral("Manual box")},
+    };
+    return labels;
+}
+
+QString labelFor(const Labels &labels, const QString &key)
+{
+    for (const auto &[k, label] : labels) {
+        if (key == k)
+            return label;
     }
     return key;
 }
@@ -131,10 +135,10 @@ QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const 
         total += int(page.categories.size());
     }
     QStringList summary;
-    for (const auto &[key, label] : kCategoryLabels) {
-        const int count = counts.value(QString::fromLatin1(key));
+    for (const auto &[key, label] : categoryLabels()) {
+        const int count = counts.value(key);
         if (count > 0)
-            summary.append(QStringLiteral("%1: %2").arg(QString::fromUtf8(label)).arg(count));
+            summary.append(QStringLiteral("%1: %2").arg(label).arg(count));
     }
 
     QString out;
@@ -161,15 +165,15 @@ QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const 
     for (const RedactionLogPage &page : pages) {
         for (qsizetype i = 0; i < page.rects.size(); ++i) {
             const double angle = page.angles.value(i, 0.0);
-            const QString category = page.categories.value(i, QStringLiteral("unclassified"));
+            const QString category = page.categories.value(i, tally_key::unclassified);
             const QString source = page.sources.value(i, QStringLiteral("auto"));
             const PageRect box = angle == 0 ? page.rects[i] : _turnedBounds(page.rects[i], angle);
             const QString x = _formatPercent(box.left / page.imageWidth * 100);
             const QString y = _formatPercent(box.top / page.imageHeight * 100);
             const QString w = _formatPercent((box.right - box.left) / page.imageWidth * 100);
             const QString h = _formatPercent((box.bottom - box.top) / page.imageHeight * 100);
-            line(QStringList{QString::number(page.page), cell(labelFor(kCategoryLabels, category)),
-                             cell(labelFor(kSourceLabels, source)), x, y, w, h}
+            line(QStringList{QString::number(page.page), cell(labelFor(categoryLabels(), category)),
+                             cell(labelFor(sourceLabels(), source)), x, y, w, h}
                      .join(QLatin1Char(',')));
         }
     }

@@ -4,6 +4,7 @@
 #include "detection/intent_parser.h"
 #include "services/clock.h"
 #include "services/ecma_regex.h"
+#include "services/entity_kinds.h"
 #include "services/log_categories.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/chat/copilot_chat_texts.h"
@@ -278,12 +279,15 @@ const QRegularExpression &CopilotChatController::_weakVerbWithTarget()
 {
     // The closing \b belongs to the category words only: after a closing quote it would ask
     // for a letter, so a quoted text would never count.
-    static const QRegularExpression pattern = ecmaRegex(
-        QStringLiteral(R"(\b(?:hide|mask|remove|censor|scrub|block)\b(?:\s+\w+){0,3}\s+)"
-                       R"((?:(?:names?|ssns?|social\s+security|phones?|phone\s+numbers?|emails?|email\s+addresses?|)"
-                       R"(address(?:es)?|dobs?|dates?\s+of\s+birth|accounts?|account\s+numbers?|cards?|card\s+numbers?|)"
-                       R"(eins?|mrns?|insurance\s+ids?|passports?|driver'?s?\s+licen[sc]e|pii)\b|"[^"]+"))"),
-        EcmaFlag::caseInsensitive);
+    static const QRegularExpression pattern = [] {
+        QStringList categoryWords;
+        for (const EntityKind *kind : entityKindsBy(&EntityKindPlaces::chat))
+            categoryWords.append(kind->chatWords);
+        categoryWords.append(QStringLiteral("pii"));
+        return ecmaRegex(QStringLiteral(R"(\b(?:hide|mask|remove|censor|scrub|block)\b(?:\s+\w+){0,3}\s+(?:(?:)")
+                             + categoryWords.join(u'|') + QStringLiteral(R"()\b|"[^"]+"))"),
+                         EcmaFlag::caseInsensitive);
+    }();
     return pattern;
 }
 

@@ -1,25 +1,17 @@
 #include "workspace/chat/copilot_chat_texts.h"
 
+#include "services/entity_kinds.h"
+
 namespace quendral::chat_text {
 
 const QStringList &suggestions()
 {
-    static const QStringList list{
-        QStringLiteral("Redact all PII"),
-        QStringLiteral("Redact all names"),
-        QStringLiteral("Redact all SSNs"),
-        QStringLiteral("Redact all phone numbers"),
-        QStringLiteral("Redact all emails"),
-        QStringLiteral("Redact all addresses"),
-        QStringLiteral("Redact all DOBs"),
-        QStringLiteral("Redact all EINs"),
-        QStringLiteral("Redact all MRNs"),
-        QStringLiteral("Redact all insurance IDs"),
-        QStringLiteral("Redact card numbers"),
-        QStringLiteral("Redact passports"),
-        QStringLiteral("Redact all account numbers"),
-        QStringLiteral("Redact all driver's license numbers"),
-    };
+    static const QStringList list = [] {
+        QStringList texts{redactAllPii};
+        for (const EntityKind *kind : entityKindsBy(&EntityKindPlaces::suggestion))
+            texts.append(kind->suggestion);
+        return texts;
+    }();
     return list;
 }
 

@@ -17,7 +17,7 @@ inline const QString failedReply = QStringLiteral("I encountered an error. Pleas
 inline const QString nonTextReply = QStringLiteral("I wasn't able to generate a response.");
 inline const QString greetingStart = QStringLiteral("I'm your Quendral Assistant");
 
-// The big button's text first, then the 13 chips.
+// The big button's text first, then a chip for each kind of personal data.
 const QStringList &suggestions();
 
 // The fixed answers, in the order the rules test them: index 0 is rule 1, index 14 the greeting.
