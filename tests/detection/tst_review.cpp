@@ -106,22 +106,29 @@ struct ReviewDoc {
         return image;
     }
 
+    // Keyed at once, which binds it to the store, as the workspace does.
     ManualRedactionCanvasState &mount(int page)
     {
         auto state = wiredCanvas(bridge, page);
         ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
+        bridge.setCanvasKeys(keys(canvases.rbegin()->first + 1));
         return ref;
+    }
+
+    QList<CanvasKey> keys(int pageCount) const
+    {
+        QList<CanvasKey> keys;
+        for (int p = 0; p < pageCount; ++p)
+            keys.append(canvases.count(p) ? canvases.at(p).get() : nullptr);
+        return keys;
     }
 
     void publish(int pageCount, const QList<std::optional<QString>> &paths)
     {
-        QList<CanvasKey> keys;
-        for (int p = 0; p < pageCount; ++p)
-            keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
         bridge.setPageTexts(QStringList(pageCount, QStringLiteral("page")));
         bridge.setPageImagePaths(paths);
-        bridge.setCanvasKeys(keys);
+        bridge.setCanvasKeys(keys(pageCount));
     }
 
     IntentResult review(const QString &target)
