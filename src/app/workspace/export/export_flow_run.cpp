@@ -63,22 +63,19 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
     QList<RedactionLogPage> logPages;
     if (!m_workspace)
         return logPages;
+    const CopilotBridge &bridge = m_workspace->bridge();
     for (int page : pages) {
-        const ExportRectsWithMeta meta = m_workspace->bridge().getExportRectsWithMeta(page);
+        const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page);
+        const QList<PageRect> drawn = canvas ? canvas->activeManualRects() : QList<PageRect>();
+        // The rows of what the page burnt in, in the same order.
+        const ExportRects blackouts = bridge.store().pageBlackouts(page, drawn);
+        const ExportRectsWithMeta meta = bridge.getExportRectsWithMeta(page);
         RedactionLogPage entry;
         entry.page = page + 1;
-        entry.rects = meta.rects;
-        entry.angles = meta.angles;
-        entry.categories = meta.categories;
-        entry.sources = meta.sources;
-        if (const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page)) {
-            for (const PageRect &rect : canvas->activeManualRects()) {
-                entry.rects.append(rect);
-                entry.angles.append(0.0);
-                entry.categories.append(QStringLiteral("manual"));
-                entry.sources.append(QStringLiteral("manual"));
-            }
-        }
+        entry.rects = blackouts.rects;
+        entry.angles = blackouts.angles;
+        entry.categories = meta.categories + QStringList(drawn.size(), QStringLiteral("manual"));
+        entry.sources = meta.sources + QStringList(drawn.size(), QStringLiteral("manual"));
         const auto size = m_workspace->pageSizes().constFind(page);
         if (size != m_workspace->pageSizes().cend()) {
             entry.imageWidth = size->width();
