@@ -168,10 +168,6 @@ void BM_RedactAllPii(benchmark::State &state)
             wordLists.append(pages[p].ocr.words);
             lineLists.append(pages[p].ocr.lines);
             canvases.push_back(std::make_unique<ManualRedactionCanvasState>(p));
-            CopilotBridge *b = bridge.get();
-            canvases.back()->setRemovalHooks({[b](int pg, const PageRect &r) { b->removeRect(pg, r); },
-                                              [b](int pg, const PageRect &r) { b->restoreRect(pg, r); },
-                                              [b](int pg, const PageRect &r) { return b->isRectRemoved(pg, r); }});
             keys.append(canvases.back().get());
         }
         bridge->setPages(quendral::test::pagesOf(texts, wordLists, lineLists));

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "detection/redaction_canvas.h"
+#include "detection/redaction_store.h"
 
-// A canvas that keeps every rectangle it is given enabled; enough to mount a page.
+#include <memory>
+
+// A canvas that keeps every rectangle it is given enabled; enough to mount a page. Bound to a
+// store, it records there what it switches on, as a real canvas does.
 class FakeCanvas : public quendral::RedactionCanvas {
 public:
     QList<quendral::PageRect> enabled;
-    AiRectListener listener;
+    std::weak_ptr<quendral::RedactionStore> store;
+    int page = 0;
 
     int addAdHocRects(const QList<quendral::PageRect> &rects, const QStringList &, const QList<double> &,
                       const QString &category) override
@@ -17,8 +22,8 @@ public:
                 continue;
             enabled.append(r);
             ++added;
-            if (listener)
-                listener(r, category, true);
+            if (const auto bound = store.lock())
+                bound->show(page, r, category);
         }
         return added;
     }
@@ -28,10 +33,13 @@ public:
     QList<quendral::PageRect> activeAiRects() const override { return enabled; }
     QList<quendral::PageRect> activeManualRects() const override { return {}; }
     bool isAiRectEnabled(const quendral::PageRect &rect) const override { return enabled.contains(rect); }
-    void setAiRectListener(AiRectListener l) override
+    void attachStore(std::shared_ptr<quendral::RedactionStore> s, int p) override
     {
-        listener = std::move(l);
-        for (const quendral::PageRect &r : std::as_const(enabled))
-            listener(r, QString(), true);
+        store = s;
+        page = p;
+        if (s) {
+            for (const quendral::PageRect &r : std::as_const(enabled))
+                s->show(p, r, QString());
+        }
     }
 };

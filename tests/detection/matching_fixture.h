@@ -60,14 +60,11 @@ inline void loadPages(quendral::CopilotBridge &bridge, const QList<OcrPageBuilde
     bridge.setPages(quendral::test::pagesOf(texts, words, lines));
 }
 
-// A canvas state for the page with the bars the engine kept for it, wired to the engine as the
-// workspace wires it.
+// A canvas state for the page with the bars the engine kept for it; giving the engine its key
+// binds it to the store, as the workspace does.
 inline std::unique_ptr<quendral::ManualRedactionCanvasState> wiredCanvas(quendral::CopilotBridge &bridge, int page)
 {
     auto state = std::make_unique<quendral::ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-    state->setRemovalHooks({[&bridge](int p, const quendral::PageRect &r) { bridge.removeRect(p, r); },
-                            [&bridge](int p, const quendral::PageRect &r) { bridge.restoreRect(p, r); },
-                            [&bridge](int p, const quendral::PageRect &r) { return bridge.isRectRemoved(p, r); }});
     return state;
 }
 

@@ -1,6 +1,5 @@
 #include "tst_copilot_bridge.h"
 
-#include "await.h"
 #include "detection/copilot_bridge.h"
 #include "fake_canvas.h"
 #include "test_pages.h"
@@ -218,23 +217,25 @@ void CopilotBridgeTest::resetAdvancesGenerationAndIgnoresOldCanvases()
     CopilotBridge bridge(nullptr);
     bridge.setCanvasKeys({&canvas});
     const quint64 before = bridge.documentGeneration();
-    RedactionCanvas::AiRectListener oldListener = canvas.listener;
+    const RedactionStore *oldStore = &bridge.store();
 
     bridge.resetForNewDocument();
     QVERIFY(bridge.documentGeneration() != before);
     QVERIFY(!bridge.hasActiveDocument());
+    QVERIFY(&bridge.store() != oldStore); // a store per document
 
     // The old document's canvas, still alive, switches a bar on: nothing reaches the new one.
-    oldListener(rectA, QStringLiteral("ssn"), true);
+    canvas.addAdHocRects({rectA}, {}, {}, QStringLiteral("ssn"));
     QCOMPARE(bridge.exportRectCount(0), 0);
 
     // Nor does a canvas that is no longer keyed for its page.
     FakeCanvas other;
+    canvas.enabled.clear();
     bridge.setCanvasKeys({&canvas});
     bridge.setCanvasKeys({&other});
-    canvas.listener(rectA, QStringLiteral("ssn"), true);
+    canvas.addAdHocRects({rectA}, {}, {}, QStringLiteral("ssn"));
     QCOMPARE(bridge.exportRectCount(0), 0);
-    other.listener(rectA, QStringLiteral("ssn"), true);
+    other.addAdHocRects({rectA}, {}, {}, QStringLiteral("ssn"));
     QCOMPARE(bridge.exportRectCount(0), 1);
 }
 
@@ -392,12 +393,4 @@ void CopilotBridgeTest::perPageReadsAreBoundsChecked()
     QVERIFY(!bridge.pageImagePath(0).has_value());
     QVERIFY(bridge.pageLines(0).isEmpty());
     QVERIFY(bridge.canvasAt(1) == nullptr);
-}
-
-void CopilotBridgeTest::writeTallyCompletes()
-{
-    CopilotBridge bridge(nullptr);
-    bridge.placeFoundRects(0, {FoundRect{rectA, QString()}}, QStringLiteral("ssn"));
-    test::await(bridge.writeTally({0}, {{rectA}}, 1234, QStringLiteral("/tmp/out.pdf")));
-    QCOMPARE(bridge.exportRectCount(0), 1);
 }

@@ -20,5 +20,4 @@ private slots:
     void hasActiveDocument();
     void incompletePagesAroundARun();
     void perPageReadsAreBoundsChecked();
-    void writeTallyCompletes();
 };

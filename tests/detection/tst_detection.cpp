@@ -15,10 +15,11 @@
 #include "tst_real_ocr_matching.h"
 #include "tst_real_router.h"
 #include "tst_redact_all.h"
+#include "tst_redaction_store.h"
 #include "tst_review.h"
 #include "tst_word_matching.h"
 
 QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, EntityKindsTest, NameFilterTest, WordMatchingTest,
                        LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest,
                        NameMatchingTest, NameCollisionsTest, NamePassTest, CopilotIntentServiceTest, RealRouterTest,
-                       ReviewTest)
+                       ReviewTest, RedactionStoreTest)

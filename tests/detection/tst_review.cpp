@@ -106,19 +106,26 @@ struct ReviewDoc {
         return image;
     }
 
+    // Keyed at once, which binds it to the store, as the workspace does.
     ManualRedactionCanvasState &mount(int page)
     {
         auto state = wiredCanvas(bridge, page);
         ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
+        bridge.setCanvasKeys(keys(canvases.rbegin()->first + 1));
         return ref;
+    }
+
+    QList<CanvasKey> keys(int pageCount) const
+    {
+        QList<CanvasKey> keys;
+        for (int p = 0; p < pageCount; ++p)
+            keys.append(canvases.count(p) ? canvases.at(p).get() : nullptr);
+        return keys;
     }
 
     void publish(int pageCount, const QList<std::optional<QString>> &paths)
     {
-        QList<CanvasKey> keys;
-        for (int p = 0; p < pageCount; ++p)
-            keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
         QList<Page> pages;
         for (int p = 0; p < pageCount; ++p) {
             const std::optional<QString> path = paths.value(p);
@@ -127,7 +134,7 @@ struct ReviewDoc {
             pages.append(std::move(page));
         }
         bridge.setPages(pages);
-        bridge.setCanvasKeys(keys);
+        bridge.setCanvasKeys(keys(pageCount));
     }
 
     IntentResult review(const QString &target)

@@ -128,7 +128,7 @@ void CopilotBridge::setPages(const QList<Page> &pages)
         for (const QList<OcrElement> *elements : {&m_pages.at(page).words, &m_pages.at(page).lines}) {
             for (const OcrElement &element : *elements) {
                 if (element.angle != 0)
-                    m_rectAngles.insert(RectKey{int(page), element.rect}, element.angle);
+                    m_store->setAngle(int(page), element.rect, element.angle);
             }
         }
     }
@@ -141,8 +141,8 @@ void CopilotBridge::setWorkspaceKeys(const QList<WorkspaceKey> &keys)
 
 void CopilotBridge::setCanvasKeys(const QList<CanvasKey> &keys)
 {
-    m_canvasKeys = keys;
-    _attachCanvases();
+    const QList<CanvasKey> previous = std::exchange(m_canvasKeys, keys);
+    _attachCanvases(previous);
 }
 
 QString CopilotBridge::pageText(int page) const
@@ -187,43 +187,21 @@ RedactionCanvas *CopilotBridge::canvasAt(int page) const
     return entryOr(m_canvasKeys, page).data();
 }
 
-// --- Canvas mirror ---
+// --- The store's front ---
 
-void CopilotBridge::_attachCanvases()
+void CopilotBridge::_attachCanvases(const QList<CanvasKey> &previous)
 {
-    const quint64 generation = m_documentGeneration;
-    const QPointer<CopilotBridge> self(this);
+    // A canvas no longer keyed for its page speaks for nothing.
+    for (qsizetype page = 0; page < previous.size(); ++page) {
+        RedactionCanvas *canvas = previous[page].data();
+        if (canvas && canvas != canvasAt(int(page)))
+            canvas->attachStore(nullptr, int(page));
+    }
     for (qsizetype page = 0; page < m_canvasKeys.size(); ++page) {
-        RedactionCanvas *canvas = m_canvasKeys[page].data();
-        if (!canvas)
-            continue;
-        canvas->setAiRectListener([self, page = int(page), canvas, generation](const PageRect &rect,
-                                                                               const QString &category, bool enabled) {
-            if (self)
-                self->_onCanvasAiRect(page, canvas, generation, rect, category, enabled);
-        });
+        if (RedactionCanvas *canvas = m_canvasKeys[page].data())
+            canvas->attachStore(m_store, int(page));
     }
 }
-
-// What a canvas shows enabled is what export writes for its page.
-void CopilotBridge::_onCanvasAiRect(int page, const RedactionCanvas *canvas, quint64 generation, const PageRect &rect,
-                                    const QString &category, bool enabled)
-{
-    // A canvas of a closed document, or one no longer keyed for this page, speaks for nothing.
-    if (generation != m_documentGeneration || canvasAt(page) != canvas || !isFinite(rect))
-        return;
-    if (enabled) {
-        if (!category.isEmpty())
-            _tagWithoutRecording(page, rect, category);
-        _recordExportRect(page, rect);
-    } else {
-        auto it = m_exportRects.find(page);
-        if (it != m_exportRects.end())
-            it->remove(rect);
-    }
-}
-
-// --- Queries and store operations ---
 
 bool CopilotBridge::hasActiveDocument() const
 {
@@ -234,50 +212,37 @@ bool CopilotBridge::hasActiveDocument() const
 
 PendingRects CopilotBridge::consumePendingRects(int page)
 {
-    PendingRects result;
-    const QList<PendingRect> pending = m_pendingRects.take(page);
-    for (const PendingRect &p : pending) {
-        result.rects.append(p.rect);
-        result.labels.append(p.text);
-    }
-    result.angles = _anglesFor(page, result.rects);
-    return result;
+    return m_store->takeParked(page);
 }
 
 QList<double> CopilotBridge::_anglesFor(int page, const QList<PageRect> &rects) const
 {
-    QList<double> angles;
-    angles.reserve(rects.size());
-    for (const PageRect &rect : rects)
-        angles.append(_angleForRect(page, rect));
-    return angles;
+    return m_store->angles(page, rects);
 }
 
 double CopilotBridge::_angleForRect(int page, const PageRect &rect) const
 {
-    return m_rectAngles.value(RectKey{page, rect}, 0.0);
+    return m_store->angle(page, rect);
 }
 
 bool CopilotBridge::isRectRemoved(int page, const PageRect &rect) const
 {
-    return m_removedRectKeys.contains(RectKey{page, rect});
+    return m_store->isRemoved(page, rect);
 }
 
 void CopilotBridge::removeRect(int page, const PageRect &rect)
 {
-    if (isFinite(rect))
-        m_removedRectKeys.insert(RectKey{page, rect});
+    m_store->remove(page, rect);
 }
 
 void CopilotBridge::restoreRect(int page, const PageRect &rect)
 {
-    m_removedRectKeys.remove(RectKey{page, rect});
+    m_store->restore(page, rect);
 }
 
 void CopilotBridge::clearExportRectsForPage(int page)
 {
-    m_exportRects.remove(page);
-    m_clearedPageSet.insert(page);
+    m_store->clearPage(page);
 }
 
 QList<int> CopilotBridge::incompletePages() const
@@ -294,117 +259,39 @@ QList<int> CopilotBridge::incompletePages() const
 
 qsizetype CopilotBridge::exportRectCount(int page) const
 {
-    const auto it = m_exportRects.constFind(page);
-    return it == m_exportRects.cend() ? 0 : it->size();
+    return m_store->listedCount(page);
 }
 
 ExportRects CopilotBridge::getExportRects(int page) const
 {
-    QList<PageRect> combined;
-    const auto set = m_exportRects.constFind(page);
-    if (set != m_exportRects.cend())
-        combined = set->values();
-    for (const PendingRect &p : m_pendingRects.value(page)) {
-        if (set == m_exportRects.cend() || !set->contains(p.rect))
-            combined.append(p.rect);
-    }
+    return m_store->exportRects(page);
+}
 
-    ExportRects result;
-    int removed = 0;
-    for (const PageRect &rect : std::as_const(combined)) {
-        const RectKey key{page, rect};
-        if (m_removedRectKeys.contains(key)) {
-            ++removed;
-            continue;
-        }
-        result.rects.append(rect);
-        result.angles.append(m_rectAngles.value(key, 0.0));
-    }
-    if (removed > 0)
-        qCDebug(lcDetection).noquote() << QStringLiteral("[EXPORT] page %1: %2 detected, %3 user-removed, %4 exported")
-                                              .arg(page)
-                                              .arg(combined.size())
-                                              .arg(removed)
-                                              .arg(result.rects.size());
-    return result;
+int CopilotBridge::removedExportRectCount(int page) const
+{
+    return m_store->removedCount(page);
 }
 
 ExportRectsWithMeta CopilotBridge::getExportRectsWithMeta(int page) const
 {
-    const ExportRects plain = getExportRects(page);
-    ExportRectsWithMeta result;
-    result.angles = plain.angles;
-    result.rects = plain.rects;
-    for (const PageRect &rect : plain.rects) {
-        const RectKey key{page, rect};
-        result.categories.append(m_rectCategories.value(key, QStringLiteral("unclassified")));
-        result.sources.append(m_rectSources.value(key, QStringLiteral("auto")));
-    }
-    return result;
+    return m_store->exportRectsWithMeta(page);
 }
 
 void CopilotBridge::tagManualRects(int page, const QList<PageRect> &rects)
 {
     const QString manual = QStringLiteral("manual");
-    for (const PageRect &rect : rects) {
-        if (!isFinite(rect))
-            continue;
-        const RectKey key{page, rect};
-        if (!m_rectCategories.contains(key))
-            m_rectCategories.insert(key, manual);
-        if (!m_rectSources.contains(key))
-            m_rectSources.insert(key, manual);
-    }
-}
-
-QCoro::Task<void> CopilotBridge::writeTally(QList<int> pages, QList<QList<PageRect>> rectsPerPage, qint64 outputBytes,
-                                            QString outputPath)
-{
-    Q_UNUSED(pages);
-    Q_UNUSED(rectsPerPage);
-    Q_UNUSED(outputBytes);
-    Q_UNUSED(outputPath);
-    co_return;
+    for (const PageRect &rect : rects)
+        m_store->tag(page, rect, manual, manual);
 }
 
 std::optional<QString> CopilotBridge::rectCategory(int page, const PageRect &rect) const
 {
-    const auto it = m_rectCategories.constFind(RectKey{page, rect});
-    return it == m_rectCategories.cend() ? std::nullopt : std::optional<QString>(*it);
+    return m_store->category(page, rect);
 }
 
 std::optional<QString> CopilotBridge::rectSource(int page, const PageRect &rect) const
 {
-    const auto it = m_rectSources.constFind(RectKey{page, rect});
-    return it == m_rectSources.cend() ? std::nullopt : std::optional<QString>(*it);
-}
-
-// --- Recording and tagging ---
-
-void CopilotBridge::_recordExportRect(int page, const PageRect &rect)
-{
-    m_exportRects[page].insert(rect);
-}
-
-void CopilotBridge::_tagWithoutRecording(int page, const PageRect &rect, const QString &category)
-{
-    const RectKey key{page, rect};
-    if (!m_rectCategories.contains(key))
-        m_rectCategories.insert(key, category);
-    if (!m_rectSources.contains(key))
-        m_rectSources.insert(key, QStringLiteral("auto"));
-}
-
-void CopilotBridge::_tagRect(int page, const PageRect &rect, const QString &category)
-{
-    _tagWithoutRecording(page, rect, category);
-    _recordExportRect(page, rect);
-}
-
-void CopilotBridge::_tagRects(int page, const QList<PageRect> &rects, const QString &category)
-{
-    for (const PageRect &rect : rects)
-        _tagRect(page, rect, category);
+    return m_store->source(page, rect);
 }
 
 // --- Placing ---
@@ -424,14 +311,14 @@ int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, cons
         return 0;
 
     if (RedactionCanvas *canvas = canvasAt(page)) {
-        // The canvas's listener records what it switches on; of the rest only what it still
-        // shows enabled is recorded, so a rectangle the user removed and then had switched off
+        // The canvas records in the store what it switches on; of the rest only what it still
+        // shows enabled is listed, so a rectangle the user removed and then had switched off
         // cannot come back in the PDF alone when it is restored.
         const int placed = canvas->addAdHocRects(rects, texts, _anglesFor(page, rects), category);
         for (const PageRect &rect : std::as_const(rects)) {
-            _tagWithoutRecording(page, rect, category);
+            m_store->tag(page, rect, category, QStringLiteral("auto"));
             if (canvas->isAiRectEnabled(rect))
-                _recordExportRect(page, rect);
+                m_store->list(page, rect);
         }
         if (placedTexts && placed > 0)
             placedTexts->append(texts);
@@ -440,16 +327,12 @@ int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, cons
 
     // Compared with the list as it stood before this batch: a rectangle found twice in one
     // batch is parked and counted twice.
-    QList<PendingRect> &pending = m_pendingRects[page];
-    QSet<PageRect> before;
-    for (const PendingRect &p : std::as_const(pending))
-        before.insert(p.rect);
+    const QSet<PageRect> before = m_store->parkedRects(page);
     int appended = 0;
     for (qsizetype i = 0; i < rects.size(); ++i) {
         if (before.contains(rects[i]))
             continue;
-        pending.append(PendingRect{rects[i], texts[i]});
-        _tagRect(page, rects[i], category);
+        m_store->park(page, rects[i], texts[i], category);
         if (placedTexts)
             placedTexts->append(texts[i]);
         ++appended;
@@ -461,18 +344,13 @@ int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, cons
 
 void CopilotBridge::beginRedactAllRun()
 {
-    m_rectCategories.clear();
-    m_rectSources.clear();
-    m_exportRects.clear();
-    m_pendingRects.clear();
+    m_store->beginRun();
     m_pageFinished.clear();
-    m_removedRectKeys.clear();
-    m_clearedPageSet.clear();
     m_redactAllStarted = true;
     m_pass.nerStoppedEarly = false;
     for (qsizetype page = 0; page < m_pages.size(); ++page)
         m_pageFinished.insert(int(page), false);
-    // The canvases keep their bars; listening anew records what they show enabled.
+    // The canvases keep their bars; binding them anew lists what they show enabled.
     _attachCanvases();
 }
 
@@ -485,14 +363,12 @@ void CopilotBridge::finishRedactAllRun()
 void CopilotBridge::resetForNewDocument()
 {
     ++m_documentGeneration;
-    m_rectCategories.clear();
-    m_rectSources.clear();
-    m_rectAngles.clear();
-    m_exportRects.clear();
-    m_pendingRects.clear();
+    for (qsizetype page = 0; page < m_canvasKeys.size(); ++page) {
+        if (RedactionCanvas *canvas = m_canvasKeys[page].data())
+            canvas->attachStore(nullptr, int(page));
+    }
+    m_store = std::make_shared<RedactionStore>();
     m_pageFinished.clear();
-    m_removedRectKeys.clear();
-    m_clearedPageSet.clear();
     m_pass.stitchedLines.clear();
     m_pass.collisionPages.clear();
     m_pass.completenessWarnings.clear();

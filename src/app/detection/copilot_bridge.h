@@ -3,10 +3,10 @@
 #include "detection/collision_pages.h"
 #include "detection/context_filters.h"
 #include "detection/matched_texts.h"
-#include "detection/ordered_rect_set.h"
 #include "detection/rect_key.h"
 #include "detection/redaction_canvas.h"
 #include "detection/redaction_intent.h"
+#include "detection/redaction_store.h"
 #include "services/ocr/ocr_result.h"
 #include "services/page.h"
 #include "services/page_rect.h"
@@ -40,33 +40,14 @@ class UiTimeSlice;
 // Opaque per-page keys of the workspace's views; kept and handed back, never used.
 using WorkspaceKey = QPointer<QObject>;
 
-// Rectangles parked for a page whose canvas was not mounted, handed over when it is built.
-struct PendingRects {
-    QList<double> angles;
-    QStringList labels;
-    QList<PageRect> rects;
-};
-
-struct ExportRects {
-    QList<double> angles;
-    QList<PageRect> rects;
-};
-
-struct ExportRectsWithMeta {
-    QList<double> angles;
-    QStringList categories;
-    QList<PageRect> rects;
-    QStringList sources;
-};
-
 // One rectangle a detection pass found, with the page text it covers.
 struct FoundRect {
     PageRect rect;
     QString text;
 };
 
-// The detection engine of one workspace screen: the pages of the open document, the per-page
-// rectangle store that export reads, and the state the detection passes keep between runs.
+// The detection engine of one workspace screen: the pages of the open document, the front of
+// the document's black-out store, and the state the detection passes keep between runs.
 // Pages are counted from 0. Everything runs on the UI thread.
 class CopilotBridge : public QObject {
     Q_OBJECT
@@ -129,20 +110,21 @@ public:
     void removeRect(int page, const PageRect &rect);
     void restoreRect(int page, const PageRect &rect);
     void clearExportRectsForPage(int page);
-    QSet<int> clearedPages() const { return m_clearedPageSet; }
+    QSet<int> clearedPages() const { return m_store->clearedPages(); }
     QList<int> incompletePages() const;
     bool redactAllStarted() const { return m_redactAllStarted; }
     bool hasCompletenessWarnings() const { return !m_pass.completenessWarnings.isEmpty(); }
     const QStringList &completenessWarnings() const { return m_pass.completenessWarnings; }
     qsizetype exportRectCount(int page) const;
     ExportRects getExportRects(int page) const;
-    // How many of the page's export and pending rectangles the user removed (copilot_bridge_removals.cpp).
+    // How many of the page's export and pending rectangles the user removed.
     int removedExportRectCount(int page) const;
     ExportRectsWithMeta getExportRectsWithMeta(int page) const;
     void tagManualRects(int page, const QList<PageRect> &rects);
-    // Kept for the export flow, which awaits it; it records nothing.
-    QCoro::Task<void> writeTally(QList<int> pages, QList<QList<PageRect>> rectsPerPage, qint64 outputBytes,
-                                 QString outputPath);
+    // The open document's black-outs. A new document gets a new store, and the canvases of the
+    // old one are let go.
+    RedactionStore &store() { return *m_store; }
+    const RedactionStore &store() const { return *m_store; }
 
     // Forgets the document: the store, the pass records and the inputs. Keeps nerStoppedEarly,
     // nerRanOnce and the model service. Advances the document generation, which stops a running
@@ -282,11 +264,6 @@ signals:
     void progressLabelChanged(const QString &text);
 
 private:
-    struct PendingRect {
-        PageRect rect;
-        QString text;
-    };
-
     // Throws CommandStopped when the engine is gone or the document changed since `generation`.
     static void _throwIfStopped(const QPointer<CopilotBridge> &self, quint64 generation);
     QCoro::Task<IntentResult> _executeNameRedaction(RedactionIntent intent, NameProgressCallback onNameSubProgress);
@@ -295,28 +272,18 @@ private:
     QCoro::Task<IntentResult> _executeGenericIntentInSlices(RedactionIntent intent);
     int _toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
                                MatchedTexts &matched, std::optional<int> onlyPage = std::nullopt);
-    // The distinct rectangles black on the page now: in its export set, not removed.
-    QSet<PageRect> _blackRects(int page) const;
-    QList<int> _storePages() const;
 
     void setBusy(bool busy);
     void setProgressText(const QString &text);
     void setProgressLabel(const QString &text);
 
-    void _recordExportRect(int page, const PageRect &rect);
-    void _tagRect(int page, const PageRect &rect, const QString &category);
-    void _tagRects(int page, const QList<PageRect> &rects, const QString &category);
-    void _tagWithoutRecording(int page, const PageRect &rect, const QString &category);
-    void _attachCanvases();
+    // Binds every keyed canvas to the store; `previous` keys that lost their page are let go.
+    void _attachCanvases(const QList<CanvasKey> &previous = {});
     // Every page's words, or lines, in page order, for the passes that take them all at once.
     QList<QList<OcrElement>> _allPageWords() const;
     QList<QList<OcrElement>> _allPageLines() const;
-    // Whether the rectangle is in the page's export set or its pending list.
-    bool _isPlacedOnPage(int page, const PageRect &rect) const;
     void _textModeRects(const TextTarget &target, const QList<OcrElement> &lines,
                         const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts) const;
-    void _onCanvasAiRect(int page, const RedactionCanvas *canvas, quint64 generation, const PageRect &rect,
-                         const QString &category, bool enabled);
 
     AiService *m_aiService = nullptr;
 
@@ -333,13 +300,7 @@ private:
     QList<WorkspaceKey> m_workspaceKeys;
     QList<CanvasKey> m_canvasKeys;
 
-    QMap<int, QList<PendingRect>> m_pendingRects;
-    QHash<int, OrderedRectSet> m_exportRects;
-    QHash<RectKey, QString> m_rectCategories;
-    QHash<RectKey, QString> m_rectSources;
-    QHash<RectKey, double> m_rectAngles;
-    QSet<RectKey> m_removedRectKeys;
-    QSet<int> m_clearedPageSet;
+    std::shared_ptr<RedactionStore> m_store = std::make_shared<RedactionStore>();
 
     quint64 m_documentGeneration = 0;
     Delay *m_delay = nullptr;

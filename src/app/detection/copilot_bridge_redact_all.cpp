@@ -120,35 +120,6 @@ QString CopilotBridge::_nameProgressText(const QString &prefix, const QString &t
     return prefix + QStringLiteral(" PII \u2014 ") + text.toLower();
 }
 
-QSet<PageRect> CopilotBridge::_blackRects(int page) const
-{
-    QSet<PageRect> black;
-    const auto set = m_exportRects.constFind(page);
-    if (set != m_exportRects.cend()) {
-        for (const PageRect &rect : set->values())
-            black.insert(rect);
-    }
-    for (const PendingRect &p : m_pendingRects.value(page))
-        black.insert(p.rect);
-    for (auto it = black.begin(); it != black.end();) {
-        if (m_removedRectKeys.contains(RectKey{page, *it}))
-            it = black.erase(it);
-        else
-            ++it;
-    }
-    return black;
-}
-
-QList<int> CopilotBridge::_storePages() const
-{
-    QSet<int> pages(m_pendingRects.keyBegin(), m_pendingRects.keyEnd());
-    for (auto it = m_exportRects.cbegin(); it != m_exportRects.cend(); ++it)
-        pages.insert(it.key());
-    QList<int> sorted(pages.cbegin(), pages.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-}
-
 QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent intent, ProgressCallback onProgress)
 {
     const QPointer<CopilotBridge> self(this);
@@ -156,36 +127,19 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     const RedactionAction action = intent.action();
     const bool revealAll = action != RedactionAction::redact;
 
-    auto blackKeys = [this] {
-        QSet<RectKey> keys;
-        for (int page : _storePages()) {
-            for (const PageRect &rect : _blackRects(page))
-                keys.insert(RectKey{page, rect});
-        }
-        return keys;
-    };
-
     // Redact: bars the user had taken away (removed, or switched off by Clear page) that may
     // come back, for the re-applied count. Reveal: what shows black now, to count what goes.
     QSet<RectKey> takenAway;
     QHash<RectKey, QString> blackAtStart;
     if (!revealAll) {
-        takenAway = m_removedRectKeys;
-        for (int page : std::as_const(m_clearedPageSet)) {
-            const QSet<PageRect> black = _blackRects(page);
-            for (auto it = m_rectCategories.cbegin(); it != m_rectCategories.cend(); ++it) {
-                if (it.key().page == page && !black.contains(it.key().rect))
-                    takenAway.insert(it.key());
-            }
-        }
+        takenAway = m_store->takenAwayKeys();
         beginRedactAllRun();
         // Bars of earlier commands stay recorded as the canvases show them, but only what
         // this run finds is tagged, and so counted.
-        m_rectCategories.clear();
-        m_rectSources.clear();
+        m_store->forgetTags();
     } else {
-        for (const RectKey &key : blackKeys())
-            blackAtStart.insert(key, m_rectCategories.value(key, QStringLiteral("unclassified")));
+        for (const RectKey &key : m_store->blackKeys())
+            blackAtStart.insert(key, m_store->category(key.page, key.rect).value_or(QStringLiteral("unclassified")));
     }
 
     MatchedTexts merged;
@@ -269,14 +223,13 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
         }
     }
 
-    const QSet<RectKey> blackAtEnd = blackKeys();
+    const QSet<RectKey> blackAtEnd = m_store->blackKeys();
     QHash<QString, int> byKey;
     int reapplied = 0;
     if (!revealAll) {
         finishRedactAllRun();
         for (const RectKey &key : blackAtEnd) {
-            const auto tag = m_rectCategories.constFind(key);
-            if (tag != m_rectCategories.cend())
+            if (const std::optional<QString> tag = m_store->category(key.page, key.rect))
                 ++byKey[*tag];
         }
         reapplied = int(std::count_if(takenAway.cbegin(), takenAway.cend(),

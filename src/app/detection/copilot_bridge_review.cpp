@@ -125,13 +125,10 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
             unchecked << p + 1;
             continue;
         }
-        // The black-outs as the page shows them now: what export would burn in.
-        QList<PageRect> rects = canvas->activeAiRects();
-        QList<double> angles = canvas->activeAiAngles();
-        angles.resize(rects.size(), 0.0);
-        const QList<PageRect> drawn = canvas->activeManualRects();
-        rects.append(drawn);
-        angles.append(QList<double>(drawn.size(), 0.0));
+        // What export would burn in.
+        const ExportRects blackouts = self->m_store->pageBlackouts(p, canvas->activeManualRects());
+        const QList<PageRect> rects = blackouts.rects;
+        const QList<double> angles = blackouts.angles;
 
         const QString imagePath = *path;
         QFuture<ReviewPage> composing =

@@ -75,17 +75,6 @@ QString escapeForPattern(const QString &text)
 
 } // namespace
 
-bool CopilotBridge::_isPlacedOnPage(int page, const PageRect &rect) const
-{
-    const auto set = m_exportRects.constFind(page);
-    if (set != m_exportRects.cend() && set->contains(rect))
-        return true;
-    const auto pending = m_pendingRects.constFind(page);
-    if (pending == m_pendingRects.cend())
-        return false;
-    return std::any_of(pending->cbegin(), pending->cend(), [&rect](const PendingRect &p) { return p.rect == rect; });
-}
-
 int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegularExpression *pattern,
                                      MatchedTexts &matchedTexts, std::optional<int> onlyPage)
 {
@@ -333,7 +322,7 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
                 sameLine = word.lineIndex == line;
                 digit = digit || containsAsciiDigit(word.text);
                 // A word placed before is not glued again; a page cleared since may glue it anew.
-                free = !collected.contains(word.rect) && !_isPlacedOnPage(page, word.rect);
+                free = !collected.contains(word.rect) && !m_store->isPlaced(page, word.rect);
                 glued += ecmaTrimmed(word.text);
             }
             if (!sameLine || !digit || !free)

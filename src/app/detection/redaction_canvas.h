@@ -10,20 +10,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+#include <memory>
 
 namespace quendral {
 
 // What the detection engine uses of a page's canvas. The workspace implements it; the engine
 // owns it so that it never reaches up into the workspace. Everything runs on the UI thread.
+class RedactionStore;
+
 class RedactionCanvas : public QObject {
     Q_OBJECT
 public:
-    // Told of every detected rectangle the canvas switches on (appended, re-enabled, toggled
-    // on, handed over) or off (toggled off, all disabled). `category` is the canvas's category
-    // of the rectangle ("" for a handed-over one); it is only meaningful when switched on.
-    using AiRectListener = std::function<void(const PageRect &rect, const QString &category, bool enabled)>;
-
     using QObject::QObject;
     ~RedactionCanvas() override = default;
 
@@ -43,9 +40,12 @@ public:
 
     // Whether some detected rectangle equal to `rect` has its enabled flag set (removal aside).
     virtual bool isAiRectEnabled(const PageRect &rect) const = 0;
-    // Replaces the listener and reports every detected rectangle now enabled to it as switched
-    // on, so a newly installed listener starts from what the canvas shows.
-    virtual void setAiRectListener(AiRectListener listener) = 0;
+    // Binds the canvas, as the canvas of `page`, to its document's store: from then on it
+    // records there every detected rectangle it switches on (appended, re-enabled, toggled on,
+    // handed over; with its category, none for a handed-over one) or off (toggled off, all
+    // disabled), and asks it which the user removed. It starts by recording every detected
+    // rectangle it shows enabled. Null lets it go: it then records nothing.
+    virtual void attachStore(std::shared_ptr<RedactionStore> store, int page) = 0;
 };
 
 // A weak handle on a page's canvas: the live canvas, or null once it is gone.

@@ -241,14 +241,10 @@ void WorkspaceController::_appendPage(Page arrived)
 {
     const int page = int(m_pages.size());
     // Order that keeps every rectangle: the state first, then what the engine parked for the
-    // page, then the handles, with no detection pass able to run in between.
+    // page, then the handles (which bind the canvas to the store), with no detection pass able
+    // to run in between.
     const PendingRects parked = m_bridge->consumePendingRects(page);
     auto *canvas = new ManualRedactionCanvasState(page, parked, m_ports.haptics);
-    canvas->setRemovalHooks({
-        [bridge = m_bridge.get()](int p, const PageRect &r) { bridge->removeRect(p, r); },
-        [bridge = m_bridge.get()](int p, const PageRect &r) { bridge->restoreRect(p, r); },
-        [bridge = m_bridge.get()](int p, const PageRect &r) { return bridge->isRectRemoved(p, r); },
-    });
     connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
     m_canvases.append(canvas);
     m_pages.append(std::move(arrived));

@@ -13,18 +13,27 @@ using namespace quendral;
 
 namespace {
 
-// A canvas whose removal hooks answer from a set, as the engine's removal set would.
+// A canvas of page 0 bound to a store of its own, as the engine binds it to the document's.
 struct Canvas {
-    QSet<PageRect> removed;
+    std::shared_ptr<RedactionStore> store = std::make_shared<RedactionStore>();
     RecordingHaptics haptics;
     std::unique_ptr<ManualRedactionCanvasState> state;
 
     explicit Canvas(const PendingRects &handOver = {})
         : state(std::make_unique<ManualRedactionCanvasState>(0, handOver, &haptics))
     {
-        state->setRemovalHooks({[this](int, const PageRect &r) { removed.insert(r); },
-                                [this](int, const PageRect &r) { removed.remove(r); },
-                                [this](int, const PageRect &r) { return removed.contains(r); }});
+        state->attachStore(store, 0);
+    }
+
+    // The named rectangles the store holds removed.
+    QString removedNames() const
+    {
+        QStringList names;
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            if (store->isRemoved(0, namedRect(QString(QChar(c)))))
+                names.append(QString(QChar(c)));
+        }
+        return names.join(QLatin1Char(','));
     }
 };
 
@@ -42,15 +51,6 @@ QList<bool> enabledFlags(const ManualRedactionCanvasState &s)
     for (int i = 0; i < s.aiRects().size(); ++i)
         flags.append(s.isAiEnabledAt(i));
     return flags;
-}
-
-QString removedNames(const QSet<PageRect> &removed)
-{
-    QStringList names;
-    for (const PageRect &r : removed)
-        names.append(rectName(r));
-    names.sort();
-    return names.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -307,7 +307,7 @@ void CanvasStateTest::undoRedo()
     }
     QCOMPARE(rectNames(c.state->drawnRects()), drawn);
     QCOMPARE(rectNames(c.state->activeManualRects()), activeDrawn);
-    QCOMPARE(removedNames(c.removed), removedDetected);
+    QCOMPARE(c.removedNames(), removedDetected);
     QCOMPARE(c.state->canUndo(), canUndo);
     QCOMPARE(c.state->canRedo(), canRedo);
 }
@@ -335,24 +335,45 @@ void CanvasStateTest::hapticPulses()
     QCOMPARE(history.count(), 3); // push, undo, redo; clearAll does not notify
 }
 
-void CanvasStateTest::listenerHearsEverySwitch()
+void CanvasStateTest::storeRecordsEverySwitch()
 {
     const PageRect a = namedRect(QStringLiteral("A"));
     const PageRect b = namedRect(QStringLiteral("B"));
     // A found twice while pending arrives twice, under two labels.
     Canvas c(handOver({a, a}, {QStringLiteral("x"), QStringLiteral("y")}));
-    QStringList heard;
-    c.state->setAiRectListener([&](const PageRect &r, const QString &category, bool enabled) {
-        heard.append(QStringLiteral("%1%2%3").arg(enabled ? "+" : "-", rectName(r), category));
-    });
-    QCOMPARE(heard, (QStringList{"+A", "+A"})); // replayed on install
+    const auto listed = [&c] {
+        QStringList out;
+        for (const PageRect &r : c.store->exportRects(0).rects)
+            out.append(rectName(r) + c.store->category(0, r).value_or(QString()));
+        return out.join(QLatin1Char(','));
+    };
+    QCOMPARE(listed(), QStringLiteral("A")); // recorded on binding, without a category
 
-    heard.clear();
     QSet<QString> labels;
     c.state->toggleRectsByText(QStringLiteral("x"), false, labels);
-    QVERIFY(heard.isEmpty()); // the other copy still shows
+    QCOMPARE(listed(), QStringLiteral("A")); // the other copy still shows
     c.state->toggleRectsByText(QStringLiteral("y"), false, labels);
+    QCOMPARE(listed(), QString());
     c.state->addAdHocRects({a, b}, {}, {}, QStringLiteral("ssn"));
+    QCOMPARE(listed(), QStringLiteral("A,Bssn"));
     c.state->disableAllAiRects();
-    QCOMPARE(heard, (QStringList{"-A", "+A", "+Bssn", "-A", "-Bssn"}));
+    QCOMPARE(listed(), QString());
+
+    // Let go of its store, the canvas records nothing and shows its own flags.
+    c.state->attachStore(nullptr, 0);
+    c.state->addAdHocRects({b}, {}, {}, QStringLiteral("ssn"));
+    QCOMPARE(listed(), QString());
+    QCOMPARE(rectNames(c.state->activeAiRects()), QStringLiteral("B"));
+}
+
+void CanvasStateTest::paintsOnlyWhatTheStoreLists()
+{
+    const PageRect a = namedRect(QStringLiteral("A"));
+    Canvas c(handOver({a}, {QStringLiteral("x")}));
+    QCOMPARE(rectNames(c.state->activeAiRects()), QStringLiteral("A"));
+    // The store forgets the page while the canvas's flag is still on: nothing shows black
+    // that export would not burn in.
+    c.store->clearPage(0);
+    QVERIFY(c.state->activeAiRects().isEmpty());
+    QVERIFY(!c.state->isAiEnabledAt(0));
 }

@@ -19,5 +19,6 @@ private slots:
     void undoRedo_data();
     void undoRedo();
     void hapticPulses();
-    void listenerHearsEverySwitch();
+    void storeRecordsEverySwitch();
+    void paintsOnlyWhatTheStoreLists();
 };

@@ -37,7 +37,8 @@ struct CanvasRig {
     std::unique_ptr<ManualRedactionCanvasState> state;
     std::unique_ptr<ManualRedactionCanvas> canvas;
     RecordingSnackBars snacks;
-    QSet<PageRect> removed;
+    // The store the engine would bind the canvas to.
+    std::shared_ptr<RedactionStore> store = std::make_shared<RedactionStore>();
 
     explicit CanvasRig(const PendingRects &handOver = {}, QSize imageSize = {200, 100}, QSize box = {200, 100})
     {
@@ -46,9 +47,7 @@ struct CanvasRig {
         page.fill(Qt::white);
         page.save(image);
         state = std::make_unique<ManualRedactionCanvasState>(0, handOver);
-        state->setRemovalHooks({[this](int, const PageRect &r) { removed.insert(r); },
-                                [this](int, const PageRect &r) { removed.remove(r); },
-                                [this](int, const PageRect &r) { return removed.contains(r); }});
+        state->attachStore(store, 0);
         canvas = std::make_unique<ManualRedactionCanvas>(state.get(), image);
         canvas->setSnackBarHost(&snacks);
         canvas->resize(box);
@@ -189,13 +188,13 @@ void CanvasWidgetTest::popoverEntryRemovesAndRestores()
     QCOMPARE(menu->actions().first()->text(), QStringLiteral("Remove \"A && B\""));
     // A disabled rectangle can still be removed.
     menu->actions().first()->trigger();
-    QVERIFY(rig.removed.contains(PageRect{20, 20, 40, 30}));
+    QVERIFY(rig.store->isRemoved(0, PageRect{20, 20, 40, 30}));
     QCOMPARE(rig.snacks.shown, QStringList{QStringLiteral("Removed \"A & B\"")});
     QCOMPARE(rig.snacks.clears, 1);
     const auto again = rig.canvas->popoverAt({25, 25});
     QCOMPARE(again->entryText(), QStringLiteral("Restore \"A & B\""));
     rig.canvas->applyPopover(*again);
-    QVERIFY(rig.removed.isEmpty());
+    QVERIFY(!rig.store->isRemoved(0, PageRect{20, 20, 40, 30}));
     // A tap in drawing mode opens nothing.
     menu->close();
     rig.state->toggleDrawing();
@@ -278,7 +277,7 @@ void CanvasWidgetTest::paintedPixels()
     CanvasRig rig(pending({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}, {130, 40, 170, 60}},
                           {QStringLiteral("on"), QStringLiteral("gone"), QStringLiteral("off"), QStringLiteral("turned")},
                           {0, 0, 0, M_PI / 2}));
-    rig.removed.insert({50, 10, 70, 30});
+    rig.store->remove(0, {50, 10, 70, 30});
     QSet<QString> changed;
     rig.state->toggleRectsByText(QStringLiteral("off"), false, changed);
     const QImage out = rig.paint();

@@ -50,14 +50,11 @@ struct Document {
         mount(0);
     }
 
-    // As the workspace builds a page: hand the pending rectangles over, bind the removal
-    // hooks to the engine, then give the engine the keys.
+    // As the workspace builds a page: hand the pending rectangles over, then give the engine
+    // the keys, which binds the canvas to the store.
     void mount(int page)
     {
         auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-        state->setRemovalHooks({[this](int p, const PageRect &r) { bridge.removeRect(p, r); },
-                                [this](int p, const PageRect &r) { bridge.restoreRect(p, r); },
-                                [this](int p, const PageRect &r) { return bridge.isRectRemoved(p, r); }});
         canvases[page] = std::move(state);
         QList<CanvasKey> keys;
         for (const auto &c : canvases)

@@ -63,24 +63,20 @@ void ExportRunTest::expectedCountsArePaintedCounts()
     QCOMPARE(rig.services.pdfCalls.first().rects()[0], (QList<PageRect>{{10, 10, 50, 30}, {100, 10, 140, 30}}));
 }
 
-void ExportRunTest::storeMissingAPaintedRectangleFailsTheExport()
+void ExportRunTest::storeForgettingAPageTakesItsBarsOffTheCanvas()
 {
     Rig rig(2);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Export error: page 2: 1 of the 1 black-outs")));
     rig.detect(0, {{10, 10, 50, 30}});
     rig.detect(1, {{10, 10, 50, 30}});
-    // The store forgets the page while its canvas still shows the rectangle black.
+    // The store forgets the page while its canvas's flag is still on: the canvas no longer
+    // paints the rectangle black, so the page is written as it shows.
     rig.bridge().clearExportRectsForPage(1);
+    QVERIFY(rig.canvas(1).activeAiRects().isEmpty());
     rig.dialogs->answers = {true}; // "Page 2: all redactions cleared."
-    test::await(rig.settings->setDeleteOriginalAfterExport(true));
     rig.exportRedacted();
-    QVERIFY(rig.services.pdfCalls.isEmpty());
-    QVERIFY(rig.services.library.isEmpty());
-    QVERIFY(rig.documents().isEmpty());
-    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
-    QVERIFY(!rig.workspace->lastExportPath());
-    QVERIFY(!rig.workspace->isExporting());
-    QVERIFY(!*rig.dialogs->progressOpen);
+    QCOMPARE(rig.services.pdfCalls.size(), 1);
+    QCOMPARE(rig.services.pdfCalls.first().rects, (QList<QList<PageRect>>{{{10, 10, 50, 30}}, {}}));
+    QCOMPARE(rig.services.pdfCalls.first().expected, (QList<int>{1, 0}));
 }
 
 void ExportRunTest::failurePathClosesEverything()

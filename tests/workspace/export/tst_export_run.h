@@ -7,7 +7,7 @@ class ExportRunTest : public QObject {
 private slots:
     void listsTakeEngineThenDrawnRectangles();
     void expectedCountsArePaintedCounts();
-    void storeMissingAPaintedRectangleFailsTheExport();
+    void storeForgettingAPageTakesItsBarsOffTheCanvas();
     void failurePathClosesEverything();
     void progressTextFollowsThePages();
     void rawExportSkipsEngineLogAndLibrary();

@@ -17,54 +17,106 @@ ManualRedactionCanvasState::ManualRedactionCanvasState(int pageIndex, const Pend
 
 ManualRedactionCanvasState::~ManualRedactionCanvasState() = default;
 
-void ManualRedactionCanvasState::setRemovalHooks(RemovalHooks hooks)
+namespace {
+
+bool isEnabled(const Redaction &r)
 {
-    m_hooks = std::move(hooks);
+    return r.state == RedactionState::active;
 }
 
+} // namespace
+
+QList<PageRect> ManualRedactionCanvasState::aiRects() const
+{
+    QList<PageRect> rects;
+    rects.reserve(m_ai.size());
+    for (const Redaction &r : m_ai)
+        rects.append(r.rect);
+    return rects;
+}
+
+QStringList ManualRedactionCanvasState::aiLabels() const
+{
+    QStringList labels;
+    for (const Redaction &r : m_ai)
+        labels.append(r.text);
+    return labels;
+}
+
+QStringList ManualRedactionCanvasState::aiCategories() const
+{
+    QStringList categories;
+    for (const Redaction &r : m_ai)
+        categories.append(r.category);
+    return categories;
+}
+
+QList<double> ManualRedactionCanvasState::aiAngles() const
+{
+    QList<double> angles;
+    for (const Redaction &r : m_ai)
+        angles.append(r.angle);
+    return angles;
+}
+
+// Bound to a store, the canvas paints black only what the store lists: what export burns in.
 bool ManualRedactionCanvasState::isAiEnabledAt(int index) const
 {
-    return index >= 0 && index < _aiEnabled.size() && _aiEnabled[index];
+    if (index < 0 || index >= m_ai.size() || !isEnabled(m_ai[index]))
+        return false;
+    const std::shared_ptr<RedactionStore> store = m_store.lock();
+    return !store || store->isListed(m_storePage, m_ai[index].rect);
 }
 
 bool ManualRedactionCanvasState::isAiRemovedAt(int index) const
 {
-    if (index < 0 || index >= m_aiRects.size() || !m_hooks.isAiRectRemoved)
+    if (index < 0 || index >= m_ai.size())
         return false;
-    return m_hooks.isAiRectRemoved(m_pageIndex, m_aiRects[index]);
+    const std::shared_ptr<RedactionStore> store = m_store.lock();
+    return store && store->isRemoved(m_storePage, m_ai[index].rect);
+}
+
+void ManualRedactionCanvasState::_record(const Redaction &redaction, bool enabled)
+{
+    const std::shared_ptr<RedactionStore> store = m_store.lock();
+    if (!store)
+        return;
+    if (enabled)
+        store->show(m_storePage, redaction.rect, redaction.category, redaction.angle);
+    else
+        store->hide(m_storePage, redaction.rect);
 }
 
 // --- Detected rectangles ---
 
 bool ManualRedactionCanvasState::adoptHandOver(const PendingRects &handOver)
 {
-    if (handOver.rects.size() <= m_aiRects.size())
+    if (handOver.rects.size() <= m_ai.size())
         return false;
     _initAiRects(handOver);
-    if (m_listener) {
-        for (const PageRect &rect : std::as_const(m_aiRects))
-            m_listener(rect, QString(), true);
-    }
+    // Handed over without a category.
+    for (const Redaction &r : std::as_const(m_ai))
+        _record(r, true);
     emit changed();
     return true;
 }
 
 void ManualRedactionCanvasState::_initAiRects(const PendingRects &handOver)
 {
-    const qsizetype n = handOver.rects.size();
-    if (n == 0)
+    if (handOver.rects.isEmpty())
         return;
-    m_aiRects = handOver.rects;
-    // Labels are padded so the parallel lists stay aligned for later appends.
-    _aiLabels = handOver.labels.mid(0, n);
-    while (_aiLabels.size() < n)
-        _aiLabels.append(QString());
-    _aiSources = QStringList(n, QString());
-    _aiAngles.clear();
-    for (qsizetype i = 0; i < n; ++i)
-        _aiAngles.append(i < handOver.angles.size() ? handOver.angles[i] : 0.0);
-    _aiEnabled = QList<bool>(n, true);
-    // No listener is installed yet: the engine hears these when it installs its own.
+    ExportRects given;
+    given.append(handOver.rects, handOver.angles);
+    m_ai.clear();
+    for (qsizetype i = 0; i < given.rects.size(); ++i) {
+        Redaction r;
+        r.page = m_pageIndex;
+        r.rect = given.rects[i];
+        r.angle = given.angles[i];
+        r.text = handOver.labels.value(i);
+        m_ai.append(r);
+    }
+    // Not bound to a store yet: binding records these.
     _checkInvariants();
 }
 
@@ -75,20 +127,22 @@ int ManualRedactionCanvasState::addAdHocRects(const QList<PageRect> &rects, cons
     int reEnabled = 0;
     for (qsizetype k = 0; k < rects.size(); ++k) {
         const PageRect &rect = rects[k];
-        const qsizetype l = m_aiRects.indexOf(rect);
-        if (l < 0) {
-            m_aiRects.append(rect);
-            _aiLabels.append(k < labels.size() ? labels[k] : QString());
-            _aiSources.append(source);
-            _aiAngles.append(k < angles.size() ? angles[k] : 0.0);
-            _aiEnabled.append(true);
+        const auto same = std::find_if(m_ai.cbegin(), m_ai.cend(), [&rect](const Redaction &r) { return r.rect == rect; });
+        if (same == m_ai.cend()) {
+            Redaction r;
+            r.page = m_pageIndex;
+            r.rect = rect;
+            r.text = labels.value(k);
+            r.category = source;
+            r.angle = angles.value(k, 0.0);
+            m_ai.append(r);
             ++added;
-            if (m_listener)
-                m_listener(rect, source, true);
-        } else if (!_aiEnabled[l]) {
-            if (m_hooks.isAiRectRemoved && m_hooks.isAiRectRemoved(m_pageIndex, rect))
+            _record(r, true);
+        } else if (!isEnabled(*same)) {
+            const int l = int(same - m_ai.cbegin());
+            if (isAiRemovedAt(l))
                 continue;
-            _setAiEnabled(int(l), true);
+            _setAiEnabled(l, true);
             ++reEnabled;
         }
     }
@@ -98,26 +152,27 @@ int ManualRedactionCanvasState::addAdHocRects(const QList<PageRect> &rects, cons
     return added + reEnabled;
 }
 
-// Sets one flag and tells the listener. A rectangle handed over twice sits on the canvas twice;
-// it is reported off only when no enabled copy is left.
+// Sets one flag and records it. A rectangle handed over twice sits on the canvas twice; it is
+// recorded off only when no enabled copy is left.
 bool ManualRedactionCanvasState::_setAiEnabled(int index, bool enabled)
 {
-    if (_aiEnabled[index] == enabled)
+    Redaction &r = m_ai[index];
+    if (isEnabled(r) == enabled)
         return false;
-    _aiEnabled[index] = enabled;
-    if (m_listener && (enabled || !isAiRectEnabled(m_aiRects[index])))
-        m_listener(m_aiRects[index], _aiSources[index], enabled);
+    r.state = enabled ? RedactionState::active : RedactionState::cleared;
+    if (enabled || !isAiRectEnabled(r.rect))
+        _record(r, enabled);
     return true;
 }
 
 int ManualRedactionCanvasState::_toggleWhere(const LabelMatch &matches, bool enabled, QSet<QString> &changedLabels)
 {
     int count = 0;
-    for (qsizetype j = 0; j < m_aiRects.size(); ++j) {
-        if (!matches(_aiLabels[j]) || _aiEnabled[j] == enabled)
+    for (qsizetype j = 0; j < m_ai.size(); ++j) {
+        if (!matches(m_ai[j].text) || isEnabled(m_ai[j]) == enabled)
             continue;
         _setAiEnabled(int(j), enabled);
-        changedLabels.insert(_aiLabels[j]);
+        changedLabels.insert(m_ai[j].text);
         ++count;
     }
     if (count > 0)
@@ -143,7 +198,7 @@ int ManualRedactionCanvasState::toggleRectsByText(const QString &text, bool enab
     for (const Rule rule : {Rule(&TextTarget::matchesTextExactly), Rule(&TextTarget::matchesTextLoosely),
                             Rule(&TextTarget::isCarriedBy)}) {
         const auto matches = [&target, rule](const QString &label) { return (target.*rule)(label); };
-        if (std::any_of(_aiLabels.cbegin(), _aiLabels.cend(), matches))
+        if (std::any_of(m_ai.cbegin(), m_ai.cend(), [&matches](const Redaction &r) { return matches(r.text); }))
             return _toggleWhere(matches, enabled, changedLabels);
     }
     return 0;
@@ -161,12 +216,12 @@ int ManualRedactionCanvasState::toggleRectsByLabelAdjacency(const QString &label
 {
     const QString t = labelText.toLower();
     int count = 0;
-    for (qsizetype j = 0; j + 1 < _aiLabels.size(); ++j) {
-        const QString label = _aiLabels[j].toLower();
+    for (qsizetype j = 0; j + 1 < m_ai.size(); ++j) {
+        const QString label = m_ai[j].text.toLower();
         if (!label.contains(t) || !(label.contains(QLatin1Char(':')) || label.size() < 30))
             continue;
         if (_setAiEnabled(int(j + 1), enabled)) {
-            changedLabels.insert(_aiLabels[j + 1]);
+            changedLabels.insert(m_ai[j + 1].text);
             ++count;
         }
     }
@@ -178,9 +233,9 @@ int ManualRedactionCanvasState::toggleRectsByLabelAdjacency(const QString &label
 QList<PageRect> ManualRedactionCanvasState::activeAiRects() const
 {
     QList<PageRect> active;
-    for (qsizetype i = 0; i < m_aiRects.size(); ++i) {
-        if (_aiEnabled[i] && !isAiRemovedAt(int(i)))
-            active.append(m_aiRects[i]);
+    for (qsizetype i = 0; i < m_ai.size(); ++i) {
+        if (isAiEnabledAt(int(i)) && !isAiRemovedAt(int(i)))
+            active.append(m_ai[i].rect);
     }
     return active;
 }
@@ -188,9 +243,9 @@ QList<PageRect> ManualRedactionCanvasState::activeAiRects() const
 QList<double> ManualRedactionCanvasState::activeAiAngles() const
 {
     QList<double> angles;
-    for (qsizetype i = 0; i < m_aiRects.size(); ++i) {
-        if (_aiEnabled[i] && !isAiRemovedAt(int(i)))
-            angles.append(_aiAngles[i]);
+    for (qsizetype i = 0; i < m_ai.size(); ++i) {
+        if (isAiEnabledAt(int(i)) && !isAiRemovedAt(int(i)))
+            angles.append(m_ai[i].angle);
     }
     return angles;
 }
@@ -207,21 +262,16 @@ QList<PageRect> ManualRedactionCanvasState::activeManualRects() const
 
 bool ManualRedactionCanvasState::isAiRectEnabled(const PageRect &rect) const
 {
-    for (qsizetype i = 0; i < m_aiRects.size(); ++i) {
-        if (_aiEnabled[i] && m_aiRects[i] == rect)
-            return true;
-    }
-    return false;
+    return std::any_of(m_ai.cbegin(), m_ai.cend(), [&rect](const Redaction &r) { return isEnabled(r) && r.rect == rect; });
 }
 
-void ManualRedactionCanvasState::setAiRectListener(AiRectListener listener)
+void ManualRedactionCanvasState::attachStore(std::shared_ptr<RedactionStore> store, int page)
 {
-    m_listener = std::move(listener);
-    if (!m_listener)
-        return;
-    for (qsizetype i = 0; i < m_aiRects.size(); ++i) {
-        if (_aiEnabled[i])
-            m_listener(m_aiRects[i], _aiSources[i], true);
+    m_store = store;
+    m_storePage = page;
+    for (const Redaction &r : std::as_const(m_ai)) {
+        if (isEnabled(r))
+            _record(r, true);
     }
 }
 
@@ -246,10 +296,10 @@ void ManualRedactionCanvasState::clearAll()
 
 void ManualRedactionCanvasState::disableAllAiRects()
 {
-    if (m_aiRects.isEmpty())
+    if (m_ai.isEmpty())
         return;
     m_haptics->mediumImpact();
-    for (qsizetype i = 0; i < m_aiRects.size(); ++i)
+    for (qsizetype i = 0; i < m_ai.size(); ++i)
         _setAiEnabled(int(i), false);
     emit changed();
 }
@@ -329,14 +379,14 @@ void ManualRedactionCanvasState::_applyAction(const UndoAction &entry, bool back
 
 void ManualRedactionCanvasState::_reportAiRemoved(const PageRect &rect)
 {
-    if (m_hooks.onAiRectRemoved)
-        m_hooks.onAiRectRemoved(m_pageIndex, rect);
+    if (const std::shared_ptr<RedactionStore> store = m_store.lock())
+        store->remove(m_storePage, rect);
 }
 
 void ManualRedactionCanvasState::_reportAiRestored(const PageRect &rect)
 {
-    if (m_hooks.onAiRectRestored)
-        m_hooks.onAiRectRestored(m_pageIndex, rect);
+    if (const std::shared_ptr<RedactionStore> store = m_store.lock())
+        store->restore(m_storePage, rect);
 }
 
 // --- The user's edits ---
@@ -383,8 +433,6 @@ void ManualRedactionCanvasState::restoreDrawnRect(int index)
 void ManualRedactionCanvasState::_checkInvariants() const
 {
 #ifndef QT_NO_DEBUG
-    Q_ASSERT(_aiEnabled.size() == m_aiRects.size() && _aiLabels.size() == m_aiRects.size() &&
-             _aiSources.size() == m_aiRects.size() && _aiAngles.size() == m_aiRects.size());
     for (int index : _removedDrawnIndexes)
         Q_ASSERT(index >= 0 && index < m_drawnRects.size());
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detection/copilot_bridge.h"
 #include "detection/redaction_canvas.h"
+#include "detection/redaction_store.h"
 #include "services/page_rect.h"
 
 #include <QList>
@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quendral {
@@ -18,18 +19,14 @@ class Haptics;
 
 // The black-outs of one page: rectangles the user drew (removable, restorable, with undo and
 // redo) and rectangles the detection engine placed (with labels, categories, angles and enabled
-// flags). Whether the user removed a detected rectangle is not kept here: the canvas reports it
-// through its removal hooks and asks them back, so the engine's store stays the one record.
+// flags). What the page paints black and whether the user removed a detected rectangle live in
+// the document's store, which the canvas writes and asks, so it cannot paint what export would
+// not burn in; until it is bound to one it shows its own flags and nothing counts as removed.
 // A plain model: changed() asks the painting widget to draw again.
 class ManualRedactionCanvasState final : public RedactionCanvas {
     Q_OBJECT
 
 public:
-    struct RemovalHooks {
-        std::function<void(int page, const PageRect &rect)> onAiRectRemoved;
-        std::function<void(int page, const PageRect &rect)> onAiRectRestored;
-        std::function<bool(int page, const PageRect &rect)> isAiRectRemoved;
-    };
 
     // `handOver` holds the rectangles the engine kept pending for this page; they arrive
     // enabled and without a category. A null `haptics` means none.
@@ -38,17 +35,20 @@ public:
     ~ManualRedactionCanvasState() override;
 
     int pageIndex() const { return m_pageIndex; }
-    void setRemovalHooks(RemovalHooks hooks);
     // A later hand-over, as a rebuilt page element brings it: a list longer than the one held
     // replaces the detected rectangles (enabled, categories forgotten); a shorter or equal one
     // changes nothing. Returns whether it replaced them.
     bool adoptHandOver(const PendingRects &handOver);
 
     const QList<PageRect> &drawnRects() const { return m_drawnRects; }
-    const QList<PageRect> &aiRects() const { return m_aiRects; }
-    const QStringList &aiLabels() const { return _aiLabels; }
-    const QStringList &aiCategories() const { return _aiSources; }
-    const QList<double> &aiAngles() const { return _aiAngles; }
+    // The detected rectangles in the order placed, each with its label (`text`), category and
+    // angle; `state` is active while enabled and cleared while switched off.
+    const QList<Redaction> &aiRedactions() const { return m_ai; }
+    QList<PageRect> aiRects() const;
+    QStringList aiLabels() const;
+    QStringList aiCategories() const;
+    QList<double> aiAngles() const;
+    // Switched on and, once bound, listed in the store.
     bool isAiEnabledAt(int index) const;
     // The removal question for a detected rectangle by index; false past the end.
     bool isAiRemovedAt(int index) const;
@@ -69,7 +69,7 @@ public:
     QList<PageRect> activeManualRects() const override;
     QList<double> activeAiAngles() const override;
     bool isAiRectEnabled(const PageRect &rect) const override;
-    void setAiRectListener(AiRectListener listener) override;
+    void attachStore(std::shared_ptr<RedactionStore> store, int page) override;
 
     // The toolbar's actions.
     void clearAll();
@@ -105,26 +105,24 @@ private:
     bool _setAiEnabled(int index, bool enabled);
     void _pushUndo(const UndoAction &entry);
     void _applyAction(const UndoAction &entry, bool backwards);
+    // Records a switch in the store, when the canvas is bound to one.
+    void _record(const Redaction &redaction, bool enabled);
     void _reportAiRemoved(const PageRect &rect);
     void _reportAiRestored(const PageRect &rect);
     void _checkInvariants() const;
 
     int m_pageIndex = 0;
     Haptics *m_haptics = nullptr;
-    RemovalHooks m_hooks;
-    AiRectListener m_listener;
+    // Weak: a store outlived by its canvas belongs to a closed document.
+    std::weak_ptr<RedactionStore> m_store;
+    int m_storePage = 0;
 
     QList<PageRect> m_drawnRects;
     QSet<int> _removedDrawnIndexes;
     QList<UndoAction> _undoStack;
     QList<UndoAction> _redoStack;
 
-    // Parallel per-rectangle lists of the detected rectangles, always of one length.
-    QList<PageRect> m_aiRects;
-    QList<bool> _aiEnabled;
-    QStringList _aiLabels;
-    QStringList _aiSources;
-    QList<double> _aiAngles;
+    QList<Redaction> m_ai;
 
     bool m_isDrawing = false;
 };

@@ -12,8 +12,6 @@
 #include "workspace/export/sharer.h"
 #include "workspace/workspace_controller.h"
 
-#include <QSet>
-
 namespace quendral {
 
 namespace {
@@ -47,33 +45,15 @@ ExportFlowController::PageLists ExportFlowController::_buildPageLists(const QLis
     const QStringList &images = m_workspace->imagePaths();
     for (int page : pages) {
         lists.imagePaths.append(page >= 0 && page < images.size() ? images[page] : QString());
-        const ExportRects engine = bridge.getExportRects(page);
         const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page);
         const QList<PageRect> drawn = canvas ? canvas->activeManualRects() : QList<PageRect>();
         if (tagManual)
             bridge.tagManualRects(page, drawn);
-        QList<PageRect> rects = engine.rects + drawn;
-        QList<double> angles = engine.angles;
-        angles.resize(engine.rects.size() + drawn.size(), 0.0);
-
-        // What the page paints black is what the file must hide: a rectangle on screen that
-        // the store lacks would be written visible, so that export fails instead.
-        int expected = int(rects.size());
-        if (canvas) {
-            const QList<PageRect> painted = canvas->activeAiRects() + drawn;
-            const QSet<PageRect> listed(rects.cbegin(), rects.cend());
-            const qsizetype missing = std::count_if(painted.cbegin(), painted.cend(),
-                                                    [&listed](const PageRect &r) { return !listed.contains(r); });
-            if (missing > 0)
-                throw ExportException(QStringLiteral("page %1: %2 of the %3 black-outs it shows are not in the export list")
-                                          .arg(page + 1)
-                                          .arg(missing)
-                                          .arg(painted.size()));
-            expected = int(painted.size());
-        }
-        lists.rects.append(rects);
-        lists.angles.append(angles);
-        lists.expected.append(expected);
+        // A canvas paints black only what the store lists, so this is all the page shows.
+        const ExportRects blackouts = bridge.store().pageBlackouts(page, drawn);
+        lists.rects.append(blackouts.rects);
+        lists.angles.append(blackouts.angles);
+        lists.expected.append(canvas ? int(canvas->activeAiRects().size() + drawn.size()) : int(blackouts.rects.size()));
     }
     return lists;
 }
@@ -83,22 +63,19 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
     QList<RedactionLogPage> logPages;
     if (!m_workspace)
         return logPages;
+    const CopilotBridge &bridge = m_workspace->bridge();
     for (int page : pages) {
-        const ExportRectsWithMeta meta = m_workspace->bridge().getExportRectsWithMeta(page);
+        const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page);
+        const QList<PageRect> drawn = canvas ? canvas->activeManualRects() : QList<PageRect>();
+        // The rows of what the page burnt in, in the same order.
+        const ExportRects blackouts = bridge.store().pageBlackouts(page, drawn);
+        const ExportRectsWithMeta meta = bridge.getExportRectsWithMeta(page);
         RedactionLogPage entry;
         entry.page = page + 1;
-        entry.rects = meta.rects;
-        entry.angles = meta.angles;
-        entry.categories = meta.categories;
-        entry.sources = meta.sources;
-        if (const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page)) {
-            for (const PageRect &rect : canvas->activeManualRects()) {
-                entry.rects.append(rect);
-                entry.angles.append(0.0);
-                entry.categories.append(QStringLiteral("manual"));
-                entry.sources.append(QStringLiteral("manual"));
-            }
-        }
+        entry.rects = blackouts.rects;
+        entry.angles = blackouts.angles;
+        entry.categories = meta.categories + QStringList(drawn.size(), QStringLiteral("manual"));
+        entry.sources = meta.sources + QStringList(drawn.size(), QStringLiteral("manual"));
         if (const QSize size = m_workspace->pages().value(page).pixelSize; !size.isEmpty()) {
             entry.imageWidth = size.width();
             entry.imageHeight = size.height();

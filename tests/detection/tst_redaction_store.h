@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+
+class RedactionStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void stateRules_data();
+    void stateRules();
+    void missingAnglesAreUnturned();
+};
