@@ -8,7 +8,7 @@
 // most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
 #include "detection/copilot_bridge.h"
-#include "services/clock.h"
+#include "base/clock.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -10,7 +10,7 @@
 
 #include "channel/binary_messenger.h"
 #include "host/linux/tesseract_ocr_channel.h"
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/export/export_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/page_image_reader.h"

@@ -1,6 +1,6 @@
 #include "library_files.h"
 
-#include "services/checked_save.h"
+#include "base/checked_save.h"
 #include "services/library/library_file_system.h"
 
 #include <QFile>

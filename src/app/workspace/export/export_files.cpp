@@ -1,6 +1,6 @@
 #include "workspace/export/export_files.h"
 
-#include "services/checked_save.h"
+#include "base/checked_save.h"
 #include "services/export/export_exception.h"
 
 #include <QFileInfo>

@@ -1,4 +1,0 @@
-#pragma once
-
-// Moved to the base library.
-#include "base/latch.h"
