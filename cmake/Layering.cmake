@@ -1,5 +1,6 @@
-# Dependencies point down: shell -> workspace -> detection -> services -> channel.
+# Dependencies point down: shell -> workspace -> detection -> services -> base and channel.
 # The lower layers hold logic only; linking Qt Widgets into any of them fails the configure step.
+# What the sources include is checked against the same layers by a test (tests/layering).
 
 function(_quendral_collect_links target result)
   set(seen ${${result}})
@@ -35,5 +36,22 @@ function(quendral_forbid_widgets)
     if("Qt6::Widgets" IN_LIST links OR "Qt6::WidgetsPrivate" IN_LIST links)
       message(FATAL_ERROR "${target} must not link Qt Widgets: logic layers stay free of widgets")
     endif()
+  endforeach()
+endfunction()
+
+# Every static library is built with hidden symbols: what it holds stays inside the program or
+# the shared library it is linked into, so the application module exports only its entry points
+# (QUENDRAL_APP_EXPORT) and the host cannot bind to the module's insides.
+function(quendral_hide_static_symbols dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    quendral_hide_static_symbols(${subdir})
   endforeach()
 endfunction()

@@ -9,7 +9,7 @@
 #include "../../tests/detection/ocr_page_builder.h"
 #include "../../tests/support/test_pages.h"
 #include "detection/copilot_bridge.h"
-#include "services/clock.h"
+#include "base/clock.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

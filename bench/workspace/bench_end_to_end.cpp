@@ -17,7 +17,7 @@
 #include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/export/export_service.h"
 #include "workspace/workspace_controller.h"
 #include "workspace_rig.h"

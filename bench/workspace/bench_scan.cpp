@@ -19,7 +19,7 @@
 #include "services/ocr/ocr_service.h"
 #include "services/pdf/pdf_service.h"
 #include "services/pending_file_path.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/workspace_controller.h"
 #include "workspace/workspace_ports.h"
 

@@ -16,7 +16,7 @@
 #include "services/library/library_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/pdf/pdf_service.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/document_picker_screen.h"
 #include "workspace/page_pager.h"

@@ -6,7 +6,7 @@
 #include "host_window.h"
 #include "linux/host_instance.h"
 #include "linux/portal_title_bar.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "linux/tesseract_ocr_channel.h"
 
 #include <QApplication>

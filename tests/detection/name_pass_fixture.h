@@ -5,7 +5,7 @@
 #include "matching_fixture.h"
 #include "name_test_support.h"
 #include "services/ai/model_runtime.h"
-#include "services/latch.h"
+#include "base/latch.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include <QCoreApplication>

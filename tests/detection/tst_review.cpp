@@ -9,7 +9,7 @@
 #include "matching_fixture.h"
 #include "services/export/export_service.h"
 #include "services/ocr/ocr_service.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include <QFile>

@@ -1,6 +1,4 @@
 #include "test_main.h"
 #include "tst_ecma_regex.h"
-#include "tst_temp_folder.h"
-#include "tst_timeout.h"
 
-QUENDRAL_TEST_MAIN_GUI(EcmaRegexTest, TempFolderTest, TimeoutTest)
+QUENDRAL_TEST_MAIN_GUI(EcmaRegexTest)

@@ -3,7 +3,7 @@
 #include "shell/ai_engine_port.h"
 #include "shell/auth_source.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -11,7 +11,7 @@
 
 #include "fake_delay.h"
 #include "services/pending_file_path.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "await.h"
 
 #include <QDir>

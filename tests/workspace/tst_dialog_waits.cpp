@@ -1,7 +1,7 @@
 #include "tst_dialog_waits.h"
 
 #include "loop_input.h"
-#include "services/signal_wait.h"
+#include "base/signal_wait.h"
 #include "workspace/route_navigator.h"
 #include "workspace/widget_prompter.h"
 

@@ -10,7 +10,7 @@
 #include "services/library/library_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/pending_file_path.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/workspace_controller.h"

@@ -2,11 +2,11 @@
 
 #include "await.h"
 #include "services/ai/ai_service.h"
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/library/library_service.h"
 #include "services/pdf/pdf_service.h"
 #include "services/pending_file_path.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/workspace_controller.h"
 #include "workspace/workspace_ports.h"
 

@@ -6,7 +6,7 @@
 #include "detection/entity_patterns.h"
 #include "detection/reply_texts.h"
 #include "detection/ui_time_slice.h"
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/entity_kinds.h"
 #include "services/log_categories.h"
 

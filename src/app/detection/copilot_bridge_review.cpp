@@ -9,7 +9,7 @@
 #include "services/ecma_regex.h"
 #include "services/log_categories.h"
 #include "services/ocr/ocr_service.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "services/worker_pool.h"
 
 #include <QCoroFuture>

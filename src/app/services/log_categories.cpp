@@ -1,7 +1,6 @@
 #include "log_categories.h"
 
 Q_LOGGING_CATEGORY(lcApp, "quendral.app")
-Q_LOGGING_CATEGORY(lcTemp, "quendral.temp")
 Q_LOGGING_CATEGORY(lcRegex, "quendral.regex")
 Q_LOGGING_CATEGORY(lcOcr, "quendral.ocr")
 Q_LOGGING_CATEGORY(lcPdf, "quendral.pdf")

@@ -7,7 +7,6 @@
 // the same whatever the category filter. Lines carry counts, pages, timings, states and
 // error codes; never document text, found values, names, model replies or tokens.
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
-Q_DECLARE_LOGGING_CATEGORY(lcTemp)
 Q_DECLARE_LOGGING_CATEGORY(lcRegex)
 Q_DECLARE_LOGGING_CATEGORY(lcOcr)
 Q_DECLARE_LOGGING_CATEGORY(lcPdf)

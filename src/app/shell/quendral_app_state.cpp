@@ -5,10 +5,10 @@
 #include "guarded_zone.h"
 
 #include "services/ai/ai_service.h"
-#include "services/clock.h"
-#include "services/latch.h"
+#include "base/clock.h"
+#include "base/latch.h"
 #include "services/log_categories.h"
-#include "services/timeout.h"
+#include "base/timeout.h"
 
 #include <QPointer>
 

@@ -11,7 +11,7 @@
 #include "services/log_categories.h"
 #include "services/pending_file_path.h"
 #include "services/settings/redaction_settings.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "shell/account/account_deletion_service.h"
 #include "shell/account/backend_client.h"
 #include "shell/account/supabase_guard.h"

@@ -3,7 +3,7 @@
 #include "services/ai/ai_service.h"
 #include "services/library/library_service.h"
 #include "services/pending_file_path.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"

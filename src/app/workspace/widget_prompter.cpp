@@ -2,7 +2,7 @@
 
 #include "workspace/route_navigator.h"
 
-#include "services/signal_wait.h"
+#include "base/signal_wait.h"
 
 #include <QApplication>
 #include <QDialog>

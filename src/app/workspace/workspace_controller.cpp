@@ -8,7 +8,7 @@
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_service.h"
 #include "services/pending_file_path.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/workspace_ports.h"

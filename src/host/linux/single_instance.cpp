@@ -1,8 +1,8 @@
 #include "single_instance.h"
 
 #include "hand_over.h"
-#include "services/checked_save.h"
-#include "services/temp_folder.h"
+#include "base/checked_save.h"
+#include "base/temp_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "services/ai/model_downloader.h"
 #include "services/backend_functions.h"
-#include "services/clock.h"
+#include "base/clock.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

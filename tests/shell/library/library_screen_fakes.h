@@ -4,7 +4,7 @@
 #include "shell/library/library_list_model.h"
 #include "shell/library/viewer_rasteriser.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 #include "workspace/export/sharer.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "detection/detection_error.h"
 #include "fake_delay.h"
-#include "services/latch.h"
+#include "base/latch.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/chat/chat_ports.h"
 #include "workspace/chat/copilot_chat_controller.h"

@@ -2,6 +2,7 @@
 // as they arrive, pages that cannot be loaded kept in their place and named, oversized pages
 // rendered under the ceiling every later reader shares.
 #include "real_work_wait.h"
+#include "small_disk.h"
 #include "await.h"
 #include "export_fixture.h"
 #include "fixture_pdf.h"
@@ -9,7 +10,7 @@
 
 #include "channel/binary_messenger.h"
 #include "host/linux/tesseract_ocr_channel.h"
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/export/export_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/page_image_reader.h"
@@ -20,8 +21,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
-
-#include <sys/mount.h>
 
 using namespace quendral;
 using wstest::Rig;
@@ -94,24 +93,6 @@ struct HeldRig {
     {
         rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("doc%1.pdf").arg(pages)), pages)};
         test::await(controller->_pickDocument());
-    }
-};
-
-// A private tmpfs of the given size, unmounted with the object; unusable when mounting is not
-// permitted here.
-struct SmallDisk {
-    QString path;
-    bool mounted = false;
-    SmallDisk(const QString &where, const QByteArray &size) : path(where)
-    {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + size + ",mode=0700";
-        mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
     }
 };
 
@@ -398,10 +379,10 @@ void IntakePipelineTest::pdfWithoutPagesSaysSo()
 void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
 {
     Rig base;
-    SmallDisk disk(base.path(QStringLiteral("small")), "64k");
-    if (!disk.mounted)
-        QSKIP("mounting a small tmpfs is not permitted here");
-    TempFolder temp(disk.path);
+    test::SmallDisk disk(64 << 10);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    TempFolder temp(disk.path());
     PdfService pdf(temp);
     WorkspaceServices services = base.screenServices();
     services.openPdf = [&pdf](QString path) { return pdf.openDocument(path); };

@@ -3,8 +3,8 @@
 #include "ner_prompt.h"
 #include "process_runtime.h"
 
-#include "services/checked_save.h"
-#include "services/latch.h"
+#include "base/checked_save.h"
+#include "base/latch.h"
 
 #include <QCoreApplication>
 #include <QDir>

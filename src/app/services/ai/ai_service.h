@@ -4,9 +4,9 @@
 #include "model_downloader.h"
 #include "model_runtime.h"
 
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/log_categories.h"
-#include "services/timeout.h"
+#include "base/timeout.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "model_downloader.h"
 
 #include "services/backend_functions.h"
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/ecma_regex.h"
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/log_categories.h"
 
 #include <QDir>

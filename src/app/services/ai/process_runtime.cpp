@@ -1,6 +1,6 @@
 #include "process_runtime.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/log_categories.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "scripted_model_runtime.h"
 
-#include "services/clock.h"
-#include "services/latch.h"
+#include "base/clock.h"
+#include "base/latch.h"
 
 namespace quendral {
 

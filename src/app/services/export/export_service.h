@@ -1,10 +1,10 @@
 #pragma once
 
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/export/export_exception.h"
 #include "services/export/redaction_log_page.h"
 #include "services/page_rect.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 
 #include <QCoroTask>
 #include <QImage>

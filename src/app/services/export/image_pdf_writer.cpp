@@ -1,6 +1,6 @@
 #include "image_pdf_writer.h"
 
-#include "services/checked_save.h"
+#include "base/checked_save.h"
 
 #include <QBuffer>
 #include <QSaveFile>

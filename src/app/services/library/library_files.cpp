@@ -1,6 +1,6 @@
 #include "library_files.h"
 
-#include "services/checked_save.h"
+#include "base/checked_save.h"
 #include "services/library/library_file_system.h"
 
 #include <QFile>
@@ -54,23 +54,8 @@ void writeReplacing(const QString &target, const QByteArray &bytes)
 
 void copyReplacing(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw LibraryException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    openPrivate(out);
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = in.read(chunk.data(), chunk.size());
-        if (read < 0) {
-            out.cancelWriting();
-            throw LibraryException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-        }
-        if (read == 0)
-            break;
-        check(out, checkedsave::write(out, QByteArrayView(chunk.constData(), read)));
-    }
-    check(out, checkedsave::commit(out));
+    if (const QString failure = checkedsave::copyFile(source, target, checkedsave::Access::ownerOnly); !failure.isEmpty())
+        throw LibraryException(failure);
 }
 
 void writeSynced(const QString &path, const QByteArray &bytes)

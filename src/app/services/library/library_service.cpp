@@ -1,6 +1,6 @@
 #include "library_service.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/library/library_files.h"
 #include "services/log_categories.h"
 #include "services/worker_task.h"

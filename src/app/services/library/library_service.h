@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/library/library_document.h"
 #include "services/library/library_file_system.h"
 #include "services/library/library_index_codec.h"

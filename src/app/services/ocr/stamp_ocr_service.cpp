@@ -2,7 +2,7 @@
 
 #include "services/log_categories.h"
 #include "services/page_image_reader.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "services/worker_pool.h"
 
 #include <QBuffer>

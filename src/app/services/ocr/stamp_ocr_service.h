@@ -2,7 +2,7 @@
 
 #include "services/ocr/ocr_result.h"
 #include "services/ocr/vision_ocr_channel.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 
 #include <QByteArray>
 #include <QCoroTask>

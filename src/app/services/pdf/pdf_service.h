@@ -3,7 +3,7 @@
 #include "channel/page_image_limits.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_render_exception.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 
 #include <QCoroTask>
 #include <QSize>

@@ -2,9 +2,9 @@
 
 #include "shell/account/http_exchange.h"
 #include "shell/account/pkce.h"
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/log_categories.h"
-#include "services/timeout.h"
+#include "base/timeout.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "shell/account/build_settings.h"
 #include "shell/account/session_store.h"
 #include "services/backend_functions.h"
-#include "services/clock.h"
+#include "base/clock.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/latch.h"
+#include "base/latch.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "http_exchange.h"
 
-#include "services/timeout.h"
+#include "base/timeout.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -6,7 +6,7 @@
 #include "shell/account/page_stack.h"
 #include "shell/guarded_zone.h"
 
-#include "services/clock.h"
+#include "base/clock.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "session_store.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 
 #include <qt6keychain/keychain.h>
 

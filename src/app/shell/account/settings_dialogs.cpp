@@ -3,7 +3,7 @@
 #include "shell/account/account_widgets.h"
 #include "shell/account/settings_account_state.h"
 
-#include "services/signal_wait.h"
+#include "base/signal_wait.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "shell/app_theme.h"
 #include "shell/library/library_colours.h"
 
-#include "services/signal_wait.h"
+#include "base/signal_wait.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "shell/library/library_row_widget.h"
 #include "shell/quendral_app.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 #include "workspace/snack_bar_overlay.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "detection/ecma_text.h"
 #include "detection/intent_parser.h"
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/ecma_regex.h"
 #include "services/entity_kinds.h"
 #include "services/log_categories.h"

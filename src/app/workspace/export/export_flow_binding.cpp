@@ -1,6 +1,6 @@
 #include "workspace/export/export_flow_binding.h"
 
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/settings/redaction_settings.h"
 #include "workspace/document_picker_screen.h"
 #include "workspace/export/export_flow_controller.h"

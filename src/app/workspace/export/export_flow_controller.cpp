@@ -1,8 +1,8 @@
 #include "workspace/export/export_flow_controller.h"
 
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/library/library_service.h"
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 #include "services/log_categories.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/export/export_texts.h"

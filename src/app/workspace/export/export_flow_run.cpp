@@ -1,7 +1,7 @@
 // The export run, the redaction log and the hand-over.
 #include "workspace/export/export_flow_controller.h"
 
-#include "services/clock.h"
+#include "base/clock.h"
 #include "services/export/export_exception.h"
 #include "services/log_categories.h"
 #include "services/settings/redaction_settings.h"

@@ -1,8 +1,8 @@
 #include "lp_printer.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/log_categories.h"
-#include "services/timeout.h"
+#include "base/timeout.h"
 
 #include <QProcess>
 #include <QStandardPaths>

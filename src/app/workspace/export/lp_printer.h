@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printer.h"
-#include "services/clock.h"
+#include "base/clock.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #include "portal_sharer.h"
 
-#include "services/latch.h"
+#include "base/latch.h"
 #include "services/log_categories.h"
 
 #include <QCoroDBusPendingCall>

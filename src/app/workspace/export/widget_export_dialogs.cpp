@@ -7,7 +7,7 @@
 #include "workspace/export/page_selection_sheet.h"
 #include "workspace/route_navigator.h"
 
-#include "services/signal_wait.h"
+#include "base/signal_wait.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

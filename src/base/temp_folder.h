@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base_export.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,7 +9,7 @@
 
 namespace quendral {
 
-class TempFolderError : public std::runtime_error {
+class QUENDRAL_BASE_EXPORT TempFolderError : public std::runtime_error {
 public:
     explicit TempFolderError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
@@ -22,7 +24,7 @@ public:
 // images. So a folder may have a disk folder beside it (equally private): a file the folder
 // has no room for goes there instead, and so does a page of a document whose remaining pages
 // would not fit.
-class TempFolder {
+class QUENDRAL_BASE_EXPORT TempFolder {
 public:
     // The folder of this process, with defaultDiskPath() as its disk folder.
     static TempFolder &instance();

@@ -2,7 +2,7 @@
 
 #include "await.h"
 #include "fake_delay.h"
-#include "services/timeout.h"
+#include "base/timeout.h"
 
 #include <QTest>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base_export.h"
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QObject>
@@ -7,7 +9,7 @@
 namespace quendral {
 
 // A one-shot gate a coroutine can wait on. Opening it before anyone waits is not lost.
-class Latch : public QObject {
+class QUENDRAL_BASE_EXPORT Latch : public QObject {
     Q_OBJECT
 public:
     bool isOpen() const { return m_open; }

@@ -2,7 +2,7 @@
 
 #include "small_disk.h"
 
-#include "services/temp_folder.h"
+#include "base/temp_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base_export.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -10,7 +12,7 @@
 namespace quendral {
 
 // Wall-clock time, injectable so tests can pin it.
-class Clock {
+class QUENDRAL_BASE_EXPORT Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
@@ -21,7 +23,7 @@ public:
 };
 
 // Timers, injectable so tests never sleep through real limits.
-class Delay {
+class QUENDRAL_BASE_EXPORT Delay {
 public:
     virtual ~Delay() = default;
 

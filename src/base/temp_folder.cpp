@@ -1,11 +1,10 @@
 #include "temp_folder.h"
 
-#include "log_categories.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -21,6 +20,8 @@
 namespace quendral {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcTemp, "quendral.temp")
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
