@@ -75,8 +75,8 @@ void ExportRunTest::storeForgettingAPageTakesItsBarsOffTheCanvas()
     rig.dialogs->answers = {true}; // "Page 2: all redactions cleared."
     rig.exportRedacted();
     QCOMPARE(rig.services.pdfCalls.size(), 1);
-    QCOMPARE(rig.services.pdfCalls.first().rects, (QList<QList<PageRect>>{{{10, 10, 50, 30}}, {}}));
-    QCOMPARE(rig.services.pdfCalls.first().expected, (QList<int>{1, 0}));
+    QCOMPARE(rig.services.pdfCalls.first().rects(), (QList<QList<PageRect>>{{{10, 10, 50, 30}}, {}}));
+    QCOMPARE(rig.services.pdfCalls.first().expected(), (QList<int>{1, 0}));
 }
 
 void ExportRunTest::failurePathClosesEverything()
