@@ -8,6 +8,7 @@
 // most 50 ms.
 #include "../../tests/detection/ocr_page_builder.h"
 #include "../../tests/support/test_pages.h"
+#include "../cpu_time.h"
 #include "detection/copilot_bridge.h"
 #include "detection/redaction_intent.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -29,6 +30,8 @@
 #include <vector>
 
 using namespace quendral;
+using quendral::bench::cpuSeconds;
+using quendral::bench::threadCpuMs;
 
 namespace {
 
@@ -107,13 +110,6 @@ const std::vector<Page> &document()
         return out;
     }();
     return pages;
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The longest gap between two firings of a zero-interval timer while it runs, in wall time and

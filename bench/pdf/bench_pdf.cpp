@@ -8,6 +8,7 @@
 // theirs in wall time, "cpu_ratio" in CPU seconds (ours: this process; theirs: the children);
 // the aim is at most 1.1. Export: seconds, output bytes and peak memory per Letter page with
 // 20 black-outs.
+#include "../cpu_time.h"
 #include "../noisy_scan.h"
 #include "hpdf_bytes.h"
 #include "services/export/export_service.h"
@@ -32,6 +33,8 @@
 #include <vector>
 
 using namespace quendral;
+using quendral::bench::cpuSeconds;
+using quendral::bench::threadCpuMs;
 
 namespace {
 
@@ -113,14 +116,6 @@ QString writeDocument(const QString &name, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
-}
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Timed {

@@ -14,6 +14,7 @@
 //
 // Not a Google Benchmark: one run is a minute or more, and the figures wanted are whole runs.
 
+#include "../cpu_time.h"
 #include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
@@ -40,16 +41,10 @@
 #include <cstdlib>
 
 using namespace quendral;
+using quendral::bench::cpuSeconds;
+using quendral::bench::threadCpuMs;
 
 namespace {
-
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run {
     double wall = 0;

@@ -9,6 +9,7 @@
 // Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24" with QT_QPA_PLATFORM=xcb) it paints as
 // on a desktop; otherwise it runs offscreen.
 
+#include "../cpu_time.h"
 #include "../noisy_scan_pdf.h"
 #include "channel/binary_messenger.h"
 #include "host/linux/omp_thread_limit.h"
@@ -37,6 +38,8 @@
 #include <cstdio>
 
 using namespace quendral;
+using quendral::bench::cpuSeconds;
+using quendral::bench::threadCpuMs;
 
 namespace {
 
@@ -44,16 +47,6 @@ struct PickOne : FileDialogs {
     QString path;
     QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
 };
-
-// The UI thread's own CPU time in milliseconds. On a machine shared with other work a stretch
-// of wall time also holds the time the thread waited for a core; its CPU time is what the
-// program did in it.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 class Heartbeat {
 public:
@@ -100,14 +93,6 @@ qint64 statusKb(const char *key)
             return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
     }
     return -1;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)
