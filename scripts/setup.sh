@@ -20,7 +20,7 @@ if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ]; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "setup: packages are missing and sudo is not installed; as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]} ${optional[*]}" >&2
+      echo "setup: packages are missing and sudo is not installed; as root (su -) run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]} ${optional[*]}" >&2
       exit 1
     fi
     sudo_cmd=(sudo)
