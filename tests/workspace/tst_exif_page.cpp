@@ -77,7 +77,6 @@ void ExifPageTest::turnedPhotoIsReadRecognisedAndCoveredUpright()
     QVERIFY(buffer.open(QIODevice::WriteOnly));
     QVERIFY(upright.image.transformed(QTransform().rotate(-90)).save(&buffer, "JPEG", 100));
     const QByteArray photo = withExifOrientation6(jpeg);
-    QVERIFY2(photo.size() >= 50'000, "the photo must pass the intake's size floor");
     const QString path = dir.filePath(QStringLiteral("photo.jpg"));
     {
         QFile file(path);

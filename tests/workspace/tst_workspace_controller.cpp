@@ -20,8 +20,6 @@ using namespace wstest;
 
 namespace {
 
-const QString kSmallTail = QStringLiteral(" resolution is too low for text detection. Try scanning it at a higher resolution instead.");
-
 // Keeps every thread of the worker pool busy, so that work handed to it (the library's file
 // copies) waits until release(). The tasks share their semaphores with the hold, and the hold
 // ends only once every task has returned: a task scheduled late never blocks on a semaphore of
@@ -168,30 +166,54 @@ void WorkspaceControllerTest::intakeKeepsOrderAndSizes()
 
 void WorkspaceControllerTest::intakeRefusals_data()
 {
-    QTest::addColumn<QList<qsizetype>>("sizes");
+    QTest::addColumn<QList<QSize>>("sizes"); // of the picked images, in pixels
     QTest::addColumn<int>("pages");
-    QTest::addColumn<int>("snacks");
-    QTest::newRow("exactly 50,000 bytes is a page") << QList<qsizetype>{50'000} << 1 << 0;
-    QTest::newRow("49,999 bytes refused with its bar") << QList<qsizetype>{49'999} << 0 << 1;
-    QTest::newRow("one bar per refused file") << QList<qsizetype>{1'000, 49'999, 60'000} << 1 << 2;
+    QTest::newRow("a 300 dpi bilevel letter page of a few kilobytes is a page") << QList<QSize>{{2550, 3300}} << 1;
+    QTest::newRow("a 200 dpi page is a page") << QList<QSize>{{1700, 2200}} << 1;
+    QTest::newRow("32 × 32 pixels is a page") << QList<QSize>{{32, 32}} << 1;
+    QTest::newRow("31 pixels across is refused") << QList<QSize>{{31, 4000}} << 0;
+    QTest::newRow("31 pixels down is refused") << QList<QSize>{{4000, 31}} << 0;
+    QTest::newRow("one bar per refused file") << QList<QSize>{{16, 16}, {2550, 3300}, {20, 300}} << 1;
 }
 
 void WorkspaceControllerTest::intakeRefusals()
 {
-    QFETCH(QList<qsizetype>, sizes);
+    QFETCH(QList<QSize>, sizes);
     QFETCH(int, pages);
-    QFETCH(int, snacks);
     Rig rig;
     QStringList files;
-    for (qsizetype i = 0; i < sizes.size(); ++i)
-        files.append(writeBytes(rig.path(QStringLiteral("img%1.jpg").arg(i)), sizes[i]));
+    QStringList refusals;
+    QString lastRefused;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        // Blank bilevel pages: a few kilobytes however many pixels they have.
+        const QString name = QStringLiteral("img%1.png").arg(i);
+        QImage image(sizes[i], QImage::Format_Mono);
+        image.fill(1);
+        QVERIFY(image.save(rig.path(name)));
+        QVERIFY(QFileInfo(rig.path(name)).size() < 50'000);
+        files.append(rig.path(name));
+        const QString size = QStringLiteral("%1 × %2 pixels").arg(sizes[i].width()).arg(sizes[i].height());
+        if (sizes[i].width() < 32 || sizes[i].height() < 32) {
+            refusals.append(QLatin1Char('"') + name + QStringLiteral("\" resolution is too low for text detection (") +
+                            size + QStringLiteral("). Try scanning it at a higher resolution instead."));
+            lastRefused = size;
+        }
+    }
     pickAndWait(rig, files);
     QCOMPARE(rig.c().imagePaths().size(), pages);
-    QCOMPARE(rig.ports.snacks.size(), snacks);
-    for (const QString &text : std::as_const(rig.ports.snacks))
-        QVERIFY(text.endsWith(kSmallTail) && text.startsWith(QLatin1Char('"')));
+    QCOMPARE(rig.ports.snacks, refusals);
     QCOMPARE(rig.c().documentPath(), std::optional<QString>(files.first()));
     QCOMPARE(rig.c().view(), pages ? WorkspaceView::rawWithToolbar : WorkspaceView::dashboard);
+
+    // Handed over from the shell: the same judgement, with its own text.
+    rig.ports.snacks.clear();
+    rig.pending.setValue(files.last());
+    WAIT_FOR(!rig.pending.value() && !rig.c().isProcessing());
+    const bool lastRefusedToo = sizes.last().width() < 32 || sizes.last().height() < 32;
+    QCOMPARE(rig.c().imagePaths().size(), lastRefusedToo ? 0 : 1);
+    QCOMPARE(rig.ports.snacks, lastRefusedToo ? QStringList{QStringLiteral("Image resolution is too low for text detection (") +
+                                                            lastRefused + QStringLiteral(").")}
+                                              : QStringList{});
 }
 
 void WorkspaceControllerTest::intakeChecksEveryImage_data()

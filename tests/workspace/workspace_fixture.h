@@ -47,13 +47,13 @@ inline QString writePdf(const QString &path, int pages, std::optional<QFont> typ
     return path;
 }
 
-// A file of exactly `bytes` bytes. Once that is room enough it is a small PNG that decodes,
-// padded after its end with noise that image readers ignore, so it passes the intake's check.
+// A file of exactly `bytes` bytes. Once that is room enough it is a small PNG that decodes and
+// has pixels enough to be a page, padded after its end with noise that image readers ignore.
 inline QString writeBytes(const QString &path, qsizetype bytes)
 {
     QByteArray data;
     {
-        QImage image(16, 16, QImage::Format_RGB32);
+        QImage image(48, 48, QImage::Format_RGB32);
         image.fill(Qt::white);
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
@@ -69,7 +69,7 @@ inline QString writeBytes(const QString &path, qsizetype bytes)
     return path;
 }
 
-// A noisy PNG well over the 50,000-byte floor that decodes.
+// A noisy PNG that decodes.
 inline QString writeNoisePng(const QString &path, int width = 240, int height = 300)
 {
     QImage image(width, height, QImage::Format_RGB32);

@@ -25,7 +25,11 @@ namespace quendral {
 
 namespace {
 
-constexpr qint64 kMinImageBytes = 50'000;
+// OCR drops glyphs under about 8 pixels of x-height as noise, so one line of readable type
+// with its ascenders and descenders needs some 20 to 30 pixels; an image narrower or shorter
+// than this cannot hold one. Its bytes say nothing of that: a 300 dpi bilevel page compresses
+// to a few kilobytes.
+constexpr int kMinImageSide = 32;
 constexpr std::chrono::milliseconds kSnackBarTime{4000};
 
 QString quoted(const QString &text)
@@ -48,6 +52,11 @@ QString refusalText(const QString &name, const QString &reason)
     if (!reason.isEmpty())
         text += QLatin1Char(' ') + reason;
     return text;
+}
+
+QString pixelSizeText(const QSize &size)
+{
+    return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
 }
 
 bool isDocumentExtension(const QString &extension)
@@ -356,7 +365,7 @@ QCoro::Task<> WorkspaceController::_leaveDocument()
 
 // --- Intake ---
 
-bool WorkspaceController::_importImage(const QString &path, const QByteArray &bytes)
+QSize WorkspaceController::_importImage(const QString &path, const QByteArray &bytes)
 {
     // Checked once here with the reader every later stage uses, so a file that is no PNG or
     // JPEG whatever its name, is damaged or cut short, or holds more pixels than a page may
@@ -366,10 +375,13 @@ bool WorkspaceController::_importImage(const QString &path, const QByteArray &by
     if (!read.ok()) {
         qCWarning(lcWorkspace).noquote() << "Import: image refused:" << read.error;
         _showSnackBar(refusalText(fileNameOfPath(path), read.error));
-        return true;
+        return {};
     }
-    if (bytes.size() < kMinImageBytes)
-        return false;
+    const QSize size = read.image.size();
+    if (size.width() < kMinImageSide || size.height() < kMinImageSide) {
+        qCDebug(lcWorkspace).noquote() << QStringLiteral("Import: image too small for OCR (%1)").arg(pixelSizeText(size));
+        return size;
+    }
     const QString copy =
         m_tempFolder->writeFile(QStringLiteral("quendral_import_"), QLatin1Char('.') + extensionOfPath(path), bytes);
     m_tempFiles.append(copy);
@@ -377,7 +389,7 @@ bool WorkspaceController::_importImage(const QString &path, const QByteArray &by
     _appendPage(Page::loaded(copy));
     m_totalPages = int(m_pages.size());
     update();
-    return true;
+    return {};
 }
 
 QCoro::Task<> WorkspaceController::_pickDocument()
@@ -416,11 +428,10 @@ QCoro::Task<> WorkspaceController::_pickDocument()
                     throw std::runtime_error(file.errorString().toStdString());
                 const QByteArray bytes = file.readAll();
                 qCDebug(lcWorkspace).noquote() << QStringLiteral("Import: %1 bytes from %2").arg(bytes.size()).arg(name);
-                if (!_importImage(path, bytes)) {
-                    qCDebug(lcWorkspace).noquote() << QStringLiteral("Import: image too small for OCR (%1 bytes)").arg(bytes.size());
-                    _showSnackBar(quoted(name) +
-                                  QStringLiteral(" resolution is too low for text detection. Try scanning it at a higher resolution instead."));
-                }
+                if (const QSize tooSmall = _importImage(path, bytes); !tooSmall.isEmpty())
+                    _showSnackBar(quoted(name) + QStringLiteral(" resolution is too low for text detection (%1). Try "
+                                                                "scanning it at a higher resolution instead.")
+                                                     .arg(pixelSizeText(tooSmall)));
             } catch (const std::exception &error) {
                 if (!alive(self, generation))
                     co_return;
@@ -576,8 +587,9 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
                 throw std::runtime_error(file.errorString().toStdString());
             const QByteArray bytes = file.readAll();
             qCDebug(lcWorkspace).noquote() << QStringLiteral("Import (file-open): %1 bytes").arg(bytes.size());
-            if (!_importImage(path, bytes))
-                _showSnackBar(QStringLiteral("Image resolution is too low for text detection."));
+            if (const QSize tooSmall = _importImage(path, bytes); !tooSmall.isEmpty())
+                _showSnackBar(QStringLiteral("Image resolution is too low for text detection (%1).")
+                                  .arg(pixelSizeText(tooSmall)));
         }
     } catch (const std::exception &error) {
         if (alive(self, generation)) {

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -193,10 +194,10 @@ private:
     // Every page's shown black-outs, in page order: what an export would burn in.
     QList<QList<PageRect>> _shownWork() const;
     QCoro::Task<> _renderPdfToImages(QString path, quint64 generation);
-    // Checks and copies one picked or handed-over image; returns false when it is too small
-    // (the caller says so). An image the page-image reader refuses adds no page and is
-    // reported here.
-    bool _importImage(const QString &path, const QByteArray &bytes);
+    // Checks and copies one picked or handed-over image. Returns the image's size when it has
+    // too few pixels to read (the caller says so, and no page is added), else an empty size. An
+    // image the page-image reader refuses adds no page and is reported here.
+    QSize _importImage(const QString &path, const QByteArray &bytes);
     QCoro::Task<> _saveToLibrary(quint64 generation);
     void _showAiDisclaimer();
     bool alive(const QPointer<WorkspaceController> &self, quint64 generation) const;

@@ -4,6 +4,9 @@
 //     times, as a running window does while another one runs.
 //   library_writer fill <folder>
 //     holds the folder's ".writing" lock, as an import in progress does, until stdin closes.
+//   library_writer hold <root>
+//     holds the index lock with a temporary index of its own, as a write in progress does,
+//     until stdin closes (or it is killed, as a write that never ends).
 #include "services/library/library_files.h"
 #include "services/library/library_service.h"
 
@@ -43,10 +46,21 @@ int main(int argc, char **argv)
             std::getline(std::cin, line);
             return 0;
         }
+        if (args.size() == 2 && args[0] == QLatin1String("hold")) {
+            const libraryfiles::FileLock lock =
+                libraryfiles::FileLock::acquire(QDir(args[1]).filePath(QStringLiteral("index.lock")), 0);
+            libraryfiles::writeSynced(QDir(args[1]).filePath(QStringLiteral("index.json.tmp-%1-1").arg(app.applicationPid())),
+                                      R"([{"title":"A deleted document"}])");
+            std::puts("holding");
+            std::fflush(stdout);
+            std::string line;
+            std::getline(std::cin, line);
+            return 0;
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: library_writer create <root> <pdf> <count> <prefix> | fill <folder>\n");
+    std::fprintf(stderr, "usage: library_writer create <root> <pdf> <count> <prefix> | fill <folder> | hold <root>\n");
     return 2;
 }

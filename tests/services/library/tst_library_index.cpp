@@ -127,6 +127,35 @@ void LibraryIndexTest::entryDefectsCostOnlyTheirEntry()
     QVERIFY_THROWS_EXCEPTION(LibraryIndexError, LibraryIndexCodec::decodeEntries("[" + entry().left(30)));
 }
 
+void LibraryIndexTest::loneSurrogateEscapesCostOnlyThemselves_data()
+{
+    QTest::addColumn<QByteArray>("title"); // as written between the quotes
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("repaired");
+    QTest::newRow("a high half alone") << QByteArray(R"(a\ud800b)") << QStringLiteral("a\uFFFDb") << true;
+    QTest::newRow("a low half alone, in capitals") << QByteArray(R"(a\uDC00b)") << QStringLiteral("a\uFFFDb") << true;
+    QTest::newRow("a high half at the end") << QByteArray(R"(x\ud800)") << QStringLiteral("x\uFFFD") << true;
+    QTest::newRow("a high half before another escape") << QByteArray(R"(\ud800\u0041)") << QStringLiteral("\uFFFDA") << true;
+    QTest::newRow("a high half before a whole pair")
+        << QByteArray(R"(\ud800\ud83d\ude00)") << QStringLiteral("\uFFFD\U0001F600") << true;
+    QTest::newRow("a whole pair") << QByteArray(R"(\ud83d\ude00)") << QStringLiteral("\U0001F600") << false;
+    QTest::newRow("an escaped backslash before u") << QByteArray(R"(\\ud800)") << QStringLiteral("\\ud800") << false;
+    QTest::newRow("an escaped quote before it") << QByteArray(R"(\"\udc00)") << QStringLiteral("\"\uFFFD") << true;
+}
+
+void LibraryIndexTest::loneSurrogateEscapesCostOnlyThemselves()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, read);
+    QFETCH(bool, repaired);
+    const QByteArray index = "[" + entry("e1", "\"title\":\"" + title + "\"") + "," + entry("e2") + "]";
+    const LibraryIndexRead result = LibraryIndexCodec::decodeEntries(index);
+    QCOMPARE(result.documents.size(), 2);
+    QCOMPARE(result.documents[0].title, read);
+    QCOMPARE(result.documents[1].title, QStringLiteral("T"));
+    QCOMPARE(result.defects.size(), repaired ? 1 : 0);
+}
+
 void LibraryIndexTest::readsStatusAndOptionalKeysLeniently_data()
 {
     QTest::addColumn<QByteArray>("index");

@@ -10,6 +10,8 @@ private slots:
     void refusesDefects_data();
     void refusesDefects();
     void entryDefectsCostOnlyTheirEntry();
+    void loneSurrogateEscapesCostOnlyThemselves_data();
+    void loneSurrogateEscapesCostOnlyThemselves();
     void readsStatusAndOptionalKeysLeniently_data();
     void readsStatusAndOptionalKeysLeniently();
     void readsOnlyTheWrittenTimeForm_data();

@@ -102,6 +102,7 @@ void LibraryStorageTest::aTitleThatIsNotUtf8CostsNoOtherTitle_data()
     QTest::newRow("two stray bytes") << QByteArray("M\xFF\xFEne") << QStringLiteral("M\uFFFD\uFFFDne");
     QTest::newRow("a sequence cut short") << QByteArray("Caf\xC3") << QStringLiteral("Caf\uFFFD");
     QTest::newRow("an encoded surrogate") << QByteArray("a\xED\xA0\x80" "b") << QStringLiteral("a\uFFFD\uFFFD\uFFFDb");
+    QTest::newRow("an escaped lone surrogate") << QByteArray("a\\ud800b") << QStringLiteral("a\uFFFDb");
 }
 
 void LibraryStorageTest::aTitleThatIsNotUtf8CostsNoOtherTitle()
@@ -325,6 +326,48 @@ void LibraryStorageTest::rebuildAndSweepAcrossTwoStarts()
     // The local creation time reads back as it was written.
     QCOMPARE(LibraryIndexCodec::encode({*second->documents()[0], *second->documents()[1], *second->documents()[2]}),
              lib.readIndex());
+}
+
+void LibraryStorageTest::indexWritesKilledMidWayAreSweptOnceTheirWriterIsGone()
+{
+    LibraryFixture lib;
+    lib.makeEntryFolder(QStringLiteral("e1"), {{"original.pdf", letterPdf()}});
+    const QByteArray index = "[" + validEntry(QStringLiteral("e1"), QStringLiteral("Mine"), "2026-01-01T00:00:00.000Z") + "]";
+    lib.writeIndex(index);
+    const QDir root(lib.root());
+    // Left by an earlier writer that was killed, and files that only look alike.
+    writeAll(root.filePath(QStringLiteral("index.json.tmp-4000000-7")), "[{\"title\":\"Deleted long ago\"}]");
+    writeAll(root.filePath(QStringLiteral("index.json.broken-20260101T000000Z")), "kept");
+    writeAll(root.filePath(QStringLiteral("notes.tmp-1-1")), "kept");
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("index.json.tmp-folder"))));
+
+    // A writer in the middle of its write keeps its file, and every other one stays too.
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral(QUENDRAL_LIBRARY_WRITER), {QStringLiteral("hold"), lib.root()});
+    QVERIFY(writer.waitForReadyRead(60000));
+    QCOMPARE(writer.readLine().trimmed(), QByteArray("holding"));
+    const QString held = QStringLiteral("index.json.tmp-%1-1").arg(writer.processId());
+    QStringList before{QStringLiteral("index.json.tmp-4000000-7"), held};
+    before.sort();
+    QCOMPARE(root.entryList({QStringLiteral("index.json.tmp-*")}, QDir::Files), before);
+    {
+        auto service = lib.start();
+        QVERIFY(service->initialized());
+        QCOMPARE(root.entryList({QStringLiteral("index.json.tmp-*")}, QDir::Files), before);
+    }
+
+    // Killed mid-write: at the next start neither file is left.
+    writer.kill();
+    QVERIFY(writer.waitForFinished(60000));
+    auto service = lib.start();
+    QVERIFY(service->indexTrusted());
+    QCOMPARE(service->documents().size(), 1);
+    QCOMPARE(root.entryList({QStringLiteral("index.json.tmp-*")}, QDir::Files), QStringList());
+    QCOMPARE(lib.readIndex(), index);
+    QCOMPARE(readAll(root.filePath(QStringLiteral("index.json.broken-20260101T000000Z"))), QByteArray("kept"));
+    QCOMPARE(readAll(root.filePath(QStringLiteral("notes.tmp-1-1"))), QByteArray("kept"));
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("index.json.tmp-folder"))).isDir());
 }
 
 void LibraryStorageTest::aFailedRebuildLeavesTheLibraryUntouched()

@@ -18,6 +18,7 @@ private slots:
     void rebuildAndSweepAcrossTwoStarts();
     void twoProcessesOnOneLibraryKeepEachOthersDocuments();
     void noSweepTakesAFolderAnotherProcessIsFilling();
+    void indexWritesKilledMidWayAreSweptOnceTheirWriterIsGone();
     void aFailedRebuildLeavesTheLibraryUntouched();
     void deleteRefusesIdsThatLeaveTheLibrary_data();
     void deleteRefusesIdsThatLeaveTheLibrary();

@@ -35,7 +35,7 @@ namespace extest {
 
 using namespace quendral;
 
-// A noisy PNG over the intake's 50,000-byte floor.
+// A noisy PNG that decodes.
 inline QString writeNoisePng(const QString &path, int width = 200, int height = 260)
 {
     QImage image(width, height, QImage::Format_RGB32);

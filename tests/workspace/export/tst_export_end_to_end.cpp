@@ -247,7 +247,6 @@ void ExportEndToEndTest::orientationSixJpeg()
     }
     const QString input = rig.dir.filePath(QStringLiteral("form.jpg"));
     writeText(input, withOrientation(jpeg, 6));
-    QVERIFY(QFileInfo(input).size() >= 50'000);
     {
         QImageReader reader(input);
         reader.setAutoTransform(true);
@@ -266,6 +265,57 @@ void ExportEndToEndTest::orientationSixJpeg()
     QVERIFY(ink.width() > 20);
     QVERIFY2(blackShare(out, ink) >= 0.98, qPrintable(QString::number(blackShare(out, ink))));
     QCOMPARE(rig.workspace->pages().value(0).pixelSize, upright.size());
+}
+
+void ExportEndToEndTest::bilevelScanOfFewKilobytesIsRedacted_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("pixelSize"); // of the type: 10 pt at the scan's resolution
+    QTest::newRow("300 dpi letter page") << QSize(2550, 3300) << 42;
+    QTest::newRow("200 dpi letter page") << QSize(1700, 2200) << 28;
+}
+
+void ExportEndToEndTest::bilevelScanOfFewKilobytesIsRedacted()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, pixelSize);
+    // Black type on white, one bit a pixel, as a document scanner writes it.
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    const QString value = QStringLiteral("123-45-6789");
+    QRectF box;
+    {
+        QPainter painter(&drawn);
+        QFont font(kFont);
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QFontMetricsF metrics(font);
+        const double left = size.width() / 10.0;
+        const double line = pixelSize * 2.0;
+        painter.drawText(QPointF(left, size.height() / 10.0), QStringLiteral("Benefits enrolment form"));
+        const double y = size.height() / 10.0 + line;
+        painter.drawText(QPointF(left, y), QStringLiteral("SSN: ") + value);
+        box = QRectF(left + metrics.horizontalAdvance(QStringLiteral("SSN: ")), y - metrics.ascent(),
+                     metrics.horizontalAdvance(value), metrics.height());
+        painter.drawText(QPointF(left, y + line), QStringLiteral("Please return this form by the end of the month"));
+    }
+    const QImage scan = drawn.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    RealRig rig;
+    const QString input = rig.dir.filePath(QStringLiteral("scan.png"));
+    QVERIFY(scan.save(input));
+    QVERIFY2(QFileInfo(input).size() < 50'000, qPrintable(QString::number(QFileInfo(input).size())));
+
+    const QString pdfPath = rig.run(input);
+    QVERIFY2(!pdfPath.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    std::unique_ptr<Poppler::Document> exported = Poppler::Document::load(pdfPath);
+    QVERIFY(exported);
+    std::unique_ptr<Poppler::Page> page = exported->page(0);
+    const QImage out = render(*exported, 0, 72.0 * size.width() / page->pageSizeF().width());
+    QCOMPARE(out.size(), size);
+    const QRect ink = inkBox(drawn, box);
+    QVERIFY(ink.width() > 20);
+    QVERIFY2(blackShare(out, ink) >= 0.98, qPrintable(QString::number(blackShare(out, ink))));
 }
 
 void ExportEndToEndTest::pageOcrReadsNothingOfIsNamedBeforeExport()

@@ -8,6 +8,8 @@ private slots:
     void initTestCase();
     void letterPdfWithPii();
     void orientationSixJpeg();
+    void bilevelScanOfFewKilobytesIsRedacted_data();
+    void bilevelScanOfFewKilobytesIsRedacted();
     void pageOcrReadsNothingOfIsNamedBeforeExport();
     void damagedPdfPageIsNoSilentBlankPage_data();
     void damagedPdfPageIsNoSilentBlankPage();

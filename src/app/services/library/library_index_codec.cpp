@@ -107,6 +107,69 @@ LibraryDocument decodeEntry(const Json &object, qsizetype index)
     return doc;
 }
 
+// The four hex digits of a \u escape at `at`; -1 when they are not there.
+int hexValue(const QByteArray &text, qsizetype at)
+{
+    if (at + 4 > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const char c = text.at(i);
+        const int digit = (c >= '0' && c <= '9')   ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The parser refuses the whole file for a \uD800-\uDFFF escape that is not half of a pair, as
+// for bad UTF-8: each such escape becomes \uFFFD in place (six bytes for six). Only escapes
+// inside strings count, so an escaped backslash before "u" is left as it is. Returns whether
+// any was replaced.
+bool replaceLoneSurrogateEscapes(QByteArray &text)
+{
+    const auto isHigh = [](int v) { return v >= 0xD800 && v <= 0xDBFF; };
+    const auto isLow = [](int v) { return v >= 0xDC00 && v <= 0xDFFF; };
+    bool replaced = false;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= text.size())
+            continue;
+        if (text.at(i + 1) != 'u') {
+            ++i; // a one-letter escape, perhaps of a quote or a backslash
+            continue;
+        }
+        const int value = hexValue(text, i + 2);
+        if (value < 0) {
+            ++i; // not an escape the parser takes; it says so
+            continue;
+        }
+        if (isHigh(value) && text.mid(i + 6, 2) == "\\u" && isLow(hexValue(text, i + 8))) {
+            i += 11;
+            continue;
+        }
+        if (isHigh(value) || isLow(value)) {
+            text.replace(i, 6, "\\ufffd");
+            replaced = true;
+        }
+        i += 5;
+    }
+    return replaced;
+}
+
 } // namespace
 
 QByteArray LibraryIndexCodec::encode(const QList<LibraryDocument> &documents)
@@ -142,6 +205,7 @@ LibraryIndexRead LibraryIndexCodec::decodeEntries(const QByteArray &bytes)
     const bool repaired = utf8Decoder.hasError();
     if (repaired)
         text = decoded.toUtf8();
+    const bool surrogatesReplaced = replaceLoneSurrogateEscapes(text);
     Json root;
     try {
         root = Json::parse(text.constBegin(), text.constEnd());
@@ -171,6 +235,8 @@ LibraryIndexRead LibraryIndexCodec::decodeEntries(const QByteArray &bytes)
     }
     if (repaired)
         read.defects.append(QStringLiteral("bytes that are not UTF-8 were replaced by U+FFFD"));
+    if (surrogatesReplaced)
+        read.defects.append(QStringLiteral("escaped halves of UTF-16 pairs standing alone were replaced by U+FFFD"));
     return read;
 }
 

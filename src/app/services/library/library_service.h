@@ -137,6 +137,8 @@ private:
     // is no JSON array.
     std::optional<LibraryIndexRead> _readIndexOnDisk() const;
     QString _indexLockPath() const;
+    // Removes the temporary files of index writes that were killed before their rename.
+    void _sweepStaleIndexWrites();
     void _sweepOrphanFolders();
     QCoro::Task<> _generateThumbnail(std::shared_ptr<LibraryDocument> entry, bool fromRedacted);
     // The pages of an entry's redacted file; 0 when it is missing or unreadable.

@@ -33,6 +33,8 @@ constexpr int indexLockTimeoutMs = 10'000;
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+QString indexTemporaryPrefix() { return QStringLiteral("index.json.tmp-"); }
+
 QString gone() { return QStringLiteral("LibraryService: the service went away during the operation."); }
 
 void makePrivateFolder(const QString &path)
@@ -75,6 +77,7 @@ QCoro::Task<> LibraryService::_init()
     // The library holds unredacted originals: the tree is private.
     makePrivateFolder(root);
     makePrivateFolder(_scansPath());
+    _sweepStaleIndexWrites();
     try {
         QCoro::Task<> load = _loadIndex();
         co_await std::move(load);
@@ -231,6 +234,31 @@ QCoro::Task<> LibraryService::_recoverFolders()
     _saveIndex();
 }
 
+void LibraryService::_sweepStaleIndexWrites()
+{
+    try {
+        // Every index write makes its temporary file and renames or removes it while holding
+        // the lock, so with the lock in hand every one left is from a writer that died. A
+        // live writer holding it now is not waited for: the next start sweeps.
+        const libraryfiles::FileLock lock = libraryfiles::FileLock::acquire(_indexLockPath(), 0);
+        const QDir root(*m_rootPath);
+        int swept = 0;
+        for (const LibraryFileSystem::Item &item : m_fileSystem->list(root.path())) {
+            if (item.isDirectory || !item.name.startsWith(indexTemporaryPrefix()))
+                continue;
+            // A link goes, not what it points at; the files hold titles of deleted documents.
+            if (QFile::remove(root.filePath(item.name)))
+                ++swept;
+            else
+                qCDebug(lcLibrary).noquote() << "LibraryService: cannot remove a stale index write";
+        }
+        if (swept > 0)
+            qCDebug(lcLibrary).noquote() << QStringLiteral("LibraryService: swept %1 stale index write(s)").arg(swept);
+    } catch (const std::exception &e) {
+        qCDebug(lcLibrary).noquote() << "LibraryService: stale index writes not swept: " + errorText(e);
+    }
+}
+
 QString LibraryService::_indexLockPath() const { return QDir(*m_rootPath).filePath(QStringLiteral("index.lock")); }
 
 std::optional<LibraryIndexRead> LibraryService::_readIndexOnDisk() const
@@ -295,7 +323,7 @@ void LibraryService::_saveIndex(const IndexChange &change)
     const QByteArray bytes = LibraryIndexCodec::encode(documents);
     const QDir root(*m_rootPath);
     // A name of this writer's own: two processes never write into one temporary file.
-    const QString temporary = root.filePath(QStringLiteral("index.json.tmp-%1-%2")
+    const QString temporary = root.filePath(indexTemporaryPrefix() + QStringLiteral("%1-%2")
                                                 .arg(QCoreApplication::applicationPid())
                                                 .arg(_randomGroup()));
     // Flushed before and after the rename: otherwise a crash can leave an empty index, and
