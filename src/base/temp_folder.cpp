@@ -43,6 +43,8 @@ void checkPrivateFolder(const QString &path)
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
         throw TempFolderError(QStringLiteral("Cannot read the temporary folder %1: %2").arg(path, errnoText()));
+    if (S_ISLNK(st.st_mode))
+        throw TempFolderError(QStringLiteral("The temporary folder %1 is a link, not a folder.").arg(path));
     if (!S_ISDIR(st.st_mode))
         throw TempFolderError(QStringLiteral("The temporary folder %1 is not a folder.").arg(path));
     if (st.st_uid != ::geteuid())
@@ -171,10 +173,12 @@ QString TempFolder::writeFile(const QString &prefix, const QString &suffix, cons
 {
     const QString folder = path();
     QString disk;
+    QString diskRefused;
     try {
         disk = diskPath();
     } catch (const TempFolderError &error) {
-        qCWarning(lcTemp).noquote() << "TempFolder: no disk folder:" << error.message();
+        diskRefused = error.message();
+        qCWarning(lcTemp).noquote() << "TempFolder: no disk folder:" << diskRefused;
     }
     bool roomy = true;
     struct statvfs st {};
@@ -187,6 +191,9 @@ QString TempFolder::writeFile(const QString &prefix, const QString &suffix, cons
         return created;
     if (!disk.isEmpty() && tryWrite(disk, prefix, suffix, contents, &created))
         return created;
+    // The folder is full because the disk folder beside it was refused: that is what to mend.
+    if (!diskRefused.isEmpty())
+        throw TempFolderError(diskRefused);
     throw TempFolderError(QStringLiteral("Cannot write a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
 }
 

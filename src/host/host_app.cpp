@@ -6,6 +6,7 @@
 #include "host_window.h"
 #include "linux/host_instance.h"
 #include "linux/portal_title_bar.h"
+#include "linux/quit_signals.h"
 #include "base/temp_folder.h"
 #include "linux/tesseract_ocr_channel.h"
 
@@ -69,6 +70,8 @@ int runHost(int argc, char **argv)
     std::unique_ptr<QApplication> app(quendralCreateApplication(argc, argv));
     QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
     QCoreApplication::setApplicationName(QStringLiteral("quendral"));
+    // Declared before the window and the instance, so that both are gone when the handlers go.
+    QuitSignals quitSignals;
 
     // Before any window or module. Qt has taken its own options ("-platform offscreen") out.
     // The lock lives with the library, so that starts seeing different runtime folders still

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 #include <csignal>
@@ -269,4 +270,55 @@ void HostProcessTest::anUnreadableLockStillEndsInAWindow()
     QVERIFY(start.waitForFinished(60000));
     QCOMPARE(start.exitCode(), 0);
     QVERIFY2(QFile::exists(picture), start.readAllStandardError().constData());
+}
+
+void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM of a logout or shutdown") << int(SIGTERM);
+    QTest::newRow("SIGINT of a terminal's Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGHUP of a closed terminal") << int(SIGHUP);
+}
+
+void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
+{
+    QFETCH(int, signalNumber);
+    const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/letter.pdf"));
+    {
+        QPdfWriter writer(file);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder"));
+    }
+    // Past the onboarding, so that the file opened at start is rendered at once.
+    QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("has_completed_onboarding"), true);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+
+    const QStringList folders{runtimeFolder(),
+                              QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CACHE_HOME/quendral/pages"))};
+    const auto leftBehind = [&folders] {
+        QStringList files;
+        for (const QString &folder : folders)
+            files += QDir(folder).entryList({QStringLiteral("quendral_*")}, QDir::Files);
+        return files;
+    };
+    const QString socketPath = QDir(runtimeFolder()).filePath(SingleInstance::socketFileName());
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(kProgram, {file});
+    QVERIFY(program.waitForStarted());
+    // The page is rendered, and read ahead of a scan: the document holds it.
+    QByteArray log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains(" words, "), 120000);
+    QVERIFY2(!leftBehind().isEmpty(), log.constData());
+    QVERIFY(canConnect(socketPath));
+
+    ::kill(pid_t(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(leftBehind(), QStringList());
+    QVERIFY(!QFile::exists(socketPath));
 }
