@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +57,18 @@ void checkPrivateFolder(const QString &path)
 
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Every file created in this process, from any thread.
+struct CreatedFiles {
+    QMutex mutex;
+    QStringList paths;
+};
+
+CreatedFiles &createdFiles()
+{
+    static CreatedFiles files;
+    return files;
+}
+
 } // namespace
 
 TempFolder &TempFolder::instance()
@@ -92,6 +106,22 @@ QString TempFolder::defaultDiskPath()
     return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("quendral/pages"));
 }
 
+int TempFolder::removeCreatedFiles()
+{
+    CreatedFiles &created = createdFiles();
+    const QMutexLocker lock(&created.mutex);
+    int removed = 0;
+    for (const QString &path : std::as_const(created.paths)) {
+        // Gone already (deleted by its owner, or a failed write): nothing to do.
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            ++removed;
+        else if (errno != ENOENT)
+            qCWarning(lcTemp).noquote() << "TempFolder: a temporary file could not be deleted:" << errnoText();
+    }
+    created.paths.clear();
+    return removed;
+}
+
 TempFolder::TempFolder(QString path, QString diskPath) : m_path(std::move(path)), m_diskPath(std::move(diskPath)) {}
 
 QString TempFolder::path() const
@@ -123,6 +153,9 @@ int TempFolder::openExclusive(const QString &folder, const QString &prefix, cons
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *createdPath = candidate;
+            CreatedFiles &created = createdFiles();
+            const QMutexLocker lock(&created.mutex);
+            created.paths.append(candidate);
             return fd;
         }
         if (errno != EEXIST)

@@ -55,6 +55,23 @@ void armSmokeExit(HostWindow &window)
     });
 }
 
+// The window over the module's root, until the event loop ends; the window and the root are
+// gone when it returns.
+int runWindow(QApplication &app, QWidget *root, HostInstance &instance)
+{
+    HostWindow window(root);
+    if (!window.winId()) {
+        qCCritical(lcHost).noquote() << "Host: the window could not be created";
+        return 1;
+    }
+    instance.setWindow(&window);
+    PortalTitleBar titleBar(&window);
+    armSmokeExit(window);
+    window.show();
+    app.exec();
+    return 0;
+}
+
 } // namespace
 
 void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
@@ -89,17 +106,9 @@ int runHost(int argc, char **argv)
         qCCritical(lcHost).noquote() << "Host: the application module did not create its view";
         return 1;
     }
-    HostWindow window(root);
-    if (!window.winId()) {
-        qCCritical(lcHost).noquote() << "Host: the window could not be created";
-        return 1;
-    }
-    instance.setWindow(&window);
-    PortalTitleBar titleBar(&window);
-    armSmokeExit(window);
-    window.show();
-    app->exec();
-    return 0;
+    const int code = runWindow(*app, root, instance);
+    quendralAppEnd();
+    return code;
 }
 
 } // namespace quendral

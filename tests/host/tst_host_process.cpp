@@ -275,19 +275,28 @@ void HostProcessTest::anUnreadableLockStillEndsInAWindow()
 void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM of a logout or shutdown") << int(SIGTERM);
-    QTest::newRow("SIGINT of a terminal's Ctrl+C") << int(SIGINT);
-    QTest::newRow("SIGHUP of a closed terminal") << int(SIGHUP);
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("whileRendering"); // else once the document holds its first page
+    QTest::newRow("SIGTERM of a logout or shutdown") << int(SIGTERM) << 1 << false;
+    QTest::newRow("SIGINT of a terminal's Ctrl+C") << int(SIGINT) << 1 << false;
+    QTest::newRow("SIGHUP of a closed terminal") << int(SIGHUP) << 1 << false;
+    QTest::newRow("SIGTERM while a long document's pages are rendered") << int(SIGTERM) << 60 << true;
 }
 
 void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
 {
     QFETCH(int, signalNumber);
+    QFETCH(int, pages);
+    QFETCH(bool, whileRendering);
     const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/letter.pdf"));
     {
         QPdfWriter writer(file);
         QPainter painter(&writer);
-        painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder"));
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder, page %1").arg(page));
+        }
     }
     // Past the onboarding, so that the file opened at start is rendered at once.
     QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
@@ -309,10 +318,14 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
     program.setProcessEnvironment(environment());
     program.start(kProgram, {file});
     QVERIFY(program.waitForStarted());
-    // The page is rendered, and read ahead of a scan: the document holds it.
     QByteArray log;
-    QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains(" words, "), 120000);
-    QVERIFY2(!leftBehind().isEmpty(), log.constData());
+    if (whileRendering) {
+        QTRY_VERIFY_WITH_TIMEOUT(!leftBehind().isEmpty(), 120000);
+    } else {
+        // The page is rendered, and read ahead of a scan: the document holds it.
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains(" words, "), 120000);
+        QVERIFY2(!leftBehind().isEmpty(), log.constData());
+    }
     QVERIFY(canConnect(socketPath));
 
     ::kill(pid_t(program.processId()), signalNumber);
