@@ -25,9 +25,11 @@ QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger, const QStri
 
 void quendralAppEnd()
 {
-    workerPool().waitForDone();
-    displayPool().waitForDone();
-    QThreadPool::globalInstance()->waitForDone();
+    // Work queued for a document nobody shows any more is dropped; work already running ends.
+    for (QThreadPool *pool : {&workerPool(), &displayPool(), QThreadPool::globalInstance()}) {
+        pool->clear();
+        pool->waitForDone();
+    }
     TempFolder::removeCreatedFiles();
 }
 
