@@ -298,7 +298,7 @@ void InkBoxesTest::boxesHoldTheirWordsWhole()
                                       {fontAt(family, 10), lines},
                                       {fontAt(family, 12), lines},
                                       {italic(fontAt(family, 10)), lines}},
-                                     QSize(2550, 2300), paper, angle, 1.5);
+                                     QSize(1900, 2300), paper, angle, 1.5);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::EveryWord);
 }
 
@@ -325,7 +325,7 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole()
     QStringList rows;
     for (qsizetype r = 0; r < names.size(); ++r)
         rows << QStringLiteral("%1@fieldhold.org   (%2) 555-01%3   Lodge Hall").arg(names[r]).arg(212 + r * 101).arg(40 + r);
-    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(2550, 1400),
+    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(1900, 1400),
                                      paper, angle, 1.3, true);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
 }
