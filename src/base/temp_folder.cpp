@@ -57,7 +57,8 @@ void checkPrivateFolder(const QString &path)
 
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
-// Every file created in this process, from any thread.
+// Every file created in this process, from any thread. Never destroyed: a worker may still be
+// writing a page while the program's statics go.
 struct CreatedFiles {
     QMutex mutex;
     QStringList paths;
@@ -65,8 +66,8 @@ struct CreatedFiles {
 
 CreatedFiles &createdFiles()
 {
-    static CreatedFiles files;
-    return files;
+    static CreatedFiles *files = new CreatedFiles;
+    return *files;
 }
 
 } // namespace
