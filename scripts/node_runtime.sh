@@ -42,8 +42,11 @@ npm_failed_at() { date -d "@$(stat -c %Y "$1/npm-failed")" '+%Y-%m-%d %H:%M'; }
 # npm's first error line in log $1, without its prefix.
 npm_first_error() { { grep -m 1 -E '^npm (ERR!|error) ' "$1" || true; } | sed -E 's/^npm (ERR!|error) //'; }
 
+# Says why the model is unavailable; also into the file $model_verdict when that is set, where
+# the model tests read what set-up found for their skip reason.
 model_node_unavailable() {
   echo "setup: the on-device model is unavailable: $1; everything else builds and runs without it." >&2
+  [ -z "${model_verdict:-}" ] || printf '%s\n' "$1" >"$model_verdict"
   return 1
 }
 

@@ -25,4 +25,9 @@ QUENDRAL_APP_EXPORT QApplication *quendralCreateApplication(int &argc, char **ar
 QUENDRAL_APP_EXPORT QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger,
                                              const QStringList &arguments);
 
+// The host calls it once the event loop has ended and the root widget is gone: it waits for the
+// module's background work and deletes the temporary files that work left (pages being rendered
+// when a logout ended the loop are written after the document that would delete them has gone).
+QUENDRAL_APP_EXPORT void quendralAppEnd();
+
 } // namespace quendral

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +45,8 @@ void checkPrivateFolder(const QString &path)
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
         throw TempFolderError(QStringLiteral("Cannot read the temporary folder %1: %2").arg(path, errnoText()));
+    if (S_ISLNK(st.st_mode))
+        throw TempFolderError(QStringLiteral("The temporary folder %1 is a link, not a folder.").arg(path));
     if (!S_ISDIR(st.st_mode))
         throw TempFolderError(QStringLiteral("The temporary folder %1 is not a folder.").arg(path));
     if (st.st_uid != ::geteuid())
@@ -52,6 +56,19 @@ void checkPrivateFolder(const QString &path)
 }
 
 bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Every file created in this process, from any thread. Never destroyed: a worker may still be
+// writing a page while the program's statics go.
+struct CreatedFiles {
+    QMutex mutex;
+    QStringList paths;
+};
+
+CreatedFiles &createdFiles()
+{
+    static CreatedFiles *files = new CreatedFiles;
+    return *files;
+}
 
 } // namespace
 
@@ -90,6 +107,22 @@ QString TempFolder::defaultDiskPath()
     return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("quendral/pages"));
 }
 
+int TempFolder::removeCreatedFiles()
+{
+    CreatedFiles &created = createdFiles();
+    const QMutexLocker lock(&created.mutex);
+    int removed = 0;
+    for (const QString &path : std::as_const(created.paths)) {
+        // Gone already (deleted by its owner, or a failed write): nothing to do.
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            ++removed;
+        else if (errno != ENOENT)
+            qCWarning(lcTemp).noquote() << "TempFolder: a temporary file could not be deleted:" << errnoText();
+    }
+    created.paths.clear();
+    return removed;
+}
+
 TempFolder::TempFolder(QString path, QString diskPath) : m_path(std::move(path)), m_diskPath(std::move(diskPath)) {}
 
 QString TempFolder::path() const
@@ -121,6 +154,9 @@ int TempFolder::openExclusive(const QString &folder, const QString &prefix, cons
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *createdPath = candidate;
+            CreatedFiles &created = createdFiles();
+            const QMutexLocker lock(&created.mutex);
+            created.paths.append(candidate);
             return fd;
         }
         if (errno != EEXIST)
@@ -171,10 +207,12 @@ QString TempFolder::writeFile(const QString &prefix, const QString &suffix, cons
 {
     const QString folder = path();
     QString disk;
+    QString diskRefused;
     try {
         disk = diskPath();
     } catch (const TempFolderError &error) {
-        qCWarning(lcTemp).noquote() << "TempFolder: no disk folder:" << error.message();
+        diskRefused = error.message();
+        qCWarning(lcTemp).noquote() << "TempFolder: no disk folder:" << diskRefused;
     }
     bool roomy = true;
     struct statvfs st {};
@@ -187,6 +225,9 @@ QString TempFolder::writeFile(const QString &prefix, const QString &suffix, cons
         return created;
     if (!disk.isEmpty() && tryWrite(disk, prefix, suffix, contents, &created))
         return created;
+    // The folder is full because the disk folder beside it was refused: that is what to mend.
+    if (!diskRefused.isEmpty())
+        throw TempFolderError(diskRefused);
     throw TempFolderError(QStringLiteral("Cannot write a temporary file: %1").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))));
 }
 

@@ -34,6 +34,11 @@ public:
     // quendral/pages under the user's cache folder: on disk, not in memory.
     static QString defaultDiskPath();
 
+    // Deletes every file that a TempFolder of this process created and that is still there:
+    // at the end of the program, once nothing writes any more, so that pages still being made
+    // when the event loop ended do not outlive it. Returns how many it deleted.
+    static int removeCreatedFiles();
+
     // diskPath empty: no disk folder, every file goes in path.
     explicit TempFolder(QString path, QString diskPath = {});
 

@@ -6,6 +6,7 @@
 #include "host_window.h"
 #include "linux/host_instance.h"
 #include "linux/portal_title_bar.h"
+#include "linux/quit_signals.h"
 #include "base/temp_folder.h"
 #include "linux/tesseract_ocr_channel.h"
 
@@ -54,6 +55,23 @@ void armSmokeExit(HostWindow &window)
     });
 }
 
+// The window over the module's root, until the event loop ends; the window and the root are
+// gone when it returns.
+int runWindow(QApplication &app, QWidget *root, HostInstance &instance)
+{
+    HostWindow window(root);
+    if (!window.winId()) {
+        qCCritical(lcHost).noquote() << "Host: the window could not be created";
+        return 1;
+    }
+    instance.setWindow(&window);
+    PortalTitleBar titleBar(&window);
+    armSmokeExit(window);
+    window.show();
+    app.exec();
+    return 0;
+}
+
 } // namespace
 
 void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
@@ -69,6 +87,8 @@ int runHost(int argc, char **argv)
     std::unique_ptr<QApplication> app(quendralCreateApplication(argc, argv));
     QCoreApplication::setOrganizationName(QStringLiteral("com.quendral"));
     QCoreApplication::setApplicationName(QStringLiteral("quendral"));
+    // Declared before the window and the instance, so that both are gone when the handlers go.
+    QuitSignals quitSignals;
 
     // Before any window or module. Qt has taken its own options ("-platform offscreen") out.
     // The lock lives with the library, so that starts seeing different runtime folders still
@@ -86,17 +106,9 @@ int runHost(int argc, char **argv)
         qCCritical(lcHost).noquote() << "Host: the application module did not create its view";
         return 1;
     }
-    HostWindow window(root);
-    if (!window.winId()) {
-        qCCritical(lcHost).noquote() << "Host: the window could not be created";
-        return 1;
-    }
-    instance.setWindow(&window);
-    PortalTitleBar titleBar(&window);
-    armSmokeExit(window);
-    window.show();
-    app->exec();
-    return 0;
+    const int code = runWindow(*app, root, instance);
+    quendralAppEnd();
+    return code;
 }
 
 } // namespace quendral

@@ -139,3 +139,45 @@ void TempFolderTest::filesGoToTheDiskFolderWhenTheFolderLacksRoom()
         QCOMPARE(modeOf(disk), mode_t(0700));
     QVERIFY(QFile::remove(file));
 }
+
+void TempFolderTest::aFullFolderNamesWhyItsDiskFolderWasRefused_data()
+{
+    QTest::addColumn<QString>("disk"); // what stands at the disk folder's name
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a link to a private folder") << "link" << "is a link, not a folder.";
+    QTest::newRow("a folder open to everyone") << "0777" << "is open to other users.";
+    QTest::newRow("a file") << "file" << "is not a folder.";
+}
+
+void TempFolderTest::aFullFolderNamesWhyItsDiskFolderWasRefused()
+{
+    QFETCH(QString, disk);
+    QFETCH(QString, reason);
+    quendral::test::SmallDisk runtime(1 << 20);
+    if (!runtime.mounted())
+        QSKIP(qPrintable(runtime.why()));
+    const QString folder = TempFolder(runtime.filePath(QStringLiteral("quendral"))).path();
+    QVERIFY(runtime.fillLeaving(0));
+    const QString pages = m_base.filePath(QStringLiteral("cache-%1/pages").arg(disk));
+    QVERIFY(QDir().mkpath(QFileInfo(pages).path()));
+    if (disk == QLatin1String("link")) {
+        const QString target = m_base.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkdir(target));
+        ::chmod(QFile::encodeName(target).constData(), 0700);
+        QVERIFY(QFile::link(target, pages));
+    } else if (disk == QLatin1String("0777")) {
+        QVERIFY(QDir().mkdir(pages));
+        ::chmod(QFile::encodeName(pages).constData(), 0777);
+    } else {
+        QFile file(pages);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QString message;
+    try {
+        TempFolder(folder, pages).writeFile("quendral_page_1_", ".jpg", QByteArray(256 * 1024, 'p'));
+    } catch (const TempFolderError &error) {
+        message = error.message();
+    }
+    QVERIFY2(message.contains(pages) && message.endsWith(reason), qPrintable(message));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}

@@ -14,6 +14,8 @@ private slots:
     void aSharedFolderTakenByAnotherUserGivesAFreshOne();
     void filesGoToTheDiskFolderWhenTheFolderLacksRoom_data();
     void filesGoToTheDiskFolderWhenTheFolderLacksRoom();
+    void aFullFolderNamesWhyItsDiskFolderWasRefused_data();
+    void aFullFolderNamesWhyItsDiskFolderWasRefused();
 
 private:
     QTemporaryDir m_base;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 #include <csignal>
@@ -269,4 +270,68 @@ void HostProcessTest::anUnreadableLockStillEndsInAWindow()
     QVERIFY(start.waitForFinished(60000));
     QCOMPARE(start.exitCode(), 0);
     QVERIFY2(QFile::exists(picture), start.readAllStandardError().constData());
+}
+
+void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("whileRendering"); // else once the document holds its first page
+    QTest::newRow("SIGTERM of a logout or shutdown") << int(SIGTERM) << 1 << false;
+    QTest::newRow("SIGINT of a terminal's Ctrl+C") << int(SIGINT) << 1 << false;
+    QTest::newRow("SIGHUP of a closed terminal") << int(SIGHUP) << 1 << false;
+    QTest::newRow("SIGTERM while a long document's pages are rendered") << int(SIGTERM) << 60 << true;
+}
+
+void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, pages);
+    QFETCH(bool, whileRendering);
+    const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/letter.pdf"));
+    {
+        QPdfWriter writer(file);
+        QPainter painter(&writer);
+        for (int page = 1; page <= pages; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder, page %1").arg(page));
+        }
+    }
+    // Past the onboarding, so that the file opened at start is rendered at once.
+    QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("has_completed_onboarding"), true);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+
+    const QStringList folders{runtimeFolder(),
+                              QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CACHE_HOME/quendral/pages"))};
+    const auto leftBehind = [&folders] {
+        QStringList files;
+        for (const QString &folder : folders)
+            files += QDir(folder).entryList({QStringLiteral("quendral_*")}, QDir::Files);
+        return files;
+    };
+    const QString socketPath = QDir(runtimeFolder()).filePath(SingleInstance::socketFileName());
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(kProgram, {file});
+    QVERIFY(program.waitForStarted());
+    QByteArray log;
+    if (whileRendering) {
+        QTRY_VERIFY_WITH_TIMEOUT(!leftBehind().isEmpty(), 120000);
+    } else {
+        // The page is rendered, and read ahead of a scan: the document holds it.
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains(" words, "), 120000);
+        QVERIFY2(!leftBehind().isEmpty(), log.constData());
+    }
+    QVERIFY(canConnect(socketPath));
+
+    ::kill(pid_t(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(leftBehind(), QStringList());
+    QVERIFY(!QFile::exists(socketPath));
 }

@@ -15,6 +15,8 @@ private Q_SLOTS:
     void runningProgramReceivesTheHandedOverFile();
     void startsUnderAnotherRuntimeFolderAreOneInstance();
     void anUnreadableLockStillEndsInAWindow();
+    void aSessionsSignalQuitsLeavingNoPageBehind_data();
+    void aSessionsSignalQuitsLeavingNoPageBehind();
 
 private:
     QString guardFolder() const;

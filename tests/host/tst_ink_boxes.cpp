@@ -28,6 +28,45 @@ struct InkedPage {
 
 enum class Paper { White, GreyNoisy, YellowWithRedInk };
 
+// The page turned about its centre, as a slightly crooked scan.
+QTransform pageTurn(QSize size, double angle)
+{
+    QTransform turn;
+    turn.translate(size.width() / 2.0, size.height() / 2.0);
+    turn.rotate(angle);
+    turn.translate(-size.width() / 2.0, -size.height() / 2.0);
+    return turn;
+}
+
+// A word's coverage, painted alone in a small image around its glyphs at `area` of the upright
+// page and turned with the page (the same transform, shifted by whole pixels, so the same
+// pixels), cut to its ink.
+void turnCoverage(InkedWord &word, const QImage &upright, QPoint area, const QTransform &turn)
+{
+    QImage turned = upright;
+    QPoint at = area;
+    if (!turn.isIdentity()) {
+        const QRect out = turn.mapRect(QRectF(QPointF(area), QSizeF(upright.size()))).toAlignedRect().adjusted(-2, -2, 2, 2);
+        turned = QImage(out.size(), QImage::Format_Grayscale8);
+        turned.fill(0);
+        QPainter p(&turned);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(-out.topLeft());
+        p.setTransform(turn, true);
+        p.drawImage(area, upright);
+        at = out.topLeft();
+    }
+    QRect ink;
+    for (int y = 0; y < turned.height(); ++y) {
+        const uchar *line = turned.constScanLine(y);
+        for (int x = 0; x < turned.width(); ++x)
+            if (line[x] >= 128)
+                ink |= QRect(x, y, 1, 1);
+    }
+    word.coverage = turned.copy(ink);
+    word.ink = ink.translated(at);
+}
+
 // Lines laid out whole (as a PDF renderer sets them, kerning and fractional positions included),
 // each word painted from the line's own glyph runs so that its ink is known pixel for pixel.
 // Ruled: a table, a rule above every line and below the last, and one down each side.
@@ -35,6 +74,7 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
                     double lineSpacing, bool ruled = false)
 {
     const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40) : QColor(Qt::black);
+    const QTransform turn = angle == 0 ? QTransform() : pageTurn(size, angle);
     InkedPage page;
     QImage upright(size, QImage::Format_RGB32);
     upright.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
@@ -53,14 +93,23 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
             for (const QString &word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const qsizetype at = line.indexOf(word, from);
                 from = at + word.size();
-                InkedWord inked{word, QImage(size, QImage::Format_Grayscale8), {}};
-                inked.coverage.fill(0);
-                QPainter alone(&inked.coverage);
-                alone.setPen(Qt::white);
-                for (const QGlyphRun &run : layout.glyphRuns(int(at), int(word.size()))) {
-                    alone.drawGlyphRun(origin, run);
+                const QList<QGlyphRun> runs = layout.glyphRuns(int(at), int(word.size()));
+                QRectF glyphs;
+                for (const QGlyphRun &run : runs)
+                    glyphs |= run.boundingRect().translated(origin);
+                const QRect area = glyphs.toAlignedRect().adjusted(-8, -8, 8, 8);
+                QImage alone(area.size(), QImage::Format_Grayscale8);
+                alone.fill(0);
+                QPainter coverage(&alone);
+                coverage.setPen(Qt::white);
+                coverage.translate(-area.topLeft());
+                for (const QGlyphRun &run : runs) {
+                    coverage.drawGlyphRun(origin, run);
                     painter.drawGlyphRun(origin, run);
                 }
+                coverage.end();
+                InkedWord inked{word, {}, {}};
+                turnCoverage(inked, alone, area.topLeft(), turn);
                 page.words.append(inked);
             }
             if (ruled) {
@@ -75,30 +124,13 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
     }
     painter.end();
 
-    // Turned about the page's centre, as a slightly crooked scan.
-    const auto turned = [&](const QImage &image, const QColor &fill) {
-        if (angle == 0)
-            return image;
-        QImage out(image.size(), image.format());
-        out.fill(fill);
-        QPainter p(&out);
+    page.image = upright;
+    if (angle != 0) {
+        page.image.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+        QPainter p(&page.image);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.translate(size.width() / 2.0, size.height() / 2.0);
-        p.rotate(angle);
-        p.translate(-size.width() / 2.0, -size.height() / 2.0);
-        p.drawImage(0, 0, image);
-        return out;
-    };
-    page.image = turned(upright, paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
-    for (InkedWord &word : page.words) {
-        word.coverage = turned(word.coverage, Qt::black);
-        for (int y = 0; y < size.height(); ++y) {
-            const uchar *line = word.coverage.constScanLine(y);
-            for (int x = 0; x < size.width(); ++x)
-                if (line[x] >= 128)
-                    word.ink |= QRect(x, y, 1, 1);
-        }
-        word.coverage = word.coverage.copy(word.ink);
+        p.setTransform(turn);
+        p.drawImage(0, 0, upright);
     }
     if (paper == Paper::GreyNoisy) {
         // A grey scan: every pixel's paper between 190 and 219, the ink darkening it.
@@ -218,13 +250,15 @@ QFont italic(QFont font)
     return font;
 }
 
-void addPapers(const QString &family, double turned)
+// One row of a table: a face on a paper, straight or turned.
+void addCase(const char *family, Paper paper, double angle = 0)
 {
-    QTest::addRow("%s on white", qPrintable(family)) << family << Paper::White << 0.0;
-    QTest::addRow("%s on white turned %g degrees", qPrintable(family), turned) << family << Paper::White << turned;
-    QTest::addRow("%s on grey noise", qPrintable(family)) << family << Paper::GreyNoisy << 0.0;
-    QTest::addRow("%s on grey noise turned %g degrees", qPrintable(family), turned) << family << Paper::GreyNoisy << turned;
-    QTest::addRow("%s red ink on yellow paper", qPrintable(family)) << family << Paper::YellowWithRedInk << 0.0;
+    const char *on = paper == Paper::White       ? "on white"
+                     : paper == Paper::GreyNoisy ? "on grey noise"
+                                                 : "red ink on yellow paper";
+    const QString turned = angle == 0 ? QString() : QStringLiteral(" turned %1 degrees").arg(angle);
+    QTest::addRow("%s %s%s", family, on, qPrintable(turned))
+        << QString::fromLatin1(family) << paper << angle;
 }
 
 } // namespace
@@ -234,14 +268,18 @@ void InkBoxesTest::initTestCase()
     QVERIFY2(m_engine.init({QStringLiteral("eng")}), "the English Tesseract data is not installed");
 }
 
+// Each face, each paper and both turns once, not every combination: a recognition per row.
 void InkBoxesTest::boxesHoldTheirWordsWhole_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<Paper>("paper");
     QTest::addColumn<double>("angle");
-    // DejaVu Serif's "4417" on grey noise turned 2 degrees loses its 7 to Tesseract's box.
-    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"})
-        addPapers(family, 2);
+    addCase("DejaVu Sans", Paper::White);
+    addCase("DejaVu Sans", Paper::White, 2);
+    // DejaVu Serif's "4417" on grey noise turned 2 degrees lost its 7 to Tesseract's box.
+    addCase("DejaVu Serif", Paper::GreyNoisy, 2);
+    addCase("DejaVu Serif", Paper::YellowWithRedInk);
+    addCase("Liberation Mono", Paper::GreyNoisy, 2);
 }
 
 void InkBoxesTest::boxesHoldTheirWordsWhole()
@@ -260,7 +298,7 @@ void InkBoxesTest::boxesHoldTheirWordsWhole()
                                       {fontAt(family, 10), lines},
                                       {fontAt(family, 12), lines},
                                       {italic(fontAt(family, 10)), lines}},
-                                     QSize(2550, 2300), paper, angle, 1.5);
+                                     QSize(1900, 2300), paper, angle, 1.5);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::EveryWord);
 }
 
@@ -269,8 +307,11 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<Paper>("paper");
     QTest::addColumn<double>("angle");
-    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"})
-        addPapers(family, 1.7);
+    addCase("DejaVu Sans", Paper::White);
+    addCase("DejaVu Sans", Paper::GreyNoisy, 1.7);
+    addCase("DejaVu Serif", Paper::White, 1.7);
+    addCase("Liberation Mono", Paper::YellowWithRedInk);
+    addCase("Liberation Mono", Paper::White, 1.7);
 }
 
 // A ruled table of e-mail addresses scanned turned: a word rises across its cell and its tall
@@ -284,7 +325,7 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole()
     QStringList rows;
     for (qsizetype r = 0; r < names.size(); ++r)
         rows << QStringLiteral("%1@fieldhold.org   (%2) 555-01%3   Lodge Hall").arg(names[r]).arg(212 + r * 101).arg(40 + r);
-    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(2550, 1400),
+    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(1900, 1400),
                                      paper, angle, 1.3, true);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
 }

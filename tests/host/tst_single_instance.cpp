@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -246,31 +247,46 @@ void SingleInstanceTest::heldLockWithoutListenerGoesOnAloneInTime()
     QCOMPARE(instance.singleInstance().role(), SingleInstance::Role::PrimaryWithoutLock);
 }
 
-void SingleInstanceTest::unreadableLocksAreTakenOver_data()
+void SingleInstanceTest::whatStandsInPlaceOfAnInstanceFileIsReplaced_data()
 {
-    QTest::addColumn<QByteArray>("contents"); // of the lock file left behind
-    QTest::addColumn<QString>("link");        // else the lock is a link to this, in the base folder
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("garbage") << QByteArray("\x89not a lock\n\0\xff") << QString();
-    QTest::newRow("another host's lock") << QByteArray("4242\nquendral\nsome-other-host\n") << QString();
-    QTest::newRow("this host, a live process") << QByteArray::number(qint64(::getppid())) + "\nquendral\n" +
-                                                       QSysInfo::machineHostName().toUtf8() + "\n"
-                                               << QString();
-    QTest::newRow("a link to nowhere") << QByteArray() << QStringLiteral("gone.lock");
-    QTest::newRow("a link to someone's file") << QByteArray("keep me") << QStringLiteral("theirs.txt");
+    QTest::addColumn<QString>("name");        // the instance file something stands in place of
+    QTest::addColumn<QByteArray>("contents"); // of the file left behind
+    QTest::addColumn<QString>("link");        // else the file is a link to this, in the base folder
+    QTest::addColumn<bool>("folder");         // else a folder holding a file with the contents
+    const QString lock = SingleInstance::lockFileName();
+    const QString record = SingleInstance::socketRecordName();
+    QTest::newRow("empty") << lock << QByteArray() << QString() << false;
+    QTest::newRow("garbage") << lock << QByteArray("\x89not a lock\n\0\xff") << QString() << false;
+    QTest::newRow("another host's lock") << lock << QByteArray("4242\nquendral\nsome-other-host\n") << QString() << false;
+    QTest::newRow("this host, a live process") << lock
+                                               << QByteArray::number(qint64(::getppid())) + "\nquendral\n" +
+                                                      QSysInfo::machineHostName().toUtf8() + "\n"
+                                               << QString() << false;
+    QTest::newRow("a link to nowhere") << lock << QByteArray() << QStringLiteral("gone.lock") << false;
+    QTest::newRow("a link to someone's file") << lock << QByteArray("keep me") << QStringLiteral("theirs.txt") << false;
+    QTest::newRow("a folder with a file in it") << lock << QByteArray("keep me") << QString() << true;
+    QTest::newRow("the record a link to someone's file") << record << QByteArray("keep me") << QStringLiteral("theirs.txt")
+                                                         << false;
+    QTest::newRow("the record a folder with a file in it") << record << QByteArray("keep me") << QString() << true;
 }
 
-void SingleInstanceTest::unreadableLocksAreTakenOver()
+void SingleInstanceTest::whatStandsInPlaceOfAnInstanceFileIsReplaced()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, contents);
     QFETCH(QString, link);
-    const QString dir = folder();
+    QFETCH(bool, folder);
+    const QString dir = this->folder();
     QVERIFY(QDir().mkpath(dir));
     QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QString lockPath = QDir(dir).filePath(SingleInstance::lockFileName());
-    const QString target = link.isEmpty() ? lockPath : m_base.filePath(link);
+    const QString path = QDir(dir).filePath(name);
+    QString target = link.isEmpty() ? path : m_base.filePath(link);
     if (!link.isEmpty())
-        QVERIFY(QFile::link(target, lockPath));
+        QVERIFY(QFile::link(target, path));
+    if (folder) {
+        QVERIFY(QDir().mkdir(path));
+        target = QDir(path).filePath(QStringLiteral("kept.txt"));
+    }
     if (link.isEmpty() || !contents.isEmpty()) {
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -284,13 +300,23 @@ void SingleInstanceTest::unreadableLocksAreTakenOver()
     QSignalSpy paths(&first.singleInstance(), &SingleInstance::pathReceived);
     SingleInstance second(dir, kTimeout);
     QCOMPARE(second.start(), SingleInstance::Role::SecondStart);
+    QCOMPARE(second.socketPath(), first.singleInstance().socketPath());
     QCOMPARE(finish(handOverFromWorker(second.socketPath(), QStringLiteral("/tmp/b.pdf"))),
              HandOverClient::Outcome::Acknowledged);
     QCOMPARE(paths.size(), 1);
+    QVERIFY(!QFileInfo(QDir(dir).filePath(SingleInstance::socketRecordName())).isSymLink());
     if (!link.isEmpty() && !contents.isEmpty()) {
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), contents); // what the link led to is not written
+    }
+    if (folder) {
+        // Moved aside, not thrown away.
+        const QStringList aside = QDir(dir).entryList({name + QStringLiteral(".aside-*")}, QDir::Dirs);
+        QCOMPARE(aside.size(), 1);
+        QFile file(QDir(QDir(dir).filePath(aside.first())).filePath(QStringLiteral("kept.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
     }
 }
 

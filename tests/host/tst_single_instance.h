@@ -15,8 +15,8 @@ private Q_SLOTS:
     void minimisedWindowIsRestoredWithOrWithoutPath();
     void deadOwnersLockAndLeftoverSocketMakeAPrimary();
     void heldLockWithoutListenerGoesOnAloneInTime();
-    void unreadableLocksAreTakenOver_data();
-    void unreadableLocksAreTakenOver();
+    void whatStandsInPlaceOfAnInstanceFileIsReplaced_data();
+    void whatStandsInPlaceOfAnInstanceFileIsReplaced();
     void startsSeeingOtherRuntimeFoldersFindEachOther();
     void unusableFolderRunsUnguarded();
 

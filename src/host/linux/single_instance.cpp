@@ -4,6 +4,7 @@
 #include "base/checked_save.h"
 #include "base/temp_folder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 
 #include <fcntl.h>
@@ -40,6 +42,28 @@ int openOwnFile(const QByteArray &path, int flags)
         return -1;
     }
     return fd;
+}
+
+// Nothing but a regular file of ours may stand at an instance file's name: a link would have
+// us write through it, a folder would keep the lock from being taken. A folder that is not
+// empty is moved aside rather than deleted, as it may hold something of the user's.
+bool clearTheWay(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0 || errno == ENOENT;
+    if (::rmdir(path.constData()) == 0 || errno == ENOENT)
+        return true;
+    const QByteArray aside = path + ".aside-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    if (::rename(path.constData(), aside.constData()) != 0)
+        return errno == ENOENT;
+    qCWarning(lcHost).noquote() << "Host: a folder in the place of an instance file was moved to"
+                                << QFile::decodeName(aside);
+    return true;
 }
 
 bool sameFile(int fd, const QByteArray &path)
@@ -78,12 +102,8 @@ int SingleInstance::takeLock(const QString &lockPath, bool *held)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = openOwnFile(native, O_RDWR | O_CREAT);
         if (fd < 0) {
-            // A link, a folder or someone else's file in its place is no lock of ours: it goes,
-            // once it is seen to be still there.
-            struct stat st {};
-            if (::lstat(native.constData(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()))
-                continue;
-            if (::unlink(native.constData()) != 0 && ::rmdir(native.constData()) != 0)
+            // A link, a folder or someone else's file in its place is no lock of ours: it goes.
+            if (!clearTheWay(native))
                 return -1;
             continue;
         }
@@ -169,7 +189,10 @@ void SingleInstance::listen(const QString &socketFolder)
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     // A later start may see another runtime folder: it finds the socket through the record.
     const QString record = QDir(m_guardFolder).filePath(socketRecordName());
-    if (const QString why = checkedsave::writeFile(record, m_socketPath.toUtf8()); !why.isEmpty())
+    // The save replaces a file but writes through a link, into whatever it points at.
+    if (!clearTheWay(QFile::encodeName(record)))
+        qCWarning(lcHost).noquote() << "Host: cannot clear the place where hand-overs are recorded";
+    else if (const QString why = checkedsave::writeFile(record, m_socketPath.toUtf8()); !why.isEmpty())
         qCWarning(lcHost).noquote() << "Host: cannot record where hand-overs go:" << why;
 }
 

@@ -17,7 +17,8 @@ namespace quendral {
 // lock as "instance.socket"; a later start finds the lock held and hands its file over
 // through that socket (see HandOverClient). The lock is an flock, which dies with its owner,
 // so whatever the file holds (nothing, garbage, another host's name) never keeps a start out;
-// a link in its place is replaced.
+// a link or a folder in its place is replaced (a folder with something in it is moved aside), and
+// the record is never written through a link.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "services/ai/process_runtime.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -157,21 +158,43 @@ QString nodeVersion(const QString &program)
     return QString::fromLocal8Bit(node.readAllStandardOutput()).trimmed();
 }
 
-const char *modelRuntimeMissing()
+namespace {
+
+// What the last set-up said of the runtime when it could not provide it, else that it provides it.
+QString setupFinding(const QString &llmFolder, const QString &provides)
+{
+    QFile verdict(QDir(llmFolder).filePath(QStringLiteral("unavailable")));
+    if (verdict.open(QIODevice::ReadOnly)) {
+        const QString found = QString::fromUtf8(verdict.readAll()).trimmed();
+        if (!found.isEmpty())
+            return QStringLiteral("; scripts/setup.sh found: ") + found;
+    }
+    return QStringLiteral(" (scripts/setup.sh %1)").arg(provides);
+}
+
+} // namespace
+
+const char *modelRuntimeMissing(const QString &llmFolder)
 {
     static QByteArray why; // the caller uses it at once; each call says it anew
-    const QString node = modelRuntimeNode();
+    const QString folder = llmFolder.isEmpty() ? QFileInfo(modelRuntimeScript()).path() : llmFolder;
+    const QString node = ProcessRuntime::locateNode(QDir(folder).filePath(QStringLiteral("llm_server.mjs")));
     const QString version = node.isEmpty() ? QString() : nodeVersion(node);
     static const QRegularExpression major(QStringLiteral("^v(\\d+)\\."));
     const QRegularExpressionMatch match = major.match(version);
     if (node.isEmpty())
-        why = "the model runtime needs Node.js 20 or later, and none was found (scripts/setup.sh installs one)";
-    else if (!match.hasMatch() || match.captured(1).toInt() < 20)
-        why = QStringLiteral("the model runtime needs Node.js 20 or later, and %1 is %2 (scripts/setup.sh installs one)")
-                  .arg(node, version.isEmpty() ? QStringLiteral("not runnable") : version)
+        why = (QStringLiteral("the model runtime needs Node.js 20 or later, and none was found") +
+               setupFinding(folder, QStringLiteral("installs one")))
                   .toLocal8Bit();
-    else if (!QFileInfo::exists(QStringLiteral(QUENDRAL_SOURCE_DIR "/runtime/llm/node_modules/node-llama-cpp")))
-        why = "the model runtime needs its packages in runtime/llm/node_modules (scripts/setup.sh installs them)";
+    else if (!match.hasMatch() || match.captured(1).toInt() < 20)
+        why = (QStringLiteral("the model runtime needs Node.js 20 or later, and %1 is %2")
+                   .arg(node, version.isEmpty() ? QStringLiteral("not runnable") : version) +
+               setupFinding(folder, QStringLiteral("installs one")))
+                  .toLocal8Bit();
+    else if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("node_modules/node-llama-cpp"))))
+        why = (QStringLiteral("the model runtime needs its packages in runtime/llm/node_modules") +
+               setupFinding(folder, QStringLiteral("installs them")))
+                  .toLocal8Bit();
     else
         return nullptr;
     return why.constData();

@@ -16,8 +16,10 @@ QString modelRuntimeNode();
 QString nodeVersion(const QString &program);
 
 // Null when a Node.js 20 or later and runtime/llm/node_modules are there to run a model;
-// otherwise why not.
-const char *modelRuntimeMissing();
+// otherwise why not, with what set-up found when it tried and failed (its verdict beside the
+// script), else that set-up installs it. llmFolder: where the runtime script lives, the source
+// tree's runtime/llm when empty.
+const char *modelRuntimeMissing(const QString &llmFolder = QString());
 // Whether a missing model runtime fails the model tests instead of skipping them.
 bool modelRuntimeRequired();
 

@@ -237,6 +237,15 @@ void ModelNodeTest::withoutNodeSetupBuildsAndTheModelTestsSkip()
     QCOMPARE(said.size(), 1);
     if (QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64"))
         QVERIFY2(said.first().contains(QLatin1String("code E404")), qPrintable(said.first()));
+    // A model test skipped on that checkout says what set-up found, not that set-up would install one.
+    {
+        const ScopedEnv oldNode("QUENDRAL_NODE", QFile::encodeName(fakeBin + QStringLiteral("/node")));
+        const QString skipped = QString::fromLocal8Bit(modelRuntimeMissing(repo.filePath(QStringLiteral("runtime/llm"))));
+        const QString found = said.first().section(QStringLiteral("unavailable: "), 1).section(
+            QStringLiteral("; everything else builds"), 0, 0);
+        QVERIFY2(!found.isEmpty() && skipped.endsWith(QStringLiteral("; scripts/setup.sh found: ") + found),
+                 qPrintable(skipped));
+    }
     QFile log(calls);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString called = QString::fromLocal8Bit(log.readAll());
