@@ -11,4 +11,5 @@ private slots:
     void pageOcrReadsNothingOfIsNamedBeforeExport();
     void damagedPdfPageIsNoSilentBlankPage_data();
     void damagedPdfPageIsNoSilentBlankPage();
+    void pageThatCannotBeLoadedIsLeftOutOfTheExport();
 };
