@@ -111,7 +111,7 @@ private slots:
     void largestPagesAreRecognisedAndExported_data();
     void largestPagesAreRecognisedAndExported();
     void pdfWithoutPagesSaysSo();
-    void fullTempFolderNamesTheFailedPageAndExportRefuses();
+    void fullTempFolderNamesTheFailedPageAndExportLeavesItOut();
     void screenShowsTheMissingPageAndTheScanProgress();
 };
 
@@ -376,7 +376,7 @@ void IntakePipelineTest::pdfWithoutPagesSaysSo()
     QVERIFY(rig.c().imagePaths().isEmpty());
 }
 
-void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
+void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportLeavesItOut()
 {
     Rig base;
     test::SmallDisk disk(64 << 10);
