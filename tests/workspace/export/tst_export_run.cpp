@@ -388,16 +388,19 @@ void ExportRunTest::diskWithRoomForThePdfOnlySaysTheLogIsMissing()
 
 void ExportRunTest::exportOfSomePagesLeavesTheOthersUnexported()
 {
+    // Three pages with a black-out each, exported on the real service into the real library.
+    const auto exportOf = [](Rig &rig, std::optional<QList<int>> pages) {
+        for (int page = 0; page < 3; ++page)
+            rig.detect(page, {{10, 10, 50, 30}});
+        rig.useRealServices();
+        rig.dialogs->pickAll = !pages;
+        rig.dialogs->pages = pages;
+        rig.exportRedacted();
+        QVERIFY(rig.workspace->lastExportPath());
+    };
     Rig rig(3);
-    for (int page = 0; page < 3; ++page)
-        rig.detect(page, {{10, 10, 50, 30}});
-    rig.useRealServices();
-    rig.dialogs->pickAll = false;
-    rig.dialogs->pages = QList<int>{0};
-    rig.exportRedacted();
-    QVERIFY(rig.workspace->lastExportPath());
-    const LibraryService::Entry entry = rig.library->documents().first();
-    QCOMPARE(entry->redactedPageCount, std::optional<int>(1));
+    exportOf(rig, QList<int>{0});
+    QCOMPARE(rig.library->documents().first()->redactedPageCount, std::optional<int>(1));
     // Pages 2 and 3 are in no export: leaving asks first.
     QVERIFY(rig.workspace->hasUnexportedWork());
     test::await(rig.workspace->_leaveDocument());
@@ -405,10 +408,7 @@ void ExportRunTest::exportOfSomePagesLeavesTheOthersUnexported()
 
     // An export of every page leaves nothing to ask about.
     Rig whole(3);
-    for (int page = 0; page < 3; ++page)
-        whole.detect(page, {{10, 10, 50, 30}});
-    whole.useRealServices();
-    whole.exportRedacted();
+    exportOf(whole, std::nullopt);
     QCOMPARE(whole.library->documents().first()->redactedPageCount, std::optional<int>(3));
     QVERIFY(!whole.workspace->hasUnexportedWork());
 }
