@@ -44,6 +44,13 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
+    // Mounts the disk again read-only: every write into it fails. False when it would not.
+    bool makeReadOnly()
+    {
+        return m_mounted && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                                    MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+    }
+
     // Fills the disk with one file, then gives back `leave` bytes of it: what is written next
     // finds about that much room. False when the disk would not fill.
     bool fillLeaving(qint64 leave)

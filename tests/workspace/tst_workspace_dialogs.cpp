@@ -141,7 +141,7 @@ void WorkspaceDialogsTest::leavingAsksBeforeReviewWorkIsLost()
     if (work != QLatin1String("none"))
         s.c().canvasAt(0)->addDrawnRect({20, 20, 120, 80});
     if (work == QLatin1String("exported"))
-        s.c().setLastExportPath(s.rig.path(QStringLiteral("redacted_first.pdf")));
+        s.c().setLastExportPath(s.rig.path(QStringLiteral("redacted_first.pdf")), {0});
 
     if (gesture == QLatin1String("handover")) {
         pendingFilePath().setValue(second);

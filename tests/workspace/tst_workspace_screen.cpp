@@ -215,7 +215,7 @@ void WorkspaceScreenTest::badgeAndLastExport()
     QCOMPARE(ToolbarModel::build(rig.c(), true).badge, std::optional<QString>(QStringLiteral("2/3")));
     // A shorter hand-over later changes nothing.
     QVERIFY(!canvas->adoptHandOver(PendingRects{{}, {}, {{1, 1, 9, 9}}}));
-    rig.c().setLastExportPath(QStringLiteral("/home/u\\docs//redacted_x.pdf"));
+    rig.c().setLastExportPath(QStringLiteral("/home/u\\docs//redacted_x.pdf"), {0});
     QCOMPARE(ToolbarModel::build(rig.c(), true).lastExportName, std::optional<QString>(QStringLiteral("redacted_x.pdf")));
 }
 

@@ -432,7 +432,7 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
     // A page that could not be loaded says so in its place, in both views.
     const std::optional<QString> missing = shown.isFailed() ? std::optional<QString>(shown.failureReason) : std::nullopt;
     const auto missingBox = [&](QWidget *parent) {
-        auto *box = plainLabel(QStringLiteral("Page %1 could not be loaded: %2").arg(index + 1).arg(*missing), parent);
+        auto *box = plainLabel(unloadedPageSentence(index + 1, *missing), parent);
         box->setObjectName(QStringLiteral("pageMissing"));
         box->setWordWrap(true);
         box->setStyleSheet(QStringLiteral("color: white; background: rgba(239,68,68,40); border: 1px solid #EF4444; "

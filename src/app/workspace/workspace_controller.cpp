@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 
 namespace quendral {
@@ -31,6 +32,13 @@ namespace {
 // to a few kilobytes.
 constexpr int kMinImageSide = 32;
 constexpr std::chrono::milliseconds kSnackBarTime{4000};
+
+// A document without black-outs holds nothing to lose, whatever its page count.
+QList<QList<PageRect>> withoutEmptyWork(QList<QList<PageRect>> work)
+{
+    const bool any = std::any_of(work.cbegin(), work.cend(), [](const QList<PageRect> &rects) { return !rects.isEmpty(); });
+    return any ? work : QList<QList<PageRect>>();
+}
 
 QString quoted(const QString &text)
 {
@@ -96,6 +104,13 @@ void discardRendered(const RenderedFile &page)
 }
 
 } // namespace
+
+QString unloadedPageSentence(int pageNumber, const QString &reason)
+{
+    if (reason.startsWith(QStringLiteral("Page %1 ").arg(pageNumber)))
+        return reason;
+    return QStringLiteral("Page %1 could not be loaded: %2").arg(pageNumber).arg(reason);
+}
 
 QString fileNameOfPath(const QString &path)
 {
@@ -177,10 +192,15 @@ void WorkspaceController::update()
     Q_EMIT changed();
 }
 
-void WorkspaceController::setLastExportPath(std::optional<QString> path)
+void WorkspaceController::setLastExportPath(QString path, const QList<int> &pages)
 {
-    if (path)
-        m_exportedWork = _shownWork();
+    // A page the export left out keeps its black-outs unexported, so leaving still asks.
+    QList<QList<PageRect>> work = _shownWork();
+    for (int page = 0; page < work.size(); ++page) {
+        if (!pages.contains(page))
+            work[page].clear();
+    }
+    m_exportedWork = withoutEmptyWork(std::move(work));
     m_lastExportPath = std::move(path);
     update();
 }
@@ -228,7 +248,7 @@ QList<CanvasKey> WorkspaceController::_canvasKeys() const
     return keys;
 }
 
-QList<int> WorkspaceController::_unloadedPages() const
+QList<int> WorkspaceController::unloadedPages() const
 {
     QList<int> unloaded;
     for (int page = 0; page < m_pages.size(); ++page) {
@@ -323,15 +343,11 @@ void WorkspaceController::_closeDocument()
 QList<QList<PageRect>> WorkspaceController::_shownWork() const
 {
     QList<QList<PageRect>> work;
-    bool any = false;
     for (int page = 0; page < m_canvases.size(); ++page) {
         const ManualRedactionCanvasState *canvas = canvasAt(page);
-        QList<PageRect> rects = canvas ? canvas->activeAiRects() + canvas->activeManualRects() : QList<PageRect>();
-        any = any || !rects.isEmpty();
-        work.append(std::move(rects));
+        work.append(canvas ? canvas->activeAiRects() + canvas->activeManualRects() : QList<PageRect>());
     }
-    // A document without black-outs holds nothing to lose, whatever its page count.
-    return any ? work : QList<QList<PageRect>>();
+    return withoutEmptyWork(std::move(work));
 }
 
 bool WorkspaceController::hasUnexportedWork() const
@@ -526,9 +542,17 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
     }
     m_renderingPdf.reset();
     const QString summary = missingPagesSummary();
-    const QList<int> unloaded = _unloadedPages();
-    if (!summary.isEmpty() && unloaded.last() >= base)
-        _showSnackBar(summary + QStringLiteral(": ") + m_pages[unloaded.last()].failureReason);
+    const QList<int> unloaded = unloadedPages();
+    if (!summary.isEmpty() && unloaded.last() >= base) {
+        const int last = unloaded.last();
+        const QString sentence = unloadedPageSentence(last + 1, m_pages[last].failureReason);
+        if (unloaded.size() == 1)
+            _showSnackBar(sentence);
+        else if (sentence == m_pages[last].failureReason)
+            _showSnackBar(summary + QStringLiteral(". ") + sentence);
+        else
+            _showSnackBar(summary + QStringLiteral(": ") + m_pages[last].failureReason);
+    }
     QList<int> damaged;
     for (int page : std::as_const(m_pageDoubts.drawnWithErrors)) {
         if (page > base)
@@ -540,7 +564,7 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
 
 QString WorkspaceController::missingPagesSummary() const
 {
-    const QList<int> unloaded = _unloadedPages();
+    const QList<int> unloaded = unloadedPages();
     if (unloaded.isEmpty())
         return {};
     constexpr int listed = 5;

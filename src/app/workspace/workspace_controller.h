@@ -81,7 +81,8 @@ public:
     AiService &aiService() const { return *m_aiService; }
     const std::optional<QString> &documentPath() const { return m_documentPath; }
     const std::optional<QString> &lastExportPath() const { return m_lastExportPath; }
-    void setLastExportPath(std::optional<QString> path);
+    // The export at `path` holds `pages` (0-based): only their black-outs count as exported.
+    void setLastExportPath(QString path, const QList<int> &pages);
     bool isProcessing() const { return m_isProcessing; }
     bool isExporting() const { return m_isExporting; }
     void setExporting(bool exporting);
@@ -100,6 +101,8 @@ public:
     const QList<int> &failedPages() const { return m_failedPages; }
     // "Page 2 could not be loaded", "Pages 2, 5 could not be loaded", …; empty when none failed.
     QString missingPagesSummary() const;
+    // The pages that could not be loaded, by 0-based index.
+    QList<int> unloadedPages() const;
     const PageDoubts &pageDoubts() const { return m_pageDoubts; }
     // The scan could not record the document in the library (the user was told).
     bool librarySaveFailed() const { return m_librarySaveFailed; }
@@ -183,8 +186,6 @@ private:
     void _resetDocumentState();
     void _appendPage(Page page);
     QList<CanvasKey> _canvasKeys() const;
-    // The pages that could not be loaded, by 0-based index.
-    QList<int> _unloadedPages() const;
     // Starts recognising the next pages while the intake's scheduler allows.
     void _recogniseAhead();
     void _startRecognition(int page);
@@ -239,6 +240,11 @@ private:
     quint64 m_generation = 0;
     bool m_started = false;
 };
+
+// Why a page (counted from 1) could not be loaded, naming the page once: the reason alone when
+// it already begins with the page ("Page 2 could not be drawn: …"), else "Page 2 could not be
+// loaded: " and the reason.
+QString unloadedPageSentence(int pageNumber, const QString &reason);
 
 // The last segment of a path, split at runs of slashes and backslashes.
 QString fileNameOfPath(const QString &path);

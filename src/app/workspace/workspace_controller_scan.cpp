@@ -122,8 +122,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             RecognisedPage outcome;
             if (m_pages[i].isFailed()) {
                 outcome.result.pageNumber = i + 1;
-                outcome.result.errorText =
-                    QStringLiteral("Page %1 could not be loaded: %2").arg(i + 1).arg(m_pages[i].failureReason);
+                outcome.result.errorText = unloadedPageSentence(i + 1, m_pages[i].failureReason);
             } else {
                 if (!m_intake.hasJob(i))
                     _startRecognition(i);

@@ -217,6 +217,9 @@ void LibraryServiceTest::originalStaysUnlessTheCopyHoldsEveryPage()
     auto service = lib.start();
     const auto entry = await(service->createDocument(3, std::nullopt, lib.writeFile("in.pdf", letterPdf(3)), "Doc"));
     await(service->updateWithRedaction(entry->id, lib.writeFile("r.pdf", letterPdf(1))));
+    // The entry tells what its redacted PDF holds, read back from the index too.
+    QCOMPARE(entry->redactedPageCount, std::optional<int>(1));
+    QCOMPARE(LibraryIndexCodec::decode(lib.readIndex()).first(), *entry);
     const QByteArray index = lib.readIndex();
 
     QVERIFY_THROWS_EXCEPTION(LibraryException, await(service->deleteOriginalAfterExport(entry->id)));
@@ -227,6 +230,7 @@ void LibraryServiceTest::originalStaysUnlessTheCopyHoldsEveryPage()
 
     // With a copy of every page it goes.
     await(service->updateWithRedaction(entry->id, lib.writeFile("r3.pdf", letterPdf(3))));
+    QCOMPARE(entry->redactedPageCount, std::optional<int>(3));
     await(service->deleteOriginalAfterExport(entry->id));
     QVERIFY(!service->hasOriginal(*entry));
     QCOMPARE(entry->status, DocumentStatus::exported);

@@ -48,14 +48,26 @@ QByteArray makeFixturePdf(const QList<FixturePage> &pages, const QByteArray &use
 
 QByteArray handWrittenPdf(const QByteArray &content, const QByteArray &filter)
 {
-    const QByteArray dictionary = "<< /Length " + QByteArray::number(content.size()) +
-                                  (filter.isEmpty() ? QByteArray() : " /Filter /" + filter) + " >>";
-    const QList<QByteArray> objects{
+    return handWrittenPdf(QList<HandWrittenPage>{{content, filter}});
+}
+
+QByteArray handWrittenPdf(const QList<HandWrittenPage> &pages)
+{
+    QByteArray kids;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        kids += (i ? " " : "") + QByteArray::number(3 + 2 * i) + " 0 R";
+    QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << >> >>",
-        dictionary + "\nstream\n" + content + "\nendstream",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>",
     };
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const HandWrittenPage &page = pages[i];
+        const QByteArray dictionary = "<< /Length " + QByteArray::number(page.content.size()) +
+                                      (page.filter.isEmpty() ? QByteArray() : " /Filter /" + page.filter) + " >>";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + QByteArray::number(4 + 2 * i) +
+                       " 0 R /Resources " + page.resources + " >>");
+        objects.append(dictionary + "\nstream\n" + page.content + "\nendstream");
+    }
     QByteArray out = "%PDF-1.4\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {

@@ -25,4 +25,13 @@ QByteArray makeFixturePdf(const QList<FixturePage> &pages, const QByteArray &use
 // named (FlateDecode, say) or none: the way to a damaged page that a PDF library would not write.
 QByteArray handWrittenPdf(const QByteArray &content, const QByteArray &filter = {});
 
+// One Letter page of a hand-written PDF: its content stream byte for byte, the stream's filter
+// (none when empty) and the page's resources.
+struct HandWrittenPage {
+    QByteArray content;
+    QByteArray filter;
+    QByteArray resources = "<< >>";
+};
+QByteArray handWrittenPdf(const QList<HandWrittenPage> &pages);
+
 } // namespace quendral::test

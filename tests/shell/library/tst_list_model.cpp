@@ -45,12 +45,17 @@ void TestListModel::rows_data()
     QTest::addColumn<QString>("pageCount");
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("held"); // pages of the redacted PDF; 0: not known
     QTest::newRow("one page is singular") << int(EntryState::notRedacted) << 1 << "1 page" << "Not redacted"
-                                          << library_colours::amber;
+                                          << library_colours::amber << 0;
     QTest::newRow("no pages is plural") << int(EntryState::redacted) << 0 << "0 pages" << "Redacted"
-                                        << library_colours::green;
+                                        << library_colours::green << 0;
     QTest::newRow("twelve pages") << int(EntryState::exported) << 12 << "12 pages" << "Exported"
-                                  << library_colours::indigo;
+                                  << library_colours::indigo << 12;
+    QTest::newRow("an export of some pages says how many it holds")
+        << int(EntryState::redacted) << 3 << "1 of 3 pages" << "Redacted" << library_colours::green << 1;
+    QTest::newRow("a count without a redacted PDF is not shown")
+        << int(EntryState::notRedacted) << 3 << "3 pages" << "Not redacted" << library_colours::amber << 1;
 }
 
 void TestListModel::rows()
@@ -60,10 +65,13 @@ void TestListModel::rows()
     QFETCH(QString, pageCount);
     QFETCH(QString, chip);
     QFETCH(QColor, colour);
+    QFETCH(int, held);
     ListRig rig;
     const LibraryService::Entry entry = rig.world.add(EntryState(state), QStringLiteral("A"), std::max(1, pages));
     LibraryDocument shown = *entry;
     shown.pageCount = pages;
+    if (held > 0)
+        shown.redactedPageCount = held;
     const LibraryListModel::Row row = rig.model->row(shown);
     QCOMPARE(row.pageCount, pageCount);
     QCOMPARE(row.chipText, chip);

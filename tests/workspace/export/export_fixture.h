@@ -98,8 +98,9 @@ struct FakeDialogs : ExportDialogs {
     QList<bool> answers; // in turn; none left answers no
     QList<ExportQuestion> asked;
     std::optional<QList<int>> pages; // none: dismissed; unset pickAll: the sheet's answer
-    bool pickAll = true;
+    bool pickAll = true;               // every page the sheet lets be ticked
     int sheets = 0;
+    QList<int> unavailable; // what the last sheet could not offer
     std::optional<HandOverChoice> choice; // none: dismissed
     QList<HandOverSheetModel> handOvers;
     QList<std::optional<QString>> saveAnswers;
@@ -125,15 +126,18 @@ struct FakeDialogs : ExportDialogs {
         opening(question.title);
         co_return answers.isEmpty() ? false : answers.takeFirst();
     }
-    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount) override
+    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> notOffered) override
     {
         ++sheets;
+        unavailable = notOffered;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         opening(QStringLiteral("pages"));
         if (pickAll) {
             QList<int> all;
-            for (int i = 0; i < pageCount; ++i)
-                all.append(i);
+            for (int i = 0; i < pageCount; ++i) {
+                if (!notOffered.contains(i))
+                    all.append(i);
+            }
             co_return all;
         }
         co_return pages;

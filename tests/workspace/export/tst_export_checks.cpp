@@ -148,7 +148,7 @@ void ExportChecksTest::negativeAnswerAtEachStepWritesNothing()
     QCOMPARE(rig.dialogs->progressOpened, 0);
     QVERIFY(rig.documents().isEmpty());
     QVERIFY(!rig.workspace->lastExportPath());
-    QVERIFY(rig.ports.snacks.isEmpty() || !rig.ports.snacks.contains(QStringLiteral("Export failed.")));
+    QVERIFY(rig.ports.snacks.filter(QStringLiteral("Export failed")).isEmpty());
 }
 
 void ExportChecksTest::pagesOcrReadNothingOfAreNamed_data()

@@ -360,7 +360,7 @@ void ExportEndToEndTest::damagedPdfPageIsNoSilentBlankPage_data()
     QTest::addColumn<QString>("question");
     QTest::newRow("content that cannot be decoded: a page that failed, no export")
         << QByteArray("this is not flate data at all") << QByteArray("FlateDecode")
-        << QStringLiteral("Page 1 could not be loaded: Page 1 could not be drawn: the PDF reports errors in its content.")
+        << QStringLiteral("Page 1 could not be drawn: the PDF reports errors in its content.")
         << QStringLiteral("Document Incomplete");
     QTest::newRow("content broken after a drawing: kept, told, and named before export")
         << QByteArray("0 0 0 rg 72 600 200 50 re f\nzz qq\n") << QByteArray()
@@ -385,4 +385,39 @@ void ExportEndToEndTest::damagedPdfPageIsNoSilentBlankPage()
     if (question == QLatin1String("Pages Not Fully Read"))
         QVERIFY(rig.dialogs->asked.first().body.contains(snack));
     QVERIFY(!rig.workspace->lastExportPath());
+}
+
+void ExportEndToEndTest::pageThatCannotBeLoadedIsLeftOutOfTheExport()
+{
+    // Page 1 holds an address; page 2's content cannot be decoded, so it draws nothing.
+    const QByteArray text = "BT /F1 28 Tf 72 680 Td (Contact: ann.lee@example.com) Tj ET";
+    const QByteArray font = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    RealRig rig;
+    const QString input = rig.dir.filePath(QStringLiteral("two.pdf"));
+    writeText(input, quendral::test::handWrittenPdf(
+                         {{text, {}, font}, {QByteArray("this is not flate data at all"), QByteArray("FlateDecode")}}));
+    const QString reason = QStringLiteral("Page 2 could not be drawn: the PDF reports errors in its content.");
+    const QString pdf = rig.run(input);
+
+    // The reason is named once, and the export goes on without the page.
+    QVERIFY2(rig.ports.snacks.contains(reason), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    QStringList asked;
+    for (const ExportQuestion &question : std::as_const(rig.dialogs->asked))
+        asked.append(question.title);
+    QVERIFY2(!asked.contains(QStringLiteral("Document Incomplete")), qPrintable(asked.join(QLatin1Char('|'))));
+    QCOMPARE(rig.dialogs->sheets, 1);
+    QCOMPARE(rig.dialogs->unavailable, QList<int>{1});
+    QVERIFY(!pdf.isEmpty());
+    std::unique_ptr<Poppler::Document> written = Poppler::Document::load(pdf);
+    QVERIFY(written);
+    QCOMPARE(written->numPages(), 1);
+    QCOMPARE(rig.dialogs->handOvers.size(), 1);
+    QVERIFY2(rig.dialogs->handOvers.first().notices.contains(QStringLiteral("Not in this export: ") + reason),
+             qPrintable(rig.dialogs->handOvers.first().notices.join(QLatin1Char('|'))));
+
+    // The library says what its redacted PDF holds, and nothing counts the missing page exported.
+    const LibraryService::Entry entry = rig.library->documents().first();
+    QCOMPARE(entry->pageCount, 2);
+    QCOMPARE(entry->redactedPageCount, std::optional<int>(1));
+    QVERIFY(!rig.workspace->hasUnexportedWork());
 }

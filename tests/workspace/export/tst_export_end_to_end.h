@@ -13,4 +13,5 @@ private slots:
     void pageOcrReadsNothingOfIsNamedBeforeExport();
     void damagedPdfPageIsNoSilentBlankPage_data();
     void damagedPdfPageIsNoSilentBlankPage();
+    void pageThatCannotBeLoadedIsLeftOutOfTheExport();
 };

@@ -110,7 +110,7 @@ void ExportHandOverTest::saveTargetNotWritableFails()
     rig.dialogs->saveAnswers = {target};
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: Cannot write ")));
     exportWith(rig, HandOverChoice::save, false);
-    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QVERIFY2(rig.lastSnack().startsWith(QStringLiteral("Export failed: Cannot write ") + target), qPrintable(rig.lastSnack()));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(readAll(*rig.workspace->lastExportPath()), kExported);
     QVERIFY(!rig.workspace->isExporting());
@@ -129,7 +129,7 @@ void ExportHandOverTest::saveToAFullDiskFails()
     QVERIFY(disk.fillLeaving(4096));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: Cannot write .*contract_redaction_log")));
     exportWith(rig, HandOverChoice::save, true);
-    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed: There is not enough space in %1.").arg(QDir(disk.path()).dirName()));
     QVERIFY(!QFileInfo::exists(log));
     QVERIFY(!rig.workspace->isExporting());
 }
@@ -258,7 +258,7 @@ void ExportHandOverTest::failingShare()
     rig.sharer->fails = true;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: cannot open the files")));
     exportWith(rig, HandOverChoice::share, false);
-    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed: cannot open the files"));
     QVERIFY(!rig.workspace->isExporting());
 }
 

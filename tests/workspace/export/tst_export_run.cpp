@@ -93,7 +93,7 @@ void ExportRunTest::failurePathClosesEverything()
     rig.services.pdfGate->open();
     test::await(std::move(running));
     QVERIFY(exportingDuringBuild);
-    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed."));
+    QCOMPARE(rig.lastSnack(), QStringLiteral("Export failed: Failed to prepare page 2: cannot read the page image"));
     QVERIFY(!rig.workspace->isExporting());
     QVERIFY(!*rig.dialogs->progressOpen);
     QVERIFY(!rig.workspace->lastExportPath());
@@ -186,7 +186,7 @@ void ExportRunTest::libraryRecord()
         call = call.arg(id);
     QCOMPARE(rig.services.library, calls);
     QCOMPARE(rig.services.pdfCalls.first().unredactedCopy, unredacted);
-    QCOMPARE(rig.ports.snacks.contains(QStringLiteral("Export failed.")), failed);
+    QCOMPARE(rig.ports.snacks.contains(QStringLiteral("Export failed: index write refused")), failed);
     QCOMPARE(rig.dialogs->handOvers.size(), failed ? 0 : 1);
     // Written before the failure, so they stay.
     QVERIFY(rig.workspace->lastExportPath());
@@ -384,4 +384,59 @@ void ExportRunTest::diskWithRoomForThePdfOnlySaysTheLogIsMissing()
     QCOMPARE(rig.dialogs->saves.size(), 1);
     QVERIFY(QFileInfo::exists(rig.path(QStringLiteral("contract.pdf"))));
     QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("contract.csv"))));
+}
+
+void ExportRunTest::exportOfSomePagesLeavesTheOthersUnexported()
+{
+    // Three pages with a black-out each, exported on the real service into the real library.
+    const auto exportOf = [](Rig &rig, std::optional<QList<int>> pages) {
+        for (int page = 0; page < 3; ++page)
+            rig.detect(page, {{10, 10, 50, 30}});
+        rig.useRealServices();
+        rig.dialogs->pickAll = !pages;
+        rig.dialogs->pages = pages;
+        rig.exportRedacted();
+        QVERIFY(rig.workspace->lastExportPath());
+    };
+    Rig rig(3);
+    exportOf(rig, QList<int>{0});
+    QCOMPARE(rig.library->documents().first()->redactedPageCount, std::optional<int>(1));
+    // Pages 2 and 3 are in no export: leaving asks first.
+    QVERIFY(rig.workspace->hasUnexportedWork());
+    test::await(rig.workspace->_leaveDocument());
+    QCOMPARE(rig.ports.prompts, QStringList{QStringLiteral("Discard Review?")});
+
+    // An export of every page leaves nothing to ask about.
+    Rig whole(3);
+    exportOf(whole, std::nullopt);
+    QCOMPARE(whole.library->documents().first()->redactedPageCount, std::optional<int>(3));
+    QVERIFY(!whole.workspace->hasUnexportedWork());
+}
+
+void ExportRunTest::documentsThatCannotTakeThePdfSayWhy_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("a full disk") << false;
+    QTest::newRow("a read-only disk") << true;
+}
+
+void ExportRunTest::documentsThatCannotTakeThePdfSayWhy()
+{
+    QFETCH(bool, readOnly);
+    quendral::test::SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString documents = disk.filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(documents));
+    Rig rig(1);
+    rig.detect(0, {{10, 10, 50, 30}});
+    rig.services.outputFolder = documents;
+    rig.useRealServices();
+    QVERIFY(readOnly ? disk.makeReadOnly() : disk.fillLeaving(0));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Export error: Cannot write the PDF")));
+    rig.exportRedacted();
+    QCOMPARE(rig.lastSnack(), readOnly ? QStringLiteral("Export failed: Documents cannot be written to.")
+                                       : QStringLiteral("Export failed: There is not enough space in Documents."));
+    QVERIFY(!rig.workspace->lastExportPath());
+    QVERIFY(QDir(documents).isEmpty());
 }

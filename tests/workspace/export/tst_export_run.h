@@ -22,4 +22,7 @@ private slots:
     void logTooLongToNameIsNotOffered();
     void fullLibraryDiskIsToldAtScanAndExport();
     void diskWithRoomForThePdfOnlySaysTheLogIsMissing();
+    void exportOfSomePagesLeavesTheOthersUnexported();
+    void documentsThatCannotTakeThePdfSayWhy_data();
+    void documentsThatCannotTakeThePdfSayWhy();
 };

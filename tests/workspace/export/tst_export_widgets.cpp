@@ -78,7 +78,7 @@ void ExportWidgetsTest::pageSheetTicks()
 void ExportWidgetsTest::pageSheetThroughTheDialogs()
 {
     Window w;
-    auto picking = w.dialogs.pickPages(40);
+    auto picking = w.dialogs.pickPages(40, {});
     QTRY_VERIFY(topSheet(w));
     BottomSheet *sheet = topSheet(w);
     // Forty rows do not fit: the sheet stops at three quarters and scrolls.
@@ -95,6 +95,28 @@ void ExportWidgetsTest::pageSheetThroughTheDialogs()
     QCOMPARE(pages->first(), 1);
 }
 
+void ExportWidgetsTest::pageSheetCannotTickAPageThatWasNotLoaded()
+{
+    Window w;
+    auto picking = w.dialogs.pickPages(3, {1});
+    QTRY_VERIFY(topSheet(w));
+    auto *content = topSheet(w)->findChild<PageSelectionSheet *>();
+    QCheckBox *missing = content->pageBox(1);
+    QCOMPARE(missing->text(), QStringLiteral("Page 2 — could not be loaded"));
+    QVERIFY(!missing->isChecked() && !missing->isEnabled());
+    QCOMPARE(content->countLabel()->text(), QStringLiteral("2 of 3 selected"));
+    // Neither a click on it nor "None" then "All" ticks it; "All" counts as holding.
+    QTest::mouseClick(missing, Qt::LeftButton);
+    QTest::mouseClick(content->noneButton(), Qt::LeftButton);
+    QTest::mouseClick(content->allButton(), Qt::LeftButton);
+    QVERIFY(!missing->isChecked());
+    QCOMPARE(content->countLabel()->text(), QStringLiteral("2 of 3 selected"));
+    QVERIFY(content->allButton()->styleSheet().contains(QLatin1String("#94A3B8")));
+    QTest::mouseClick(content->continueButton(), Qt::LeftButton);
+    const std::optional<QList<int>> pages = test::await(std::move(picking));
+    QCOMPARE(pages, std::optional<QList<int>>(QList<int>{0, 2}));
+}
+
 void ExportWidgetsTest::pageSheetDismissals_data()
 {
     QTest::addColumn<QString>("how");
@@ -108,7 +130,7 @@ void ExportWidgetsTest::pageSheetDismissals()
 {
     QFETCH(QString, how);
     Window w;
-    auto picking = w.dialogs.pickPages(3);
+    auto picking = w.dialogs.pickPages(3, {});
     QTRY_VERIFY(topSheet(w));
     BottomSheet *sheet = topSheet(w);
     if (how == QLatin1String("outside")) {

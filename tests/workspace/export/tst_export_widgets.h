@@ -7,6 +7,7 @@ class ExportWidgetsTest : public QObject {
 private slots:
     void pageSheetTicks();
     void pageSheetThroughTheDialogs();
+    void pageSheetCannotTickAPageThatWasNotLoaded();
     void pageSheetDismissals_data();
     void pageSheetDismissals();
     void questionDialogKeys();

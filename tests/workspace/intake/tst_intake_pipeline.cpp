@@ -111,7 +111,7 @@ private slots:
     void largestPagesAreRecognisedAndExported_data();
     void largestPagesAreRecognisedAndExported();
     void pdfWithoutPagesSaysSo();
-    void fullTempFolderNamesTheFailedPageAndExportRefuses();
+    void fullTempFolderNamesTheFailedPageAndExportLeavesItOut();
     void screenShowsTheMissingPageAndTheScanProgress();
 };
 
@@ -376,7 +376,7 @@ void IntakePipelineTest::pdfWithoutPagesSaysSo()
     QVERIFY(rig.c().imagePaths().isEmpty());
 }
 
-void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
+void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportLeavesItOut()
 {
     Rig base;
     test::SmallDisk disk(64 << 10);
@@ -426,23 +426,27 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportRefuses()
                                                  "information and cannot be redacted here."));
     c.feedEngine();
 
-    // Neither export writes a document with a page missing.
+    // Both exports leave the missing page out, offer the others and say which is missing.
     extest::FakeServices exports;
     exports.outputFolder = base.path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(exports.outputFolder));
     auto dialogs = std::make_shared<extest::FakeDialogs>();
     dialogs->answers = {true, true, true, true};
     RedactionSettings settings(
         std::make_unique<QSettings>(base.path(QStringLiteral("settings.ini")), QSettings::IniFormat));
     FakeClock clock;
     auto *flow = new ExportFlowController(c, exports.services(), {dialogs, nullptr, nullptr}, settings, clock);
+    c.canvasAt(0)->addDrawnRect({2, 2, 8, 8});
     test::await(flow->_exportRedactedPdf());
     test::await(flow->_exportRawPdf());
-    QCOMPARE(dialogs->asked.size(), 2);
-    for (const ExportQuestion &question : std::as_const(dialogs->asked)) {
-        QCOMPARE(question.title, QStringLiteral("Document Incomplete"));
-        QCOMPARE(question.body, QStringLiteral("Page 2 could not be loaded, so the document is incomplete. Nothing was exported."));
-    }
-    QVERIFY(exports.pdfCalls.isEmpty());
+    QCOMPARE(dialogs->sheets, 2);
+    QCOMPARE(dialogs->unavailable, QList<int>{1});
+    QCOMPARE(exports.pdfCalls.size(), 2);
+    for (const extest::FakeServices::PdfCall &call : std::as_const(exports.pdfCalls))
+        QCOMPARE(call.imagePaths(), (QStringList{c.imagePaths()[0], c.imagePaths()[2]}));
+    QCOMPARE(dialogs->handOvers.size(), 2);
+    for (const HandOverSheetModel &sheet : std::as_const(dialogs->handOvers))
+        QVERIFY(sheet.notices.contains(QStringLiteral("Not in this export: Page 2 could not be loaded: ") + reason));
     QCOMPARE(c.missingPagesSummary(), QStringLiteral("Page 2 could not be loaded"));
 }
 

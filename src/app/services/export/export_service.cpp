@@ -2,6 +2,7 @@
 
 #include "image_pdf_writer.h"
 #include "page_compositor.h"
+#include "write_failure.h"
 
 #include "services/ecma_regex.h"
 #include "services/page_image_reader.h"
@@ -170,7 +171,9 @@ QCoro::Task<QString> ExportService::generateImagePdf(QList<ExportPage> pages, QS
     } catch (const ExportException &) {
         throw;
     } catch (const std::exception &e) {
-        throw ExportException(errorText(e));
+        // A page's failure came as ExportException: what is left is the writing of the file.
+        const QString text = errorText(e);
+        throw ExportException(text, folderWriteProblem(text, documentsFolder));
     }
 
     qCDebug(lcExport).noquote() << QStringLiteral("ExportService: Redacted PDF saved → %1 (%2 bytes)")

@@ -19,6 +19,9 @@ struct LibraryDocument {
     int pageCount = 0;
     QString originalFilePath;
     std::optional<QString> redactedFilePath;
+    // The pages the redacted PDF holds, which an export of chosen pages makes fewer than
+    // pageCount; none until a redacted PDF was recorded (and in indexes written before).
+    std::optional<int> redactedPageCount;
     QString thumbnailPath;
     DocumentStatus status = DocumentStatus::notRedacted;
     std::optional<LibraryTime> lastSharedAt;

@@ -70,6 +70,25 @@ int pageCountOf(const Json &object, qsizetype index)
     return int(value);
 }
 
+// Absent from indexes written before it was kept, so anything but a page count reads as unknown
+// rather than failing the entry.
+std::optional<int> optionalPageCount(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        if (value < 1 || value > std::uint64_t(std::numeric_limits<int>::max()))
+            return std::nullopt;
+        return int(value);
+    }
+    const auto value = it->get<std::int64_t>();
+    if (value < 1 || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
 // A stored path must name the entry's own file; either slash separates.
 QString checkedPath(const QString &stored, const QString &id, const QString &fileName, const char *key,
                     qsizetype index)
@@ -97,6 +116,7 @@ LibraryDocument decodeEntry(const Json &object, qsizetype index)
     if (const auto redacted = optionalString(object, "redactedFilePath", index))
         doc.redactedFilePath =
             checkedPath(*redacted, doc.id, LibraryDocument::redactedFileName, "redactedFilePath", index);
+    doc.redactedPageCount = optionalPageCount(object, "redactedPageCount");
     doc.thumbnailPath = checkedPath(requiredString(object, "thumbnailPath", index), doc.id,
                                     LibraryDocument::thumbnailFileName, "thumbnailPath", index);
     const auto status = object.find("status");
@@ -184,6 +204,9 @@ QByteArray LibraryIndexCodec::encode(const QList<LibraryDocument> &documents)
         object["pageCount"] = doc.pageCount;
         object["originalFilePath"] = utf8(doc.originalFilePath);
         object["redactedFilePath"] = doc.redactedFilePath ? Json(utf8(*doc.redactedFilePath)) : Json(nullptr);
+        // Only where known, so an index without it reads back byte for byte.
+        if (doc.redactedPageCount)
+            object["redactedPageCount"] = *doc.redactedPageCount;
         object["thumbnailPath"] = utf8(doc.thumbnailPath);
         object["status"] = utf8(documentStatusName(doc.status));
         object["lastSharedAt"] = timeOrNull(doc.lastSharedAt);

@@ -299,7 +299,13 @@ QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPd
     if (!self)
         throw LibraryException(gone());
 
+    // An export of chosen pages holds fewer than the document: the entry says how many.
+    QCoro::Task<int> counting = _redactedPageCount(id);
+    const int redactedPages = co_await std::move(counting);
+    if (!self)
+        throw LibraryException(gone());
     entry->redactedFilePath = LibraryDocument::entryPath(id, LibraryDocument::redactedFileName);
+    entry->redactedPageCount = redactedPages > 0 ? std::optional<int>(redactedPages) : std::nullopt;
     entry->status = DocumentStatus::redacted;
     entry->updatedAt = LibraryTime::utc(_nowUtc());
     QCoro::Task<> thumbnail = _generateThumbnail(entry, true);

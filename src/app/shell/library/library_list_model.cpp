@@ -42,7 +42,10 @@ LibraryListModel::Row LibraryListModel::row(const LibraryDocument &document) con
     row.id = document.id;
     row.title = document.title;
     row.dateLine = dateLine(document.createdAt.toDateTime().toLocalTime());
-    row.pageCount = library_texts::pageCount(document.pageCount);
+    // The count stands beside "Redacted": it is what the redacted PDF holds.
+    const std::optional<int> held = document.redactedFilePath ? document.redactedPageCount : std::nullopt;
+    row.pageCount = held && *held < document.pageCount ? library_texts::pagesHeld(*held, document.pageCount)
+                                                       : library_texts::pageCount(document.pageCount);
     switch (document.status) {
     case DocumentStatus::notRedacted:
         row.chipText = QStringLiteral("Not redacted");

@@ -32,6 +32,11 @@ QString pageCount(int pages)
     return QString::number(pages) + QStringLiteral(" page") + (pages == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString pagesHeld(int held, int pages)
+{
+    return QString::number(held) + QStringLiteral(" of ") + pageCount(pages);
+}
+
 QString shareUnavailable(const QString &path)
 {
     return QStringLiteral("Sharing is not available on this system. The file is saved at %1").arg(path);

@@ -15,6 +15,8 @@ QString formatTime(QTime time);
 QString formatDay(const QDateTime &local);
 // "1 page", "0 pages", "12 pages".
 QString pageCount(int pages);
+// "1 of 3 pages": a redacted PDF that holds only some of the document's pages.
+QString pagesHeld(int held, int pages);
 // Share with nothing on the desktop to take the file: where the file is instead.
 QString shareUnavailable(const QString &path);
 // "Go to page" with a number the document does not have.

@@ -71,9 +71,10 @@ public:
     virtual ~ExportDialogs() = default;
     // True for yes; false for no or a dialog closed without an answer.
     virtual QCoro::Task<bool> ask(ExportQuestion question) = 0;
-    // The page-selection sheet over `pageCount` pages, all ticked at first: the chosen
-    // 0-based pages in ascending order, none when it was dismissed.
-    virtual QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount) = 0;
+    // The page-selection sheet over `pageCount` pages, all ticked at first but the
+    // `unavailable` ones, which cannot be chosen: the chosen 0-based pages in ascending order,
+    // none when it was dismissed.
+    virtual QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> unavailable) = 0;
     virtual std::unique_ptr<ExportProgress> openProgress(const QString &text) = 0;
     // None when the sheet was dismissed.
     virtual QCoro::Task<std::optional<HandOverChoice>> handOver(HandOverSheetModel model) = 0;

@@ -2,6 +2,7 @@
 
 #include "base/checked_save.h"
 #include "services/export/export_exception.h"
+#include "services/export/write_failure.h"
 
 #include <QFileInfo>
 
@@ -9,9 +10,9 @@ namespace quendral::export_files {
 
 namespace {
 
-[[noreturn]] void fail(const QString &target, const QString &why)
+QString folderOf(const QString &target)
 {
-    throw ExportException(QStringLiteral("Cannot write %1: %2").arg(target, why));
+    return QFileInfo(target).absolutePath();
 }
 
 } // namespace
@@ -19,13 +20,17 @@ namespace {
 void writeReplacing(const QString &target, const QByteArray &bytes)
 {
     if (const QString why = checkedsave::writeFile(target, bytes); !why.isEmpty())
-        fail(target, why);
+        throw ExportException(QStringLiteral("Cannot write %1: %2").arg(target, why), folderWriteProblem(why, folderOf(target)));
 }
 
 void copyReplacing(const QString &source, const QString &target)
 {
-    if (const QString failure = checkedsave::copyFile(source, target); !failure.isEmpty())
-        throw ExportException(failure);
+    const QString failure = checkedsave::copyFile(source, target);
+    if (failure.isEmpty())
+        return;
+    // Only a failure of the target says something about its folder.
+    const bool reading = failure.startsWith(QStringLiteral("Cannot read "));
+    throw ExportException(failure, reading ? QString() : folderWriteProblem(failure, folderOf(target)));
 }
 
 bool sameFile(const QString &a, const QString &b)

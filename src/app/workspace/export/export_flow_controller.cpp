@@ -15,13 +15,13 @@ namespace quendral {
 
 namespace {
 
-// A document with a page that could not be loaded is never exported as if it were whole:
-// says so and gives true when the export must stop.
+// A page that could not be loaded is left out of the export, and the sheets say so; a
+// document none of whose pages loaded has nothing to export: says so and gives true.
 QCoro::Task<bool> refuseIncompleteDocument(const WorkspaceController &workspace, std::shared_ptr<ExportDialogs> dialogs)
 {
-    const QString missing = workspace.missingPagesSummary();
-    if (missing.isEmpty())
+    if (workspace.unloadedPages().size() < workspace.pageCount())
         co_return false;
+    const QString missing = workspace.missingPagesSummary();
     ExportQuestion question{QStringLiteral("Document Incomplete"), DialogIcon::error,
                             missing + QStringLiteral(", so the document is incomplete. Nothing was exported."),
                             {}, {}, {}, QStringLiteral("OK"), ButtonAccent::none, false};
@@ -132,7 +132,7 @@ QCoro::Task<> ExportFlowController::exportRedacted()
         co_return;
     }
 
-    if (!m_workspace->failedPages().isEmpty()) {
+    if (!_unscannedExportablePages().isEmpty()) {
         QCoro::Task<bool> confirming = _confirmExportWithOcrFailures();
         const bool goOn = co_await std::move(confirming);
         if (!goOn || !flow.alive())
@@ -240,17 +240,29 @@ QCoro::Task<> ExportFlowController::confirmPickAndRun(Flow flow, bool full)
     co_await std::move(running);
 }
 
+QList<int> ExportFlowController::_unscannedExportablePages() const
+{
+    // A page that could not be loaded is not exported, so it needs no consent.
+    QList<int> pages;
+    for (int page : m_workspace->failedPages()) {
+        if (!m_workspace->pages().value(page - 1).isFailed())
+            pages.append(page);
+    }
+    return pages;
+}
+
 QCoro::Task<bool> ExportFlowController::_confirmExportWithOcrFailures()
 {
     const Flow flow = this->flow();
     const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
     while (flow.alive()) {
-        if (m_workspace->failedPages().isEmpty())
+        const QList<int> unscanned = _unscannedExportablePages();
+        if (unscanned.isEmpty())
             co_return true;
         if (m_workspace->ocrFailureAcknowledged()) {
             ExportQuestion question{QStringLiteral("Export with unscanned pages?"),
                                     DialogIcon::warning,
-                                    export_text::unscannedPages(m_workspace->failedPages()),
+                                    export_text::unscannedPages(unscanned),
                                     {},
                                     {},
                                     QStringLiteral("Cancel"),
@@ -339,7 +351,7 @@ QCoro::Task<std::optional<QList<int>>> ExportFlowController::_pickPages()
         co_return all;
     }
     const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
-    QCoro::Task<std::optional<QList<int>>> picking = dialogs->pickPages(pageCount);
+    QCoro::Task<std::optional<QList<int>>> picking = dialogs->pickPages(pageCount, m_workspace->unloadedPages());
     std::optional<QList<int>> pages = co_await std::move(picking);
     if (!flow.alive())
         co_return std::nullopt;

@@ -69,6 +69,8 @@ public:
 
     // The checks.
     QCoro::Task<bool> _confirmExportWithOcrFailures();
+    // Pages (counted from 1) OCR could not read that the export can still hold.
+    QList<int> _unscannedExportablePages() const;
     // (automatic, manual)
     std::pair<int, int> _appliedRedactionCounts() const;
     QCoro::Task<ExportSafety> _confirmExportSafety();

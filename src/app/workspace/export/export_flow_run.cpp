@@ -130,6 +130,9 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
 
         std::optional<QString> csvPath;
         QStringList notices;
+        for (int page : m_workspace->unloadedPages())
+            notices << QStringLiteral("Not in this export: ") +
+                           unloadedPageSentence(page + 1, m_workspace->pages().value(page).failureReason);
         bool logMissing = false;
         if (full) {
             QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages);
@@ -140,7 +143,7 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
                 notices << QStringLiteral("The redaction log (.csv) could not be written, so only the PDF is offered.");
             }
         }
-        m_workspace->setLastExportPath(pdfPath);
+        m_workspace->setLastExportPath(pdfPath, pages);
 
         if (full && !libraryId && m_workspace->librarySaveFailed())
             notices << QStringLiteral("This export is not in the Library: the document could not be saved there.");
@@ -171,15 +174,12 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
     } catch (const FlowStopped &) {
     } catch (const std::exception &error) {
         const QString text = errorText(error);
-        if (full) {
-            qCWarning(lcExport).noquote() << "Export error:" << text;
-            if (flow.alive())
-                m_workspace->_showSnackBar(QStringLiteral("Export failed."));
-        } else {
-            qCWarning(lcExport).noquote() << "Raw export error:" << text;
-            if (flow.alive())
-                m_workspace->_showSnackBar(QStringLiteral("Export failed: ") + export_text::firstLine(text));
-        }
+        qCWarning(lcExport).noquote() << (full ? "Export error:" : "Raw export error:") << text;
+        // The cause a person can mend in their words, else the failure's own first line.
+        const auto *failure = dynamic_cast<const ExportException *>(&error);
+        const QString reason = failure && !failure->reason().isEmpty() ? failure->reason() : export_text::firstLine(text);
+        if (flow.alive())
+            m_workspace->_showSnackBar(QStringLiteral("Export failed: ") + reason);
     }
     if (progress)
         progress->close();

@@ -25,7 +25,8 @@ QString textButtonStyle(bool dimmed)
 
 } // namespace
 
-PageSelectionSheet::PageSelectionSheet(int pageCount, QWidget *parent) : QWidget(parent), m_state(pageCount)
+PageSelectionSheet::PageSelectionSheet(int pageCount, QList<int> unavailable, QWidget *parent)
+    : QWidget(parent), m_state(pageCount, std::move(unavailable))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,8 +60,12 @@ PageSelectionSheet::PageSelectionSheet(int pageCount, QWidget *parent) : QWidget
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < pageCount; ++i) {
-        auto *box = new QCheckBox(QStringLiteral("Page %1").arg(i + 1), list);
-        box->setStyleSheet(QStringLiteral("color: white; padding: 4px;"));
+        const bool available = m_state.isAvailable(i);
+        auto *box = new QCheckBox(available ? QStringLiteral("Page %1").arg(i + 1)
+                                            : QStringLiteral("Page %1 — could not be loaded").arg(i + 1),
+                                  list);
+        box->setStyleSheet(QStringLiteral("color: %1; padding: 4px;").arg(available ? QStringLiteral("white") : kDimmed));
+        box->setEnabled(available);
         listLayout->addWidget(box);
         m_boxes.append(box);
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {

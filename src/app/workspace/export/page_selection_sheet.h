@@ -12,11 +12,12 @@ class QPushButton;
 namespace quendral {
 
 // The content of the page-selection sheet: title, count line, "All" and "None", one checkbox
-// per page, the accuracy notice and "Continue", disabled while no page is ticked.
+// per page, the accuracy notice and "Continue", disabled while no page is ticked. A page that
+// could not be loaded is named so, unticked, and cannot be ticked.
 class PageSelectionSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit PageSelectionSheet(int pageCount, QWidget *parent = nullptr);
+    explicit PageSelectionSheet(int pageCount, QList<int> unavailable = {}, QWidget *parent = nullptr);
 
     const PageSelectionState &state() const { return m_state; }
     QPushButton *allButton() const { return m_all; }

@@ -4,15 +4,23 @@
 
 namespace quendral {
 
+PageSelectionState::PageSelectionState(int pageCount, QList<int> unavailable)
+    : _selected(pageCount, true), m_unavailable(std::move(unavailable))
+{
+    for (int page : std::as_const(m_unavailable))
+        setSelected(page, false);
+}
+
 void PageSelectionState::setSelected(int page, bool selected)
 {
     if (page >= 0 && page < _selected.size())
-        _selected[page] = selected;
+        _selected[page] = selected && isAvailable(page);
 }
 
 void PageSelectionState::selectAll()
 {
-    _selected.fill(true);
+    for (int page = 0; page < _selected.size(); ++page)
+        _selected[page] = isAvailable(page);
 }
 
 void PageSelectionState::selectNone()
@@ -22,7 +30,11 @@ void PageSelectionState::selectNone()
 
 bool PageSelectionState::_allSelected() const
 {
-    return std::all_of(_selected.cbegin(), _selected.cend(), [](bool s) { return s; });
+    for (int page = 0; page < _selected.size(); ++page) {
+        if (isAvailable(page) && !_selected[page])
+            return false;
+    }
+    return true;
 }
 
 bool PageSelectionState::_noneSelected() const
