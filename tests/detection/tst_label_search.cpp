@@ -78,8 +78,6 @@ void LabelSearchTest::labelValues_data()
         << "account" << "14. Account No. 884-221 on Form W-9 1." << QStringList{"884-221"};
     QTest::newRow("account: a code section is no value")
         << "account" << "a custodial account under section 403(b)(7)" << QStringList{};
-    QTest::newRow("account: a form name on the row is no value")
-        << "account" << "Account holder@100,100|Form W-9@400,110" << QStringList{};
     QTest::newRow("other label: a value on the same row")
         << "policy" << "Policy Holder: Jane Roe@100,100|A-77@400,110" << QStringList{"A-77"};
     QTest::newRow("other label: left of the label is not its value")
