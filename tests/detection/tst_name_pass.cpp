@@ -441,7 +441,8 @@ void NamePassTest::incidentReportInSlices()
     while (held.releaseOne())
         ++yields;
     QVERIFY(run.result->has_value());
-    QVERIFY2((*run.result)->message.startsWith(QStringLiteral("Redacted 12 ")), qPrintable((*run.result)->message));
+    // 12 bars, 7 mentions of people.
+    QVERIFY2((*run.result)->message.startsWith(QStringLiteral("Redacted 7 ")), qPrintable((*run.result)->message));
     // Without slices the pass waits six times at the most on three pages.
     QVERIFY2(yields > 30, qPrintable(QString::number(yields)));
     for (int p = 0; p < 3; ++p) {
@@ -508,7 +509,7 @@ void NamePassTest::commandsReachThePass()
     NameDoc doc(incidentPages(), true);
     const IntentResult names =
         test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::name, entity_type::name)));
-    QVERIFY2(names.message.startsWith(QStringLiteral("Redacted 12 items (Name):")), qPrintable(names.message));
+    QVERIFY2(names.message.startsWith(QStringLiteral("Redacted 7 items (Name):")), qPrintable(names.message));
     QVERIFY(names.message.endsWith(QStringLiteral("\n\n") + incidentWarning()));
 
     // The name the warning proposes, typed as a plain redaction, is resolved, not searched.
