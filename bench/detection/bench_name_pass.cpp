@@ -63,7 +63,12 @@ Page makePage(QRandomGenerator &rng)
         switch (rng.bounded(8)) {
         case 0: words.prepend(QStringLiteral("Subject: ") + name); break;
         case 1: words.insert(3, name); break;
-        case 2: words.insert(2, QStringLiteral("Deputy ") + name); break;
+        // Deputies bear three of the surnames only, so the other names are civilians' alone
+        // and the pass has names to match, and collisions, on every page.
+        case 2:
+            words.insert(2, QStringLiteral("Deputy ") + first.at(int(rng.bounded(int(first.size())))) + u' '
+                                + last.at(int(rng.bounded(3))));
+            break;
         case 3: words.append(last.at(int(rng.bounded(int(last.size()))))); break;
         default: break;
         }

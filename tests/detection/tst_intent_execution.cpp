@@ -200,8 +200,9 @@ void IntentExecutionTest::nameBranchAddsInferenceAndWarnings()
     doc.bridge.collisionWarning = collision;
 
     const IntentResult result = doc.run(typed(RedactionAction::redact, entity_type::name));
-    // The pass places two bars but lists no texts; the collision text follows a blank line.
-    QCOMPARE(result.message, "Redacted 2 items (Name):" + kBlackBars + "\n\n" + collision);
+    // The pass places two bars on one person and lists no texts; the collision text follows a
+    // blank line.
+    QCOMPARE(result.message, "Redacted 1 item (Name):" + kBlackBars + "\n\n" + collision);
     QCOMPARE(result.target, QStringLiteral("Name"));
     QCOMPARE(doc.bridge.calls, (QStringList{"name", "collisionWarning"}));
     QCOMPARE(doc.painted(0).size(), 2);

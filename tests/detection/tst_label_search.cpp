@@ -72,6 +72,12 @@ void LabelSearchTest::labelValues_data()
         << "account" << "Account No.@100,100|Ref 12@300,100" << QStringList{};
     QTest::newRow("account: a value below the label is not searched")
         << "account" << "Account No.@100,100|884221@100,130" << QStringList{};
+    QTest::newRow("account: a section number is no value")
+        << "account" << "7 List account number(s) here (optional)" << QStringList{};
+    QTest::newRow("account: section numbers and form names beside the number")
+        << "account" << "14. Account No. 884-221 on Form W-9 1." << QStringList{"884-221"};
+    QTest::newRow("account: a code section is no value")
+        << "account" << "a custodial account under section 403(b)(7)" << QStringList{};
     QTest::newRow("other label: a value on the same row")
         << "policy" << "Policy Holder: Jane Roe@100,100|A-77@400,110" << QStringList{"A-77"};
     QTest::newRow("other label: left of the label is not its value")
@@ -117,8 +123,21 @@ void LabelSearchTest::addressCollection_data()
         << "Address: PO Box 77" << QStringList{"PO", "Box", "77"};
     QTest::newRow("words before the label are covered") << "Owner Home Address: PO Box 5"
                                                         << QStringList{"Owner", "PO", "Box", "5"};
-    QTest::newRow("parenthesis after the label") << "Street address (rural route 4)"
-                                                 << QStringList{"(rural", "route", "4)"};
+    QTest::newRow("a line opening with its own label stops it")
+        << block.arg(QStringLiteral("Phone: 555-0100")) << QStringList{"c/o", "Jane", "Roe"};
+    QTest::newRow("a first line opening with its own label is no value")
+        << "Mailing Address:|Name: Jane Roe|PO Box 77" << QStringList{};
+    QTest::newRow("labelled parts of the address go on")
+        << "Mailing Address:|Attn: Jane Roe|City: Springfield"
+        << QStringList{"Attn:", "Jane", "Roe", "City:", "Springfield"};
+    QTest::newRow("the parenthesis the label opens is the label's")
+        << "Street address (if different) PO Box 5" << QStringList{"PO", "Box", "5"};
+    QTest::newRow("the form's hint after the label is no value")
+        << "5 Address (number, street, and apt. or suite no.) See instructions." << QStringList{};
+    QTest::newRow("the value below the form's hint")
+        << "5 Address (number, street, and apt. or suite no.) See instructions.|PO Box 77"
+        << QStringList{"PO", "Box", "77"};
+    QTest::newRow("an unclosed parenthesis runs to the line's end") << "Home address (street, city" << QStringList{};
     QTest::newRow("value beside the label")
         << "Home Address:@100,100|PO Box 9@300,100|Springfield, IL 62704@300,130"
         << QStringList{"PO", "Box", "9", "Springfield,", "IL", "62704"};

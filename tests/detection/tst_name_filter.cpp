@@ -49,6 +49,12 @@ void NameFilterTest::filtersCandidates_data()
     QTest::newRow("lone particle after a salutation counts as the one word") << u"Dear van"_s << true << true;
     QTest::newRow("comma kept when counting the parts of a lone word") << u"Dear, Morrison"_s << true << true;
     QTest::newRow("comma joining two words makes one") << u"Dear,Morrison"_s << false << false;
+    QTest::newRow("title alone after a salutation") << u"Honorable Mayor"_s << false << false;
+    QTest::newRow("salutation before a title") << u"Dear Governor"_s << false << false;
+    QTest::newRow("surname joined to a title") << u"Neill Mayor"_s << false << false;
+    QTest::newRow("salutation after a name") << u"Mary Smith Sincerely"_s << false << false;
+    QTest::newRow("title before a given name") << u"Senator Mary Smith"_s << true << true;
+    QTest::newRow("lone surname after a title") << u"Mayor Daley"_s << true << true;
     QTest::newRow("place word last of three after a given name") << u"Mary Ann Park"_s << true << true;
     QTest::newRow("place word in a two-word candidate") << u"Mary Park"_s << false << false;
     QTest::newRow("place word not last") << u"Park Mary Smith"_s << false << false;

@@ -145,8 +145,15 @@ void NamePassTest::lineCandidates_data()
                                                       << QStringList{" Mary Smith-Jones"};
     // Both patterns read a capitals name, the first with the blank before it.
     QTest::newRow("all capitals") << "NAME: JOHN SMITH" << QStringList{" JOHN SMITH", "JOHN SMITH"};
-    QTest::newRow("first name joined to a label below it, as specified") << "Contact: Mary|Email: none"
-                                                                        << QStringList{"Mary Email"};
+    QTest::newRow("a label below a first name is no surname") << "Contact: Mary|Email: none" << QStringList{};
+    QTest::newRow("a label after a name is not part of it")
+        << "Robert Chen Phone: 555-0100|ROBERT CHEN FAX: 555-0101" << QStringList{"Robert Chen", "ROBERT CHEN"};
+    QTest::newRow("a surname ending a line is no given name for a title below it")
+        << "Beverly O'Neill|Mayor, City of Long Beach" << QStringList{"Beverly O'Neill"};
+    QTest::newRow("middle initial, title on the next line") << "Richard M. Daley|Mayor, City of Chicago"
+                                                           << QStringList{"Richard M. Daley"};
+    QTest::newRow("titles alone") << "On behalf of the Honorable Mayor of the City" << QStringList{};
+    QTest::newRow("title before the name is cut off") << "Letter from Mayor Richard Daley" << QStringList{"Richard Daley"};
     QTest::newRow("exempt name and its OCR variant passed over")
         << "Sergeant Mark Drummond|Mark Drummondn wrote" << QStringList{};
     QTest::newRow("first name ending a line, surname starting the next")
@@ -285,6 +292,8 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("column heading and instruction") << "Code See instructions";
     QTest::newRow("word before a label") << "Doe Enclosures:";
     QTest::newRow("word ending a line above a label") << "Signed: Doe|Enclosures:";
+    QTest::newRow("titles of a city letter")
+        << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
 
 void NamePassTest::ordinaryLinesBlackOutNothing()
@@ -311,6 +320,11 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("recent given name") << "Guardian: Jayden Okafor" << "Jayden Okafor";
     QTest::newRow("role word before the name") << "Patient John Smith, SSN 123-45-6711" << "John Smith,";
     QTest::newRow("role words before the name") << "Loan Applicant Maria Lopez signed" << "Maria Lopez";
+    // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
+    QTest::newRow("contact list")
+        << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"
+           "Mayor, City of Chicago|The Honorable Mayor will reply. Phone: 555-0199"
+        << "Robert Chen Beverly O'Neill Richard M. Daley";
 }
 
 void NamePassTest::namesAmongFormWords()
@@ -427,7 +441,8 @@ void NamePassTest::incidentReportInSlices()
     while (held.releaseOne())
         ++yields;
     QVERIFY(run.result->has_value());
-    QVERIFY2((*run.result)->message.startsWith(QStringLiteral("Redacted 12 ")), qPrintable((*run.result)->message));
+    // 12 bars, 7 mentions of people.
+    QVERIFY2((*run.result)->message.startsWith(QStringLiteral("Redacted 7 ")), qPrintable((*run.result)->message));
     // Without slices the pass waits six times at the most on three pages.
     QVERIFY2(yields > 30, qPrintable(QString::number(yields)));
     for (int p = 0; p < 3; ++p) {
@@ -494,7 +509,7 @@ void NamePassTest::commandsReachThePass()
     NameDoc doc(incidentPages(), true);
     const IntentResult names =
         test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::name, entity_type::name)));
-    QVERIFY2(names.message.startsWith(QStringLiteral("Redacted 12 items (Name):")), qPrintable(names.message));
+    QVERIFY2(names.message.startsWith(QStringLiteral("Redacted 7 items (Name):")), qPrintable(names.message));
     QVERIFY(names.message.endsWith(QStringLiteral("\n\n") + incidentWarning()));
 
     // The name the warning proposes, typed as a plain redaction, is resolved, not searched.
@@ -512,8 +527,19 @@ void NamePassTest::commandsReachThePass()
             if (step == 1)
                 progress.append(text);
         }));
-    QVERIFY2(all.message.contains(QStringLiteral("Name: 12")), qPrintable(all.message));
+    // People, not words: the 12 bars cover 7 mentions of names.
+    QVERIFY2(all.message.contains(QStringLiteral("\u2022 Name: 7")), qPrintable(all.message));
     QVERIFY(progress.contains(QStringLiteral("Detecting PII \u2014 matching names across pages")));
+}
+
+void NamePassTest::summaryCountsPeople()
+{
+    // Three people, seven name words; the labels are no name words.
+    NameDoc doc({"Robert Chen Phone: 312-555-0100|Beverly O'Neill, Long Beach|Richard M. Daley, Chicago"}, true);
+    const IntentResult all = test::await(
+        doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
+    QCOMPARE(doc.covered(0), QStringLiteral("Robert Chen 312-555-0100 Beverly O'Neill, Richard M. Daley,"));
+    QVERIFY2(all.message.contains(QStringLiteral("\u2022 Name: 3")), qPrintable(all.message));
 }
 
 namespace {

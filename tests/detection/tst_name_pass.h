@@ -29,5 +29,6 @@ private slots:
     void incidentReportInSlices();
     void incidentReportReadByTesseract();
     void commandsReachThePass();
+    void summaryCountsPeople();
     void logsCarryNoNames();
 };

@@ -147,9 +147,21 @@ QCoro::Task<IntentResult> CopilotBridge::_executeNameRedaction(RedactionIntent i
     const QPointer<CopilotBridge> self(this);
     const quint64 generation = m_documentGeneration;
 
+    const QSet<RectKey> blackBefore = m_store->blackKeys();
     QCoro::Task<int> task = _executeGemmaNameRedaction(std::move(onNameSubProgress));
-    const int count = co_await std::move(task);
+    const int placed = co_await std::move(task);
     _throwIfStopped(self, generation);
+    // The reply counts the people the new bars cover, not their words.
+    int count = 0;
+    if (placed > 0) {
+        static const QString names = entityKindOfType(entity_type::name)->tallyKey;
+        QHash<RectKey, QString> added;
+        for (const RectKey &key : m_store->blackKeys()) {
+            if (!blackBefore.contains(key) && m_store->category(key.page, key.rect) == names)
+                added.insert(key, names);
+        }
+        count = std::max(1, _tallyByKey(added).value(names));
+    }
 
     MatchedTexts matched;
     const QRegularExpression namePattern = *_entityPatterns().value(entity_type::name);

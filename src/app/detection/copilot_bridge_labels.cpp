@@ -6,6 +6,7 @@
 #include "detection/redaction_intent.h"
 #include "services/log_categories.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quendral {
@@ -29,21 +30,38 @@ bool onSameRow(const PageRect &a, const PageRect &b)
     return std::abs(a.centerY() - b.centerY()) <= kRowTolerance;
 }
 
+// A word with at least `minDigits` digits that is no section number or form name.
+bool isAccountValue(const QString &word, int minDigits = 1)
+{
+    return countAsciiDigits(word) >= minDigits && !hasHit(matchingPatterns().sectionOrFormName, ecmaTrimmed(word));
+}
+
+bool holdsAccountValue(const QString &text, int minDigits = 1)
+{
+    const QStringList words = ecmaSplitOnWhiteSpace(text);
+    return std::any_of(words.cbegin(), words.cend(), [minDigits](const QString &w) { return isAccountValue(w, minDigits); });
+}
+
 // A loose "account" label counts only with a number: on the line outside parentheses, or, for
 // a line without digits, a number of three digits or more just right of it on the same row.
+// "7 List account number(s) here" and "section 403(b)(7)" carry none.
 bool looseAccountHasValue(const OcrPage &ocr, int labelIndex)
 {
     const MatchingPatterns &p = matchingPatterns();
     const OcrElement &label = ocr.lines().at(labelIndex);
     if (containsAsciiDigit(label.text)) {
-        QString outsideParentheses = label.text;
-        outsideParentheses.remove(p.parenthesised);
-        return containsAsciiDigit(outsideParentheses);
+        const QStringList words = ecmaSplitOnWhiteSpace(label.text);
+        return std::any_of(words.cbegin(), words.cend(), [&p](const QString &word) {
+            QString outsideParentheses = word;
+            outsideParentheses.remove(p.parenthesised);
+            return containsAsciiDigit(outsideParentheses) && isAccountValue(word);
+        });
     }
     for (qsizetype j = 0; j < ocr.lines().size(); ++j) {
         const OcrElement &other = ocr.lines().at(j);
         if (j != labelIndex && onSameRow(other.rect, label.rect) && other.rect.left > label.rect.left
-            && !hasHit(p._pageHeaderPattern, other.text) && countAsciiDigits(other.text) >= 3)
+            && !hasHit(p._pageHeaderPattern, other.text) && countAsciiDigits(other.text) >= 3
+            && holdsAccountValue(other.text, 3))
             return true;
     }
     return false;
@@ -71,25 +89,66 @@ bool isCapitalsLine(const QString &text)
     return text == text.toUpper() && text.contains(u' ') && hasHit(matchingPatterns().capitalsLine, text);
 }
 
+// The parts of an address that a form may label one by one under its address label.
+const QSet<QString> &addressPartLabels()
+{
+    static const QSet<QString> words{
+        QStringLiteral("attn"),  QStringLiteral("street"), QStringLiteral("city"),    QStringLiteral("town"),
+        QStringLiteral("state"), QStringLiteral("zip"),    QStringLiteral("apt"),     QStringLiteral("suite"),
+        QStringLiteral("unit"),  QStringLiteral("country"), QStringLiteral("province"), QStringLiteral("postcode"),
+    };
+    return words;
+}
+
+// A line that opens with its own "Word:" label is the next field ("Phone: 555-0100").
+bool opensOtherField(const QString &trimmed)
+{
+    const QRegularExpressionMatch m = matchingPatterns().leadingFieldLabel.match(trimmed);
+    return m.hasMatch() && !addressPartLabels().contains(m.captured(1).toLower().remove(u'.'));
+}
+
 bool stopsAddress(const QString &trimmed)
 {
     const MatchingPatterns &p = matchingPatterns();
     return trimmed.isEmpty() || hasHit(p._addressStopRegex, trimmed) || hasHit(p._addressLabelRegex, trimmed)
-           || isCapitalsLine(trimmed);
+           || isCapitalsLine(trimmed) || opensOtherField(trimmed);
+}
+
+// An address label on its line: where the label starts and ends, and where its value starts.
+// A parenthesis the label opens ("Address (number, street, and apt. or suite no.)") is the
+// label's, up to its close or the line's end. The value follows the last colon; without one it
+// follows the label, unless the form's own reference stands there ("See instructions."), which
+// leaves the line no value.
+struct AddressLabelSpan {
+    qsizetype labelStart = 0;
+    qsizetype labelEnd = 0;
+    qsizetype valueStart = 0;
+};
+
+AddressLabelSpan addressLabelSpan(const QString &text)
+{
+    const MatchingPatterns &p = matchingPatterns();
+    const QRegularExpressionMatch hit = p._addressLabelRegex.match(text);
+    AddressLabelSpan span{hit.capturedStart(), hit.capturedEnd(), hit.capturedEnd()};
+    if (span.labelEnd > 0 && text.at(span.labelEnd - 1) == u'(') {
+        const qsizetype close = text.indexOf(u')', span.labelEnd);
+        span.labelEnd = close < 0 ? text.size() : close + 1;
+    }
+    if (const qsizetype colon = text.lastIndexOf(u':'); colon >= 0)
+        span.valueStart = colon + 1;
+    else if (hasHit(p.formReference, ecmaTrimmed(text.sliced(span.labelEnd))))
+        span.valueStart = text.size();
+    else
+        span.valueStart = span.labelEnd;
+    return span;
 }
 
 void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect> &batch)
 {
     const MatchingPatterns &p = matchingPatterns();
     const QString &text = ocr.lines().at(labelIndex).text;
-    const qsizetype colon = text.lastIndexOf(u':');
-    QString afterLabel;
-    if (colon >= 0) {
-        afterLabel = ecmaTrimmed(text.sliced(colon + 1));
-    } else {
-        const QRegularExpressionMatch m = p._addressLabelRegex.match(text);
-        afterLabel = ecmaTrimmed(text.sliced(m.capturedEnd()));
-    }
+    const AddressLabelSpan span = addressLabelSpan(text);
+    const QString afterLabel = ecmaTrimmed(text.sliced(span.valueStart));
 
     const bool onLabelLine = !afterLabel.isEmpty();
     const QList<int> candidates =
@@ -130,6 +189,10 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
             const QString trimmed = ecmaTrimmed(word.text);
             if (trimmed.isEmpty() || (line == labelIndex && addressLabelWords().contains(trimmed.toLower())))
                 continue;
+            // The label's own parenthesis is not covered with the value after it.
+            if (line == labelIndex && hasSpan(word) && *word.charStart >= span.labelStart
+                && *word.charStart < span.labelEnd)
+                continue;
             batch.append(FoundRect{word.rect, trimmed});
         }
     }
@@ -137,18 +200,22 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
 
 void fieldValues(const OcrPage &ocr, int labelIndex, const QString &target, QList<FoundRect> &batch)
 {
+    const bool account = target == QLatin1String("account");
+    const auto isValue = [account](const QString &text, int minDigits) {
+        return account ? isAccountValue(text, minDigits) : countAsciiDigits(text) >= minDigits;
+    };
     const qsizetype before = batch.size();
     for (int w : ocr.wordsOfLine(labelIndex)) {
         const OcrElement &word = ocr.words().at(w);
-        if (containsAsciiDigit(word.text))
+        if (isValue(word.text, 1))
             batch.append(FoundRect{word.rect, word.text});
     }
     if (batch.size() > before)
         return;
-    const int minDigits = target == QLatin1String("account") ? 3 : 1;
+    const int minDigits = account ? 3 : 1;
     const PageRect &label = ocr.lines().at(labelIndex).rect;
     for (const OcrElement &word : ocr.words()) {
-        if (countAsciiDigits(word.text) >= minDigits && onSameRow(word.rect, label) && word.rect.left >= label.left)
+        if (isValue(word.text, minDigits) && onSameRow(word.rect, label) && word.rect.left >= label.left)
             batch.append(FoundRect{word.rect, word.text});
     }
 }

@@ -228,20 +228,24 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     int reapplied = 0;
     if (!revealAll) {
         finishRedactAllRun();
+        QHash<RectKey, QString> tagged;
         for (const RectKey &key : blackAtEnd) {
             if (const std::optional<QString> tag = m_store->category(key.page, key.rect))
-                ++byKey[*tag];
+                tagged.insert(key, *tag);
         }
+        byKey = _tallyByKey(tagged);
         reapplied = int(std::count_if(takenAway.cbegin(), takenAway.cend(),
                                       [&blackAtEnd](const RectKey &key) { return blackAtEnd.contains(key); }));
         if (reapplied > 0)
             qCDebug(lcDetection).noquote()
                 << QStringLiteral("Redact all PII: restored %1 previously removed box(es)").arg(reapplied);
     } else {
+        QHash<RectKey, QString> revealed;
         for (auto it = blackAtStart.cbegin(); it != blackAtStart.cend(); ++it) {
             if (!blackAtEnd.contains(it.key()))
-                ++byKey[it.value()];
+                revealed.insert(it.key(), it.value());
         }
+        byKey = _tallyByKey(revealed);
     }
     const QString message = _redactAllSummary(action, byKey, reapplied, warnings);
     co_return IntentResult{message, std::nullopt, merged.values()};

@@ -38,6 +38,10 @@ MatchingPatterns build()
     p.parenthesised = pattern(uR"(\([^)]*\))");
     p.startsWithDigit = pattern(uR"(^\d)");
     p.capitalsLine = pattern(uR"(^[A-Z\s]+$)");
+    p.formReference = pattern(uR"(^see\b)", caseless);
+    p.leadingFieldLabel = pattern(uR"(^(\p{L}[\p{L}'’.-]*):)");
+    p.sectionOrFormName =
+        pattern(uR"(^(?:\(?\d{1,2}[.)]?|[A-Z]{1,3}-\d{1,2}[A-Z]{0,4}|\d+(?:\([0-9A-Za-z]{1,4}\))+)[.,;:]?$)");
 
     p.statedTotal = pattern(
         uR"((?:entries|items|records|rows|values)\s+total\s*:?\s*(\d+)|total\s+(?:entries|items|records|rows|values)\s*:?\s*(\d+)|(\d+)\s+(?:entries|items|records|rows|values)\s+total)",
@@ -66,6 +70,9 @@ QList<QRegularExpression> MatchingPatterns::all() const
             parenthesised,
             startsWithDigit,
             capitalsLine,
+            formReference,
+            leadingFieldLabel,
+            sectionOrFormName,
             statedTotal};
 }
 

@@ -29,6 +29,13 @@ struct MatchingPatterns {
     QRegularExpression parenthesised;
     QRegularExpression startsWithDigit;
     QRegularExpression capitalsLine;
+    // A form's own reference after a label ("See instructions.").
+    QRegularExpression formReference;
+    // A line that opens with a one-word label of its own ("Phone: 555-0100"); the word is captured.
+    QRegularExpression leadingFieldLabel;
+    // Digits that number a form's section or name a form or a code section ("14.", "W-9",
+    // "403(b)(7)"), never an account number.
+    QRegularExpression sectionOrFormName;
 
     // "Total entries: 12", "12 records total" and the like.
     QRegularExpression statedTotal;

@@ -15,6 +15,20 @@ using namespace Qt::StringLiterals;
 
 namespace quendral {
 
+namespace {
+
+// The text up to the blank before its last word; blanks at its end are dropped.
+QString withoutLastWord(const QString &text)
+{
+    const QStringView kept = ecmaTrimmedEnd(QStringView(text));
+    qsizetype cut = kept.size();
+    while (cut > 0 && !isEcmaWhiteSpace(kept.at(cut - 1).unicode()))
+        --cut;
+    return ecmaTrimmedEnd(kept.first(cut)).toString();
+}
+
+} // namespace
+
 QList<QRegularExpression> NameCandidatePatterns::all() const
 {
     return {capitalised, allCapitals, lineEndFirstName, lineStartLastName, twoCapitalisedWords};
@@ -27,8 +41,10 @@ const NameCandidatePatterns &nameCandidatePatterns()
         p.capitalised = ecmaRegex(
             uR"((?:\b|\s)(\p{Lu}[\p{L}'\u2018\u2019-]+(?:[\s-]+(?:\p{Lu}\.?\s+)?(?:(?:van|von|de|del|der|den|di|du|da|dos|la|le|el|al|bin|ibn|St)\.?\s+)*\p{Lu}[\p{L}'\u2018\u2019-]+)+))"_s);
         p.allCapitals = ecmaRegex(uR"(\b[A-Z]{2,},?\s+[A-Z]{2,}(?:\s+[A-Z]{2,})*\b)"_s);
-        p.lineEndFirstName = ecmaRegex(uR"(\b([A-Z][a-z]{2,}[a-zA-Z]*)\s*$)"_s);
-        p.lineStartLastName = ecmaRegex(uR"(^([A-Z][a-z]{2,}[a-zA-Z]*(?:-[A-Z][a-z]{2,}[a-zA-Z]*)*))"_s);
+        // Whole words only: the "Neill" of "O'Neill" is no given name.
+        p.lineEndFirstName = ecmaRegex(uR"((?:^|\s)([A-Z][a-z]{2,}[a-zA-Z]*)\s*$)"_s);
+        // A word ending in ":" is the next field's label ("Email:"), not a surname.
+        p.lineStartLastName = ecmaRegex(uR"(^([A-Z][a-z]{2,}[a-zA-Z]*(?:-[A-Z][a-z]{2,}[a-zA-Z]*)*)(?![A-Za-z:]))"_s);
         p.twoCapitalisedWords = ecmaRegex(uR"(^\p{Lu}[\p{L}'\u2018\u2019-]+\s+\p{Lu}[\p{L}'\u2018\u2019-]+)"_s);
         return p;
     }();
@@ -59,8 +75,11 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &e
                           OrderedTextSet &candidates)
 {
     const NameCandidatePatterns &p = nameCandidatePatterns();
-    const auto consider = [&](const QRegularExpressionMatch &m) {
+    const auto consider = [&](const QRegularExpressionMatch &m, const QString &text) {
         QString found = m.captured(0);
+        // A word ending in ":" is a field label ("Robert Chen Phone:"), never part of the name.
+        if (m.capturedEnd(0) < text.size() && text.at(m.capturedEnd(0)) == u':')
+            found = withoutLastWord(found);
         if (QString rest = nameAfterLeadingRoles(found); !rest.isEmpty())
             found = std::move(rest);
         const QString compared = lowerNameForm(ecmaTrimmed(found));
@@ -82,8 +101,9 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &e
             if (!next.isEmpty() && next.first(1) == next.first(1).toString().toUpper())
                 text = end.toString() + next.toString();
         }
-        forEachHit(p.capitalised, text, consider);
-        forEachHit(p.allCapitals, text, consider);
+        const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, text); };
+        forEachHit(p.capitalised, text, considerHit);
+        forEachHit(p.allCapitals, text, considerHit);
     }
 }
 

@@ -55,6 +55,17 @@ const QSet<QString> &_salutationWords()
     return words;
 }
 
+const QSet<QString> &_civicTitleWords()
+{
+    static const QSet<QString> words{u"mayor"_s, u"governor"_s, u"senator"_s};
+    return words;
+}
+
+bool isTitleOrSalutation(const QString &lower)
+{
+    return _civicTitleWords().contains(lower) || _salutationWords().contains(lower);
+}
+
 const QSet<QString> &nameParticles()
 {
     static const QSet<QString> words{
@@ -204,13 +215,14 @@ QString nameAfterLeadingRoles(const QString &candidate)
     static const QRegularExpression word(QStringLiteral("[^\\s,.:;]+"));
     const QSet<QString> &roles = _roleTitleWords();
     const QSet<QString> &labels = _personLabelWords();
+    const QSet<QString> &titles = _civicTitleWords();
     qsizetype cut = -1;
     for (QRegularExpressionMatchIterator it = word.globalMatch(candidate); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString lower = m.captured(0).toLower();
         if (isKnownName(lower))
             break;
-        if (roles.contains(lower) || labels.contains(lower))
+        if (roles.contains(lower) || labels.contains(lower) || titles.contains(lower))
             cut = m.capturedEnd();
     }
     if (cut < 0)
@@ -229,7 +241,7 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
     // the start of a line.
     const QString trimmed = ecmaTrimmed(candidate);
     QStringList words = ecmaWords(QString(trimmed).remove(u','));
-    if (!words.isEmpty() && _salutationWords().contains(words.first().toLower()))
+    while (!words.isEmpty() && isTitleOrSalutation(words.first().toLower()))
         words.removeFirst();
     if (words.isEmpty())
         return false;
@@ -245,7 +257,13 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
     if (counted > 3)
         return false;
 
-    // A lone word is a name only when a salutation stood before it ("Dear Morrison").
+    // Past the ones that lead, a title or a salutation is no name: "Honorable Mayor" is none,
+    // nor "Neill Mayor" (a surname ending one line, "Mayor, City of Long Beach" the next).
+    if (std::any_of(lower.begin(), lower.end(), isTitleOrSalutation))
+        return false;
+
+    // A lone word is a name only when a salutation or title stood before it ("Dear Morrison",
+    // "Mayor Daley").
     if (words.size() == 1)
         return ecmaWords(trimmed).size() >= 2;
 

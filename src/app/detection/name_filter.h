@@ -14,8 +14,9 @@ namespace quendral {
 // rejects role and title words instead and trusts the model on the rest.
 bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
 
-// What follows the role or label words that lead a capitalised word group ("Patient John Smith",
-// "Loan Applicant Maria Lopez"): the words up to the last of them, before any known given name,
+// What follows the role, label or title words that lead a capitalised word group ("Patient John
+// Smith", "Loan Applicant Maria Lopez", "Mayor Richard Daley"): the words up to the last of
+// them, before any known given name,
 // are not the name. Empty when no such word leads.
 QString nameAfterLeadingRoles(const QString &candidate);
 
@@ -28,6 +29,10 @@ QString _stripAccentsSimple(const QString &text);
 
 // The filter's lower-case word sets, built once on first use.
 const QSet<QString> &_salutationWords();
+// Offices that stand before a name ("Mayor", "Senator"); never a name word themselves.
+const QSet<QString> &_civicTitleWords();
+// Whether a lower-case word is one of those titles or a salutation.
+bool isTitleOrSalutation(const QString &lower);
 const QSet<QString> &nameParticles();
 const QSet<QString> &_roleTitleWords();
 // Words that name the person a form is about ("Patient", "Insured"), never part of the name.

@@ -1,6 +1,7 @@
 #include "detection/name_matching.h"
 
 #include "detection/known_first_names.h"
+#include "detection/name_filter.h"
 #include "detection/name_words.h"
 #include "detection/ocr_page.h"
 #include "services/ecma_regex.h"
@@ -235,6 +236,8 @@ NameWordSetsBuilder::NameWordSetsBuilder(const QStringList &candidateNames, cons
     }
     for (const QString &stop : nameStopWords())
         m_sets.nameWords.remove(stop);
+    // "Honorable John Smith" names John Smith; the title is on letters of every other person too.
+    m_sets.nameWords.removeIf([](const QString &word) { return isTitleOrSalutation(word); });
 }
 
 // One step only: a first name found next to a name word does not find further neighbours.
