@@ -320,6 +320,7 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("recent given name") << "Guardian: Jayden Okafor" << "Jayden Okafor";
     QTest::newRow("role word before the name") << "Patient John Smith, SSN 123-45-6711" << "John Smith,";
     QTest::newRow("role words before the name") << "Loan Applicant Maria Lopez signed" << "Maria Lopez";
+    QTest::newRow("a speaker's name before a colon") << "ROBERT CHEN: Good morning, everyone." << "ROBERT CHEN:";
     // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
     QTest::newRow("contact list")
         << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"

@@ -77,9 +77,12 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &e
     const NameCandidatePatterns &p = nameCandidatePatterns();
     const auto consider = [&](const QRegularExpressionMatch &m, const QString &text) {
         QString found = m.captured(0);
-        // A word ending in ":" is a field label ("Robert Chen Phone:"), never part of the name.
-        if (m.capturedEnd(0) < text.size() && text.at(m.capturedEnd(0)) == u':')
-            found = withoutLastWord(found);
+        // A word ending in ":" is a field label ("Robert Chen Phone:"), not part of the name,
+        // unless the name would be cut to one word: "ROBERT CHEN:" opens a speaker's lines.
+        if (m.capturedEnd(0) < text.size() && text.at(m.capturedEnd(0)) == u':') {
+            if (QString rest = withoutLastWord(found); ecmaSplitOnWhiteSpace(ecmaTrimmed(rest)).size() >= 2)
+                found = std::move(rest);
+        }
         if (QString rest = nameAfterLeadingRoles(found); !rest.isEmpty())
             found = std::move(rest);
         const QString compared = lowerNameForm(ecmaTrimmed(found));
