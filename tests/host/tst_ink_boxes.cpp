@@ -30,9 +30,11 @@ enum class Paper { White, GreyNoisy, YellowWithRedInk };
 
 // Lines laid out whole (as a PDF renderer sets them, kerning and fractional positions included),
 // each word painted from the line's own glyph runs so that its ink is known pixel for pixel.
-// Ruled: a table, a rule above every line and below the last, and one down each side.
+// Ruled: a table, a rule above every line and below the last, and one down each side; a tight
+// table's rule above a line touches the tops of its tallest glyphs.
+enum class Rules { None, Loose, Tight };
 InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, Paper paper, double angle,
-                    double lineSpacing, bool ruled = false)
+                    double lineSpacing, Rules rules = Rules::None)
 {
     const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40) : QColor(Qt::black);
     InkedPage page;
@@ -63,8 +65,10 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
                 }
                 page.words.append(inked);
             }
-            if (ruled) {
-                const double rule = top - text.height() * (lineSpacing - 1) / 2;
+            if (rules != Rules::None) {
+                const double rule = rules == Rules::Tight
+                                        ? top + text.ascent() + QFontMetricsF(font).tightBoundingRect(line).top() - 1
+                                        : top - text.height() * (lineSpacing - 1) / 2;
                 painter.fillRect(QRectF(150, rule - 1, size.width() - 300, 2), inkColour);
                 painter.fillRect(QRectF(150, rule + text.height() * lineSpacing - 1, size.width() - 300, 2), inkColour);
                 for (const double x : {150.0, size.width() - 152.0})
@@ -218,13 +222,19 @@ QFont italic(QFont font)
     return font;
 }
 
-void addPapers(const QString &family, double turned)
+// `tight`: the rows also fill a "tight" column, with false.
+void addPapers(const QString &family, double turned, bool tight = false)
 {
-    QTest::addRow("%s on white", qPrintable(family)) << family << Paper::White << 0.0;
-    QTest::addRow("%s on white turned %g degrees", qPrintable(family), turned) << family << Paper::White << turned;
-    QTest::addRow("%s on grey noise", qPrintable(family)) << family << Paper::GreyNoisy << 0.0;
-    QTest::addRow("%s on grey noise turned %g degrees", qPrintable(family), turned) << family << Paper::GreyNoisy << turned;
-    QTest::addRow("%s red ink on yellow paper", qPrintable(family)) << family << Paper::YellowWithRedInk << 0.0;
+    const auto row = [tight](QTestData &data) {
+        if (tight)
+            data << false;
+    };
+    row(QTest::addRow("%s on white", qPrintable(family)) << family << Paper::White << 0.0);
+    row(QTest::addRow("%s on white turned %g degrees", qPrintable(family), turned) << family << Paper::White << turned);
+    row(QTest::addRow("%s on grey noise", qPrintable(family)) << family << Paper::GreyNoisy << 0.0);
+    row(QTest::addRow("%s on grey noise turned %g degrees", qPrintable(family), turned)
+        << family << Paper::GreyNoisy << turned);
+    row(QTest::addRow("%s red ink on yellow paper", qPrintable(family)) << family << Paper::YellowWithRedInk << 0.0);
 }
 
 } // namespace
@@ -269,8 +279,13 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<Paper>("paper");
     QTest::addColumn<double>("angle");
+    QTest::addColumn<bool>("tight");
     for (const QString family : {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"})
-        addPapers(family, 1.7);
+        addPapers(family, 1.7, true);
+    // The rules' removal takes the tips of "l", "k" and "d" and the dots of "i" with them. (The
+    // recogniser loses most rows of the serif and monospaced faces so close under their rules.)
+    QTest::addRow("DejaVu Sans on white turned 1.7 degrees, the rules touching the glyphs")
+        << QStringLiteral("DejaVu Sans") << Paper::White << 1.7 << true;
 }
 
 // A ruled table of e-mail addresses scanned turned: a word rises across its cell and its tall
@@ -280,12 +295,13 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole()
     QFETCH(QString, family);
     QFETCH(Paper, paper);
     QFETCH(double, angle);
+    QFETCH(bool, tight);
     const QStringList names{"lindsay.holden", "d.child", "ella.lloyd", "bradley.field", "hilda.kohl", "todd.blackwell"};
     QStringList rows;
     for (qsizetype r = 0; r < names.size(); ++r)
         rows << QStringLiteral("%1@fieldhold.org   (%2) 555-01%3   Lodge Hall").arg(names[r]).arg(212 + r * 101).arg(40 + r);
     const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(2550, 1400),
-                                     paper, angle, 1.3, true);
+                                     paper, angle, 1.3, tight ? Rules::Tight : Rules::Loose);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
 }
 

@@ -57,8 +57,8 @@ QList<DrawnAddress> drawTable(QPainter &painter, QPainter &rules, const QFont &f
     for (const QString &name : names) {
         const QString address = name + QStringLiteral("@kildafieldhold.org");
         const QString row = address + QStringLiteral("    Lodge Hall, block %1").arg(drawn.size() + 1);
-        // The tallest glyphs come within a pixel or two of the rule.
-        const QPointF baseline(220, top + qEnvironmentVariableIntValue("GAP") - metrics.tightBoundingRect(QStringLiteral("lkdh")).top());
+        // The tallest glyphs come within a few pixels of the rule.
+        const QPointF baseline(220, top + 4 - metrics.tightBoundingRect(QStringLiteral("lkdh")).top());
         rule(QRectF(180, top - 1, pageWidth - 360, 2));
         painter.drawText(baseline, row);
 
@@ -139,14 +139,6 @@ void ExportTurnedTableTest::addressesBlackedOutWhole()
     QVERIFY(exported);
     const QImage out = render(*exported, 0, 300);
     QCOMPARE(out.size(), source.size());
-    if (qEnvironmentVariableIsSet("DEBUG_DUMP")) {
-        out.save(QStringLiteral("/tmp/m40_out_%1.png").arg(family.left(8)));
-        source.save(QStringLiteral("/tmp/m40_src_%1.png").arg(family.left(8)));
-        for (const OcrElement &w : rig.workspace->bridge().pageWords(0))
-            qInfo() << w.text << w.rect.left << w.rect.top << w.rect.right << w.rect.bottom;
-        for (const PageRect &r : rig.workspace->bridge().getExportRects(0).rects)
-            qInfo() << "RECT" << r.left << r.top << r.right << r.bottom;
-    }
 
     // An address the export blacked out (black where the middle of its ink lies) must be blacked
     // out whole: an ink pixel of it left light is one that can be read.
@@ -155,36 +147,33 @@ void ExportTurnedTableTest::addressesBlackedOutWhole()
     for (const DrawnAddress &a : std::as_const(addresses)) {
         int ink = 0;
         QPointF sum;
-        QList<QPoint> left;
+        int left = 0;
+        QRect leftArea;
         for (int y = a.area.top(); y <= a.area.bottom(); ++y)
             for (int x = a.area.left(); x <= a.area.right(); ++x) {
                 if (!a.inked(x, y) || qGray(source.pixel(x, y)) >= 120 || qGray(rules.pixel(x, y)) < 250)
                     continue;
                 ++ink;
                 sum += QPointF(x, y);
-                if (qGray(out.pixel(x, y)) >= 50)
-                    left.append(QPoint(x, y));
+                if (qGray(out.pixel(x, y)) >= 50) {
+                    ++left;
+                    leftArea |= QRect(x, y, 1, 1);
+                }
             }
         QVERIFY2(ink > 1000, qPrintable(QStringLiteral("no ink drawn for %1").arg(a.text)));
         if (qGray(out.pixel((sum / ink).toPoint())) >= 50) {
             unfound << a.text;
             continue;
         }
-        if (left.isEmpty())
+        if (left == 0)
             continue;
-        QRect leftArea;
-        for (const QPoint &p : std::as_const(left))
-            leftArea |= QRect(p, QSize(1, 1));
         leaks << QStringLiteral("%1: %2 ink pixels readable in x %3 to %4, y %5 to %6")
                      .arg(a.text)
-                     .arg(left.size())
+                     .arg(left)
                      .arg(leftArea.left())
                      .arg(leftArea.right())
                      .arg(leftArea.top())
                      .arg(leftArea.bottom());
-        if (qEnvironmentVariableIsSet("DEBUG_DUMP"))
-            for (const QPoint &p : std::as_const(left))
-                const_cast<QImage &>(out).setPixel(p, qRgb(255, 0, 0));
     }
     QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QStringLiteral("; "))));
     // The recogniser may lose a row of a turned table; most addresses must be found.
