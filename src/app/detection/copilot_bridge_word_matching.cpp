@@ -13,8 +13,6 @@
 
 #include <QSet>
 
-#include <array>
-
 namespace quendral {
 
 namespace {
@@ -356,8 +354,8 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
 
     // 3. Values the OCR split into two to four words of one line ("123-45-" "6789"). A word an
     // earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
-    // not a wall: the window still glues it and covers the words not yet placed, as long as the
-    // hit reaches one of those.
+    // not a wall: the window still glues it and covers the words not yet placed. (A page cleared
+    // since has none placed and may glue them anew.)
     const QList<OcrElement> &all = ocr.words();
     for (int size = 2; size <= 4; ++size) {
         for (qsizetype s = 0; s + size <= all.size(); ++s) {
@@ -368,35 +366,20 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             bool digit = false;
             bool free = true;
             QString glued;
-            // Where each word's text lies in the glued text, and whether an earlier pass placed it.
-            std::array<std::pair<qsizetype, qsizetype>, 4> spans{};
-            std::array<bool, 4> placed{};
             for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
                 const OcrElement &word = all[k];
                 sameLine = word.lineIndex == line;
                 digit = digit || containsAsciiDigit(word.text);
                 free = !collected.contains(word.rect);
-                placed[size_t(k - s)] = m_store->isPlaced(page, word.rect);
-                const qsizetype from = glued.size();
                 glued += ecmaTrimmed(word.text);
-                spans[size_t(k - s)] = {from, glued.size()};
             }
             if (!sameLine || !digit || !free)
                 continue;
             const QRegularExpressionMatch m = pattern.match(glued);
             if (!m.hasMatch() || !passes(filter, m.captured(), ocr.context(*line)))
                 continue;
-            // A window whose hit lies on placed words alone adds nothing (a page cleared since
-            // has none placed and may glue them anew).
-            bool reachesUnplaced = false;
-            for (int k = 0; k < size; ++k)
-                reachesUnplaced = reachesUnplaced
-                                  || (!placed[size_t(k)] && spans[size_t(k)].first < m.capturedEnd()
-                                      && spans[size_t(k)].second > m.capturedStart());
-            if (!reachesUnplaced)
-                continue;
             for (qsizetype k = s; k < s + size; ++k) {
-                if (!placed[size_t(k - s)])
+                if (!m_store->isPlaced(page, all[k].rect))
                     add(all[k].rect, ecmaTrimmed(all[k].text));
                 collected.insert(all[k].rect);
             }

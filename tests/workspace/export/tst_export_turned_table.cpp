@@ -129,15 +129,8 @@ void ExportTurnedTableTest::addressesBlackedOutWhole()
         QPainter painter(&writer);
         painter.drawImage(QPointF(0, 0), scan);
     }
-    std::unique_ptr<Poppler::Document> original = Poppler::Document::load(input);
-    QVERIFY(original);
-    const QImage source = render(*original, 0, 300);
-
-    const QString pdfPath = rig.run(input, {}, QStringLiteral("Redact all emails"));
-    QVERIFY2(!pdfPath.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
-    std::unique_ptr<Poppler::Document> exported = Poppler::Document::load(pdfPath);
-    QVERIFY(exported);
-    const QImage out = render(*exported, 0, 300);
+    const auto [source, out] = rig.runAndRender(input, QStringLiteral("Redact all emails"));
+    QVERIFY2(!out.isNull(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
     QCOMPARE(out.size(), source.size());
 
     // An address the export blacked out (black where the middle of its ink lies) must be blacked
