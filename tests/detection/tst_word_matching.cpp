@@ -371,7 +371,7 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses_data()
 void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
 {
     QFETCH(bool, mounted);
-    MatchingDoc doc({pageOf(QStringLiteral("b 98- 7654321 48500.00|c 12- 3456789 Acme Corp"))});
+    MatchingDoc doc({pageOf(QStringLiteral("b 98- 7654321 48500.00|c 12- 3456789 Acme Corp|SSN 123 45 6789"))});
     if (mounted)
         doc.mount(0);
     const auto run = [&doc](const QString &type) {
@@ -387,10 +387,14 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
     if (mounted)
         QCOMPARE(doc.painted(0), doc.exported(0));
 
-    // Once the value is placed whole, a window whose hit lies on placed words alone does not
-    // reach for the name beside it.
+    // Once the value is placed whole, a window does not reach for the name beside it.
     QCOMPARE(run(entity_type::ein), 0);
     QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+
+    // Nor does it take in a label: "SSN" glued to the placed number reads as an insurance ID.
+    QCOMPARE(run(entity_type::ssn), 3);
+    QCOMPARE(run(entity_type::insuranceId), 0);
+    QVERIFY(!doc.exported(0).contains(QStringLiteral("SSN")));
 }
 
 void WordMatchingTest::longLineIsMatched()

@@ -354,8 +354,9 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
 
     // 3. Values the OCR split into two to four words of one line ("123-45-" "6789"). A word an
     // earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
-    // not a wall: the window still glues it and covers the words not yet placed. (A page cleared
-    // since has none placed and may glue them anew.)
+    // not a wall: the window still glues it and covers the words not yet placed, as long as each
+    // of those holds a digit (the label "SSN" before a placed "123 45 6789" is no insurance ID).
+    // A page cleared since has none placed and may glue them anew.
     const QList<OcrElement> &all = ocr.words();
     for (int size = 2; size <= 4; ++size) {
         for (qsizetype s = 0; s + size <= all.size(); ++s) {
@@ -365,15 +366,22 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             bool sameLine = true;
             bool digit = false;
             bool free = true;
+            bool placed = false;
+            bool newWithoutDigit = false;
             QString glued;
             for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
                 const OcrElement &word = all[k];
                 sameLine = word.lineIndex == line;
-                digit = digit || containsAsciiDigit(word.text);
+                const bool hasDigit = containsAsciiDigit(word.text);
+                digit = digit || hasDigit;
                 free = !collected.contains(word.rect);
+                if (m_store->isPlaced(page, word.rect))
+                    placed = true;
+                else
+                    newWithoutDigit = newWithoutDigit || !hasDigit;
                 glued += ecmaTrimmed(word.text);
             }
-            if (!sameLine || !digit || !free)
+            if (!sameLine || !digit || !free || (placed && newWithoutDigit))
                 continue;
             const QRegularExpressionMatch m = pattern.match(glued);
             if (!m.hasMatch() || !passes(filter, m.captured(), ocr.context(*line)))
