@@ -169,6 +169,49 @@ void WordMatchingTest::patternMode()
     QCOMPARE(count, covered.size());
 }
 
+void WordMatchingTest::addressSplitByTheOcr_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("narrow"); // the last word moved up to 2 pixels from the one before
+    QTest::addColumn<QStringList>("covered");
+
+    QTest::newRow("split after a full stop")
+        << "Email: lindsay. holden@kildafield.org" << false << QStringList{"holden@kildafield.org", "lindsay."};
+    QTest::newRow("split before a full stop")
+        << "lindsay .holden@kildafield.org" << false << QStringList{".holden@kildafield.org", "lindsay"};
+    QTest::newRow("split twice")
+        << "d. j. blackwell@kildafield.org" << false << QStringList{"blackwell@kildafield.org", "j.", "d."};
+    QTest::newRow("split after a hyphen") << "mary- ann@kildafield.org" << false << QStringList{"ann@kildafield.org", "mary-"};
+    QTest::newRow("split between letters, narrower than a blank")
+        << "Email: ke lda@kildafield.org" << true << QStringList{"lda@kildafield.org", "ke"};
+    QTest::newRow("a word a blank before the address")
+        << "write to bob@kildafield.org" << false << QStringList{"bob@kildafield.org"};
+    QTest::newRow("its label, however close") << "Email: bob@kildafield.org" << true << QStringList{"bob@kildafield.org"};
+    QTest::newRow("two addresses, the first ending a sentence")
+        << "ann@kildafield.org. bob@kildafield.org" << false << QStringList{"ann@kildafield.org.", "bob@kildafield.org"};
+}
+
+// An address the OCR split in its local part is covered whole, and what only stands before it
+// is not.
+void WordMatchingTest::addressSplitByTheOcr()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, narrow);
+    QFETCH(QStringList, covered);
+
+    OcrPageBuilder built = pageOf(page);
+    if (narrow) {
+        PageRect &last = built.words.last().rect;
+        const double shift = last.left - built.words[built.words.size() - 2].rect.right - 2;
+        last.left -= shift;
+        last.right -= shift;
+    }
+    MatchingDoc doc({built});
+    MatchedTexts matched;
+    doc.bridge._createAdHocRects(typedIntent(entity_type::email), &entityPattern(entity_type::email), matched);
+    QCOMPARE(doc.takePending(0), covered);
+}
+
 void WordMatchingTest::stitchRecordsTheContinuationLine()
 {
     MatchingDoc doc({pageOf(QStringLiteral("intro|123-45-|6789"))});
@@ -314,6 +357,44 @@ void WordMatchingTest::digitWindowCoversAgainAfterClearPage()
 
     // While they are placed, a repeat does not glue them again.
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 0);
+}
+
+void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses_data()
+{
+    QTest::addColumn<bool>("mounted");
+    QTest::newRow("page not shown yet") << false;
+    QTest::newRow("page on a canvas") << true;
+}
+
+// A W-2 row read as "98-" "7654321" beside the wages: the phone pass takes "7654321" first, and
+// the EIN must still be covered whole, without the words beside it.
+void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
+{
+    QFETCH(bool, mounted);
+    MatchingDoc doc({pageOf(QStringLiteral("b 98- 7654321 48500.00|c 12- 3456789 Acme Corp|SSN 123 45 6789"))});
+    if (mounted)
+        doc.mount(0);
+    const auto run = [&doc](const QString &type) {
+        MatchedTexts matched;
+        return doc.bridge._createAdHocRects(typedIntent(type), &entityPattern(type), matched);
+    };
+    QCOMPARE(run(entity_type::phone), 2);
+    QCOMPARE(doc.exported(0), (QStringList{"48500.00", "7654321"}));
+
+    QCOMPARE(run(entity_type::ein), 3);
+    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+    QCOMPARE(doc.bridge.rectCategory(0, doc.pages[0].word(QStringLiteral("98-"))->rect), QStringLiteral("ein"));
+    if (mounted)
+        QCOMPARE(doc.painted(0), doc.exported(0));
+
+    // Once the value is placed whole, a window does not reach for the name beside it.
+    QCOMPARE(run(entity_type::ein), 0);
+    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+
+    // Nor does it take in a label: "SSN" glued to the placed number reads as an insurance ID.
+    QCOMPARE(run(entity_type::ssn), 3);
+    QCOMPARE(run(entity_type::insuranceId), 0);
+    QVERIFY(!doc.exported(0).contains(QStringLiteral("SSN")));
 }
 
 void WordMatchingTest::longLineIsMatched()

@@ -15,6 +15,8 @@ private slots:
     void textModeFullLineCoversEachLineOnce();
     void patternMode_data();
     void patternMode();
+    void addressSplitByTheOcr_data();
+    void addressSplitByTheOcr();
     void stitchRecordsTheContinuationLine();
     void fullLineWidensOnlyDirectLineHits();
     void maskedSsnSecondPass();
@@ -23,6 +25,8 @@ private slots:
     void duplicateInOnePendingBatchCountsTwice();
     void mountedPageRepeatedIsRecordedAgain();
     void digitWindowCoversAgainAfterClearPage();
+    void digitWindowTakesInWordsOfEarlierPasses_data();
+    void digitWindowTakesInWordsOfEarlierPasses();
     void longLineIsMatched();
     void countInRawTexts_data();
     void countInRawTexts();

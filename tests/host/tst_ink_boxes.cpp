@@ -69,9 +69,11 @@ void turnCoverage(InkedWord &word, const QImage &upright, QPoint area, const QTr
 
 // Lines laid out whole (as a PDF renderer sets them, kerning and fractional positions included),
 // each word painted from the line's own glyph runs so that its ink is known pixel for pixel.
-// Ruled: a table, a rule above every line and below the last, and one down each side.
+// Ruled: a table, a rule above every line and below the last, and one down each side; a tight
+// table's rule above a line touches the tops of its tallest glyphs.
+enum class Rules { None, Loose, Tight };
 InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, Paper paper, double angle,
-                    double lineSpacing, bool ruled = false)
+                    double lineSpacing, Rules rules = Rules::None)
 {
     const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40) : QColor(Qt::black);
     const QTransform turn = angle == 0 ? QTransform() : pageTurn(size, angle);
@@ -112,8 +114,10 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
                 turnCoverage(inked, alone, area.topLeft(), turn);
                 page.words.append(inked);
             }
-            if (ruled) {
-                const double rule = top - text.height() * (lineSpacing - 1) / 2;
+            if (rules != Rules::None) {
+                const double rule = rules == Rules::Tight
+                                        ? top + text.ascent() + QFontMetricsF(font).tightBoundingRect(line).top() - 1
+                                        : top - text.height() * (lineSpacing - 1) / 2;
                 painter.fillRect(QRectF(150, rule - 1, size.width() - 300, 2), inkColour);
                 painter.fillRect(QRectF(150, rule + text.height() * lineSpacing - 1, size.width() - 300, 2), inkColour);
                 for (const double x : {150.0, size.width() - 152.0})
@@ -250,15 +254,14 @@ QFont italic(QFont font)
     return font;
 }
 
-// One row of a table: a face on a paper, straight or turned.
-void addCase(const char *family, Paper paper, double angle = 0)
+// One row of a table: a face on a paper, straight or turned; further columns follow it.
+QTestData &addCase(const char *family, Paper paper, double angle = 0)
 {
     const char *on = paper == Paper::White       ? "on white"
                      : paper == Paper::GreyNoisy ? "on grey noise"
                                                  : "red ink on yellow paper";
     const QString turned = angle == 0 ? QString() : QStringLiteral(" turned %1 degrees").arg(angle);
-    QTest::addRow("%s %s%s", family, on, qPrintable(turned))
-        << QString::fromLatin1(family) << paper << angle;
+    return QTest::addRow("%s %s%s", family, on, qPrintable(turned)) << QString::fromLatin1(family) << paper << angle;
 }
 
 } // namespace
@@ -307,11 +310,16 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<Paper>("paper");
     QTest::addColumn<double>("angle");
-    addCase("DejaVu Sans", Paper::White);
-    addCase("DejaVu Sans", Paper::GreyNoisy, 1.7);
-    addCase("DejaVu Serif", Paper::White, 1.7);
-    addCase("Liberation Mono", Paper::YellowWithRedInk);
-    addCase("Liberation Mono", Paper::White, 1.7);
+    QTest::addColumn<bool>("tight");
+    addCase("DejaVu Sans", Paper::White) << false;
+    addCase("DejaVu Sans", Paper::GreyNoisy, 1.7) << false;
+    addCase("DejaVu Serif", Paper::White, 1.7) << false;
+    addCase("Liberation Mono", Paper::YellowWithRedInk) << false;
+    addCase("Liberation Mono", Paper::White, 1.7) << false;
+    // The rules' removal takes the tips of "l", "k" and "d" and the dots of "i" with them. (The
+    // recogniser loses most rows of the serif and monospaced faces so close under their rules.)
+    QTest::addRow("DejaVu Sans on white turned 1.7 degrees, the rules touching the glyphs")
+        << QStringLiteral("DejaVu Sans") << Paper::White << 1.7 << true;
 }
 
 // A ruled table of e-mail addresses scanned turned: a word rises across its cell and its tall
@@ -321,12 +329,13 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole()
     QFETCH(QString, family);
     QFETCH(Paper, paper);
     QFETCH(double, angle);
+    QFETCH(bool, tight);
     const QStringList names{"lindsay.holden", "d.child", "ella.lloyd", "bradley.field", "hilda.kohl", "todd.blackwell"};
     QStringList rows;
     for (qsizetype r = 0; r < names.size(); ++r)
         rows << QStringLiteral("%1@fieldhold.org   (%2) 555-01%3   Lodge Hall").arg(names[r]).arg(212 + r * 101).arg(40 + r);
     const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(1900, 1400),
-                                     paper, angle, 1.3, true);
+                                     paper, angle, 1.3, tight ? Rules::Tight : Rules::Loose);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
 }
 

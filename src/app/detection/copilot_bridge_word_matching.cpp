@@ -54,6 +54,43 @@ bool wordLiesInHit(const QString &wordLower, const QString &hitLower, const QStr
     return !wordLower.isEmpty() && (pieces.contains(wordLower) || (wordLower.size() >= 2 && hitLower.contains(wordLower)));
 }
 
+// Whether two neighbouring words' boxes lie closer than a blank between words: under a third
+// of the text's height apart, along the line whichever way it runs on the page.
+bool closerThanABlank(const PageRect &a, const PageRect &b)
+{
+    const double across = std::max(b.left - a.right, a.left - b.right);
+    const double down = std::max(b.top - a.bottom, a.top - b.bottom);
+    if (down > across)
+        return down < std::min(a.width(), b.width()) / 3;
+    return across < std::min(a.height(), b.height()) / 3;
+}
+
+// The words before a hit that the OCR split off its value ("lindsay." "holden@example.org",
+// "lindsay" ".holden@example.org", "ke" "lda@example.org"): glued to the hit without the blank,
+// the pattern's hit starts inside them and still runs to the hit's end. The blank must fall at a
+// full stop, an underscore, a hyphen or a plus, or be narrower than a blank between words. At
+// most three, nearest first.
+QList<int> splitOffBefore(const QRegularExpression &pattern, const OcrPage &ocr, const QList<int> &lineWords,
+                          qsizetype first, QString glued)
+{
+    static const QString splitters = QStringLiteral("._-+");
+    QList<int> found;
+    for (qsizetype j = first - 1; j >= 0 && found.size() < 3 && !glued.isEmpty(); --j) {
+        const OcrElement &word = ocr.words().at(lineWords[j]);
+        const QString before = ecmaTrimmed(word.text);
+        if (before.isEmpty()
+            || !(splitters.contains(before.back()) || splitters.contains(glued.front())
+                 || closerThanABlank(word.rect, ocr.words().at(lineWords[j + 1]).rect)))
+            break;
+        glued.prepend(before);
+        const QRegularExpressionMatch m = pattern.match(glued);
+        if (!m.hasMatch() || m.capturedStart() >= before.size() || m.capturedEnd() < glued.size())
+            break;
+        found.append(lineWords[j]);
+    }
+    return found;
+}
+
 QString patternPreview(const QRegularExpression *pattern)
 {
     return pattern ? pattern->pattern().left(20) : QStringLiteral("null");
@@ -255,15 +292,24 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             const qsizetype hitStart = m.capturedStart();
             const qsizetype hitEnd = m.capturedEnd();
             int overlapping = 0;
-            for (int w : lineWords) {
-                const OcrElement &word = ocr.words().at(w);
+            qsizetype first = -1;
+            for (qsizetype j = 0; j < lineWords.size(); ++j) {
+                const OcrElement &word = ocr.words().at(lineWords[j]);
                 if (hasSpan(word) && *word.charStart < hitEnd && *word.charEnd > hitStart) {
                     add(word.rect, word.text);
                     ++overlapping;
+                    if (first < 0)
+                        first = j;
                 }
             }
-            if (overlapping > 0)
+            if (overlapping > 0) {
+                // Only a hit that starts where its first word starts can continue a word before.
+                if (*ocr.words().at(lineWords[first]).charStart == hitStart) {
+                    for (int w : splitOffBefore(pattern, ocr, lineWords, first, hit))
+                        add(ocr.words().at(w).rect, ocr.words().at(w).text);
+                }
                 return;
+            }
             const QString hitLower = hit.toLower();
             const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
             int byText = 0;
@@ -306,7 +352,11 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
         qCDebug(lcDetection).noquote() << QStringLiteral("WORD-LEVEL SUPPLEMENT: page %1").arg(page);
     }
 
-    // 3. Values the OCR split into two to four words of one line ("123-45-" "6789").
+    // 3. Values the OCR split into two to four words of one line ("123-45-" "6789"). A word an
+    // earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
+    // not a wall: the window still glues it and covers the words not yet placed, as long as each
+    // of those holds a digit (the label "SSN" before a placed "123 45 6789" is no insurance ID).
+    // A page cleared since has none placed and may glue them anew.
     const QList<OcrElement> &all = ocr.words();
     for (int size = 2; size <= 4; ++size) {
         for (qsizetype s = 0; s + size <= all.size(); ++s) {
@@ -316,22 +366,29 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             bool sameLine = true;
             bool digit = false;
             bool free = true;
+            bool placed = false;
+            bool newWithoutDigit = false;
             QString glued;
             for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
                 const OcrElement &word = all[k];
                 sameLine = word.lineIndex == line;
-                digit = digit || containsAsciiDigit(word.text);
-                // A word placed before is not glued again; a page cleared since may glue it anew.
-                free = !collected.contains(word.rect) && !m_store->isPlaced(page, word.rect);
+                const bool hasDigit = containsAsciiDigit(word.text);
+                digit = digit || hasDigit;
+                free = !collected.contains(word.rect);
+                if (m_store->isPlaced(page, word.rect))
+                    placed = true;
+                else
+                    newWithoutDigit = newWithoutDigit || !hasDigit;
                 glued += ecmaTrimmed(word.text);
             }
-            if (!sameLine || !digit || !free)
+            if (!sameLine || !digit || !free || (placed && newWithoutDigit))
                 continue;
             const QRegularExpressionMatch m = pattern.match(glued);
             if (!m.hasMatch() || !passes(filter, m.captured(), ocr.context(*line)))
                 continue;
             for (qsizetype k = s; k < s + size; ++k) {
-                add(all[k].rect, ecmaTrimmed(all[k].text));
+                if (!m_store->isPlaced(page, all[k].rect))
+                    add(all[k].rect, ecmaTrimmed(all[k].text));
                 collected.insert(all[k].rect);
             }
         }

@@ -33,6 +33,8 @@ constexpr double markFactor = 0.3;
 constexpr double markWidthFactor = 2;
 // A component crossing the baseline that is taller than this is a rule, not a glyph.
 constexpr double ruleFactor = 2.5;
+// Of the fitted box's height: how far above or below it a rule counts as touching the word.
+constexpr int ruleReachFactor = 8;
 // Of the box's height: a component taller than this is none of the word's own glyphs.
 constexpr int seedFactor = 3;
 
@@ -56,7 +58,9 @@ InkBoxFitter::InkBoxFitter(const QImage &page, int textHeight)
     if (m_width <= 0 || m_height <= 0)
         return;
     // Far longer than any stroke of the page's text, and shorter than a table's rules.
-    labelComponents(InkMask::of(pixels, std::max(minimumRule, ruleFactorOfText * textHeight)));
+    InkMask mask = InkMask::of(pixels, std::max(minimumRule, ruleFactorOfText * textHeight));
+    labelComponents(mask);
+    m_rule = std::move(mask.rule);
 
     m_cellColumns = (m_width + gridCell - 1) / gridCell;
     m_cellRows = (m_height + gridCell - 1) / gridCell;
@@ -188,10 +192,46 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
                                              std::min(k.bottom, box.bottom)};
                 grown |= QRect(part.left, part.top, part.right - part.left, part.bottom - part.top);
             }
-            line.append(grown);
+            line.append(overRules(grown));
         }
     }
     return boxes;
+}
+
+QRect InkBoxFitter::overRules(const QRect &box) const
+{
+    if (m_rule.empty() || box.isEmpty())
+        return box;
+    // Rule removal eats into a glyph that touches the rule about as far as its stroke is wide; a
+    // rule is never thicker than a few strokes.
+    const int reach = std::clamp(box.height() / ruleReachFactor, 3, 8);
+    const int thickest = 2 * reach;
+    const int left = std::max(0, box.left());
+    const int right = std::min(m_width, box.left() + box.width());
+    const auto ruleAt = [&](int x, int y) { return y >= 0 && y < m_height && m_rule[size_t(y) * size_t(m_width) + size_t(x)]; };
+    int top = box.top();
+    int bottom = box.top() + box.height(); // exclusive
+    for (int x = left; x < right; ++x) {
+        for (int y = box.top() - 1; y >= box.top() - reach && y >= 0; --y) {
+            if (!ruleAt(x, y))
+                continue;
+            int far = y;
+            while (far > y - thickest && ruleAt(x, far - 1))
+                --far;
+            top = std::min(top, far);
+            break;
+        }
+        for (int y = box.top() + box.height(); y < box.top() + box.height() + reach && y < m_height; ++y) {
+            if (!ruleAt(x, y))
+                continue;
+            int far = y;
+            while (far < y + thickest && ruleAt(x, far + 1))
+                ++far;
+            bottom = std::max(bottom, far + 1);
+            break;
+        }
+    }
+    return QRect(box.left(), top, box.width(), bottom - top);
 }
 
 InkBoxFitter::Fit InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int rightLimit) const

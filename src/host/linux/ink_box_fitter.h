@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 
+#include <cstdint>
 #include <vector>
 
 namespace quendral {
@@ -35,7 +36,9 @@ public:
     // the box of a neighbour on the line, and above or below only as far as accents and
     // descenders go. Every component taken is taken whole. Then each word also takes what its
     // own box holds of the ink that no word took: a glyph whose middle lies in it whole, the
-    // rest as far as the box goes. A word with no ink keeps its box.
+    // rest as far as the box goes. Last, a fitted box that ends just short of a rule reaches over
+    // it where it runs along the box: the tips of tall glyphs and dots that touched the rule went
+    // out with it. A word with no ink keeps its box.
     QList<QList<QRect>> fitPage(const QList<QList<InkWord>> &lines) const;
 
     qsizetype componentCount() const { return qsizetype(m_components.size()); }
@@ -56,12 +59,15 @@ private:
     };
     Fit fitWord(const InkWord &word, int leftLimit, int rightLimit) const;
     std::vector<int> componentsIn(const Box &area) const;
+    QRect overRules(const QRect &box) const;
     void labelComponents(const InkMask &mask);
 
     int m_width = 0;
     int m_height = 0;
     int m_textHeight = 0;
     std::vector<Box> m_components;
+    std::vector<std::uint8_t> m_rule; // InkMask::rule
+
     // Components by the cells of a coarse grid that they overlap, for finding them near a word.
     int m_cellColumns = 0;
     int m_cellRows = 0;

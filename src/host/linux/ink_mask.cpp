@@ -147,6 +147,7 @@ void removeRules(InkMask &mask, int length)
     for (size_t at = 0; at < rule.size(); ++at)
         if (rule[at])
             mask.ink[at] = 0;
+    mask.rule = std::move(rule);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ struct InkMask {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> ink;
+    // 1 for the ink taken out as rules (with the tips of glyphs that touched them).
+    std::vector<std::uint8_t> rule;
 
     // 8-bit grey or RGB pixels.
     static InkMask of(const QImage &pixels, int ruleLength);

@@ -89,6 +89,17 @@ struct RealRig {
         test::await(flow->_exportRedactedPdf());
         return workspace->lastExportPath().value_or(QString());
     }
+
+    // The input PDF's first page and, after run(), the export's, both at 300 dpi; the second is
+    // null when nothing was exported.
+    std::pair<QImage, QImage> runAndRender(const QString &input, const QString &command)
+    {
+        std::unique_ptr<Poppler::Document> original = Poppler::Document::load(input);
+        const QImage source = original ? render(*original, 0, 300) : QImage();
+        const QString pdfPath = run(input, {}, command);
+        std::unique_ptr<Poppler::Document> exported = pdfPath.isEmpty() ? nullptr : Poppler::Document::load(pdfPath);
+        return {source, exported ? render(*exported, 0, 300) : QImage()};
+    }
 };
 
 } // namespace extest

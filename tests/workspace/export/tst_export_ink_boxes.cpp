@@ -95,15 +95,8 @@ void ExportInkBoxesTest::accountValueBlackedOutToItsInk()
     RealRig rig;
     const QString input = rig.dir.filePath(QStringLiteral("statement.pdf"));
     const QList<ValueLine> lines = writeStatement(input);
-    std::unique_ptr<Poppler::Document> original = Poppler::Document::load(input);
-    QVERIFY(original);
-    const QImage source = render(*original, 0, 300);
-
-    const QString pdfPath = rig.run(input, {}, QStringLiteral("Redact account numbers"));
-    QVERIFY2(!pdfPath.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
-    std::unique_ptr<Poppler::Document> exported = Poppler::Document::load(pdfPath);
-    QVERIFY(exported);
-    const QImage out = render(*exported, 0, 300);
+    const auto [source, out] = rig.runAndRender(input, QStringLiteral("Redact account numbers"));
+    QVERIFY2(!out.isNull(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
     QCOMPARE(out.size(), source.size());
 
     QStringList leaks;

@@ -7,6 +7,7 @@
 #include "tst_export_run.h"
 #include "tst_export_texts.h"
 #include "tst_export_turned_pages.h"
+#include "tst_export_turned_table.h"
 #include "tst_export_widgets.h"
 
 #include <QApplication>
@@ -21,5 +22,5 @@ int main(int argc, char **argv)
         return runTests<ExportWidgetsTest>(argc, argv);
     return runTests<ExportTextsTest, ExportChecksTest, ExportRunTest, ExportHandOverTest, ExportGenerationTest,
                     ExportWidgetsTest, ExportEndToEndTest, ExportInkBoxesTest,
-                    ExportTurnedPagesTest>(argc, argv);
+                    ExportTurnedPagesTest, ExportTurnedTableTest>(argc, argv);
 }
