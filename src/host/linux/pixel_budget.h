@@ -43,7 +43,9 @@ public:
     // machine with little memory leaves room for the window, the library and everything else.
     static qint64 forThisMachine();
     // What one page holds while it is recognised, per pixel: its decoded image, Tesseract's two
-    // 32-bit copies, its grey and binary images, and the ink masks fitted to the words.
+    // 32-bit copies, its grey and binary images, and the ink masks fitted to the words. A dense
+    // Letter page adds about 11 bytes a pixel to the peak per worker; the rest is for the workers
+    // whose peaks meet.
     static constexpr qint64 bytesPerPagePixel = 16;
 
 private:
