@@ -102,10 +102,9 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
     // Most pages lie upright: they are read once, and the orientation is guessed only for a page
-    // that does not read well that way.
-    // Tesseract also reads text set sideways, in blocks it finds turned or written top to bottom:
-    // a page that reads well only that way lies turned, and is left to the guess (which keeps it
-    // as it stands when its text is truly vertical).
+    // that does not read well that way. Tesseract also reads text set sideways, in blocks it
+    // finds turned or written top to bottom: a page that reads well only that way lies turned,
+    // and is left to the guess (which keeps it as it stands when its text is truly vertical).
     Layout upright = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, 0));
     upright.orientationKnown = readsWell(upright) && upright.sidewaysShare < maximumSidewaysShare;
     if (upright.orientationKnown)
