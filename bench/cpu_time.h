@@ -16,6 +16,14 @@ inline double cpuSeconds(int who = RUSAGE_SELF)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Of those, the seconds in the kernel: page faults on fresh buffers show here.
+inline double systemCpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The calling thread's own CPU time in milliseconds. On a machine shared with other work a
 // stretch of wall time also holds the time the thread waited for a core; its CPU time is what
 // the program did in it.

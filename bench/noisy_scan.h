@@ -1,8 +1,9 @@
 #pragma once
 // A Letter page as a scanner hands it over at 300 dpi: 40 lines of 12-point text (some with a
-// name, an SSN, a phone number or an e-mail address; every page's lines differ), turned by a
-// fraction of a degree, slightly blurred, with paper grain and sensor noise, stored as a
-// q85 JPEG. What OCR costs on such pages is what users pay; clean synthetic pages are cheaper.
+// name, an SSN, a phone number or an e-mail address; every page's lines differ) or a dense
+// page of 10-point text, turned by a fraction of a degree, slightly blurred, with paper grain
+// and sensor noise, stored as a q85 JPEG. What OCR costs on such pages is what users pay;
+// clean synthetic pages are cheaper.
 
 #include "bench_jpeg.h"
 
@@ -15,7 +16,40 @@
 
 #include <algorithm>
 
-inline QImage noisyScanImage(int page)
+// Lines of a dense page, as a filled-in form or a letter set in 10 points: 48 lines of 9 to
+// 13 words each, with three values on most lines and two on the rest (130 a page): names,
+// SSNs, phone numbers, e-mail addresses, dates of birth and account numbers.
+inline QStringList denseScanLines(int page)
+{
+    static const QStringList filler{"the", "report", "of", "services", "rendered", "during", "period", "account",
+                                    "summary", "balance", "payment", "received", "notes", "office", "claim"};
+    static const QStringList names{"Mary Kowalczyk", "John Okafor", "Elena Petrova", "David Lindqvist",
+                                   "Amira Haddad", "Thomas Brennan", "Sofia Marchetti"};
+    QStringList lines;
+    for (int line = 0; line < 48; ++line) {
+        const int values = line % 7 < 2 ? 2 : 3;
+        QStringList words;
+        for (int w = 0; w < 3; ++w)
+            words << filler[(page * 5 + line * 3 + w * 7) % filler.size()];
+        for (int v = 0; v < values; ++v) {
+            const int n = page * 131 + line * 3 + v;
+            switch (n % 6) {
+            case 0: words << names[n % names.size()]; break;
+            case 1: words << QStringLiteral("SSN %1-%2-%3").arg(100 + n % 800).arg(10 + n % 89).arg(1000 + n % 8999); break;
+            case 2: words << QStringLiteral("(555) %1-%2").arg(100 + n % 900).arg(1000 + (n * 7) % 9000); break;
+            case 3: words << QStringLiteral("%1.%2@example.com").arg(QStringLiteral("jdoe"), QString::number(n)); break;
+            case 4: words << QStringLiteral("born %1/%2/19%3").arg(1 + n % 12, 2, 10, QLatin1Char('0')).arg(1 + n % 28, 2, 10, QLatin1Char('0')).arg(40 + n % 60); break;
+            default: words << QStringLiteral("acct %1").arg(40000000 + n * 97); break;
+            }
+            words << filler[(line + v) % filler.size()];
+        }
+        lines << words.join(u' ');
+    }
+    return lines;
+}
+
+// `dense`: the page holds denseScanLines in 10 points instead of 40 sparser lines in 12.
+inline QImage noisyScanImage(int page, bool dense = false)
 {
     QImage paper(2550, 3300, QImage::Format_RGB32);
     paper.fill(QColor(246, 244, 238));
@@ -33,9 +67,14 @@ inline QImage noisyScanImage(int page)
         painter.translate(-1275, -1650);
         painter.setPen(QColor(28, 28, 30));
         QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(50); // 12 points at 300 dpi
+        font.setPixelSize(dense ? 42 : 50); // 10 or 12 points at 300 dpi
         painter.setFont(font);
-        for (int line = 0; line < 40; ++line) {
+        if (dense) {
+            const QStringList lines = denseScanLines(page);
+            for (qsizetype line = 0; line < lines.size(); ++line)
+                painter.drawText(150, 200 + int(line) * 62, lines[line]);
+        }
+        for (int line = 0; line < (dense ? 0 : 40); ++line) {
             QStringList words;
             for (int w = 0; w < 7; ++w)
                 words << filler[(page * 7 + line * 3 + w * 5) % filler.size()];
@@ -83,7 +122,7 @@ inline QImage noisyScanImage(int page)
     return blurred;
 }
 
-inline QByteArray noisyScanJpeg(int page)
+inline QByteArray noisyScanJpeg(int page, bool dense = false)
 {
-    return benchJpeg(noisyScanImage(page), 85);
+    return benchJpeg(noisyScanImage(page, dense), 85);
 }

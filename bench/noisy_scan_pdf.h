@@ -1,6 +1,7 @@
 #pragma once
 // A scanned PDF: each page one full-page q85 JPEG of noisyScanImage, as a scanner writes it
-// (libharu passes the JPEG through). Long documents repeat the first `distinct` pages.
+// (libharu passes the JPEG through). Long documents repeat the first `distinct` pages; `dense`
+// pages as noisyScanImage draws them.
 
 #include "noisy_scan.h"
 
@@ -12,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-inline void writeNoisyScanPdf(const QString &path, int pages, int distinct = 20)
+inline void writeNoisyScanPdf(const QString &path, int pages, int distinct = 20, bool dense = false)
 {
     QList<QByteArray> jpegs;
     for (int i = 0; i < std::min(pages, distinct); ++i)
-        jpegs.append(noisyScanJpeg(i));
+        jpegs.append(noisyScanJpeg(i, dense));
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
     QList<HPDF_Image> images;
     for (const QByteArray &jpeg : std::as_const(jpegs))

@@ -4,7 +4,8 @@
 // JPEG q85). Beside it the plain baseline on the same file with the same parallelism: for
 // each page `pdftoppm -r 300` and then `tesseract`, <cores> pages at a time, one process each
 // with OMP_THREAD_LIMIT=1. Program and baseline alternate over the rounds.
-//   build/bench/workspace/bench_end_to_end [pages] [rounds]    (20 pages, 3 rounds)
+//   build/bench/workspace/bench_end_to_end [pages] [rounds] [--dense]    (20 pages, 3 rounds)
+// --dense: pages as full of text as a letter or a form, 130 values each (see denseScanLines).
 // Prints each round, then medians: open + scan against the baseline in wall and CPU seconds
 // (the CPU goal is at most 1.15 times the baseline's), and the pages per minute end to end
 // (the goal is at least 30 on 8 cores).
@@ -42,6 +43,7 @@
 
 using namespace quendral;
 using quendral::bench::cpuSeconds;
+using quendral::bench::systemCpuSeconds;
 using quendral::bench::threadCpuMs;
 
 namespace {
@@ -49,6 +51,7 @@ namespace {
 struct Run {
     double wall = 0;
     double cpu = 0;
+    double system = 0; // of cpu, in the kernel
 };
 
 // Each page rendered by its own pdftoppm and recognised by its own tesseract, `cores` pages at
@@ -67,6 +70,7 @@ Run baseline(const QString &pdf, const QString &work, int pages, int cores)
         "pdftoppm -r 300 -f {} -l {} -singlefile -jpeg -jpegopt quality=100 \"$0\" \"$1/page{}\" && "
         "tesseract \"$1/page{}.jpg\" \"$1/page{}\" --oem 1 --psm 3 -l eng 2>/dev/null' \"$1\" \"$2\"");
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double systemBefore = systemCpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     shell.start(QStringLiteral("sh"),
@@ -75,7 +79,8 @@ Run baseline(const QString &pdf, const QString &work, int pages, int cores)
         std::fprintf(stderr, "the baseline failed: %s\n", shell.readAllStandardError().constData());
         std::exit(1);
     }
-    return Run{double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
+    return Run{double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore,
+               systemCpuSeconds(RUSAGE_CHILDREN) - systemBefore};
 }
 
 double median(QList<double> values)
@@ -111,6 +116,7 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     ProgramRun run;
 
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const double systemBefore = systemCpuSeconds(RUSAGE_SELF);
     QElapsedTimer step;
     step.start();
     QCoro::waitFor(controller._pickDocument());
@@ -133,7 +139,8 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     step.restart();
     QCoro::waitFor(controller._runAiShield());
     run.scan = double(step.nsecsElapsed()) / 1e9;
-    run.openAndScan = Run{run.open + run.scan, cpuSeconds(RUSAGE_SELF) - cpuBefore};
+    run.openAndScan = Run{run.open + run.scan, cpuSeconds(RUSAGE_SELF) - cpuBefore,
+                          systemCpuSeconds(RUSAGE_SELF) - systemBefore};
     if (!controller.failedPages().isEmpty() || controller.pageResults().size() != pages)
         fail("the scan failed on a page");
 
@@ -167,17 +174,19 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "quendral.*.debug=false");
     QApplication app(argc, argv);
-    const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
-    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
+    QStringList numbers = app.arguments().mid(1);
+    const bool dense = numbers.removeAll(QStringLiteral("--dense")) > 0;
+    const int pages = numbers.size() > 0 ? numbers[0].toInt() : 20;
+    const int rounds = numbers.size() > 1 ? numbers[1].toInt() : 3;
     const int cores = QThread::idealThreadCount();
 
     QTemporaryDir dir;
     const QString pdfPath = dir.filePath(QStringLiteral("scanned.pdf"));
-    writeNoisyScanPdf(pdfPath, pages);
+    writeNoisyScanPdf(pdfPath, pages, 20, dense);
 
     // Program and baseline take turns, the order swapped every round, so neither gets the
     // warmer caches or the quieter minute.
-    QList<double> wall, cpu, baseWall, baseCpu, ratios, cpuRatios;
+    QList<double> wall, cpu, system, baseWall, baseCpu, baseSystem, ratios, cpuRatios;
     ProgramRun last;
     const bool withBaseline = qEnvironmentVariable("QUENDRAL_BENCH_NO_BASELINE") != QStringLiteral("1");
     for (int round = 0; round < rounds; ++round) {
@@ -189,15 +198,18 @@ int main(int argc, char **argv)
             base = baseline(pdfPath, dir.path(), pages, cores);
         wall << last.openAndScan.wall;
         cpu << last.openAndScan.cpu;
+        system << last.openAndScan.system;
         baseWall << base.wall;
         baseCpu << base.cpu;
+        baseSystem << base.system;
         ratios << last.openAndScan.wall / base.wall;
         cpuRatios << last.openAndScan.cpu / base.cpu;
         std::printf("round %d: open + scan %.2f s, %.1f CPU s; baseline %.2f s, %.1f CPU s\n", round + 1,
                     last.openAndScan.wall, last.openAndScan.cpu, base.wall, base.cpu);
     }
     const double total = last.open + last.scan + last.redact + last.exporting;
-    std::printf("%d noisy scanned pages, %d cores, %d black-outs, %d rounds (medians below)\n", pages, cores,
+    std::printf("%d noisy scanned %spages, %d cores, %d black-outs, %d rounds (medians below)\n", pages,
+                dense ? "dense " : "", cores,
                 last.bars, rounds);
     std::printf("last round: open %.2f s, scan %.2f s, Redact all PII %.2f s, export %.2f s; end to end %.2f s, "
                 "%.1f pages per minute (goal: 30)\n",
@@ -207,11 +219,11 @@ int main(int argc, char **argv)
     std::printf("peak memory: %.0f MB\n", double(usage.ru_maxrss) / 1024);
     if (!withBaseline)
         return 0;
-    std::printf("open + scan: %.2f s wall, %.1f CPU s (%.2f CPU s a page)\n", median(wall), median(cpu),
-                median(cpu) / pages);
+    std::printf("open + scan: %.2f s wall, %.1f CPU s (%.2f CPU s a page, %.1f s of it in the kernel)\n",
+                median(wall), median(cpu), median(cpu) / pages, median(system));
     std::printf("baseline, per page pdftoppm -r 300 then tesseract, %d at a time: %.2f s wall, %.1f CPU s "
-                "(%.2f CPU s a page)\n",
-                cores, median(baseWall), median(baseCpu), median(baseCpu) / pages);
+                "(%.2f CPU s a page, %.1f s of it in the kernel)\n",
+                cores, median(baseWall), median(baseCpu), median(baseCpu) / pages, median(baseSystem));
     std::printf("over the baseline: wall %.2f, CPU %.2f (goal: at most 1.15)\n", median(ratios), median(cpuRatios));
     return 0;
 }

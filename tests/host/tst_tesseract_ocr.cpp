@@ -15,6 +15,8 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace quendral;
@@ -271,6 +273,32 @@ void TesseractOcrTest::readsTextHardToSee()
     verifyInkCovered(reply, seen, words);
 }
 
+void TesseractOcrTest::guessesTheOrientationOnlyWhenUprightReadsPoorly_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<bool>("guessed");
+    QTest::newRow("upright page: read once, no guess") << 0 << false;
+    QTest::newRow("page turned 90 degrees") << 90 << true;
+    QTest::newRow("page upside down") << 180 << true;
+}
+
+// The orientation guess costs a pass over the page: an upright page, the most common by far,
+// is spared it.
+void TesseractOcrTest::guessesTheOrientationOnlyWhenUprightReadsPoorly()
+{
+    QFETCH(int, angle);
+    QFETCH(bool, guessed);
+    const QStringList text{"Patient: Maria Lopez", "Email: maria.lopez@example.com", "SSN: 123-45-6789",
+                           "Phone: (312) 555-0148", "Date of birth: 04/12/1961"};
+    TesseractOcrEngine engine;
+    QVERIFY(engine.init({"eng"}));
+    const TesseractOcrEngine::Reading reading =
+        engine.read(drawPage(text, QSize(1700, 700)).image.transformed(QTransform().rotate(angle)));
+    QCOMPARE(reading.orientation, angle);
+    QVERIFY(reading.orientationKnown);
+    QCOMPARE(reading.orientationGuessed, guessed);
+}
+
 void TesseractOcrTest::blankPageHasNoKnownOrientation()
 {
     const QString path = save(drawPage({}).image, m_dir.filePath("blank.png"), "PNG");
@@ -297,6 +325,41 @@ void TesseractOcrTest::noLanguageDataGivesEngineUnavailable()
                             "Tesseract language package (for example tesseract-ocr-eng)."));
 }
 
+void TesseractOcrTest::decodesJpegPagesIntoTheRecognisersPixels_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<int>("format");
+    QImage colour = drawPage({"Invoice 4821 for Maria Lopez"}, QSize(900, 300)).image;
+    QPainter painter(&colour);
+    painter.fillRect(QRect(600, 150, 200, 100), QColor(200, 20, 30));
+    painter.end();
+    QTest::newRow("colour page as 8-bit RGB") << colour << int(QImage::Format_RGB888);
+    QTest::newRow("grey page as 8-bit grey")
+        << drawPage({"Invoice 4821"}, QSize(900, 300)).image.convertToFormat(QImage::Format_Grayscale8)
+        << int(QImage::Format_Grayscale8);
+}
+
+// The page's pixels as Qt's reader gives them, in the format the recogniser takes, so that no
+// 32-bit copy of the page is made on the way.
+void TesseractOcrTest::decodesJpegPagesIntoTheRecognisersPixels()
+{
+    QFETCH(QImage, page);
+    QFETCH(int, format);
+    const QString path = save(page, m_dir.filePath(QString("%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_')), "JPEG");
+    const QImage decoded = TesseractOcrEngine::readImage(path);
+    QCOMPARE(int(decoded.format()), format);
+    QCOMPARE(decoded.size(), page.size());
+    const QImage qt = QImage(path).convertToFormat(QImage::Format(format));
+    int worst = 0;
+    for (int y = 0; y < qt.height(); ++y) {
+        const uchar *ours = decoded.constScanLine(y);
+        const uchar *theirs = qt.constScanLine(y);
+        for (qsizetype i = 0; i < qsizetype(qt.width()) * (format == QImage::Format_RGB888 ? 3 : 1); ++i)
+            worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
+    }
+    QVERIFY2(worst <= 1, qPrintable(QString("a pixel differs from Qt's by %1").arg(worst)));
+}
+
 void TesseractOcrTest::unreadableFilesGiveOcrError_data()
 {
     QTest::addColumn<QString>("path");
@@ -306,6 +369,23 @@ void TesseractOcrTest::unreadableFilesGiveOcrError_data()
     file.open(QIODevice::WriteOnly);
     file.write("These are notes, not an image.\n");
     QTest::newRow("text file") << text;
+
+    // A JPEG whose frame header claims 60000 by 60000 pixels (10 GB): refused before decoding.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    drawPage({"Hello"}, QSize(300, 200)).image.save(&buffer, "JPEG", 90);
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    QVERIFY(frame > 0);
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        jpeg[at] = char(0xEA);
+        jpeg[at + 1] = char(0x60);
+    }
+    const QString bomb = m_dir.filePath("bomb.jpg");
+    QFile bombFile(bomb);
+    bombFile.open(QIODevice::WriteOnly);
+    bombFile.write(jpeg);
+    QTest::newRow("JPEG claiming 60000 x 60000 pixels") << bomb;
 }
 
 void TesseractOcrTest::unreadableFilesGiveOcrError()
@@ -315,14 +395,31 @@ void TesseractOcrTest::unreadableFilesGiveOcrError()
     QVERIFY2(error.startsWith("OCR_ERROR|") && error.size() > int(strlen("OCR_ERROR|")), qPrintable(error));
 }
 
+void TesseractOcrTest::answersCallsInFlightEachWithItsOwnWords_data()
+{
+    QTest::addColumn<qint64>("pixelBytes");
+    QTest::newRow("one page a worker") << qint64(0);
+    // Every page is larger than the whole budget: they are read one at a time, and all of them.
+    QTest::newRow("pixel budget smaller than one page") << qint64(1);
+}
+
 void TesseractOcrTest::answersCallsInFlightEachWithItsOwnWords()
 {
+    QFETCH(qint64, pixelBytes);
     const QStringList names{"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
     QStringList paths;
     for (const QString &name : names)
         paths << save(drawPage({name + " unit"}, QSize(900, 300)).image, m_dir.filePath(name + ".png"), "PNG");
 
-    const auto app = m_app;
+    auto app = m_app;
+    auto [host, ownApp] = BinaryMessenger::createPair();
+    if (pixelBytes > 0) {
+        auto ocr = std::make_shared<TesseractOcrChannel>(4, pixelBytes);
+        MethodChannel(visionOcrChannelName(), host).setMethodCallHandler([ocr](const MethodCall &call, MethodResult result) {
+            ocr->HandleOcrMethodCall(call, result);
+        });
+        app = ownApp;
+    }
     const QStringList texts = QCoro::waitFor([app, paths]() -> QCoro::Task<QStringList> {
         const MethodChannel channel(visionOcrChannelName(), app);
         std::vector<QCoro::Task<QVariant>> calls;
@@ -337,14 +434,23 @@ void TesseractOcrTest::answersCallsInFlightEachWithItsOwnWords()
         QCOMPARE(texts[i], names[i] + " unit");
 }
 
+void TesseractOcrTest::ocrServiceMergesStampWordsEndToEnd_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PNG page") << "PNG";
+    // The host hands the stamp pass the 8-bit RGB pixels it decoded.
+    QTest::newRow("JPEG page") << "JPEG";
+}
+
 void TesseractOcrTest::ocrServiceMergesStampWordsEndToEnd()
 {
+    QFETCH(QString, format);
     DrawnPage page = drawPage({"Received by the clerk", "Account summary enclosed"}, QSize(1700, 800));
     QPainter painter(&page.image);
     painter.setPen(QColor(200, 20, 30));
     const QList<DrawnWord> stamp = drawLines(painter, {"PAID"}, pageFont(110, true), QPoint(900, 450), 0);
     painter.end();
-    const QString path = save(page.image, m_dir.filePath("stamped.png"), "PNG");
+    const QString path = save(page.image, m_dir.filePath("stamped." + format.toLower()), qPrintable(format));
 
     auto [host, app] = BinaryMessenger::createPair();
     RegisterOcrChannel(host);

@@ -21,11 +21,17 @@ private slots:
     void readsTurnedPages();
     void readsTextHardToSee_data();
     void readsTextHardToSee();
+    void guessesTheOrientationOnlyWhenUprightReadsPoorly_data();
+    void guessesTheOrientationOnlyWhenUprightReadsPoorly();
     void blankPageHasNoKnownOrientation();
+    void decodesJpegPagesIntoTheRecognisersPixels_data();
+    void decodesJpegPagesIntoTheRecognisersPixels();
     void noLanguageDataGivesEngineUnavailable();
     void unreadableFilesGiveOcrError_data();
     void unreadableFilesGiveOcrError();
+    void answersCallsInFlightEachWithItsOwnWords_data();
     void answersCallsInFlightEachWithItsOwnWords();
+    void ocrServiceMergesStampWordsEndToEnd_data();
     void ocrServiceMergesStampWordsEndToEnd();
     void appClientReachesTesseractOverTheHostMessenger();
     void languageNamesFollowTesseract_data();

@@ -6,6 +6,7 @@
 #include "tesseract_ocr_engine.h"
 
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QLoggingCategory>
 
 #include <stdexcept>
@@ -24,7 +25,8 @@ QString failureText(const char *what)
 
 } // namespace
 
-TesseractOcrChannel::TesseractOcrChannel(int workerCount) : m_languages(TesseractOcrEngine::profileLanguages())
+TesseractOcrChannel::TesseractOcrChannel(int workerCount, qint64 pixelBytes)
+    : m_languages(TesseractOcrEngine::profileLanguages()), m_pixels(pixelBytes)
 {
     m_pool.setMaxThreadCount(std::max(1, workerCount));
     // Workers stay, and with them their initialised engines.
@@ -64,6 +66,11 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
     try {
         QElapsedTimer timer;
         timer.start();
+        // The page's share, told by its header before a pixel is decoded, and held until the
+        // page's pixels are let go.
+        const QSize size = QImageReader(imagePath).size();
+        const PixelBudget::Lease pixels =
+            m_pixels.acquire(size.isValid() ? qint64(size.width()) * size.height() * PixelBudget::bytesPerPagePixel : 0);
         const QImage image = TesseractOcrEngine::readImage(imagePath);
         // The caller's stamp pass reads the same pixels instead of decoding the file again.
         DecodedPageImages::instance().offer(imagePath, image);
@@ -86,14 +93,15 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
         // How the page lay in its image; the boxes are in the image's pixels whichever way.
         reply.insert(QStringLiteral("orientation"), reading.orientation);
         reply.insert(QStringLiteral("orientationKnown"), reading.orientationKnown);
-        qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: %1 lines, %2 words, %3x%4 px, turned %6 (%7) in %5 ms.")
+        qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: %1 lines, %2 words, %3x%4 px, turned %6 (%7%8) in %5 ms.")
                                             .arg(lines.size())
                                             .arg(reply.value(QStringLiteral("words")).toList().size())
                                             .arg(image.width())
                                             .arg(image.height())
                                             .arg(timer.elapsed())
                                             .arg(reading.orientation)
-                                            .arg(reading.orientationKnown ? QStringLiteral("known") : QStringLiteral("unknown"));
+                                            .arg(reading.orientationKnown ? QStringLiteral("known") : QStringLiteral("unknown"))
+                                            .arg(reading.orientationGuessed ? QStringLiteral(", guessed") : QString());
         result.success(reply);
     } catch (const std::exception &e) {
         result.error(QStringLiteral("OCR_ERROR"), failureText(e.what()));

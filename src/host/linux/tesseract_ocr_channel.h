@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/method_channel.h"
+#include "pixel_budget.h"
 
 #include <QStringList>
 #include <QThreadPool>
@@ -15,7 +16,8 @@ class TesseractOcrEngine;
 
 // The host's side of the vision OCR channel, served by Tesseract. Calls are recognised on a
 // bounded pool of workers (one per core, kept alive) that each hold one engine, initialised
-// once; further calls queue. Each call is answered exactly once, from its worker; an answer
+// once; further calls queue. On a machine with little memory fewer pages are recognised at once
+// than there are workers: the pixels in flight stay within a share of the memory. Each call is answered exactly once, from its worker; an answer
 // whose caller is gone is dropped by the messenger.
 //
 // Beside the reply of buildOcrReply, "orientation" (integer degrees, 0, 90, 180 or 270: how far
@@ -24,7 +26,9 @@ class TesseractOcrEngine;
 // with no text: what it holds may be turned text that was not read).
 class TesseractOcrChannel {
 public:
-    explicit TesseractOcrChannel(int workerCount = QThread::idealThreadCount());
+    // `pixelBytes`: what the pages in flight may hold at once (see PixelBudget).
+    explicit TesseractOcrChannel(int workerCount = QThread::idealThreadCount(),
+                                 qint64 pixelBytes = PixelBudget::forThisMachine());
     // Drops the calls still queued and waits for the running ones.
     ~TesseractOcrChannel();
     TesseractOcrChannel(const TesseractOcrChannel &) = delete;
@@ -44,6 +48,7 @@ private:
     const QStringList m_languages;
     std::mutex m_enginesMutex;
     std::vector<std::unique_ptr<TesseractOcrEngine>> m_idleEngines;
+    PixelBudget m_pixels;
     // Last, so that it is destroyed first: no job outlives the engines.
     QThreadPool m_pool;
 };

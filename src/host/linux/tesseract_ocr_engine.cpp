@@ -1,6 +1,7 @@
 #include "tesseract_ocr_engine.h"
 
 #include "channel/page_image_limits.h"
+#include "jpeg_page_reader.h"
 
 #include <QImageReader>
 #include <QLocale>
@@ -28,6 +29,9 @@ constexpr int osdMinimumWidth = 1200;
 constexpr double minimumReadCharacters = 12;
 constexpr double minimumConfidentShare = 0.6;
 constexpr double confidentWord = 0.75;
+// Of the letters and digits read, the share in blocks Tesseract found turned or written top to
+// bottom beyond which a page read as it stands does not lie upright.
+constexpr double maximumSidewaysShare = 0.5;
 
 QString takeText(char *text)
 {
@@ -82,7 +86,8 @@ bool TesseractOcrEngine::init(const QStringList &languages)
 TesseractOcrEngine::Reading TesseractOcrEngine::read(const QImage &image)
 {
     const Layout layout = recogniseLayout(image);
-    return Reading{fitToInk(layout), (360 - layout.frame.degrees()) % 360, layout.orientationKnown};
+    return Reading{fitToInk(layout), (360 - layout.frame.degrees()) % 360, layout.orientationKnown,
+                   layout.orientationGuessed};
 }
 
 TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &image)
@@ -96,18 +101,29 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     if (padded.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
-    const int guess = detectOrientation(padded).value_or(0);
-    Layout best = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, guess));
+    // Most pages lie upright: they are read once, and the orientation is guessed only for a page
+    // that does not read well that way. Tesseract also reads text set sideways, in blocks it
+    // finds turned or written top to bottom: a page that reads well only that way lies turned,
+    // and is left to the guess (which keeps it as it stands when its text is truly vertical).
+    Layout upright = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, 0));
+    upright.orientationKnown = readsWell(upright) && upright.sidewaysShare < maximumSidewaysShare;
+    if (upright.orientationKnown)
+        return upright;
+    const std::optional<int> detected = detectOrientation(padded);
+    const int guess = detected.value_or(0);
+    Layout best = guess == 0 ? std::move(upright) : recogniseInFrame(padded, OcrPageFrame(image.size(), margin, guess));
+    best.orientationGuessed = detected.has_value();
     best.orientationKnown = readsWell(best);
     if (best.orientationKnown)
         return best;
     // Another turn is taken only when it reads well: scattered marks read off a turned page
-    // can outnumber the little that the right turn reads of a hard page.
-    for (int turns = 0; turns < 4; ++turns) {
+    // can outnumber the little that the right turn reads of a hard page. Upright was read above.
+    for (int turns = 1; turns < 4; ++turns) {
         if (turns == guess)
             continue;
         Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, turns));
         if (readsWell(other) && (!best.orientationKnown || other.score > best.score)) {
+            other.orientationGuessed = best.orientationGuessed;
             best = std::move(other);
             best.orientationKnown = true;
         }
@@ -178,8 +194,21 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
         return layout;
     double characters = 0;
     double confident = 0;
+    double sideways = 0;
     bool lineStarts = true;
+    bool blockUpright = true;
     do {
+        if (it->IsAtBeginningOf(tesseract::RIL_BLOCK)) {
+            tesseract::Orientation orientation = tesseract::ORIENTATION_PAGE_UP;
+            tesseract::WritingDirection direction = tesseract::WRITING_DIRECTION_LEFT_TO_RIGHT;
+            tesseract::TextlineOrder order = tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
+            float deskew = 0;
+            it->Orientation(&orientation, &direction, &order, &deskew);
+            // A turned page's lines can come out as vertical writing in an upright block.
+            blockUpright = orientation == tesseract::ORIENTATION_PAGE_UP
+                           && direction != tesseract::WRITING_DIRECTION_TOP_TO_BOTTOM
+                           && order == tesseract::TEXTLINE_ORDER_TOP_TO_BOTTOM;
+        }
         if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
             lineStarts = true;
         if (it->Empty(tesseract::RIL_WORD))
@@ -196,6 +225,8 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
         const auto letters = double(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }));
         const double confidence = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100.0, 0.0, 1.0);
         characters += letters;
+        if (!blockUpright)
+            sideways += letters;
         layout.score += letters * confidence;
         if (confidence >= confidentWord)
             confident += letters;
@@ -209,6 +240,7 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
         layout.words.last().append(InkWord{QRect(left, top, right - left, bottom - top), baseline});
     } while (it->Next(tesseract::RIL_WORD));
     layout.confidentShare = characters > 0 ? confident / characters : 0;
+    layout.sidewaysShare = characters > 0 ? sideways / characters : 0;
     return layout;
 }
 
@@ -280,6 +312,12 @@ QImage TesseractOcrEngine::readImage(const QString &path)
     });
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // Page images are JPEGs without an EXIF turn: decoded straight into the recogniser's pixels.
+    if (reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone) {
+        QImage page = readJpegPage(path, qint64(QImageReader::allocationLimit()) * 1024 * 1024);
+        if (!page.isNull())
+            return page;
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         const QString message = reader.errorString();

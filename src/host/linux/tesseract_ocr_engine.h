@@ -22,9 +22,10 @@ namespace quendral {
 // installed, one for orientation and script detection. Not thread-safe: one job at a time.
 // Initialising takes a while, so an engine is kept and reused for many jobs.
 //
-// A page is read upright whichever way it lies in its image: orientation detection names the
-// likely turn, and when the page does not read well that way the other turns are read too and
-// the best reading is kept. Boxes are always in the image's own pixels.
+// A page is read upright whichever way it lies in its image. It is read as it stands first;
+// only when it does not read well does orientation detection name the likely turn, and when the
+// page does not read well that way either the other turns are read too and the best reading is
+// kept. Boxes are always in the image's own pixels.
 class TesseractOcrEngine {
 public:
     TesseractOcrEngine();
@@ -45,6 +46,8 @@ public:
         int orientation = 0;
         // False when no turn of the page read well: its text may be turned and unread.
         bool orientationKnown = false;
+        // Orientation detection ran and named a turn: the page did not read well upright.
+        bool orientationGuessed = false;
     };
     // Throws std::runtime_error when Tesseract fails.
     Reading read(const QImage &image);
@@ -62,7 +65,10 @@ public:
         double score = 0;
         // Of all letters and digits read, the share in words read with confidence.
         double confidentShare = 0;
+        // Of them, the share in blocks whose text Tesseract found turned or written top to bottom.
+        double sidewaysShare = 0;
         bool orientationKnown = false;
+        bool orientationGuessed = false;
     };
     Layout recogniseLayout(const QImage &image);
     // The layout's lines with every word's box fitted to its ink, in the page image's pixels.
@@ -81,8 +87,9 @@ public:
     // "de-DE" -> "deu", "zh-Hant-TW" -> "chi_tra"; empty when the locale names no language.
     static QString tesseractLanguage(const QString &localeName);
 
-    // Decodes an image file with its EXIF orientation applied; throws std::runtime_error with
-    // the reader's message.
+    // Decodes an image file with its EXIF orientation applied, a JPEG page without one straight
+    // into 8-bit grey or RGB (see readJpegPage); throws std::runtime_error with the reader's
+    // message.
     static QImage readImage(const QString &path);
 
 private:

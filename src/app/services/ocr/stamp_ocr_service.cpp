@@ -44,18 +44,27 @@ bool isGrey(const QImage &image)
 }
 
 // Whether the page has at least `enough` ink pixels, read in its own pixel format where that
-// is a 32-bit RGB one (what the JPEG reader gives); unknown (nullopt) for other formats. A page
-// with fewer has no region big enough to keep, and is spared the conversion and the search.
+// is a 32-bit RGB one (what Qt's JPEG reader gives) or 8-bit RGB (what the host's OCR decodes);
+// unknown (nullopt) for other formats. A page with fewer has no region big enough to keep, and
+// is spared the conversion and the search.
 std::optional<bool> hasInkPixels(const QImage &image, qint64 enough)
 {
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+    const bool packed = image.format() == QImage::Format_RGB888;
+    if (!packed && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         return std::nullopt;
     qint64 found = 0;
     for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        const uchar *line = image.constScanLine(y);
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x];
-            if (StampOcrService::isInk(uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p))) && ++found >= enough)
+            bool ink = false;
+            if (packed) {
+                const uchar *p = line + size_t(x) * 3;
+                ink = StampOcrService::isInk(p[0], p[1], p[2]);
+            } else {
+                const QRgb p = reinterpret_cast<const QRgb *>(line)[x];
+                ink = StampOcrService::isInk(uchar(qRed(p)), uchar(qGreen(p)), uchar(qBlue(p)));
+            }
+            if (ink && ++found >= enough)
                 return true;
         }
     }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QObject>
+
+class PixelBudgetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void letsInWhatFits();
+    void aWaitingPageGoesOnWhenAnotherEnds();
+};
