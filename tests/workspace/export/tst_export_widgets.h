@@ -9,6 +9,8 @@ private slots:
     void pageSheetThroughTheDialogs();
     void pageSheetDismissals_data();
     void pageSheetDismissals();
+    void pageSheetShowsWhichPagesAreLeftOut();
+    void sheetHandsTheKeysBack();
     void questionDialogKeys();
     void progressDialogIgnoresEscape();
     void handOverSheet();

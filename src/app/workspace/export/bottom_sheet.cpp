@@ -1,5 +1,6 @@
 #include "workspace/export/bottom_sheet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -47,6 +48,7 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFrac
 
 void BottomSheet::open()
 {
+    m_returnFocus = QApplication::focusWidget();
     place();
     show();
     raise();
@@ -58,6 +60,9 @@ void BottomSheet::finish(int result)
     if (m_finished)
         return;
     m_finished = true;
+    // Before the hide: a hidden focus would go wherever Qt's chain leads.
+    if (m_returnFocus && m_returnFocus->isVisible() && !isAncestorOf(m_returnFocus))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
     hide();
     Q_EMIT finished(result);
 }
