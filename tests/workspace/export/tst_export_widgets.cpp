@@ -141,7 +141,11 @@ void ExportWidgetsTest::pageSheetShowsWhichPagesAreLeftOut()
     auto *content = sheet->findChild<PageSelectionSheet *>();
     QCheckBox *left = content->pageBox(1);
     QTRY_VERIFY(left->isVisible());
-    QTest::mouseClick(left, Qt::LeftButton);
+    QStyleOptionButton option;
+    option.initFrom(left);
+    option.text = left->text();
+    const QRect box = left->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, left);
+    QTest::mouseClick(left, Qt::LeftButton, {}, box.center());
     QVERIFY(!left->isChecked() && content->pageBox(0)->isChecked());
 
     // Texts at 4.5:1, the ticked box's mark at 3:1.
@@ -151,10 +155,6 @@ void ExportWidgetsTest::pageSheetShowsWhichPagesAreLeftOut()
     QWidget *window = sheet->window();
     const QRgb panel = test::dominantColour(
         test::paintedArea(window, QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())));
-    QStyleOptionButton option;
-    option.initFrom(left);
-    option.text = left->text();
-    const QRect box = left->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, left);
     const QImage painted = test::paintedArea(window, QRect(left->mapTo(window, box.topLeft()), box.size()));
     double ring = 0;
     for (int y = 0; y < painted.height(); ++y)
