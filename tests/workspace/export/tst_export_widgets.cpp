@@ -172,6 +172,9 @@ void ExportWidgetsTest::sheetHandsTheKeysBack()
     Window w;
     QApplication::setActiveWindow(&w.window);
     QTRY_VERIFY(w.window.isActiveWindow());
+    // A control ahead of the page in the focus chain, where Qt would send the keys on its own.
+    auto *ahead = new QPushButton(QStringLiteral("Back"), &w.window);
+    ahead->show();
     auto *page = new QWidget(&w.window);
     page->setFocusPolicy(Qt::StrongFocus);
     page->setGeometry(0, 0, 800, 600);
