@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -189,13 +191,24 @@ void ExportWidgetsTest::sheetHandsTheKeysBack()
     QVERIFY(!test::await(std::move(dismissing)));
     QCOMPARE(QApplication::focusWidget(), page);
 
+    // Opened while a dialog that is closing still has the application's focus.
+    QDialog closing(&w.window);
+    auto *field = new QLineEdit(&closing);
+    closing.show();
+    QApplication::setActiveWindow(&closing);
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
     auto continuing = w.dialogs.pickPages(3);
     QTRY_VERIFY(topSheet(w));
+    closing.close();
+    QApplication::setActiveWindow(&w.window);
+    QTRY_VERIFY(w.window.isActiveWindow());
     QPushButton *go = topSheet(w)->findChild<PageSelectionSheet *>()->continueButton();
     go->setFocus(Qt::TabFocusReason);
     QTest::keyClick(go, Qt::Key_Enter);
     QVERIFY(test::await(std::move(continuing)));
-    QCOMPARE(QApplication::focusWidget(), page);
+    // The window's focus: what takes its keys once it is active again.
+    QCOMPARE(w.window.focusWidget(), page);
 }
 
 void ExportWidgetsTest::questionDialogKeys()

@@ -92,7 +92,7 @@ CopilotChat::CopilotChat(AiService &aiService, CopilotBridge &bridge, const Chat
 
 CopilotChat::CopilotChat(std::unique_ptr<CopilotChatController> controller, Haptics *haptics, QWidget *window)
     : QWidget(window), m_controller(std::move(controller)), m_haptics(haptics), m_window(window),
-      m_returnFocus(QApplication::focusWidget())
+      m_returnFocus(window ? window->focusWidget() : nullptr)
 {
     setObjectName(QStringLiteral("copilotChat"));
     setAttribute(Qt::WA_DeleteOnClose);

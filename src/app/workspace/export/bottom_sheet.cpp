@@ -1,6 +1,5 @@
 #include "workspace/export/bottom_sheet.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,7 +47,8 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFrac
 
 void BottomSheet::open()
 {
-    m_returnFocus = QApplication::focusWidget();
+    // The window's own: a dialog that just closed may still hold the application's focus.
+    m_returnFocus = parentWidget()->focusWidget();
     place();
     show();
     raise();
