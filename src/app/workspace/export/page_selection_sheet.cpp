@@ -44,7 +44,9 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
         const bool on = option->state & State_On;
-        painter->setPen(QPen(on ? kTickFill : kTickRing, 2));
+        // A page that cannot be chosen keeps a fainter ring.
+        const QColor ring = option->state & State_Enabled ? kTickRing : QColor(0x64, 0x74, 0x8B);
+        painter->setPen(QPen(on ? kTickFill : ring, 2));
         painter->setBrush(on ? QBrush(kTickFill) : QBrush(Qt::NoBrush));
         painter->drawRoundedRect(box, 3, 3);
         if (on) {
@@ -98,15 +100,11 @@ PageSelectionSheet::PageSelectionSheet(int pageCount, QWidget *parent) : QWidget
         render();
     });
 
-    auto *tickStyle = new TickBoxStyle;
-    tickStyle->setParent(this);
     auto *list = new QWidget;
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < pageCount; ++i) {
         auto *box = new QCheckBox(QStringLiteral("Page %1").arg(i + 1), list);
-        // Before the style sheet, which then draws over this style.
-        box->setStyle(tickStyle);
         box->setStyleSheet(QStringLiteral("color: white; padding: 4px;"));
         listLayout->addWidget(box);
         m_boxes.append(box);
@@ -116,6 +114,11 @@ PageSelectionSheet::PageSelectionSheet(int pageCount, QWidget *parent) : QWidget
         });
     }
     listLayout->addStretch();
+    // Under each box's style sheet, which draws everything but the tick box.
+    auto *tickStyle = new TickBoxStyle;
+    tickStyle->setParent(this);
+    for (QCheckBox *box : std::as_const(m_boxes))
+        box->setStyle(tickStyle);
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
