@@ -155,7 +155,7 @@ public:
         calls.append(QStringLiteral("resolve:") + name);
         co_return IntentResult{QStringLiteral("resolved ") + name, name, {}};
     }
-    QCoro::Task<IntentResult> _executeReview(RedactionIntent intent) override
+    QCoro::Task<IntentResult> _executeReview(RedactionIntent intent, ProgressCallback) override
     {
         calls.append(QStringLiteral("review:") + intent.target());
         co_return IntentResult{QStringLiteral("reviewed"), intent.target(), {}};

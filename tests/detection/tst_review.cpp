@@ -296,6 +296,32 @@ void ReviewTest::ocrFailureEndsTheReviewAndLeavesNoFile()
     QVERIFY(!doc.bridge.busy());
 }
 
+// While a page is read again, the engine's progress and the caller's say which page it is.
+void ReviewTest::saysWhichPageItReadsAgain()
+{
+    ReviewDoc doc;
+    QStringList whileReading;
+    auto answer = doc.host.answer;
+    doc.host.answer = [&doc, &whileReading, answer](int index, const QString &path, const MethodResult &result) {
+        whileReading << doc.bridge.progressText();
+        answer(index, path, result);
+    };
+    QList<std::optional<QString>> paths;
+    for (const QChar code : QStringLiteral("a-a"))
+        setUpPage(doc, int(paths.size()), code, paths);
+    doc.publish(3, paths);
+
+    QStringList told;
+    const IntentResult result = test::await(doc.bridge.executeIntent(
+        RedactionIntent(RedactionAction::review, QStringLiteral("John Smith")),
+        [&told](int step, int total, const QString &text) { told << QStringLiteral("%1/%2 %3").arg(step).arg(total).arg(text); }));
+    // The page without an image is not read, and is not said to be.
+    QCOMPARE(told, (QStringList{"1/3 Reading page 1 of 3 again…", "3/3 Reading page 3 of 3 again…"}));
+    QCOMPARE(whileReading, (QStringList{"Reading page 1 of 3 again…", "Reading page 3 of 3 again…"}));
+    QCOMPARE(result.message, fullyRedacted(QStringLiteral("John Smith")) + QStringLiteral("\nNot checked: page 2."));
+    QCOMPARE(doc.bridge.progressText(), QString());
+}
+
 void ReviewTest::unreadablePageImageFails()
 {
     ReviewDoc doc;

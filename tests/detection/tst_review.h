@@ -10,6 +10,7 @@ private slots:
     void findsWhatTheBlackOutsLeaveVisible_data();
     void findsWhatTheBlackOutsLeaveVisible();
     void ocrFailureEndsTheReviewAndLeavesNoFile();
+    void saysWhichPageItReadsAgain();
     void unreadablePageImageFails();
     void composesTheSamePixelsAsExport();
     void revealThenCheckATwoWordNameThroughTheRealEngine();

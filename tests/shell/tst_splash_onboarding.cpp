@@ -143,6 +143,30 @@ void TestSplashOnboarding::nextUpToEnterAndSwipeBack()
     QTest::keyClick(&screen, Qt::Key_Left);
     QCOMPARE(screen.state().currentSlide(), 2);
     QCOMPARE(screen.button()->text(), QStringLiteral("Next"));
+
+    // The focused button takes Enter and Return as a click.
+    screen.show();
+    screen.button()->setFocus(Qt::TabFocusReason);
+    screen.state().setCurrentSlide(1);
+    QTest::keyClick(screen.button(), Qt::Key_Return);
+    QCOMPARE(screen.state().currentSlide(), 2);
+    QTest::keyClick(screen.button(), Qt::Key_Enter);
+    QCOMPARE(screen.state().currentSlide(), 3);
+}
+
+// The slides speak of a desktop program and claim no protection the library does not have.
+void TestSplashOnboarding::slidesSayWhatIsTrue()
+{
+    for (const SlideData &slide : onboardingSlides()) {
+        for (const QString &text : {slide.title, slide.body}) {
+            for (const char *wrong : {"Tap", "tap ", "Vault", "vault"})
+                QVERIFY2(!text.contains(QLatin1String(wrong)), qPrintable(text));
+        }
+    }
+    const SlideData &library = onboardingSlides().back();
+    QVERIFY2(library.body.contains(QLatin1String("on this computer")) &&
+                 library.body.contains(QLatin1String("only your user account can read")),
+             qPrintable(library.body));
 }
 
 void TestSplashOnboarding::enterStoresTheFlag()

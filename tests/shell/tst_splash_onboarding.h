@@ -10,6 +10,7 @@ private Q_SLOTS:
     void narrowWindowScalesAndCentres();
     void splashCompletesOnce();
     void nextUpToEnterAndSwipeBack();
+    void slidesSayWhatIsTrue();
     void enterStoresTheFlag();
     void failedStoreKeepsOnboarding();
 };

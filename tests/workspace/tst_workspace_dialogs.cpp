@@ -13,6 +13,8 @@
 #include "real_work_wait.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDialog>
 #include <QLabel>
 #include <QProcess>
@@ -24,6 +26,25 @@ using namespace quendral;
 using namespace wstest;
 
 namespace {
+
+// Calls `seen` with every event that reaches `watched`.
+class EventWatch final : public QObject {
+public:
+    EventWatch(QObject *watched, std::function<void(QEvent *)> seen) : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> m_seen;
+};
 
 // The screen with its own prompter and snack bars; Browse Files answers with `pick`.
 struct Screen {
@@ -247,4 +268,31 @@ void WorkspaceDialogsTest::refusalsAreSaidOnScreen()
     QVERIFY2(bar->text().contains(QLatin1Char('"') + name + QLatin1Char('"')), qPrintable(bar->text()));
     QVERIFY2(bar->text().contains(reason), qPrintable(bar->text()));
     QTRY_VERIFY2(test::paintedOnTop(s.screen.get(), bar), "the refusal is not on screen");
+}
+
+// The bar is seen for its whole time even when the window was too busy to paint it at once.
+void WorkspaceDialogsTest::snackBarStaysItsTimeOnScreen()
+{
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    SnackBarOverlay bar(&host);
+    QElapsedTimer clock;
+    std::optional<qint64> painted;
+    std::optional<qint64> hidden;
+    EventWatch watch(&bar, [&](QEvent *event) {
+        if (event->type() == QEvent::Paint && !painted)
+            painted = clock.elapsed();
+        if (event->type() == QEvent::Hide && painted && !hidden)
+            hidden = clock.elapsed();
+    });
+    clock.start();
+    bar.showSnackBar(QStringLiteral("Saved"), std::chrono::milliseconds(2000), false);
+    // The event loop is held, as a page render holds it, before the bar gets its first paint.
+    QThread::msleep(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(hidden, 20000);
+    // A coarse timer may end up to 5 % early; never a third.
+    QVERIFY2(*hidden - *painted >= 1900,
+             qPrintable(QStringLiteral("seen for %1 ms of 2000").arg(*hidden - *painted)));
 }

@@ -12,4 +12,5 @@ private slots:
     void clearPageTakesOnlyAClick();
     void refusalsAreSaidOnScreen_data();
     void refusalsAreSaidOnScreen();
+    void snackBarStaysItsTimeOnScreen();
 };

@@ -2,6 +2,8 @@
 
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/chat/copilot_chat.h"
+#include "workspace/chat/copilot_chat_controller.h"
 #include "workspace/document_picker_screen.h"
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
@@ -48,7 +50,7 @@ private:
 class HeldReviewBridge final : public CopilotBridge {
 public:
     HeldReviewBridge(AiService *ai, std::shared_ptr<Latch> gate) : CopilotBridge(ai), m_gate(std::move(gate)) {}
-    QCoro::Task<IntentResult> _executeReview(RedactionIntent) override
+    QCoro::Task<IntentResult> _executeReview(RedactionIntent, ProgressCallback) override
     {
         auto gate = m_gate;
         co_await gate->wait();
@@ -299,6 +301,38 @@ void WorkspaceScreenTest::pageHasTheKeysWhenADocumentOpens()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(s.c().canvasAt(0)->drawnRects().isEmpty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QTRY_COMPARE(s.c().currentPage(), 1);
+}
+
+// "Redact all PII" clicked leaves Escape working, and the closed assistant hands the keys back
+// to the page: no click on it first.
+void WorkspaceScreenTest::pageGetsTheKeysBackFromTheAssistant()
+{
+    ScreenRig s;
+    QApplication::setActiveWindow(s.screen.get());
+    QTRY_VERIFY(s.screen->isActiveWindow());
+    s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png"))), writeNoisePng(s.rig.path(QStringLiteral("b.png")))});
+    QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1) && chipNamed(*s.screen, QStringLiteral("Scan")), test::kRealWorkWait);
+    QTest::mouseClick(chipNamed(*s.screen, QStringLiteral("Scan")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().view() == WorkspaceView::results && !s.c().isProcessing() && s.screen->canvasWidget(1)
+                                 && chipNamed(*s.screen, QStringLiteral("Redact")),
+                             test::kRealWorkWait);
+    QTRY_COMPARE(QApplication::focusWidget(), s.screen->canvasWidget(0));
+    // Keys go where Qt sends them: the focused widget, else the window.
+    const auto press = [&](Qt::Key key) {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : s.screen.get(), key);
+    };
+
+    QTest::mouseClick(chipNamed(*s.screen, QStringLiteral("Redact")), Qt::LeftButton);
+    QPointer<CopilotChat> chat = s.screen->copilotChat();
+    QTRY_VERIFY(chat && chat->isVisible());
+    QTest::mouseClick(chat->redactAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!chat->controller().isSending() && chat->controller().messages().size() == 2,
+                             test::kRealWorkWait);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY2(!chat, "Escape after \"Redact all PII\" left the assistant open");
+    press(Qt::Key_PageDown);
     QTRY_COMPARE(s.c().currentPage(), 1);
 }
 

@@ -14,6 +14,7 @@ private slots:
     void keysReachOnlyCurrentCanvas();
     void pageHasTheKeysWhenADocumentOpens_data();
     void pageHasTheKeysWhenADocumentOpens();
+    void pageGetsTheKeysBackFromTheAssistant();
     void quickMouseDragDrawsAndWheelTurnsPages();
     void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();

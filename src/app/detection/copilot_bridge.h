@@ -242,8 +242,8 @@ public:
     virtual bool _nameModelReady() const;
     virtual QCoro::Task<QStringList> _extractNames(QString pageText);
     virtual bool _lastNerTimedOut() const;
-    // The review; until it is built it answers that it is not available.
-    virtual QCoro::Task<IntentResult> _executeReview(RedactionIntent intent);
+    // The review; it says which page it reads again through `onProgress`.
+    virtual QCoro::Task<IntentResult> _executeReview(RedactionIntent intent, ProgressCallback onProgress);
 
     // The start of "Redact all PII": empties tags, export and pending rectangles, removals,
     // cleared pages and finished pages, marks every page unfinished and clears nerStoppedEarly.

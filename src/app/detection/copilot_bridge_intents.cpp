@@ -102,7 +102,7 @@ QCoro::Task<IntentResult> CopilotBridge::_executeIntentInner(RedactionIntent int
     const std::optional<QString> &type = intent.type();
 
     if (intent.action() == RedactionAction::review) {
-        QCoro::Task<IntentResult> task = _executeReview(intent);
+        QCoro::Task<IntentResult> task = _executeReview(intent, callbacks.onProgress);
         IntentResult result = co_await std::move(task);
         _throwIfStopped(self, generation);
         co_return result;

@@ -100,7 +100,7 @@ void CopilotBridge::setOcrMessenger(std::shared_ptr<BinaryMessenger> messenger)
     m_ocrMessenger = std::move(messenger);
 }
 
-QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
+QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent, ProgressCallback onProgress)
 {
     const QPointer<CopilotBridge> self(this);
     const quint64 generation = m_documentGeneration;
@@ -130,6 +130,9 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent)
         const QList<PageRect> rects = blackouts.rects;
         const QList<double> angles = blackouts.angles;
 
+        // Reading a page again takes seconds: the chat says which one.
+        if (onProgress)
+            onProgress(p + 1, int(pageTotal), QStringLiteral("Reading page %1 of %2 again…").arg(p + 1).arg(pageTotal));
         const QString imagePath = *path;
         QFuture<ReviewPage> composing =
             QtConcurrent::run(&workerPool(), [imagePath, rects, angles] { return composeReviewPage(imagePath, rects, angles); });

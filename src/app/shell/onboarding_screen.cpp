@@ -142,6 +142,8 @@ OnboardingScreen::OnboardingScreen(std::function<void()> onComplete, OnboardingS
     bottom->addStretch(1);
     m_button = new QPushButton(this);
     m_button->setMinimumHeight(44);
+    // Outside a dialog a button ignores Enter; this one takes it when focused.
+    m_button->setAutoDefault(true);
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 22px;"
                                            " padding: 0 24px; font-weight: bold; }")
                                 .arg(theme::primary.name(), theme::background.name()));

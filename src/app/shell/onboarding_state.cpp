@@ -18,7 +18,7 @@ const std::vector<SlideData> &onboardingSlides()
          QColor(0xFF3F51B5)},
         {QStringLiteral("✎"), QStringLiteral("You Direct the Redaction"),
          QStringLiteral("Tell Quendral AI exactly what to black out — names, phone numbers, addresses, or any word "
-                        "you choose. Tap \"Redact\" and type a command like \"Redact all names\" or \"Redact "
+                        "you choose. Click \"Redact\" and type a command like \"Redact all names\" or \"Redact "
                         "Jonathan\". You're always in control."),
          QColor(0xFF673AB7)},
         {QStringLiteral("▬"), QStringLiteral("Physical Redaction"),
@@ -26,9 +26,9 @@ const std::vector<SlideData> &onboardingSlides()
                         "destroying the underlying text data. The exported PDF is a flattened image — nothing to "
                         "scrape or undo."),
          QColor(0xFFF44336)},
-        {QStringLiteral("⊡"), QStringLiteral("Your Private Vault"),
-         QStringLiteral("Scan history is stored locally on-device. No telemetry, no analytics. Your documents never "
-                        "leave your device."),
+        {QStringLiteral("⊡"), QStringLiteral("Your Library Stays Here"),
+         QStringLiteral("Scan history is kept on this computer, in a folder only your user account can read. It is "
+                        "not encrypted. No telemetry, no analytics. Your documents never leave your device."),
          QColor(0xFF009688)},
     };
     return slides;

@@ -1,6 +1,7 @@
 #include "workspace/snack_bar_overlay.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 
 namespace quendral {
 
@@ -23,7 +24,7 @@ SnackBarOverlay::SnackBarOverlay(QWidget *parent) : QLabel(parent)
 void SnackBarOverlay::showSnackBar(const QString &text, std::chrono::milliseconds duration, bool floating)
 {
     m_queue.enqueue({text, duration, floating});
-    if (!m_timer.isActive())
+    if (!m_timer.isActive() && !m_unstarted)
         showNext();
 }
 
@@ -31,6 +32,7 @@ void SnackBarOverlay::clearSnackBars()
 {
     m_queue.clear();
     m_timer.stop();
+    m_unstarted.reset();
     hide();
 }
 
@@ -42,9 +44,18 @@ void SnackBarOverlay::showNext()
     setText(item.text);
     m_floating = item.floating;
     place();
+    m_unstarted = item.duration;
     show();
     raise();
-    m_timer.start(item.duration);
+}
+
+void SnackBarOverlay::paintEvent(QPaintEvent *event)
+{
+    if (m_unstarted) {
+        m_timer.start(*m_unstarted);
+        m_unstarted.reset();
+    }
+    QLabel::paintEvent(event);
 }
 
 void SnackBarOverlay::place()

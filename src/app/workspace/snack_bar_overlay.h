@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QTimer>
 
+#include <optional>
+
 namespace quendral {
 
 // Snack bars at the bottom of the screen, one after another.
@@ -22,6 +24,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct Item {
@@ -34,6 +37,9 @@ private:
 
     QQueue<Item> m_queue;
     QTimer m_timer;
+    // The time the bar shown now has yet to start counting: it counts from its first paint, so
+    // a busy or hidden window does not eat the time it is seen.
+    std::optional<std::chrono::milliseconds> m_unstarted;
     bool m_floating = false;
 };
 

@@ -92,6 +92,11 @@ void ChatControllerTest::fixedAnswers_data()
     QTest::newRow("7 formats") << "What formats work?" << 7;
     QTest::newRow("8 what can") << "What can you find?" << 8;
     QTest::newRow("9 data") << "Is my data safe?" << 9;
+    QTest::newRow("9 upload beats file") << "Does Quendral upload my files?" << 9;
+    QTest::newRow("9 uploaded anywhere") << "Is my document uploaded anywhere?" << 9;
+    QTest::newRow("9 cloud") << "Do my PDFs go to the cloud?" << 9;
+    QTest::newRow("9 servers") << "Are pages sent to your servers?" << 9;
+    QTest::newRow("9 internet") << "Does it need the internet?" << 9;
     QTest::newRow("10 fax") << "Can I fax it?" << 10;
     QTest::newRow("11 undo") << "undo that" << 11;
     QTest::newRow("reveal with export is rule 12") << "reveal and export" << 12;

@@ -13,12 +13,17 @@
 #include "workspace/route_navigator.h"
 #include "loop_input.h"
 #include "real_work_wait.h"
+#include "painted_contrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 using namespace extest;
@@ -150,6 +155,84 @@ void ExportWidgetsTest::pageSheetDismissals()
     QVERIFY(!pages);
 }
 
+// A page left out is as plain to see as one that is in, and every text of the sheet reads.
+void ExportWidgetsTest::pageSheetShowsWhichPagesAreLeftOut()
+{
+    Window w;
+    auto picking = w.dialogs.pickPages(2);
+    QTRY_VERIFY(topSheet(w));
+    BottomSheet *sheet = topSheet(w);
+    auto *content = sheet->findChild<PageSelectionSheet *>();
+    QCheckBox *left = content->pageBox(1);
+    QTRY_VERIFY(left->isVisible());
+    QStyleOptionButton option;
+    option.initFrom(left);
+    option.text = left->text();
+    const QRect box = left->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, left);
+    QTest::mouseClick(left, Qt::LeftButton, {}, box.center());
+    QVERIFY(!left->isChecked() && content->pageBox(0)->isChecked());
+
+    // Texts at 4.5:1, the ticked box's mark at 3:1.
+    const QStringList faint = test::faintTexts(sheet->panel());
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+    // The empty box itself at 3:1 against the panel around it.
+    QWidget *window = sheet->window();
+    const QRgb panel = test::dominantColour(
+        test::paintedArea(window, QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())));
+    const QImage painted = test::paintedArea(window, QRect(left->mapTo(window, box.topLeft()), box.size()));
+    double ring = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            ring = std::max(ring, test::contrastRatio(painted.pixel(x, y), panel));
+    QVERIFY2(ring >= 3.0, qPrintable(QStringLiteral("the box of a page left out: %1:1").arg(ring, 0, 'f', 2)));
+
+    sheet->finish(BottomSheet::dismissed);
+    QVERIFY(!test::await(std::move(picking)));
+}
+
+// Whatever had the keys before a sheet opened has them again when it goes, however it goes.
+void ExportWidgetsTest::sheetHandsTheKeysBack()
+{
+    Window w;
+    QApplication::setActiveWindow(&w.window);
+    QTRY_VERIFY(w.window.isActiveWindow());
+    // A control ahead of the page in the focus chain, where Qt would send the keys on its own.
+    auto *ahead = new QPushButton(QStringLiteral("Back"), &w.window);
+    ahead->show();
+    auto *page = new QWidget(&w.window);
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->setGeometry(0, 0, 800, 600);
+    page->show();
+    page->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), page);
+
+    auto dismissing = w.dialogs.pickPages(3);
+    QTRY_VERIFY(topSheet(w));
+    QTRY_VERIFY(topSheet(w)->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == topSheet(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!test::await(std::move(dismissing)));
+    QCOMPARE(QApplication::focusWidget(), page);
+
+    // Opened while a dialog that is closing still has the application's focus.
+    QDialog closing(&w.window);
+    auto *field = new QLineEdit(&closing);
+    closing.show();
+    QApplication::setActiveWindow(&closing);
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    auto continuing = w.dialogs.pickPages(3);
+    QTRY_VERIFY(topSheet(w));
+    closing.close();
+    QApplication::setActiveWindow(&w.window);
+    QTRY_VERIFY(w.window.isActiveWindow());
+    QPushButton *go = topSheet(w)->findChild<PageSelectionSheet *>()->continueButton();
+    go->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(go, Qt::Key_Enter);
+    QVERIFY(test::await(std::move(continuing)));
+    // The window's focus: what takes its keys once it is active again.
+    QCOMPARE(w.window.focusWidget(), page);
+}
+
 void ExportWidgetsTest::questionDialogKeys()
 {
     Window w;
@@ -226,6 +309,10 @@ void ExportWidgetsTest::handOverSheet()
         titles.append(label->text());
     QVERIFY2(titles.contains(QStringLiteral("Export Unredacted Copy")) && !titles.contains(QStringLiteral("Export Redacted PDF")),
              qPrintable(titles.join(QLatin1Char('|'))));
+    // Nor does it ask for a review of black-outs it does not have.
+    const QString said = titles.join(QLatin1Char(' '));
+    QVERIFY2(!said.contains(QLatin1String("redacted document")) && said.contains(QLatin1String("no black-outs")),
+             qPrintable(said));
     QTest::mouseClick(topSheet(w), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(test::await(std::move(dismissing)), std::nullopt);
 

@@ -10,6 +10,8 @@ private slots:
     void pageSheetCannotTickAPageThatWasNotLoaded();
     void pageSheetDismissals_data();
     void pageSheetDismissals();
+    void pageSheetShowsWhichPagesAreLeftOut();
+    void sheetHandsTheKeysBack();
     void questionDialogKeys();
     void progressDialogIgnoresEscape();
     void handOverSheet();

@@ -8,6 +8,7 @@
 #include "workspace/chat/flow_layout.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -90,7 +91,8 @@ CopilotChat::CopilotChat(AiService &aiService, CopilotBridge &bridge, const Chat
 }
 
 CopilotChat::CopilotChat(std::unique_ptr<CopilotChatController> controller, Haptics *haptics, QWidget *window)
-    : QWidget(window), m_controller(std::move(controller)), m_haptics(haptics), m_window(window)
+    : QWidget(window), m_controller(std::move(controller)), m_haptics(haptics), m_window(window),
+      m_returnFocus(window ? window->focusWidget() : nullptr)
 {
     setObjectName(QStringLiteral("copilotChat"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -357,6 +359,14 @@ void CopilotChat::showEvent(QShowEvent *event)
     m_input->setFocus();
 }
 
+void CopilotChat::closeEvent(QCloseEvent *event)
+{
+    // While the sheet still shows: once hidden, Qt would hand the focus along its own chain.
+    if (m_returnFocus && m_returnFocus->isVisible() && !isAncestorOf(m_returnFocus))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
+    QWidget::closeEvent(event);
+}
+
 void CopilotChat::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -421,9 +431,14 @@ void CopilotChat::render()
 void CopilotChat::renderSending(bool sending)
 {
     m_renderedSending = sending;
+    // A disabled button drops the focus, and with it Escape; the field takes it instead.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusResting = focused && (m_suggestions->isAncestorOf(focused) || focused == m_send);
     m_suggestions->setEnabled(!sending);
     m_send->setEnabled(!sending);
     m_send->update();
+    if (sending && focusResting)
+        m_input->setFocus(Qt::OtherFocusReason);
 
     m_fade->stop();
     m_fade->setStartValue(m_opacity->opacity());

@@ -27,9 +27,9 @@ class Haptics;
 // The assistant sheet: a frameless overlay over the whole window (a dimming barrier and a
 // panel of 85 % of the window's height at its bottom) holding the header, the suggestions,
 // the conversation and the input bar. It is a child of the window, not a window of its own,
-// and it closes only by its close icon or when the workspace closes the routes above it:
-// Escape, a click on the barrier or a drag do nothing. It deletes itself when closed, and its
-// controller with it.
+// and it closes by its close icon, by Escape or when the workspace closes the routes above it:
+// a click on the barrier or a drag do nothing. It deletes itself when closed, and its
+// controller with it; the widget that had the keys before it opened gets them back.
 class CopilotChat final : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +62,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<CopilotChatController> m_controller;
     Haptics *m_haptics;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_returnFocus;
 
     QWidget *m_panel = nullptr;
     QWidget *m_suggestions = nullptr;

@@ -244,6 +244,9 @@ QString CopilotChatController::_fallbackResponse(const QString &text)
         return answers[4];
     if (lower.contains(QLatin1String("gdpr")))
         return answers[5];
+    // Asked before the file-type words: "Does it upload my files?" is a privacy question.
+    if (containsAny(lower, {"upload", "cloud", "server", "internet"}))
+        return answers[8];
     if (containsAny(lower, {"format", "file", "support", "pdf", "jpg", "png"}))
         return answers[6];
     if (containsAny(lower, {"pii", "detect", "types", "what can"}))

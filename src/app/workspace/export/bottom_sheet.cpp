@@ -47,6 +47,8 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFrac
 
 void BottomSheet::open()
 {
+    // The window's own: a dialog that just closed may still hold the application's focus.
+    m_returnFocus = parentWidget()->focusWidget();
     place();
     show();
     raise();
@@ -58,6 +60,9 @@ void BottomSheet::finish(int result)
     if (m_finished)
         return;
     m_finished = true;
+    // Before the hide: a hidden focus would go wherever Qt's chain leads.
+    if (m_returnFocus && m_returnFocus->isVisible() && !isAncestorOf(m_returnFocus))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
     hide();
     Q_EMIT finished(result);
 }

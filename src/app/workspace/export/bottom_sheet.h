@@ -8,7 +8,8 @@ namespace quendral {
 // A modal bottom sheet drawn inside the window: a scrim over everything, the content in a
 // panel with rounded top corners and a drag handle at the bottom edge, at most a fraction of
 // the window's height. A click on the scrim, a drag of the handle downwards, Escape or close()
-// dismiss it (finished(-1)); the content ends it with finish(result).
+// dismiss it (finished(-1)); the content ends it with finish(result). The widget that had the
+// keys before it opened gets them back when it ends.
 class BottomSheet : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ private:
 
     QWidget *m_panel = nullptr;
     QWidget *m_handle = nullptr;
+    QPointer<QWidget> m_returnFocus;
     double m_maxFraction;
     bool m_finished = false;
     int m_dragStartY = -1;

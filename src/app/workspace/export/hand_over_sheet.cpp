@@ -70,10 +70,15 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
                           m_model.notices.join(QLatin1Char('\n')), this);
         layout->addWidget(m_notices);
     }
+    // An unredacted copy has nothing to review: the notice says what it holds instead.
+    const QString notice =
+        m_model.unredactedCopy
+            ? QStringLiteral("This copy has no black-outs: everything on its pages can be read. Share it only with "
+                             "people who may see all of it.")
+            : QStringLiteral("Always review the redacted document before sharing. Automatic redaction may miss names "
+                             "in tables, bracketed text, or email addresses.");
     layout->addWidget(panel(QStringLiteral("reviewNotice"), QStringLiteral("rgba(245,158,11,90)"), QStringLiteral("ℹ"),
-                            QStringLiteral("Always review the redacted document before sharing. Automatic redaction may "
-                                           "miss names in tables, bracketed text, or email addresses."),
-                            this));
+                            notice, this));
 
     m_rows[int(HandOverChoice::save)] =
         choiceRow(QStringLiteral("↓"), QStringLiteral("Save As…"), QStringLiteral("Choose where to save"), this);
