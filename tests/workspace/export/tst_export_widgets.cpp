@@ -159,7 +159,7 @@ void ExportWidgetsTest::pageSheetDismissals()
 void ExportWidgetsTest::pageSheetShowsWhichPagesAreLeftOut()
 {
     Window w;
-    auto picking = w.dialogs.pickPages(2);
+    auto picking = w.dialogs.pickPages(2, {});
     QTRY_VERIFY(topSheet(w));
     BottomSheet *sheet = topSheet(w);
     auto *content = sheet->findChild<PageSelectionSheet *>();
@@ -206,7 +206,7 @@ void ExportWidgetsTest::sheetHandsTheKeysBack()
     page->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), page);
 
-    auto dismissing = w.dialogs.pickPages(3);
+    auto dismissing = w.dialogs.pickPages(3, {});
     QTRY_VERIFY(topSheet(w));
     QTRY_VERIFY(topSheet(w)->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == topSheet(w));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -220,7 +220,7 @@ void ExportWidgetsTest::sheetHandsTheKeysBack()
     QApplication::setActiveWindow(&closing);
     field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), field);
-    auto continuing = w.dialogs.pickPages(3);
+    auto continuing = w.dialogs.pickPages(3, {});
     QTRY_VERIFY(topSheet(w));
     closing.close();
     QApplication::setActiveWindow(&w.window);
