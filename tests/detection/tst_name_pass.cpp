@@ -535,12 +535,16 @@ void NamePassTest::commandsReachThePass()
 
 void NamePassTest::summaryCountsPeople()
 {
-    // Three people, seven name words; the labels are no name words.
-    NameDoc doc({"Robert Chen Phone: 312-555-0100|Beverly O'Neill, Long Beach|Richard M. Daley, Chicago"}, true);
+    // Three people in seven name words, two phone numbers in three words; the labels are no
+    // name words.
+    NameDoc doc({"Robert Chen Phone: (312) 555-0100|Beverly O'Neill, Long Beach 312-555-0199|Richard M. Daley, Chicago"},
+                true);
     const IntentResult all = test::await(
         doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
-    QCOMPARE(doc.covered(0), QStringLiteral("Robert Chen 312-555-0100 Beverly O'Neill, Richard M. Daley,"));
+    QCOMPARE(doc.covered(0),
+             QStringLiteral("Robert Chen (312) 555-0100 Beverly O'Neill, 312-555-0199 Richard M. Daley,"));
     QVERIFY2(all.message.contains(QStringLiteral("\u2022 Name: 3")), qPrintable(all.message));
+    QVERIFY2(all.message.contains(QStringLiteral("\u2022 Phone: 2")), qPrintable(all.message));
 }
 
 namespace {

@@ -334,7 +334,7 @@ void InkBoxesTest::turnedTableHoldsItsWordsWhole()
     QStringList rows;
     for (qsizetype r = 0; r < names.size(); ++r)
         rows << QStringLiteral("%1@fieldhold.org   (%2) 555-01%3   Lodge Hall").arg(names[r]).arg(212 + r * 101).arg(40 + r);
-    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(1900, 1400),
+    const InkedPage page = drawLines({{fontAt(family, 9), rows}, {fontAt(family, 11), rows}}, QSize(tight ? 2550 : 1900, 1400),
                                      paper, angle, 1.3, tight ? Rules::Tight : Rules::Loose);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
 }

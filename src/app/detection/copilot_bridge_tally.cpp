@@ -22,18 +22,15 @@ QString CopilotBridge::_tallyCategory(const RedactionIntent &intent)
 
 QHash<QString, int> CopilotBridge::_tallyByKey(const QHash<RectKey, QString> &categories) const
 {
-    static const QString names = entityKindOfType(entity_type::name)->tallyKey;
+    QHash<QString, QMap<int, QSet<PageRect>>> byKind;
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it)
+        byKind[it.value()][it.key().page].insert(it.key().rect);
+    // Mentions, not their words: "Robert Chen" is one name, "(312) 555-0148" one phone number.
     QHash<QString, int> byKey;
-    QMap<int, QSet<PageRect>> nameRects;
-    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
-        if (it.value() == names)
-            nameRects[it.key().page].insert(it.key().rect);
-        else
-            ++byKey[it.value()];
+    for (auto kind = byKind.cbegin(); kind != byKind.cend(); ++kind) {
+        for (auto page = kind.value().cbegin(); page != kind.value().cend(); ++page)
+            byKey[kind.key()] += mentionCount(pageWords(page.key()), page.value());
     }
-    // People, not their words: "Robert Chen" is one name.
-    for (auto it = nameRects.cbegin(); it != nameRects.cend(); ++it)
-        byKey[names] += nameMentionCount(pageWords(it.key()), it.value());
     return byKey;
 }
 

@@ -8,9 +8,10 @@
 
 namespace quendral {
 
-// How many mentions of people a page's name black-outs make, so a reply counts people and not
-// their words: words blacked out one after the other on one line ("Richard M. Daley") are one
-// mention; a black-out that covers no word of the page counts on its own.
-int nameMentionCount(const QList<OcrElement> &words, const QSet<PageRect> &nameRects);
+// How many mentions a page's black-outs of one kind make, so a reply counts people and values,
+// not the words the OCR split them into: words blacked out one after the other on one line
+// ("Richard M. Daley", "(312) 555-0148") are one mention; a black-out that covers no word of the
+// page counts on its own.
+int mentionCount(const QList<OcrElement> &words, const QSet<PageRect> &rects);
 
 } // namespace quendral
