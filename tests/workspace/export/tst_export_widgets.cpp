@@ -47,6 +47,24 @@ BottomSheet *topSheet(Window &w)
     return qobject_cast<BottomSheet *>(w.navigator.top());
 }
 
+// The strongest contrast of a tick box's painted pixels against the sheet's panel.
+double boxContrast(BottomSheet *sheet, QCheckBox *check)
+{
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    QWidget *window = sheet->window();
+    const QRgb panel = test::dominantColour(
+        test::paintedArea(window, QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())));
+    const QImage painted = test::paintedArea(window, QRect(check->mapTo(window, box.topLeft()), box.size()));
+    double best = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            best = std::max(best, test::contrastRatio(painted.pixel(x, y), panel));
+    return best;
+}
+
 } // namespace
 
 void ExportWidgetsTest::pageSheetTicks()
@@ -176,14 +194,7 @@ void ExportWidgetsTest::pageSheetShowsWhichPagesAreLeftOut()
     const QStringList faint = test::faintTexts(sheet->panel());
     QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
     // The empty box itself at 3:1 against the panel around it.
-    QWidget *window = sheet->window();
-    const QRgb panel = test::dominantColour(
-        test::paintedArea(window, QRect(sheet->panel()->mapTo(window, QPoint(0, 0)), sheet->panel()->size())));
-    const QImage painted = test::paintedArea(window, QRect(left->mapTo(window, box.topLeft()), box.size()));
-    double ring = 0;
-    for (int y = 0; y < painted.height(); ++y)
-        for (int x = 0; x < painted.width(); ++x)
-            ring = std::max(ring, test::contrastRatio(painted.pixel(x, y), panel));
+    const double ring = boxContrast(sheet, left);
     QVERIFY2(ring >= 3.0, qPrintable(QStringLiteral("the box of a page left out: %1:1").arg(ring, 0, 'f', 2)));
 
     sheet->finish(BottomSheet::dismissed);
@@ -292,9 +303,15 @@ void ExportWidgetsTest::handOverSheet()
     QTRY_VERIFY(topSheet(w));
     auto *content = topSheet(w)->findChild<HandOverSheet *>();
     QVERIFY(content->hint());
+    // Off and on can both be seen on the dark panel.
+    QTRY_VERIFY(content->csvSwitch()->isVisible());
+    const double off = boxContrast(topSheet(w), content->csvSwitch());
+    QVERIFY2(off >= 3.0, qPrintable(QStringLiteral("the log switch, off: %1:1").arg(off, 0, 'f', 2)));
     content->csvSwitch()->click();
     QCOMPARE(set, QList<bool>{true});
     QVERIFY(content->csvSwitch()->isChecked());
+    const double on = boxContrast(topSheet(w), content->csvSwitch());
+    QVERIFY2(on >= 3.0, qPrintable(QStringLiteral("the log switch, on: %1:1").arg(on, 0, 'f', 2)));
     content->row(HandOverChoice::print)->click();
     QCOMPARE(test::await(std::move(choosing)), std::optional<HandOverChoice>(HandOverChoice::print));
 

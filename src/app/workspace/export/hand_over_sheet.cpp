@@ -1,5 +1,7 @@
 #include "workspace/export/hand_over_sheet.h"
 
+#include "workspace/export/tick_box_style.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -116,6 +118,7 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
     switchRow->addLayout(texts, 1);
     m_switch = new QCheckBox(this);
     m_switch->setObjectName(QStringLiteral("csvSwitch"));
+    m_switch->setStyle(tickBoxStyle(m_switch));
     m_switch->setChecked(m_model.includeCsvLog && m_model.includeCsvLog());
     switchRow->addWidget(m_switch);
     layout->addLayout(switchRow);

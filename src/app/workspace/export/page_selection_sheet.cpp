@@ -1,15 +1,12 @@
 #include "workspace/export/page_selection_sheet.h"
 
+#include "workspace/export/tick_box_style.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyleFactory>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 namespace quendral {
@@ -21,46 +18,6 @@ const QString kAccent = QStringLiteral("#4F46E5");
 const QString kAccentText = QStringLiteral("#A5B4FC");
 const QString kDimmed = QStringLiteral("#94A3B8");
 const QString kAmber = QStringLiteral("#F59E0B");
-// The sheet's panel, and the tick box drawn on it: a light ring when a page is left out, filled
-// with a dark check mark when it is in. Both read at more than 7:1 on the panel.
-const QColor kPanel(0x1E, 0x29, 0x3B);
-const QColor kTickRing(0xCB, 0xD5, 0xE1);
-const QColor kTickFill(0xA5, 0xB4, 0xFC);
-
-// The default box is a dark square on the dark panel: a page left out could hardly be told
-// from one that is in.
-class TickBoxStyle final : public QProxyStyle {
-public:
-    TickBoxStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget) const override
-    {
-        if (element != PE_IndicatorCheckBox) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
-        const bool on = option->state & State_On;
-        // A page that cannot be chosen keeps a fainter ring.
-        const QColor ring = option->state & State_Enabled ? kTickRing : QColor(0x64, 0x74, 0x8B);
-        painter->setPen(QPen(on ? kTickFill : ring, 2));
-        painter->setBrush(on ? QBrush(kTickFill) : QBrush(Qt::NoBrush));
-        painter->drawRoundedRect(box, 3, 3);
-        if (on) {
-            QPainterPath tick;
-            tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
-            tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
-            tick.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
-            painter->setPen(QPen(kPanel, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(tick);
-        }
-        painter->restore();
-    }
-};
 
 QString textButtonStyle(bool dimmed)
 {
@@ -120,8 +77,7 @@ PageSelectionSheet::PageSelectionSheet(int pageCount, QList<int> unavailable, QW
     }
     listLayout->addStretch();
     // Under each box's style sheet, which draws everything but the tick box.
-    auto *tickStyle = new TickBoxStyle;
-    tickStyle->setParent(this);
+    QStyle *tickStyle = tickBoxStyle(this);
     for (QCheckBox *box : std::as_const(m_boxes))
         box->setStyle(tickStyle);
     auto *scroll = new QScrollArea(this);
