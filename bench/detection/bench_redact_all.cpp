@@ -56,8 +56,9 @@ QString digits(QRandomGenerator &rng, int n)
     return s;
 }
 
-// About 50 lines of about 10 words, with personal data on a fifth of them.
-Page makePage(QRandomGenerator &rng, int pageIndex)
+// About 50 lines of about 10 words, with personal data on a fifth of them; dense, with two
+// tries for a value on every line, as on a filled form (about 135 black-outs a page).
+Page makePage(QRandomGenerator &rng, int pageIndex, bool dense)
 {
     static const QStringList vocabulary = QStringLiteral(
         "the report of services rendered during period account summary invoice total balance due payment "
@@ -72,7 +73,8 @@ Page makePage(QRandomGenerator &rng, int pageIndex)
         QStringList words;
         for (int w = 0; w < 9; ++w)
             words.append(vocabulary.at(int(rng.bounded(int(vocabulary.size())))));
-        switch (rng.bounded(20)) {
+        for (int draw = 0; draw < (dense ? 2 : 1); ++draw) {
+        switch (rng.bounded(dense ? 11 : 20)) {
         case 0: words.append(QStringLiteral("SSN %1-%2-%3").arg(digits(rng, 3), digits(rng, 2), digits(rng, 4))); break;
         case 1: words.append(QStringLiteral("SSN %1 %2 %3").arg(digits(rng, 3), digits(rng, 2), digits(rng, 4))); break;
         case 2: words.append(QStringLiteral("call (%1) %2-%3").arg(digits(rng, 3), digits(rng, 3), digits(rng, 4))); break;
@@ -89,6 +91,7 @@ Page makePage(QRandomGenerator &rng, int pageIndex)
             break;
         default: break;
         }
+        }
         addLine(page, words.join(u' '), y);
     }
     if (pageIndex == 7) {
@@ -100,16 +103,20 @@ Page makePage(QRandomGenerator &rng, int pageIndex)
     return page;
 }
 
-const std::vector<Page> &document()
+std::vector<Page> makeDocument(bool dense)
 {
-    static const std::vector<Page> pages = [] {
-        QRandomGenerator rng(20261215);
-        std::vector<Page> out;
-        for (int p = 0; p < kMaxPages; ++p)
-            out.push_back(makePage(rng, p));
-        return out;
-    }();
-    return pages;
+    QRandomGenerator rng(20261215);
+    std::vector<Page> out;
+    for (int p = 0; p < kMaxPages; ++p)
+        out.push_back(makePage(rng, p, dense));
+    return out;
+}
+
+const std::vector<Page> &document(bool dense)
+{
+    static const std::vector<Page> plain = makeDocument(false);
+    static const std::vector<Page> filled = makeDocument(true);
+    return dense ? filled : plain;
 }
 
 // The longest gap between two firings of a zero-interval timer while it runs, in wall time and
@@ -144,7 +151,7 @@ private:
 void BM_RedactAllPii(benchmark::State &state)
 {
     const int pageCount = int(state.range(0));
-    const std::vector<Page> &pages = document();
+    const std::vector<Page> &pages = document(state.range(1) != 0);
     qint64 words = 0;
     for (int p = 0; p < pageCount; ++p)
         words += pages[p].ocr.words.size();
@@ -199,7 +206,10 @@ void BM_RedactAllPii(benchmark::State &state)
     state.counters["longest_ui_stretch_cpu_ms"] = longestCpuMs;
     state.counters["goal_longest_ui_stretch_ms"] = 50;
 }
-BENCHMARK(BM_RedactAllPii)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RedactAllPii)
+    ->ArgNames({"pages", "dense"})
+    ->ArgsProduct({{50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
