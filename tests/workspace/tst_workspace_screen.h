@@ -17,5 +17,6 @@ private slots:
     void quickMouseDragDrawsAndWheelTurnsPages();
     void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();
+    void redactAllCountsOnlyItsOwnFinds();
     void screenshots();
 };
