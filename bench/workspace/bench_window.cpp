@@ -74,7 +74,7 @@ public:
                 m_longestWait = wait - m_waitSince;
             m_waitSince = wait;
             m_longest = std::max(m_longest, gap);
-            if (gap > 100) {
+            if (gap > 50) {
                 ++m_stalls;
                 m_stalled += gap;
             }
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
     std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
                 qPrintable(QGuiApplication::platformName()));
     std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 50; %.0f ms of it waiting for a "
-                "core), longest UI thread CPU between two ticks %.0f ms, %d stretch(es) over 100 ms, %.2f s in them\n",
+                "core), longest UI thread CPU between two ticks %.0f ms, %d stretch(es) over 50 ms, %.2f s in them\n",
                 open, openCpu, qlonglong(longest), longestWait, longestCpu, stalls, double(stalled) / 1e3);
     std::printf("paging through every page: longest UI stretch %lld ms\n", qlonglong(longestPaging));
     std::printf("peak memory %.0f MB (%.0f MB before the document), now %.0f MB\n", statusKb("VmHWM:") / 1024.0,

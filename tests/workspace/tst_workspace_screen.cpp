@@ -77,9 +77,12 @@ QStringList chipLabels(const ToolbarModel &model)
 struct ScreenRig {
     Rig rig; // for the folders, library and OCR
     std::unique_ptr<DocumentPickerScreen> screen;
-    explicit ScreenRig(bool fakeDialogs = true)
+    // adjust: swaps single services before the screen is built.
+    explicit ScreenRig(bool fakeDialogs = true, const std::function<void(WorkspaceServices &)> &adjust = {})
     {
         WorkspaceServices services = rig.screenServices();
+        if (adjust)
+            adjust(services);
         WorkspacePorts ports;
         if (fakeDialogs) {
             ports.fileDialogs = &rig.ports;
@@ -402,21 +405,15 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
 // the bars an earlier command left on the page.
 void WorkspaceScreenTest::redactAllCountsOnlyItsOwnFinds()
 {
-    Rig rig;
-    WorkspaceServices services = rig.screenServices();
-    services.extractText = [](QString) -> QCoro::Task<OcrResult> { co_return acmePage(); };
-    WorkspacePorts ports;
-    ports.fileDialogs = &rig.ports;
-    ports.prompter = &rig.ports;
-    DocumentPickerScreen screen(services, *rig.library, ports);
-    screen.resize(900, 700);
-    screen.show();
-    rig.ports.pick = {writeNoisePng(rig.path(QStringLiteral("a.png")), 600, 400)};
-    test::await(screen.controller()._pickDocument());
-    test::await(screen.controller()._runAiShield());
+    ScreenRig s(true, [](WorkspaceServices &services) {
+        services.extractText = [](QString) -> QCoro::Task<OcrResult> { co_return acmePage(); };
+    });
+    DocumentPickerScreen &screen = *s.screen;
+    s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png")), 600, 400)});
+    test::await(s.c()._runAiShield());
     QTRY_VERIFY_WITH_TIMEOUT(screen.canvasWidget(0) && screen.canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
 
-    CopilotBridge &engine = screen.controller().bridge();
+    CopilotBridge &engine = s.c().bridge();
     const IntentResult acme = test::await(engine.executeIntent(
         RedactionIntent(RedactionAction::redact, QStringLiteral("Acme Corp"), std::nullopt, false, std::nullopt)));
     QVERIFY2(acme.message.startsWith(QStringLiteral("Redacted 2 items")), qPrintable(acme.message));
