@@ -11,6 +11,7 @@
 
 #include "../cpu_time.h"
 #include "../noisy_scan_pdf.h"
+#include "../ui_heartbeat.h"
 #include "channel/binary_messenger.h"
 #include "host/linux/omp_thread_limit.h"
 #include "host/linux/tesseract_ocr_channel.h"
@@ -40,6 +41,7 @@
 using namespace quendral;
 using quendral::bench::cpuSeconds;
 using quendral::bench::threadCpuMs;
+using quendral::bench::waitUntil;
 
 namespace {
 
@@ -113,18 +115,6 @@ qint64 statusKb(const char *key)
             return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
     }
     return -1;
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 } // namespace
