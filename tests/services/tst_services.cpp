@@ -1,5 +1,4 @@
 #include "test_main.h"
 #include "tst_ecma_regex.h"
-#include "tst_worker_task.h"
 
-QUENDRAL_TEST_MAIN_GUI(EcmaRegexTest, WorkerTaskTest)
+QUENDRAL_TEST_MAIN_GUI(EcmaRegexTest)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/background_thread.h"
 #include "services/worker_pool.h"
 
 #include <QCoroFuture>
@@ -15,9 +14,8 @@
 
 namespace quendral {
 
-// Runs fn on the program's worker pool, below the UI thread's priority, and resumes the caller
-// on its own thread with fn's result, or rethrows whatever fn threw (QtConcurrent itself only
-// carries QException).
+// Runs fn on the program's worker pool and resumes the caller on its own thread with fn's
+// result, or rethrows whatever fn threw (QtConcurrent itself only carries QException).
 // fn must own everything it touches: give it copies, never pointers into caller state.
 // The closures are named locals: GCC 12 destroys some temporaries of a co_await expression
 // twice, so none with a destructor that matters is built inside one.
@@ -26,7 +24,6 @@ template <typename Fn> QCoro::Task<std::invoke_result_t<Fn &>> runInWorker(Fn fn
     using T = std::invoke_result_t<Fn &>;
     if constexpr (std::is_void_v<T>) {
         auto job = [fn = std::move(fn)]() mutable {
-            runAsBackgroundThread();
             try {
                 fn();
             } catch (...) {
@@ -44,7 +41,6 @@ template <typename Fn> QCoro::Task<std::invoke_result_t<Fn &>> runInWorker(Fn fn
             std::exception_ptr error;
         };
         auto job = [fn = std::move(fn)]() mutable {
-            runAsBackgroundThread();
             Outcome out;
             try {
                 out.value.emplace(fn());

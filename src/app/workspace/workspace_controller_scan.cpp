@@ -1,6 +1,5 @@
 #include "workspace/workspace_controller.h"
 
-#include "base/background_thread.h"
 #include "services/library/library_service.h"
 #include "services/log_categories.h"
 #include "services/page_image_reader.h"
@@ -34,10 +33,7 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
         OcrResult ocr = co_await std::move(recognising);
         // A page OCR read little of must not pass for a checked one; measuring costs a
         // reduced decode and one pass over it, a small part of the recognition itself.
-        auto measure = [imagePath, words = ocr.words] {
-            runAsBackgroundThread();
-            return measurePageReading(imagePath, words);
-        };
+        auto measure = [imagePath, words = ocr.words] { return measurePageReading(imagePath, words); };
         QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
         outcome.reading = co_await measuring;
         outcome.result.text = ocr.fullText;
