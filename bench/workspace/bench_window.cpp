@@ -4,13 +4,14 @@
 // answering; after the intake every page is visited in turn, and the process's peak memory
 // is read at the end.
 //   build/bench/workspace/bench_window [pages] [--ocr]      (50 by default)
-// Goals: the longest UI stretch under 100 ms; peak memory flat in the page count (run it at
+// Goals: the longest UI stretch under 50 ms; peak memory flat in the page count (run it at
 // 20, 100 and 200 pages: bench/workspace/run_window.sh).
 // Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24" with QT_QPA_PLATFORM=xcb) it paints as
 // on a desktop; otherwise it runs offscreen.
 
 #include "../cpu_time.h"
 #include "../noisy_scan_pdf.h"
+#include "../ui_heartbeat.h"
 #include "channel/binary_messenger.h"
 #include "host/linux/omp_thread_limit.h"
 #include "host/linux/tesseract_ocr_channel.h"
@@ -40,6 +41,7 @@
 using namespace quendral;
 using quendral::bench::cpuSeconds;
 using quendral::bench::threadCpuMs;
+using quendral::bench::waitUntil;
 
 namespace {
 
@@ -47,6 +49,17 @@ struct PickOne : FileDialogs {
     QString path;
     QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
 };
+
+// How long the calling thread has waited, runnable, for a core: the second field of its
+// schedstat, in nanoseconds (0 where the kernel keeps none).
+double runQueueWaitMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
+}
 
 class Heartbeat {
 public:
@@ -58,17 +71,24 @@ public:
             const double cpu = threadCpuMs();
             m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
             m_cpuSince = cpu;
+            const double wait = runQueueWaitMs();
+            if (gap > m_longest)
+                m_longestWait = wait - m_waitSince;
+            m_waitSince = wait;
             m_longest = std::max(m_longest, gap);
-            if (gap > 100) {
+            if (gap > 50) {
                 ++m_stalls;
                 m_stalled += gap;
             }
         });
         m_since.start();
         m_cpuSince = threadCpuMs();
+        m_waitSince = runQueueWaitMs();
         m_timer.start();
     }
     qint64 longest() const { return m_longest; }
+    // Of the longest stretch, the time the UI thread stood ready but waited for a core.
+    double longestWait() const { return m_longestWait; }
     double longestCpu() const { return m_longestCpu; }
     int stalls() const { return m_stalls; }
     qint64 stalled() const { return m_stalled; }
@@ -79,6 +99,8 @@ private:
     qint64 m_longest = 0;
     double m_cpuSince = 0;
     double m_longestCpu = 0;
+    double m_waitSince = 0;
+    double m_longestWait = 0;
     int m_stalls = 0;
     qint64 m_stalled = 0;
 };
@@ -93,18 +115,6 @@ qint64 statusKb(const char *key)
             return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
     }
     return -1;
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 } // namespace
@@ -167,6 +177,7 @@ int main(int argc, char **argv)
     const double open = double(wall.nsecsElapsed()) / 1e9;
     const qint64 longest = heartbeat->longest();
     const double longestCpu = heartbeat->longestCpu();
+    const double longestWait = heartbeat->longestWait();
     const int stalls = heartbeat->stalls();
     const qint64 stalled = heartbeat->stalled();
     const double openCpu = cpuSeconds() - cpuBefore;
@@ -185,9 +196,9 @@ int main(int argc, char **argv)
 
     std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 100; %.0f ms of it the UI "
-                "thread's own CPU), %d stretch(es) over 100 ms, %.2f s in them\n",
-                open, openCpu, qlonglong(longest), longestCpu, stalls, double(stalled) / 1e3);
+    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 50; %.0f ms of it waiting for a "
+                "core), longest UI thread CPU between two ticks %.0f ms, %d stretch(es) over 50 ms, %.2f s in them\n",
+                open, openCpu, qlonglong(longest), longestWait, longestCpu, stalls, double(stalled) / 1e3);
     std::printf("paging through every page: longest UI stretch %lld ms\n", qlonglong(longestPaging));
     std::printf("peak memory %.0f MB (%.0f MB before the document), now %.0f MB\n", statusKb("VmHWM:") / 1024.0,
                 hwmBefore / 1024.0, statusKb("VmRSS:") / 1024.0);

@@ -365,3 +365,48 @@ void RedactAllTest::whatShowsIsExported()
         }
     }
 }
+
+void RedactAllTest::aPageAtATime_data()
+{
+    QTest::addColumn<QStringList>("before");
+
+    QTest::newRow("bars of a typed command") << QStringList{"type:SSN"};
+    QTest::newRow("a removed bar comes back") << QStringList{"redact:Acme Corp", "remove:0:Acme"};
+    QTest::newRow("a cleared page") << QStringList{"type:SSN", "clear:1"};
+}
+
+// With the run yielding between every two pages of every stage (binding the canvases anew,
+// counting what is black before and after), the replies and the bars are those of a run in
+// one go, and the run gives the event loop its turn before it binds the second page.
+void RedactAllTest::aPageAtATime()
+{
+    QFETCH(QStringList, before);
+
+    IntentDoc whole(sampleDoc());
+    IntentDoc sliced(sampleDoc());
+    for (const QString &step : before) {
+        runStep(whole, step);
+        runStep(sliced, step);
+    }
+    HeldDelay held;
+    sliced.bridge.setDelay(&held);
+    sliced.bridge.setNamePassSlice(std::chrono::milliseconds(0));
+    const qsizetype listedOnSecond = sliced.bridge.store().listedCount(1);
+
+    const QList<RedactionIntent> runs{redactAll(), revealAll(), redactAll()};
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const IntentResult expected = whole.run(runs[i]);
+        Started run = start(sliced.bridge.executeIntent(runs[i]));
+        // Held after the first page's canvas was bound anew; the second's bars wait their turn.
+        if (i == 0 && listedOnSecond > 0)
+            QCOMPARE(sliced.bridge.store().listedCount(1), 0);
+        while (held.releaseOne()) {
+        }
+        QVERIFY(run.result->has_value());
+        QCOMPARE((*run.result)->message, expected.message);
+        for (int p = 0; p < sliced.pages.size(); ++p) {
+            QCOMPARE(sliced.painted(p), whole.painted(p));
+            QCOMPARE(sliced.painted(p), sliced.exported(p));
+        }
+    }
+}

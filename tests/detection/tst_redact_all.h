@@ -19,4 +19,6 @@ private slots:
     void reapplied();
     void whatShowsIsExported_data();
     void whatShowsIsExported();
+    void aPageAtATime_data();
+    void aPageAtATime();
 };

@@ -1,7 +1,9 @@
 #include "tst_workspace_screen.h"
 
+#include "../detection/ocr_page_builder.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/chat/chat_bubble.h"
 #include "workspace/chat/copilot_chat.h"
 #include "workspace/chat/copilot_chat_controller.h"
 #include "workspace/document_picker_screen.h"
@@ -76,9 +78,12 @@ QStringList chipLabels(const ToolbarModel &model)
 struct ScreenRig {
     Rig rig; // for the folders, library and OCR
     std::unique_ptr<DocumentPickerScreen> screen;
-    explicit ScreenRig(bool fakeDialogs = true)
+    // adjust: swaps single services before the screen is built.
+    explicit ScreenRig(bool fakeDialogs = true, const std::function<void(WorkspaceServices &)> &adjust = {})
     {
         WorkspaceServices services = rig.screenServices();
+        if (adjust)
+            adjust(services);
         WorkspacePorts ports;
         if (fakeDialogs) {
             ports.fileDialogs = &rig.ports;
@@ -96,6 +101,19 @@ struct ScreenRig {
         QTest::qWait(5);
     }
 };
+
+// A page reading "Acme Corp invoice" above a social-security number.
+OcrResult acmePage()
+{
+    OcrPageBuilder page;
+    page.line(QStringLiteral("Acme Corp invoice"), 40);
+    page.line(QStringLiteral("SSN 123-45-6789"), 80);
+    OcrResult result;
+    result.fullText = QStringLiteral("Acme Corp invoice\nSSN 123-45-6789");
+    result.words = page.words;
+    result.lines = page.lines;
+    return result;
+}
 
 QToolButton *chipNamed(const DocumentPickerScreen &screen, const QString &label)
 {
@@ -414,6 +432,35 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
     dialog->findChild<QPushButton *>()->click();
     test::await(std::move(scan));
     QVERIFY(s.c().ocrFailureAcknowledged());
+}
+
+// The window repaints while "Redact all PII" runs; its reply counts what the run found, not
+// the bars an earlier command left on the page.
+void WorkspaceScreenTest::redactAllCountsOnlyItsOwnFinds()
+{
+    ScreenRig s(true, [](WorkspaceServices &services) {
+        services.extractText = [](QString) -> QCoro::Task<OcrResult> { co_return acmePage(); };
+    });
+    DocumentPickerScreen &screen = *s.screen;
+    s.open({writeNoisePng(s.rig.path(QStringLiteral("a.png")), 600, 400)});
+    test::await(s.c()._runAiShield());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.canvasWidget(0) && screen.canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
+
+    CopilotBridge &engine = s.c().bridge();
+    const IntentResult acme = test::await(engine.executeIntent(
+        RedactionIntent(RedactionAction::redact, QStringLiteral("Acme Corp"), std::nullopt, false, std::nullopt)));
+    QVERIFY2(acme.message.startsWith(QStringLiteral("Redacted 2 items")), qPrintable(acme.message));
+
+    QTest::mouseClick(chipNamed(screen, QStringLiteral("Redact")), Qt::LeftButton);
+    QPointer<CopilotChat> sheet = screen.copilotChat();
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->redactAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), test::kRealWorkWait);
+    const QString reply = sheet->bubbles().last()->textLabel()->text();
+    QVERIFY2(reply.startsWith(QStringLiteral("Redacted 1 item across 1 categories:\n• SSN: 1")), qPrintable(reply));
+    // The company's bars stay black all the same.
+    QCOMPARE(engine.exportRectCount(0), 3);
+    delete sheet;
 }
 
 void WorkspaceScreenTest::screenshots()

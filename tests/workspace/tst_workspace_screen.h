@@ -18,5 +18,6 @@ private slots:
     void quickMouseDragDrawsAndWheelTurnsPages();
     void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();
+    void redactAllCountsOnlyItsOwnFinds();
     void screenshots();
 };

@@ -342,7 +342,7 @@ int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, cons
 
 // --- Resets ---
 
-void CopilotBridge::beginRedactAllRun()
+void CopilotBridge::_resetForRedactAllRun()
 {
     m_store->beginRun();
     m_pageFinished.clear();
@@ -350,6 +350,11 @@ void CopilotBridge::beginRedactAllRun()
     m_pass.nerStoppedEarly = false;
     for (qsizetype page = 0; page < m_pages.size(); ++page)
         m_pageFinished.insert(int(page), false);
+}
+
+void CopilotBridge::beginRedactAllRun()
+{
+    _resetForRedactAllRun();
     // The canvases keep their bars; binding them anew lists what they show enabled.
     _attachCanvases();
 }

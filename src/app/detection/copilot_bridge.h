@@ -250,6 +250,8 @@ public:
     // Angles, stitched lines, collisions, warnings, nerRanOnce and the inputs stay. Mounted
     // canvases are left as they are, so what they show enabled is recorded for export again.
     void beginRedactAllRun();
+    // The same with the canvases bound anew a page at a time, yielding when the slice is spent.
+    QCoro::Task<void> _beginRedactAllRunInSlices(UiTimeSlice &slice);
     void finishRedactAllRun();
 
     std::optional<QString> rectCategory(int page, const PageRect &rect) const;
@@ -281,6 +283,8 @@ private:
 
     // Binds every keyed canvas to the store; `previous` keys that lost their page are let go.
     void _attachCanvases(const QList<CanvasKey> &previous = {});
+    // beginRedactAllRun before its canvases are bound anew.
+    void _resetForRedactAllRun();
     // Every page's words, or lines, in page order, for the passes that take them all at once.
     QList<QList<OcrElement>> _allPageWords() const;
     QList<QList<OcrElement>> _allPageLines() const;

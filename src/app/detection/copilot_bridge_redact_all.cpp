@@ -3,6 +3,7 @@
 #include "detection/copilot_bridge.h"
 #include "detection/detection_error.h"
 #include "detection/reply_texts.h"
+#include "detection/ui_time_slice.h"
 #include "services/ai/ai_service.h"
 #include "services/ecma_regex.h"
 #include "services/entity_kinds.h"
@@ -58,6 +59,12 @@ QString plural(int n, const QString &suffix)
 }
 
 // The header and category lines, or an empty text when nothing was counted.
+void addTallies(QHash<QString, int> &into, const QHash<QString, int> &more)
+{
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        into[it.key()] += it.value();
+}
+
 QString categorySummary(const QString &verb, const QHash<QString, int> &byKey)
 {
     int total = 0;
@@ -127,19 +134,35 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     const RedactionAction action = intent.action();
     const bool revealAll = action != RedactionAction::redact;
 
+    // What scales with the document's black-outs (binding the canvases anew, the counts before
+    // and after) goes a page at a time on the slice, as the steps do.
+    UiTimeSlice slice(m_namePassSlice);
+    const auto eachPageWithRects = [this, &slice](std::function<void(int)> piece) {
+        const QList<int> pages = m_store->pagesWithRects();
+        return _forEachInSlices(slice, pages.size(), [pages, piece = std::move(piece)](qsizetype i) { piece(pages.at(i)); });
+    };
+
     // Redact: bars the user had taken away (removed, or switched off by Clear page) that may
-    // come back, for the re-applied count. Reveal: what shows black now, to count what goes.
+    // come back, for the re-applied count. Reveal: what shows black now, page by page, to count
+    // what goes.
     QSet<RectKey> takenAway;
-    QHash<RectKey, QString> blackAtStart;
+    QHash<int, QHash<PageRect, QString>> blackAtStart;
     if (!revealAll) {
         takenAway = m_store->takenAwayKeys();
-        beginRedactAllRun();
+        QCoro::Task<void> beginning = _beginRedactAllRunInSlices(slice);
+        co_await std::move(beginning);
+        _throwIfStopped(self, generation);
         // Bars of earlier commands stay recorded as the canvases show them, but only what
         // this run finds is tagged, and so counted.
         m_store->forgetTags();
     } else {
-        for (const RectKey &key : m_store->blackKeys())
-            blackAtStart.insert(key, m_store->category(key.page, key.rect).value_or(QStringLiteral("unclassified")));
+        QCoro::Task<void> noting = eachPageWithRects([this, &blackAtStart](int page) {
+            QHash<PageRect, QString> &black = blackAtStart[page];
+            for (const PageRect &rect : m_store->blackRects(page))
+                black.insert(rect, m_store->category(page, rect).value_or(QStringLiteral("unclassified")));
+        });
+        co_await std::move(noting);
+        _throwIfStopped(self, generation);
     }
 
     MatchedTexts merged;
@@ -223,32 +246,54 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
         }
     }
 
-    const QSet<RectKey> blackAtEnd = m_store->blackKeys();
     QHash<QString, int> byKey;
     int reapplied = 0;
     if (!revealAll) {
         finishRedactAllRun();
-        QHash<RectKey, QString> tagged;
-        for (const RectKey &key : blackAtEnd) {
-            if (const std::optional<QString> tag = m_store->category(key.page, key.rect))
-                tagged.insert(key, *tag);
-        }
-        byKey = _tallyByKey(tagged);
-        reapplied = int(std::count_if(takenAway.cbegin(), takenAway.cend(),
-                                      [&blackAtEnd](const RectKey &key) { return blackAtEnd.contains(key); }));
+        QCoro::Task<void> counting = eachPageWithRects([&](int page) {
+            QHash<RectKey, QString> tagged;
+            for (const PageRect &rect : m_store->blackRects(page)) {
+                if (const std::optional<QString> tag = m_store->category(page, rect))
+                    tagged.insert(RectKey{page, rect}, *tag);
+                if (takenAway.contains(RectKey{page, rect}))
+                    ++reapplied;
+            }
+            addTallies(byKey, _tallyByKey(tagged));
+        });
+        co_await std::move(counting);
+        _throwIfStopped(self, generation);
         if (reapplied > 0)
             qCDebug(lcDetection).noquote()
                 << QStringLiteral("Redact all PII: restored %1 previously removed box(es)").arg(reapplied);
     } else {
-        QHash<RectKey, QString> revealed;
-        for (auto it = blackAtStart.cbegin(); it != blackAtStart.cend(); ++it) {
-            if (!blackAtEnd.contains(it.key()))
-                revealed.insert(it.key(), it.value());
-        }
-        byKey = _tallyByKey(revealed);
+        const QList<int> pages = blackAtStart.keys();
+        QCoro::Task<void> counting = _forEachInSlices(slice, pages.size(), [&](qsizetype i) {
+            const int page = pages.at(i);
+            const QSet<PageRect> black = m_store->blackRects(page);
+            const QHash<PageRect, QString> &before = blackAtStart[page];
+            QHash<RectKey, QString> revealed;
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                if (!black.contains(it.key()))
+                    revealed.insert(RectKey{page, it.key()}, it.value());
+            }
+            addTallies(byKey, _tallyByKey(revealed));
+        });
+        co_await std::move(counting);
+        _throwIfStopped(self, generation);
     }
     const QString message = _redactAllSummary(action, byKey, reapplied, warnings);
     co_return IntentResult{message, std::nullopt, merged.values()};
+}
+
+QCoro::Task<void> CopilotBridge::_beginRedactAllRunInSlices(UiTimeSlice &slice)
+{
+    _resetForRedactAllRun();
+    // Each page's canvas as it is keyed when its turn comes: the keys may change meanwhile.
+    QCoro::Task<void> run = _forEachInSlices(slice, m_canvasKeys.size(), [this](qsizetype page) {
+        if (RedactionCanvas *canvas = canvasAt(int(page)))
+            canvas->attachStore(m_store, int(page));
+    });
+    co_await std::move(run);
 }
 
 } // namespace quendral

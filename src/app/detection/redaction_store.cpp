@@ -277,7 +277,7 @@ int RedactionStore::removedCount(int page) const
     return int(std::count_if(seen.cbegin(), seen.cend(), [&](const PageRect &rect) { return isRemoved(page, rect); }));
 }
 
-QSet<PageRect> RedactionStore::_blackRects(int page) const
+QSet<PageRect> RedactionStore::blackRects(int page) const
 {
     QSet<PageRect> black;
     for (const PageRect &rect : _listedAndParked(page)) {
@@ -287,14 +287,21 @@ QSet<PageRect> RedactionStore::_blackRects(int page) const
     return black;
 }
 
-QSet<RectKey> RedactionStore::blackKeys() const
+QList<int> RedactionStore::pagesWithRects() const
 {
     QSet<int> pages(m_parked.keyBegin(), m_parked.keyEnd());
     for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it)
         pages.insert(it.key());
+    QList<int> sorted(pages.cbegin(), pages.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QSet<RectKey> RedactionStore::blackKeys() const
+{
     QSet<RectKey> keys;
-    for (int page : std::as_const(pages)) {
-        for (const PageRect &rect : _blackRects(page))
+    for (int page : pagesWithRects()) {
+        for (const PageRect &rect : blackRects(page))
             keys.insert(RectKey{page, rect});
     }
     return keys;
@@ -305,7 +312,7 @@ QSet<RectKey> RedactionStore::takenAwayKeys() const
     QSet<RectKey> keys;
     QHash<int, QSet<PageRect>> blackOfCleared;
     for (int page : m_clearedPages)
-        blackOfCleared.insert(page, _blackRects(page));
+        blackOfCleared.insert(page, blackRects(page));
     for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
         if (it->removed) {
             keys.insert(it.key());

@@ -120,6 +120,10 @@ public:
     // Every black-out of the document, and what the user had taken away: removed, or of a
     // cleared page tagged but no longer black.
     QSet<RectKey> blackKeys() const;
+    // The same a page at a time, for a long document's passes that yield between pages: the
+    // pages that list or park a rectangle, in page order, and one page's black-outs.
+    QList<int> pagesWithRects() const;
+    QSet<PageRect> blackRects(int page) const;
     QSet<RectKey> takenAwayKeys() const;
 
 private:
@@ -132,7 +136,6 @@ private:
     };
 
     const Record *_record(int page, const PageRect &rect) const;
-    QSet<PageRect> _blackRects(int page) const;
     QList<PageRect> _listedAndParked(int page) const;
 
     QHash<RectKey, Record> m_records;

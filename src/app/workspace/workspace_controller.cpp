@@ -277,6 +277,7 @@ void WorkspaceController::_appendPage(Page arrived)
     connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
     m_canvases.append(canvas);
     m_pages.append(std::move(arrived));
+    ++m_engineInputs;
     m_bridge->setCanvasKeys(_canvasKeys());
     _recogniseAhead();
 }
@@ -291,6 +292,7 @@ void WorkspaceController::_forgetCanvases()
 void WorkspaceController::_resetDocumentState()
 {
     ++m_generation;
+    ++m_engineInputs;
     m_pages.clear();
     m_pageResults.clear();
     m_failedPages.clear();

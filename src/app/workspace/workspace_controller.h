@@ -147,6 +147,7 @@ public:
     // --- Views ---
     WorkspaceView view() const;
     // Feeds the engine for the results view; the screen calls it before it builds that view.
+    // Only what changed since the last feed is fed: the screen renders on every progress step.
     void feedEngine();
     // What the page builder does first for a page: hands the engine's parked rectangles over.
     void buildPage(int page);
@@ -232,6 +233,11 @@ private:
     QStringList m_tempFiles; // insertion order, no repeats
     QList<QList<PageRect>> m_exportedWork; // the black-outs of the last export
     bool m_fitToScreen = false;
+
+    // Counts the changes of the pages and their canvases; the engine was last fed at
+    // m_fedInputs (none while it holds no canvases).
+    quint64 m_engineInputs = 0;
+    std::optional<quint64> m_fedInputs;
 
     IntakeScheduler m_intake;
     // The PDF the intake renders; a reset closes it, which stops its renders.

@@ -99,6 +99,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     m_isScanning = true;
     m_isProcessing = true;
     m_pageResults.clear();
+    ++m_engineInputs;
     for (Page &page : m_pages) {
         page.text.clear();
         page.words.clear();
@@ -144,6 +145,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);
+            ++m_engineInputs;
             page.text = outcome.result.text.value_or(QString());
             if (outcome.ocr) {
                 page.words = std::move(outcome.ocr->words);

@@ -16,10 +16,18 @@ WorkspaceView WorkspaceController::view() const
 void WorkspaceController::feedEngine()
 {
     if (view() != WorkspaceView::results) {
-        if (view() == WorkspaceView::dashboard)
+        if (view() == WorkspaceView::dashboard) {
             m_bridge->setCanvasKeys({});
+            m_fedInputs.reset();
+        }
         return;
     }
+    // Feeding again binds every canvas anew, which tags its bars as it shows them: mid-run,
+    // "Redact all PII" would count an earlier command's bars as its own finds. And it copies
+    // and checks every word of the document, too much for each step of a long one.
+    if (m_fedInputs == m_engineInputs)
+        return;
+    m_fedInputs = m_engineInputs;
     m_bridge->setCanvasKeys(_canvasKeys());
     m_bridge->setPages(m_pages);
 }
