@@ -40,7 +40,7 @@
 
 using namespace quendral;
 using quendral::bench::cpuSeconds;
-using quendral::bench::threadCpuMs;
+using quendral::bench::Heartbeat;
 using quendral::bench::waitUntil;
 
 namespace {
@@ -52,59 +52,6 @@ struct PickOne : FileDialogs {
 
 // How long the calling thread has waited, runnable, for a core: the second field of its
 // schedstat, in nanoseconds (0 where the kernel keeps none).
-double runQueueWaitMs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
-}
-
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 gap = m_since.restart();
-            const double cpu = threadCpuMs();
-            m_longestCpu = std::max(m_longestCpu, cpu - m_cpuSince);
-            m_cpuSince = cpu;
-            const double wait = runQueueWaitMs();
-            if (gap > m_longest)
-                m_longestWait = wait - m_waitSince;
-            m_waitSince = wait;
-            m_longest = std::max(m_longest, gap);
-            if (gap > 50) {
-                ++m_stalls;
-                m_stalled += gap;
-            }
-        });
-        m_since.start();
-        m_cpuSince = threadCpuMs();
-        m_waitSince = runQueueWaitMs();
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-    // Of the longest stretch, the time the UI thread stood ready but waited for a core.
-    double longestWait() const { return m_longestWait; }
-    double longestCpu() const { return m_longestCpu; }
-    int stalls() const { return m_stalls; }
-    qint64 stalled() const { return m_stalled; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-    double m_cpuSince = 0;
-    double m_longestCpu = 0;
-    double m_waitSince = 0;
-    double m_longestWait = 0;
-    int m_stalls = 0;
-    qint64 m_stalled = 0;
-};
-
 qint64 statusKb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -167,7 +114,7 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
     std::optional<Heartbeat> heartbeat;
-    heartbeat.emplace();
+    heartbeat.emplace(10, true);
     WorkspaceController &controller = screen.controller();
     QCoro::waitFor(controller._pickDocument());
     if (controller.imagePaths().size() != pages) {
@@ -175,11 +122,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double open = double(wall.nsecsElapsed()) / 1e9;
-    const qint64 longest = heartbeat->longest();
-    const double longestCpu = heartbeat->longestCpu();
-    const double longestWait = heartbeat->longestWait();
+    const double longest = heartbeat->longestMs();
+    const double longestCpu = heartbeat->longestCpuMs();
+    const double longestWait = heartbeat->longestWaitMs();
     const int stalls = heartbeat->stalls();
-    const qint64 stalled = heartbeat->stalled();
+    const double stalled = heartbeat->stalledMs();
     const double openCpu = cpuSeconds() - cpuBefore;
 
     // Every page in view once, as a reader pages through.
@@ -191,15 +138,15 @@ int main(int argc, char **argv)
         }
         QCoreApplication::processEvents();
     }
-    const qint64 longestPaging = heartbeat->longest();
+    const double longestPaging = heartbeat->longestMs();
     heartbeat.reset();
 
     std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %lld ms (goal < 50; %.0f ms of it waiting for a "
+    std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %.0f ms (goal < 50; %.0f ms of it waiting for a "
                 "core), longest UI thread CPU between two ticks %.0f ms, %d stretch(es) over 50 ms, %.2f s in them\n",
-                open, openCpu, qlonglong(longest), longestWait, longestCpu, stalls, double(stalled) / 1e3);
-    std::printf("paging through every page: longest UI stretch %lld ms\n", qlonglong(longestPaging));
+                open, openCpu, longest, longestWait, longestCpu, stalls, stalled / 1e3);
+    std::printf("paging through every page: longest UI stretch %.0f ms\n", longestPaging);
     std::printf("peak memory %.0f MB (%.0f MB before the document), now %.0f MB\n", statusKb("VmHWM:") / 1024.0,
                 hwmBefore / 1024.0, statusKb("VmRSS:") / 1024.0);
     return 0;
