@@ -214,7 +214,8 @@ public:
     // bars the user had taken away that came back, and the warning lines.
     static QString _redactAllSummary(RedactionAction action, const QHash<QString, int> &byKey, int reapplied,
                                      const QStringList &warnings);
-    // The bars of a summary counted by tally key; the names' bars count the people they cover.
+    // The bars of a summary counted by tally key, as mentions: the words one name or value
+    // covers on a line count once.
     QHash<QString, int> _tallyByKey(const QHash<RectKey, QString> &categories) const;
     // "AI detecting" while the model serves the name pass, else "Detecting".
     QString _modePrefix() const;

@@ -58,13 +58,13 @@ QString plural(int n, const QString &suffix)
     return n == 1 ? QString() : suffix;
 }
 
-// The header and category lines, or an empty text when nothing was counted.
 void addTallies(QHash<QString, int> &into, const QHash<QString, int> &more)
 {
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         into[it.key()] += it.value();
 }
 
+// The header and category lines, or an empty text when nothing was counted.
 QString categorySummary(const QString &verb, const QHash<QString, int> &byKey)
 {
     int total = 0;

@@ -1,6 +1,6 @@
 // The category words rectangles are tagged with, and the counts a reply gives of them.
 #include "detection/copilot_bridge.h"
-#include "detection/name_mentions.h"
+#include "detection/mention_count.h"
 #include "detection/redaction_intent.h"
 #include "services/entity_kinds.h"
 

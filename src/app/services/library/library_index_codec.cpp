@@ -51,23 +51,30 @@ LibraryTime parseTime(const QString &text, const char *key, qsizetype index)
     return *time;
 }
 
+// A page count: an integer from 1 to int's largest. Floats (3.0, 3e0) are refused; so are
+// integers past int, which nlohmann keeps unsigned; a document has at least one page, so zero
+// or less is as malformed as a fraction.
+std::optional<int> pageCountValue(const Json &value)
+{
+    if (!value.is_number_integer())
+        return std::nullopt;
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        return n >= 1 && n <= std::uint64_t(std::numeric_limits<int>::max()) ? std::optional<int>(int(n)) : std::nullopt;
+    }
+    const auto n = value.get<std::int64_t>();
+    return n >= 1 && n <= std::numeric_limits<int>::max() ? std::optional<int>(int(n)) : std::nullopt;
+}
+
 int pageCountOf(const Json &object, qsizetype index)
 {
     const auto it = object.find("pageCount");
-    // Floats (3.0, 3e0) are refused; so are integers past int, which nlohmann keeps unsigned.
     if (it == object.end() || !it->is_number_integer())
         defect(index, QStringLiteral("\"pageCount\" is missing or not an integer"));
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        if (value < 1 || value > std::uint64_t(std::numeric_limits<int>::max()))
-            defect(index, QStringLiteral("\"pageCount\" is out of range"));
-        return int(value);
-    }
-    // A document has at least one page; zero or less is as malformed as a fraction.
-    const auto value = it->get<std::int64_t>();
-    if (value < 1 || value > std::numeric_limits<int>::max())
+    const std::optional<int> count = pageCountValue(*it);
+    if (!count)
         defect(index, QStringLiteral("\"pageCount\" is out of range"));
-    return int(value);
+    return *count;
 }
 
 // Absent from indexes written before it was kept, so anything but a page count reads as unknown
@@ -75,18 +82,7 @@ int pageCountOf(const Json &object, qsizetype index)
 std::optional<int> optionalPageCount(const Json &object, const char *key)
 {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer())
-        return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        if (value < 1 || value > std::uint64_t(std::numeric_limits<int>::max()))
-            return std::nullopt;
-        return int(value);
-    }
-    const auto value = it->get<std::int64_t>();
-    if (value < 1 || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return int(value);
+    return it == object.end() ? std::nullopt : pageCountValue(*it);
 }
 
 // A stored path must name the entry's own file; either slash separates.

@@ -19,8 +19,7 @@ public:
 
 // What a tolerant read of the index found: the entries that read whole, and one line for each
 // entry that did not (its position and defect, never its values) and for a repair made while
-// reading (text that was not UTF-8, an escaped half of a UTF-16 pair
-// standing alone).
+// reading (text that was not UTF-8, an escaped half of a UTF-16 pair standing alone).
 struct LibraryIndexRead {
     QList<LibraryDocument> documents;
     QStringList defects;

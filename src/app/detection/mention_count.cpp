@@ -1,4 +1,4 @@
-#include "detection/name_mentions.h"
+#include "detection/mention_count.h"
 
 namespace quendral {
 
