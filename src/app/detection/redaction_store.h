@@ -3,6 +3,7 @@
 #include "detection/ordered_rect_set.h"
 #include "detection/rect_key.h"
 #include "services/page_rect.h"
+#include "services/redaction.h"
 
 #include <QHash>
 #include <QList>
@@ -14,23 +15,6 @@
 #include <optional>
 
 namespace quendral {
-
-// active: painted black and burnt in; removed: the user took it away (restorable);
-// cleared: switched off (revealed, or Clear page) and so neither painted nor burnt in.
-enum class RedactionState { active, removed, cleared };
-
-// One black-out on one page. `category` is the tally key and `source` "auto" or "manual",
-// both empty while untagged; `angle` is the turn of the box in radians; `text` is the page
-// text it covers, as found (empty for a drawn one).
-struct Redaction {
-    int page = 0;
-    PageRect rect;
-    QString category;
-    QString source;
-    double angle = 0;
-    RedactionState state = RedactionState::active;
-    QString text;
-};
 
 // Rectangles with their angles, in one order: what a page burns in.
 struct ExportRects {
