@@ -127,22 +127,13 @@ void CopilotBridge::setPages(const QList<Page> &pages)
     for (qsizetype page = 0; page < m_pages.size(); ++page) {
         for (const QList<OcrElement> *elements : {&m_pages.at(page).words, &m_pages.at(page).lines}) {
             for (const OcrElement &element : *elements) {
-                if (element.angle != 0)
-                    m_store->setAngle(int(page), element.rect, element.angle);
+                if (element.angle == 0)
+                    continue;
+                m_elementAngles.insert(RectKey{int(page), element.rect}, element.angle);
+                m_store->turn(int(page), element.rect, element.angle);
             }
         }
     }
-}
-
-void CopilotBridge::setWorkspaceKeys(const QList<WorkspaceKey> &keys)
-{
-    m_workspaceKeys = keys;
-}
-
-void CopilotBridge::setCanvasKeys(const QList<CanvasKey> &keys)
-{
-    const QList<CanvasKey> previous = std::exchange(m_canvasKeys, keys);
-    _attachCanvases(previous);
 }
 
 QString CopilotBridge::pageText(int page) const
@@ -182,67 +173,14 @@ QList<QList<OcrElement>> CopilotBridge::_allPageLines() const
     return lines;
 }
 
-RedactionCanvas *CopilotBridge::canvasAt(int page) const
-{
-    return entryOr(m_canvasKeys, page).data();
-}
-
-// --- The store's front ---
-
-void CopilotBridge::_attachCanvases(const QList<CanvasKey> &previous)
-{
-    // A canvas no longer keyed for its page speaks for nothing.
-    for (qsizetype page = 0; page < previous.size(); ++page) {
-        RedactionCanvas *canvas = previous[page].data();
-        if (canvas && canvas != canvasAt(int(page)))
-            canvas->attachStore(nullptr, int(page));
-    }
-    for (qsizetype page = 0; page < m_canvasKeys.size(); ++page) {
-        if (RedactionCanvas *canvas = m_canvasKeys[page].data())
-            canvas->attachStore(m_store, int(page));
-    }
-}
-
 bool CopilotBridge::hasActiveDocument() const
 {
-    if (!m_pages.isEmpty())
-        return true;
-    return std::any_of(m_canvasKeys.cbegin(), m_canvasKeys.cend(), [](const CanvasKey &key) { return !key.isNull(); });
-}
-
-PendingRects CopilotBridge::consumePendingRects(int page)
-{
-    return m_store->takeParked(page);
-}
-
-QList<double> CopilotBridge::_anglesFor(int page, const QList<PageRect> &rects) const
-{
-    return m_store->angles(page, rects);
+    return !m_pages.isEmpty();
 }
 
 double CopilotBridge::_angleForRect(int page, const PageRect &rect) const
 {
-    return m_store->angle(page, rect);
-}
-
-bool CopilotBridge::isRectRemoved(int page, const PageRect &rect) const
-{
-    return m_store->isRemoved(page, rect);
-}
-
-void CopilotBridge::removeRect(int page, const PageRect &rect)
-{
-    m_store->remove(page, rect);
-}
-
-void CopilotBridge::restoreRect(int page, const PageRect &rect)
-{
-    m_store->restore(page, rect);
-}
-
-void CopilotBridge::clearExportRectsForPage(int page)
-{
-    m_store->clearPage(page);
+    return m_elementAngles.value(RectKey{page, rect}, 0.0);
 }
 
 QList<int> CopilotBridge::incompletePages() const
@@ -257,92 +195,36 @@ QList<int> CopilotBridge::incompletePages() const
     return pages;
 }
 
-qsizetype CopilotBridge::exportRectCount(int page) const
-{
-    return m_store->listedCount(page);
-}
-
-ExportRects CopilotBridge::getExportRects(int page) const
-{
-    return m_store->exportRects(page);
-}
-
-int CopilotBridge::removedExportRectCount(int page) const
-{
-    return m_store->removedCount(page);
-}
-
-ExportRectsWithMeta CopilotBridge::getExportRectsWithMeta(int page) const
-{
-    return m_store->exportRectsWithMeta(page);
-}
-
-void CopilotBridge::tagManualRects(int page, const QList<PageRect> &rects)
-{
-    const QString manual = QStringLiteral("manual");
-    for (const PageRect &rect : rects)
-        m_store->tag(page, rect, manual, manual);
-}
-
-std::optional<QString> CopilotBridge::rectCategory(int page, const PageRect &rect) const
-{
-    return m_store->category(page, rect);
-}
-
-std::optional<QString> CopilotBridge::rectSource(int page, const PageRect &rect) const
-{
-    return m_store->source(page, rect);
-}
-
 // --- Placing ---
 
 int CopilotBridge::placeFoundRects(int page, const QList<FoundRect> &found, const QString &category,
                                    QStringList *placedTexts)
 {
-    QList<PageRect> rects;
+    QList<Redaction> boxes;
     QStringList texts;
     for (const FoundRect &f : found) {
         if (!isFinite(f.rect))
             continue;
-        rects.append(f.rect);
+        Redaction box;
+        box.page = page;
+        box.rect = f.rect;
+        box.text = f.text;
+        box.category = category;
+        box.angle = _angleForRect(page, f.rect);
+        boxes.append(box);
         texts.append(f.text);
     }
-    if (rects.isEmpty())
+    if (boxes.isEmpty())
         return 0;
-
-    if (RedactionCanvas *canvas = canvasAt(page)) {
-        // The canvas records in the store what it switches on; of the rest only what it still
-        // shows enabled is listed, so a rectangle the user removed and then had switched off
-        // cannot come back in the PDF alone when it is restored.
-        const int placed = canvas->addAdHocRects(rects, texts, _anglesFor(page, rects), category);
-        for (const PageRect &rect : std::as_const(rects)) {
-            m_store->tag(page, rect, category, QStringLiteral("auto"));
-            if (canvas->isAiRectEnabled(rect))
-                m_store->list(page, rect);
-        }
-        if (placedTexts && placed > 0)
-            placedTexts->append(texts);
-        return placed;
-    }
-
-    // Compared with the list as it stood before this batch: a rectangle found twice in one
-    // batch is parked and counted twice.
-    const QSet<PageRect> before = m_store->parkedRects(page);
-    int appended = 0;
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        if (before.contains(rects[i]))
-            continue;
-        m_store->park(page, rects[i], texts[i], category);
-        if (placedTexts)
-            placedTexts->append(texts[i]);
-        ++appended;
-    }
-    return appended;
+    const int placed = m_store->place(page, boxes);
+    if (placedTexts && placed > 0)
+        placedTexts->append(texts);
+    return placed;
 }
 
 // --- Resets ---
 
-void CopilotBridge::_resetForRedactAllRun()
+void CopilotBridge::beginRedactAllRun()
 {
     m_store->beginRun();
     m_pageFinished.clear();
@@ -350,13 +232,6 @@ void CopilotBridge::_resetForRedactAllRun()
     m_pass.nerStoppedEarly = false;
     for (qsizetype page = 0; page < m_pages.size(); ++page)
         m_pageFinished.insert(int(page), false);
-}
-
-void CopilotBridge::beginRedactAllRun()
-{
-    _resetForRedactAllRun();
-    // The canvases keep their bars; binding them anew lists what they show enabled.
-    _attachCanvases();
 }
 
 void CopilotBridge::finishRedactAllRun()
@@ -368,10 +243,6 @@ void CopilotBridge::finishRedactAllRun()
 void CopilotBridge::resetForNewDocument()
 {
     ++m_documentGeneration;
-    for (qsizetype page = 0; page < m_canvasKeys.size(); ++page) {
-        if (RedactionCanvas *canvas = m_canvasKeys[page].data())
-            canvas->attachStore(nullptr, int(page));
-    }
     m_store = std::make_shared<RedactionStore>();
     m_pageFinished.clear();
     m_pass.stitchedLines.clear();
@@ -381,8 +252,7 @@ void CopilotBridge::resetForNewDocument()
     m_redactAllStarted = false;
 
     m_pages.clear();
-    m_workspaceKeys.clear();
-    m_canvasKeys.clear();
+    m_elementAngles.clear();
 
     // A command still suspended on the old document stops when it resumes; the next document
     // must not wait for it.

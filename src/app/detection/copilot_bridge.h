@@ -4,7 +4,6 @@
 #include "detection/context_filters.h"
 #include "detection/matched_texts.h"
 #include "detection/rect_key.h"
-#include "detection/redaction_canvas.h"
 #include "detection/redaction_intent.h"
 #include "detection/redaction_store.h"
 #include "services/ocr/ocr_result.h"
@@ -36,9 +35,6 @@ class RedactionIntent;
 class TextTarget;
 class Delay;
 class UiTimeSlice;
-
-// Opaque per-page keys of the workspace's views; kept and handed back, never used.
-using WorkspaceKey = QPointer<QObject>;
 
 // One rectangle a detection pass found, with the page text it covers.
 struct FoundRect {
@@ -87,44 +83,24 @@ public:
     // The document's pages, in page order; replaces what was given before. Elements with a
     // non-finite coordinate are taken out on the way in.
     void setPages(const QList<Page> &pages);
-    // The views' handles on the pages, bound apart from the pages' data: they come and go with
-    // the widgets (a canvas is keyed as its page arrives, before OCR has read it, and the keys
-    // are dropped while the dashboard shows), and the engine only hands them back.
-    void setWorkspaceKeys(const QList<WorkspaceKey> &keys);
-    void setCanvasKeys(const QList<CanvasKey> &keys);
-
-    // Reads of the inputs; a page without an entry reads as empty, none or not mounted.
+    // Reads of the inputs; a page without an entry reads as empty or none.
     const QList<Page> &pages() const { return m_pages; }
-    const QList<WorkspaceKey> &workspaceKeys() const { return m_workspaceKeys; }
-    const QList<CanvasKey> &canvasKeys() const { return m_canvasKeys; }
     QString pageText(int page) const;
     QList<OcrElement> pageWords(int page) const;
     QList<OcrElement> pageLines(int page) const;
     std::optional<QString> pageImagePath(int page) const;
     qsizetype pageCount() const { return m_pages.size(); }
-    RedactionCanvas *canvasAt(int page) const;
 
     bool hasActiveDocument() const;
-    PendingRects consumePendingRects(int page);
-    bool isRectRemoved(int page, const PageRect &rect) const;
-    void removeRect(int page, const PageRect &rect);
-    void restoreRect(int page, const PageRect &rect);
-    void clearExportRectsForPage(int page);
-    QSet<int> clearedPages() const { return m_store->clearedPages(); }
     QList<int> incompletePages() const;
     bool redactAllStarted() const { return m_redactAllStarted; }
     bool hasCompletenessWarnings() const { return !m_pass.completenessWarnings.isEmpty(); }
     const QStringList &completenessWarnings() const { return m_pass.completenessWarnings; }
-    qsizetype exportRectCount(int page) const;
-    ExportRects getExportRects(int page) const;
-    // How many of the page's export and pending rectangles the user removed.
-    int removedExportRectCount(int page) const;
-    ExportRectsWithMeta getExportRectsWithMeta(int page) const;
-    void tagManualRects(int page, const QList<PageRect> &rects);
-    // The open document's black-outs. A new document gets a new store, and the canvases of the
-    // old one are let go.
+    // The open document's black-outs. A new document gets a new store; the pages' canvases
+    // hold the one of their document.
     RedactionStore &store() { return *m_store; }
     const RedactionStore &store() const { return *m_store; }
+    std::shared_ptr<RedactionStore> storeHandle() const { return m_store; }
 
     // Forgets the document: the store, the pass records and the inputs. Keeps nerStoppedEarly,
     // nerRanOnce and the model service. Advances the document generation, which stops a running
@@ -136,11 +112,10 @@ public:
 
     // --- For the detection passes ---
 
-    // The one way a pass puts found rectangles on a page: onto its mounted canvas, or into the
-    // page's pending list. Returns how many the canvas added or re-enabled, or how many were
-    // appended to the pending list. `category` is the tally key. `placedTexts`, when given,
-    // receives the texts the reply may list: all of them when the canvas counted any, else
-    // those of the rectangles appended to the pending list.
+    // The one way a pass puts found rectangles on a page: into the store, each turned as the
+    // OCR read its word or line. Returns how many were added or switched on again. `category`
+    // is the tally key. `placedTexts`, when given, receives the texts the reply may list: all
+    // of them when any was placed.
     int placeFoundRects(int page, const QList<FoundRect> &found, const QString &category,
                         QStringList *placedTexts = nullptr);
 
@@ -246,18 +221,14 @@ public:
     // The review; it says which page it reads again through `onProgress`.
     virtual QCoro::Task<IntentResult> _executeReview(RedactionIntent intent, ProgressCallback onProgress);
 
-    // The start of "Redact all PII": empties tags, export and pending rectangles, removals,
-    // cleared pages and finished pages, marks every page unfinished and clears nerStoppedEarly.
-    // Angles, stitched lines, collisions, warnings, nerRanOnce and the inputs stay. Mounted
-    // canvases are left as they are, so what they show enabled is recorded for export again.
+    // The start of "Redact all PII": the store forgets removals and cleared pages (so what the
+    // user took away comes back), finished pages are forgotten, every page is marked unfinished
+    // and nerStoppedEarly is cleared. Black-outs, their tags, stitched lines, collisions,
+    // warnings, nerRanOnce and the inputs stay.
     void beginRedactAllRun();
-    // The same with the canvases bound anew a page at a time, yielding when the slice is spent.
-    QCoro::Task<void> _beginRedactAllRunInSlices(UiTimeSlice &slice);
     void finishRedactAllRun();
 
-    std::optional<QString> rectCategory(int page, const PageRect &rect) const;
-    std::optional<QString> rectSource(int page, const PageRect &rect) const;
-    QList<double> _anglesFor(int page, const QList<PageRect> &rects) const;
+    // The turn of the OCR word or line a rectangle covers; 0 when none is turned.
     double _angleForRect(int page, const PageRect &rect) const;
 
     PassState &passState() { return m_pass; }
@@ -275,17 +246,13 @@ private:
     // A command served by patterns, labels or plain text, a page at a time on the time budget
     // of the name pass.
     QCoro::Task<IntentResult> _executeGenericIntentInSlices(RedactionIntent intent);
-    int _toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
+    int _togglePlaced(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
                                MatchedTexts &matched, std::optional<int> onlyPage = std::nullopt);
 
     void setBusy(bool busy);
     void setProgressText(const QString &text);
     void setProgressLabel(const QString &text);
 
-    // Binds every keyed canvas to the store; `previous` keys that lost their page are let go.
-    void _attachCanvases(const QList<CanvasKey> &previous = {});
-    // beginRedactAllRun before its canvases are bound anew.
-    void _resetForRedactAllRun();
     // Every page's words, or lines, in page order, for the passes that take them all at once.
     QList<QList<OcrElement>> _allPageWords() const;
     QList<QList<OcrElement>> _allPageLines() const;
@@ -304,8 +271,8 @@ private:
 
     // As given, but with the OCR elements that have a non-finite coordinate taken out.
     QList<Page> m_pages;
-    QList<WorkspaceKey> m_workspaceKeys;
-    QList<CanvasKey> m_canvasKeys;
+    // The turns of the pages' turned words and lines (a line overrides an equal word).
+    QHash<RectKey, double> m_elementAngles;
 
     std::shared_ptr<RedactionStore> m_store = std::make_shared<RedactionStore>();
 

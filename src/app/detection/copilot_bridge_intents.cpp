@@ -1,6 +1,8 @@
 // Carrying out one chat command: the document check, the one-at-a-time guard, the dispatch
 // to the pass that serves the intent, the generic toggle-and-search path, and the replies.
 #include "detection/copilot_bridge.h"
+
+#include "detection/redaction_toggles.h"
 #include "detection/detection_error.h"
 #include "detection/ecma_text.h"
 #include "detection/entity_patterns.h"
@@ -201,8 +203,8 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
         return _forEachInSlices(slice, n, [piece = std::move(piece)](qsizetype page) { piece(int(page)); });
     };
 
-    QCoro::Task<void> toggling = eachPage(
-        m_canvasKeys.size(), [&](int page) { count += _toggleMountedCanvases(intent, patterns, matched, page); });
+    QCoro::Task<void> toggling =
+        eachPage(pages, [&](int page) { count += _togglePlaced(intent, patterns, matched, page); });
     co_await std::move(toggling);
     if (redact && intent.label()) {
         int labelled = 0;
@@ -269,40 +271,36 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
 }
 
 // Counts the bars that appeared (or vanished) on the screen: a rectangle the user removed may
-// have its flag switched, but it shows no bar either way.
-int CopilotBridge::_toggleMountedCanvases(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
-                                          MatchedTexts &matched, std::optional<int> onlyPage)
+// be switched, but it shows no bar either way.
+int CopilotBridge::_togglePlaced(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
+                                 MatchedTexts &matched, std::optional<int> onlyPage)
 {
-    const bool enabled = intent.action() == RedactionAction::redact;
+    const bool on = intent.action() == RedactionAction::redact;
     int count = 0;
-    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_canvasKeys.size());
+    const auto [firstPage, endPage] = _pageSpan(onlyPage, m_pages.size());
     for (qsizetype i = firstPage; i < endPage; ++i) {
         if (intent.page() && *intent.page() != i + 1)
             continue;
-        RedactionCanvas *canvas = canvasAt(int(i));
-        if (!canvas)
-            continue;
-        const QList<PageRect> beforeList = canvas->activeAiRects();
-        const QSet<PageRect> before(beforeList.cbegin(), beforeList.cend());
-        QSet<QString> labels;
+        const int page = int(i);
+        const QSet<PageRect> before = m_store->blackRects(page);
+        QSet<QString> texts;
         if (intent.label()) {
-            canvas->toggleRectsByLabelAdjacency(intent.target(), enabled, labels);
+            toggleRedactionsAfterLabel(*m_store, page, intent.target(), on, texts);
         } else if (!patterns.isEmpty()) {
             for (const QRegularExpression &pattern : patterns)
-                canvas->toggleRectsByPattern(pattern, enabled, labels);
+                toggleRedactionsByPattern(*m_store, page, pattern, on, texts);
         } else {
-            canvas->toggleRectsByText(intent.target(), enabled, labels);
+            toggleRedactionsByText(*m_store, page, intent.target(), on, texts);
         }
-        const QList<PageRect> afterList = canvas->activeAiRects();
-        const QSet<PageRect> after(afterList.cbegin(), afterList.cend());
-        const qsizetype changed = enabled ? (after - before).size() : (before - after).size();
+        const QSet<PageRect> after = m_store->blackRects(page);
+        const qsizetype changed = on ? (after - before).size() : (before - after).size();
         if (changed == 0)
             continue;
         count += int(changed);
-        QStringList sorted(labels.cbegin(), labels.cend());
+        QStringList sorted(texts.cbegin(), texts.cend());
         sorted.sort();
-        for (const QString &label : std::as_const(sorted))
-            matched.insert(label);
+        for (const QString &text : std::as_const(sorted))
+            matched.insert(text);
     }
     return count;
 }

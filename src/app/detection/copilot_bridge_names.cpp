@@ -224,8 +224,8 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
                                           .arg(candidates.size());
     int phase2 = 0;
     for (qsizetype page = 0; page < m_pages.size(); ++page) {
-        // Every third page at the least; canvases may be mounted or unmounted meanwhile, and
-        // the word rule decides between canvas and pending store when it reaches a page.
+        // Every third page at the least; the user may edit the pages meanwhile, and the word
+        // rule reads the store as it stands when it reaches a page.
         if ((page > 0 && page % 3 == 0) || slice.spent()) {
             QCoro::Task<void> yield = _yieldToUi();
             co_await std::move(yield);
@@ -237,7 +237,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     qCDebug(lcDetection).noquote() << u"Cross-page propagation: %1 additional rects across all pages."_s.arg(phase2);
     qCDebug(lcDetection).noquote() << elapsedLine(u"Phase 2"_s, timer);
 
-    // Phase 3: the same rule once more, for canvases mounted or changed meanwhile.
+    // Phase 3: the same rule once more, for pages edited meanwhile.
     progress(u"Final sweep"_s);
     {
         QCoro::Task<void> yield = _yieldToUi();

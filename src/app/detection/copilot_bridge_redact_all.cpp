@@ -134,8 +134,8 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     const RedactionAction action = intent.action();
     const bool revealAll = action != RedactionAction::redact;
 
-    // What scales with the document's black-outs (binding the canvases anew, the counts before
-    // and after) goes a page at a time on the slice, as the steps do.
+    // What scales with the document's black-outs (the counts before and after) goes a page at
+    // a time on the slice, as the steps do.
     UiTimeSlice slice(m_namePassSlice);
     const auto eachPageWithRects = [this, &slice](std::function<void(int)> piece) {
         const QList<int> pages = m_store->pagesWithRects();
@@ -149,11 +149,9 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     QHash<int, QHash<PageRect, QString>> blackAtStart;
     if (!revealAll) {
         takenAway = m_store->takenAwayKeys();
-        QCoro::Task<void> beginning = _beginRedactAllRunInSlices(slice);
-        co_await std::move(beginning);
-        _throwIfStopped(self, generation);
-        // Bars of earlier commands stay recorded as the canvases show them, but only what
-        // this run finds is tagged, and so counted.
+        beginRedactAllRun();
+        // Bars of earlier commands stay, but only what this run finds is tagged, and so
+        // counted.
         m_store->forgetTags();
     } else {
         QCoro::Task<void> noting = eachPageWithRects([this, &blackAtStart](int page) {
@@ -283,17 +281,6 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     }
     const QString message = _redactAllSummary(action, byKey, reapplied, warnings);
     co_return IntentResult{message, std::nullopt, merged.values()};
-}
-
-QCoro::Task<void> CopilotBridge::_beginRedactAllRunInSlices(UiTimeSlice &slice)
-{
-    _resetForRedactAllRun();
-    // Each page's canvas as it is keyed when its turn comes: the keys may change meanwhile.
-    QCoro::Task<void> run = _forEachInSlices(slice, m_canvasKeys.size(), [this](qsizetype page) {
-        if (RedactionCanvas *canvas = canvasAt(int(page)))
-            canvas->attachStore(m_store, int(page));
-    });
-    co_await std::move(run);
 }
 
 } // namespace quendral

@@ -120,15 +120,17 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent, 
     for (int p = 0; p < pageTotal; ++p) {
         _throwIfStopped(self, generation);
         const std::optional<QString> path = self->pageImagePath(p);
-        RedactionCanvas *canvas = self->canvasAt(p);
-        if (!path || !canvas) {
+        if (!path) {
             unchecked << p + 1;
             continue;
         }
         // What export would burn in.
-        const ExportRects blackouts = self->m_store->pageBlackouts(p, canvas->activeManualRects());
-        const QList<PageRect> rects = blackouts.rects;
-        const QList<double> angles = blackouts.angles;
+        QList<PageRect> rects;
+        QList<double> angles;
+        for (const Redaction &r : self->m_store->blackouts(p)) {
+            rects.append(r.rect);
+            angles.append(r.angle);
+        }
 
         // Reading a page again takes seconds: the chat says which one.
         if (onProgress)

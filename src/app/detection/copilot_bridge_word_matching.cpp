@@ -116,10 +116,8 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
                                      MatchedTexts &matchedTexts, std::optional<int> onlyPage)
 {
     if (!onlyPage || *onlyPage == 0)
-        qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc: %1 OCR pages, %2 line pages, %3 canvas keys, regex=%4...")
+        qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc: %1 OCR pages, regex=%2...")
                                           .arg(m_pages.size())
-                                          .arg(m_pages.size())
-                                          .arg(m_canvasKeys.size())
                                           .arg(patternPreview(pattern));
     const QString category = _tallyCategory(intent);
     const TextTarget target(pattern ? QString() : intent.target());
@@ -148,8 +146,6 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
                                               .arg(lines.size());
         if (rects.isEmpty())
             continue;
-        qCDebug(lcDetection).noquote() << "  canvas mounted:" << (canvasAt(page) != nullptr);
-
         QList<FoundRect> found;
         found.reserve(rects.size());
         for (qsizetype i = 0; i < rects.size(); ++i)

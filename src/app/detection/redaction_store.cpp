@@ -1,300 +1,382 @@
 #include "detection/redaction_store.h"
 
-#include "services/log_categories.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace quendral {
 
-void ExportRects::append(const QList<PageRect> &more, const QList<double> &theirAngles)
+namespace {
+
+const QString kAuto = QStringLiteral("auto");
+const QString kManual = QStringLiteral("manual");
+
+} // namespace
+
+Redaction RedactionStore::_read(const Box &box)
 {
-    rects.append(more);
-    for (qsizetype i = 0; i < more.size(); ++i)
-        angles.append(theirAngles.value(i, 0.0));
+    Redaction r = box.value;
+    r.state = box.removed ? RedactionState::removed : box.on ? RedactionState::active : RedactionState::cleared;
+    return r;
 }
 
-// --- Records ---
-
-const RedactionStore::Record *RedactionStore::_record(int page, const PageRect &rect) const
+RedactionStore::Box *RedactionStore::_detectedBox(int page, const PageRect &rect)
 {
-    const auto it = m_records.constFind(RectKey{page, rect});
-    return it == m_records.cend() ? nullptr : &*it;
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return nullptr;
+    const auto at = it->detectedAt.constFind(rect);
+    return at == it->detectedAt.cend() ? nullptr : &it->detected[*at];
 }
 
-void RedactionStore::tag(int page, const PageRect &rect, const QString &category, const QString &source)
+const RedactionStore::Box *RedactionStore::_detectedBox(int page, const PageRect &rect) const
 {
-    if (!isFinite(rect))
-        return;
-    Record &record = m_records[RectKey{page, rect}];
-    if (!record.category)
-        record.category = category;
-    if (!record.source)
-        record.source = source;
+    const auto it = m_pages.constFind(page);
+    if (it == m_pages.cend())
+        return nullptr;
+    const auto at = it->detectedAt.constFind(rect);
+    return at == it->detectedAt.cend() ? nullptr : &it->detected.at(*at);
 }
 
-void RedactionStore::list(int page, const PageRect &rect)
+qsizetype RedactionStore::_drawnIndex(const PageBoxes &boxes, quint64 id) const
 {
-    if (isFinite(rect))
-        m_listed[page].insert(rect);
-}
-
-void RedactionStore::unlist(int page, const PageRect &rect)
-{
-    const auto it = m_listed.find(page);
-    if (it != m_listed.end())
-        it->remove(rect);
-}
-
-void RedactionStore::show(int page, const PageRect &rect, const QString &category, std::optional<double> angle)
-{
-    if (!isFinite(rect))
-        return;
-    if (!category.isEmpty())
-        tag(page, rect, category, QStringLiteral("auto"));
-    if (angle && std::isfinite(*angle))
-        setAngle(page, rect, *angle);
-    list(page, rect);
-}
-
-void RedactionStore::park(int page, const PageRect &rect, const QString &text, const QString &category)
-{
-    if (!isFinite(rect))
-        return;
-    Redaction parked;
-    parked.page = page;
-    parked.rect = rect;
-    parked.text = text;
-    m_parked[page].append(parked);
-    tag(page, rect, category, QStringLiteral("auto"));
-    list(page, rect);
-}
-
-PendingRects RedactionStore::takeParked(int page)
-{
-    PendingRects result;
-    const QList<Redaction> parked = m_parked.take(page);
-    for (const Redaction &r : parked) {
-        result.rects.append(r.rect);
-        result.labels.append(r.text);
+    for (qsizetype i = 0; i < boxes.drawn.size(); ++i) {
+        if (boxes.drawn[i].id == id)
+            return i;
     }
-    result.angles = angles(page, result.rects);
-    return result;
+    return -1;
 }
 
-QSet<PageRect> RedactionStore::parkedRects(int page) const
+// --- The engine's boxes ---
+
+int RedactionStore::place(int page, const QList<Redaction> &found)
 {
-    QSet<PageRect> rects;
-    for (const Redaction &r : m_parked.value(page))
-        rects.insert(r.rect);
-    return rects;
+    int placed = 0;
+    bool changedAny = false;
+    for (const Redaction &f : found) {
+        if (!isFinite(f.rect))
+            continue;
+        if (Box *box = _detectedBox(page, f.rect)) {
+            if (box->value.category.isEmpty() && !f.category.isEmpty()) {
+                box->value.category = f.category;
+                box->value.source = kAuto;
+                changedAny = true;
+            }
+            if (!box->on && !box->removed) {
+                box->on = true;
+                ++placed;
+                changedAny = true;
+            }
+            continue;
+        }
+        PageBoxes &boxes = m_pages[page];
+        Box box;
+        box.value = f;
+        box.value.page = page;
+        box.value.source = f.category.isEmpty() ? QString() : kAuto;
+        box.value.state = RedactionState::active;
+        if (!std::isfinite(box.value.angle))
+            box.value.angle = 0;
+        box.id = m_nextId++;
+        boxes.detectedAt.insert(f.rect, boxes.detected.size());
+        boxes.detected.append(box);
+        ++placed;
+        changedAny = true;
+    }
+    if (changedAny)
+        emit changed(page);
+    return placed;
 }
 
-void RedactionStore::setAngle(int page, const PageRect &rect, double angle)
+bool RedactionStore::setOn(int page, qsizetype index, bool on)
 {
-    if (isFinite(rect))
-        m_records[RectKey{page, rect}].angle = angle;
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end() || index < 0 || index >= it->detected.size() || it->detected[index].on == on)
+        return false;
+    it->detected[index].on = on;
+    emit changed(page);
+    return true;
 }
 
-void RedactionStore::remove(int page, const PageRect &rect)
+bool RedactionStore::isOn(int page, qsizetype index) const
 {
-    if (isFinite(rect))
-        m_records[RectKey{page, rect}].removed = true;
+    const auto it = m_pages.constFind(page);
+    return it != m_pages.cend() && index >= 0 && index < it->detected.size() && it->detected[index].on;
 }
 
-void RedactionStore::restore(int page, const PageRect &rect)
+void RedactionStore::turn(int page, const PageRect &rect, double angle)
 {
-    const auto it = m_records.find(RectKey{page, rect});
-    if (it != m_records.end())
-        it->removed = false;
-}
-
-void RedactionStore::clearPage(int page)
-{
-    m_listed.remove(page);
-    m_clearedPages.insert(page);
+    Box *box = _detectedBox(page, rect);
+    if (!box || !std::isfinite(angle) || box->value.angle == angle)
+        return;
+    box->value.angle = angle;
+    emit changed(page);
 }
 
 void RedactionStore::beginRun()
 {
-    m_listed.clear();
-    m_parked.clear();
     m_clearedPages.clear();
-    for (auto it = m_records.begin(); it != m_records.end();) {
-        if (it->angle == 0) {
-            it = m_records.erase(it);
-            continue;
-        }
-        it->category.reset();
-        it->source.reset();
-        it->removed = false;
-        ++it;
+    for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+        bool any = false;
+        for (Box &box : it->detected)
+            any = std::exchange(box.removed, false) || any;
+        if (any)
+            emit changed(it.key());
     }
 }
 
 void RedactionStore::forgetTags()
 {
-    for (Record &record : m_records) {
-        record.category.reset();
-        record.source.reset();
+    for (PageBoxes &boxes : m_pages) {
+        for (Box &box : boxes.detected) {
+            box.value.category.clear();
+            box.value.source.clear();
+        }
     }
+}
+
+// --- The user's edits ---
+
+void RedactionStore::_push(int page, const Step &step)
+{
+    PageBoxes &boxes = m_pages[page];
+    boxes.undo.append(step);
+    boxes.redo.clear();
+    emit historyChanged(page);
+}
+
+void RedactionStore::draw(int page, const PageRect &rect)
+{
+    if (!isFinite(rect))
+        return;
+    Box box;
+    box.value.page = page;
+    box.value.rect = rect;
+    box.value.category = kManual;
+    box.value.source = kManual;
+    box.id = m_nextId++;
+    m_pages[page].drawn.append(box);
+    _push(page, Step{Step::Kind::draw, rect, box.id});
+    emit changed(page);
+}
+
+void RedactionStore::removeDetected(int page, const PageRect &rect)
+{
+    if (!isFinite(rect))
+        return;
+    if (Box *box = _detectedBox(page, rect))
+        box->removed = true;
+    _push(page, Step{Step::Kind::removeDetected, rect, 0});
+    emit changed(page);
+}
+
+void RedactionStore::restoreDetected(int page, const PageRect &rect)
+{
+    if (Box *box = _detectedBox(page, rect))
+        box->removed = false;
+    _push(page, Step{Step::Kind::restoreDetected, rect, 0});
+    emit changed(page);
+}
+
+void RedactionStore::removeDrawn(int page, qsizetype index)
+{
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end() || index < 0 || index >= it->drawn.size() || it->drawn[index].removed)
+        return;
+    Box &box = it->drawn[index];
+    box.removed = true;
+    _push(page, Step{Step::Kind::removeDrawn, box.value.rect, box.id});
+    emit changed(page);
+}
+
+void RedactionStore::restoreDrawn(int page, qsizetype index)
+{
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end() || index < 0 || index >= it->drawn.size() || !it->drawn[index].removed)
+        return;
+    Box &box = it->drawn[index];
+    box.removed = false;
+    _push(page, Step{Step::Kind::restoreDrawn, box.value.rect, box.id});
+    emit changed(page);
+}
+
+bool RedactionStore::canUndo(int page) const
+{
+    const auto it = m_pages.constFind(page);
+    return it != m_pages.cend() && !it->undo.isEmpty();
+}
+
+bool RedactionStore::canRedo(int page) const
+{
+    const auto it = m_pages.constFind(page);
+    return it != m_pages.cend() && !it->redo.isEmpty();
+}
+
+void RedactionStore::undo(int page)
+{
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end() || it->undo.isEmpty())
+        return;
+    const Step step = it->undo.takeLast();
+    it->redo.append(step);
+    _apply(page, step, true);
+    emit historyChanged(page);
+}
+
+void RedactionStore::redo(int page)
+{
+    const auto it = m_pages.find(page);
+    if (it == m_pages.end() || it->redo.isEmpty())
+        return;
+    const Step step = it->redo.takeLast();
+    it->undo.append(step);
+    _apply(page, step, false);
+    emit historyChanged(page);
+}
+
+void RedactionStore::_apply(int page, const Step &step, bool backwards)
+{
+    PageBoxes &boxes = m_pages[page];
+    switch (step.kind) {
+    case Step::Kind::draw:
+        if (backwards) {
+            const qsizetype i = _drawnIndex(boxes, step.id);
+            if (i >= 0)
+                boxes.drawn.removeAt(i);
+        } else {
+            Box box;
+            box.value.page = page;
+            box.value.rect = step.rect;
+            box.value.category = kManual;
+            box.value.source = kManual;
+            box.id = step.id;
+            boxes.drawn.append(box);
+        }
+        break;
+    case Step::Kind::removeDetected:
+    case Step::Kind::restoreDetected:
+        if (Box *box = _detectedBox(page, step.rect))
+            box->removed = (step.kind == Step::Kind::removeDetected) != backwards;
+        break;
+    case Step::Kind::removeDrawn:
+    case Step::Kind::restoreDrawn: {
+        const qsizetype i = _drawnIndex(boxes, step.id);
+        if (i >= 0)
+            boxes.drawn[i].removed = (step.kind == Step::Kind::removeDrawn) != backwards;
+        break;
+    }
+    }
+    emit changed(page);
+}
+
+void RedactionStore::clearPage(int page)
+{
+    PageBoxes &boxes = m_pages[page];
+    boxes.drawn.clear();
+    const auto isDrawnStep = [](const Step &s) {
+        return s.kind == Step::Kind::draw || s.kind == Step::Kind::removeDrawn || s.kind == Step::Kind::restoreDrawn;
+    };
+    const bool historyMoved = boxes.undo.removeIf(isDrawnStep) + boxes.redo.removeIf(isDrawnStep) > 0;
+    for (Box &box : boxes.detected)
+        box.on = false;
+    m_clearedPages.insert(page);
+    if (historyMoved)
+        emit historyChanged(page);
+    emit changed(page);
 }
 
 // --- Reads ---
 
-bool RedactionStore::isRemoved(int page, const PageRect &rect) const
+QList<Redaction> RedactionStore::_readAll(int page, const std::function<bool(const Box &)> &keep) const
 {
-    const Record *record = _record(page, rect);
-    return record && record->removed;
-}
-
-bool RedactionStore::isListed(int page, const PageRect &rect) const
-{
-    const auto it = m_listed.constFind(page);
-    return it != m_listed.cend() && it->contains(rect);
-}
-
-bool RedactionStore::isPlaced(int page, const PageRect &rect) const
-{
-    if (isListed(page, rect))
-        return true;
-    const QList<Redaction> parked = m_parked.value(page);
-    return std::any_of(parked.cbegin(), parked.cend(), [&rect](const Redaction &r) { return r.rect == rect; });
-}
-
-double RedactionStore::angle(int page, const PageRect &rect) const
-{
-    const Record *record = _record(page, rect);
-    return record ? record->angle : 0.0;
-}
-
-QList<double> RedactionStore::angles(int page, const QList<PageRect> &rects) const
-{
-    QList<double> result;
-    result.reserve(rects.size());
-    for (const PageRect &rect : rects)
-        result.append(angle(page, rect));
-    return result;
-}
-
-std::optional<QString> RedactionStore::category(int page, const PageRect &rect) const
-{
-    const Record *record = _record(page, rect);
-    return record ? record->category : std::nullopt;
-}
-
-std::optional<QString> RedactionStore::source(int page, const PageRect &rect) const
-{
-    const Record *record = _record(page, rect);
-    return record ? record->source : std::nullopt;
-}
-
-qsizetype RedactionStore::listedCount(int page) const
-{
-    const auto it = m_listed.constFind(page);
-    return it == m_listed.cend() ? 0 : it->size();
-}
-
-// The listed rectangles, then the parked ones that are not listed (a page cleared while its
-// canvas was not mounted keeps what was parked for it).
-QList<PageRect> RedactionStore::_listedAndParked(int page) const
-{
-    QList<PageRect> combined;
-    const auto set = m_listed.constFind(page);
-    if (set != m_listed.cend())
-        combined = set->values();
-    for (const Redaction &p : m_parked.value(page)) {
-        if (set == m_listed.cend() || !set->contains(p.rect))
-            combined.append(p.rect);
+    QList<Redaction> result;
+    const auto it = m_pages.constFind(page);
+    if (it == m_pages.cend())
+        return result;
+    for (const QList<Box> *list : {&it->detected, &it->drawn}) {
+        for (const Box &box : *list) {
+            if (keep(box))
+                result.append(_read(box));
+        }
     }
-    return combined;
+    return result;
 }
 
 QList<Redaction> RedactionStore::redactions(int page) const
 {
+    return _readAll(page, [](const Box &) { return true; });
+}
+
+QList<Redaction> RedactionStore::detected(int page) const
+{
     QList<Redaction> result;
-    for (const PageRect &rect : _listedAndParked(page)) {
-        Redaction r;
-        r.page = page;
-        r.rect = rect;
-        if (const Record *record = _record(page, rect)) {
-            r.category = record->category.value_or(QString());
-            r.source = record->source.value_or(QString());
-            r.angle = record->angle;
-            r.state = record->removed ? RedactionState::removed : RedactionState::active;
-        }
-        result.append(r);
-    }
+    for (const Box &box : m_pages.value(page).detected)
+        result.append(_read(box));
     return result;
 }
 
-ExportRects RedactionStore::exportRects(int page) const
+QList<Redaction> RedactionStore::drawn(int page) const
 {
-    const QList<Redaction> all = redactions(page);
-    ExportRects result;
-    for (const Redaction &r : all) {
-        if (r.state != RedactionState::active)
-            continue;
-        result.rects.append(r.rect);
-        result.angles.append(r.angle);
-    }
-    const qsizetype removed = all.size() - result.rects.size();
-    if (removed > 0)
-        qCDebug(lcDetection).noquote() << QStringLiteral("[EXPORT] page %1: %2 detected, %3 user-removed, %4 exported")
-                                              .arg(page)
-                                              .arg(all.size())
-                                              .arg(removed)
-                                              .arg(result.rects.size());
+    QList<Redaction> result;
+    for (const Box &box : m_pages.value(page).drawn)
+        result.append(_read(box));
     return result;
 }
 
-ExportRectsWithMeta RedactionStore::exportRectsWithMeta(int page) const
+QList<Redaction> RedactionStore::blackouts(int page) const
 {
-    const ExportRects plain = exportRects(page);
-    ExportRectsWithMeta result;
-    result.angles = plain.angles;
-    result.rects = plain.rects;
-    for (const PageRect &rect : plain.rects) {
-        result.categories.append(category(page, rect).value_or(QStringLiteral("unclassified")));
-        result.sources.append(source(page, rect).value_or(QStringLiteral("auto")));
-    }
-    return result;
+    return _readAll(page, [](const Box &box) { return box.on && !box.removed; });
 }
 
-ExportRects RedactionStore::pageBlackouts(int page, const QList<PageRect> &drawn) const
+bool RedactionStore::isPlaced(int page, const PageRect &rect) const
 {
-    ExportRects blackouts = exportRects(page);
-    blackouts.append(drawn);
-    return blackouts;
+    const Box *box = _detectedBox(page, rect);
+    return box && box->on;
+}
+
+bool RedactionStore::isRemoved(int page, const PageRect &rect) const
+{
+    const Box *box = _detectedBox(page, rect);
+    return box && box->removed;
+}
+
+std::optional<QString> RedactionStore::category(int page, const PageRect &rect) const
+{
+    const Box *box = _detectedBox(page, rect);
+    if (!box || box->value.category.isEmpty())
+        return std::nullopt;
+    return box->value.category;
 }
 
 int RedactionStore::removedCount(int page) const
 {
-    // Each rectangle once, so a parked copy cannot hide a removal the way a difference of two
-    // counts would.
-    const QList<PageRect> placed = _listedAndParked(page);
-    const QSet<PageRect> seen(placed.cbegin(), placed.cend());
-    return int(std::count_if(seen.cbegin(), seen.cend(), [&](const PageRect &rect) { return isRemoved(page, rect); }));
+    const auto it = m_pages.constFind(page);
+    if (it == m_pages.cend())
+        return 0;
+    return int(std::count_if(it->detected.cbegin(), it->detected.cend(),
+                             [](const Box &box) { return box.on && box.removed; }));
+}
+
+QList<int> RedactionStore::pagesWithRects() const
+{
+    QList<int> pages;
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+        if (!it->detected.isEmpty())
+            pages.append(it.key());
+    }
+    return pages;
 }
 
 QSet<PageRect> RedactionStore::blackRects(int page) const
 {
     QSet<PageRect> black;
-    for (const PageRect &rect : _listedAndParked(page)) {
-        if (!isRemoved(page, rect))
-            black.insert(rect);
+    const auto it = m_pages.constFind(page);
+    if (it == m_pages.cend())
+        return black;
+    for (const Box &box : it->detected) {
+        if (box.on && !box.removed)
+            black.insert(box.value.rect);
     }
     return black;
-}
-
-QList<int> RedactionStore::pagesWithRects() const
-{
-    QSet<int> pages(m_parked.keyBegin(), m_parked.keyEnd());
-    for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it)
-        pages.insert(it.key());
-    QList<int> sorted(pages.cbegin(), pages.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
 }
 
 QSet<RectKey> RedactionStore::blackKeys() const
@@ -310,17 +392,12 @@ QSet<RectKey> RedactionStore::blackKeys() const
 QSet<RectKey> RedactionStore::takenAwayKeys() const
 {
     QSet<RectKey> keys;
-    QHash<int, QSet<PageRect>> blackOfCleared;
-    for (int page : m_clearedPages)
-        blackOfCleared.insert(page, blackRects(page));
-    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
-        if (it->removed) {
-            keys.insert(it.key());
-            continue;
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+        const bool cleared = m_clearedPages.contains(it.key());
+        for (const Box &box : it->detected) {
+            if (box.removed || (cleared && !box.on && !box.value.category.isEmpty()))
+                keys.insert(RectKey{it.key(), box.value.rect});
         }
-        const auto black = blackOfCleared.constFind(it.key().page);
-        if (it->category && black != blackOfCleared.cend() && !black->contains(it.key().rect))
-            keys.insert(it.key());
     }
     return keys;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "detection/ordered_rect_set.h"
 #include "detection/rect_key.h"
 #include "services/page_rect.h"
 #include "services/redaction.h"
@@ -8,126 +7,127 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quendral {
 
-// Rectangles with their angles, in one order: what a page burns in.
-struct ExportRects {
-    QList<double> angles;
-    QList<PageRect> rects;
-
-    // A rectangle given without an angle is burnt in unturned. Every list of black-outs that
-    // mixes rectangles with and without angles is put together here.
-    void append(const QList<PageRect> &more, const QList<double> &theirAngles = {});
-};
-
-struct ExportRectsWithMeta {
-    QList<double> angles;
-    QStringList categories;
-    QList<PageRect> rects;
-    QStringList sources;
-};
-
-// Rectangles parked for a page whose canvas was not mounted, handed over when it is built.
-struct PendingRects {
-    QList<double> angles;
-    QStringList labels;
-    QList<PageRect> rects;
-};
-
-// The black-outs of one open document, and the one record of what export burns in. The
-// detection engine writes to it, every canvas records in it what it switches on and off and
-// asks it what the user removed, and export and the review read it. A page's black-outs are
-// its listed rectangles (in the order first listed) and those parked for its canvas, less
-// the ones the user removed. A rectangle with a non-finite coordinate is never recorded.
+// The black-outs of one open document, and the one record of what a page shows black and
+// export burns in: the boxes the detection engine placed and the boxes the user drew, each a
+// `Redaction`, with each page's history of the user's edits for undo and redo. The engine
+// writes it, each page's canvas shows and edits it, and export, the review and the log read
+// it. A page lists its detected boxes in the order placed (each rectangle once), then its
+// drawn ones in the order drawn. A rectangle with a non-finite coordinate is never recorded.
 // Pages are counted from 0; everything runs on the UI thread.
-class RedactionStore {
+class RedactionStore final : public QObject {
+    Q_OBJECT
+
 public:
-    // --- Records ---
+    using QObject::QObject;
 
-    // Tags a rectangle unless it is tagged already: the first category and source stay.
-    void tag(int page, const PageRect &rect, const QString &category, const QString &source);
-    // Lists a rectangle for export, or takes it off the list.
-    void list(int page, const PageRect &rect);
-    void unlist(int page, const PageRect &rect);
-    // A canvas switched a detected rectangle on (tagged "auto" when it names a category, and
-    // turned as the canvas paints it when it gives an angle) or off.
-    void show(int page, const PageRect &rect, const QString &category, std::optional<double> angle = std::nullopt);
-    void hide(int page, const PageRect &rect) { unlist(page, rect); }
-    // Parks a found rectangle for the page's canvas, and lists and tags it.
-    void park(int page, const PageRect &rect, const QString &text, const QString &category);
-    // Hands the parked rectangles over (once), with their angles.
-    PendingRects takeParked(int page);
-    QSet<PageRect> parkedRects(int page) const;
-    void setAngle(int page, const PageRect &rect, double angle);
+    // --- The engine's boxes ---
 
-    void remove(int page, const PageRect &rect);
-    void restore(int page, const PageRect &rect);
-    // Takes every rectangle of the page off the list (parked ones stay) and marks it cleared.
-    void clearPage(int page);
+    // Places what a pass found (rect, text, category, angle of each): a rectangle new to the
+    // page is added active and tagged "auto"; one switched off comes back unless the user
+    // removed it; one untagged (since forgetTags) takes the category. Returns how many were
+    // added or came back.
+    int place(int page, const QList<Redaction> &found);
+    // Switches the page's detected box at `index` (in placing order) on or off; returns
+    // whether it changed.
+    bool setOn(int page, qsizetype index, bool on);
+    // Whether it is switched on, removed or not.
+    bool isOn(int page, qsizetype index) const;
+    // The turn of a detected box, as its OCR word or line was read again.
+    void turn(int page, const PageRect &rect, double angle);
 
-    // The start of "Redact all PII": forgets tags, the lists, parked rectangles, removals and
-    // cleared pages; the angles stay.
+    // The start of "Redact all PII": the user's removals of detected boxes and the cleared
+    // pages are forgotten, so what they took away comes back; switched-off boxes stay off.
     void beginRun();
-    // Forgets the tags alone.
+    // Forgets the detected boxes' tags.
     void forgetTags();
+
+    // --- The user's edits, each one step of the page's history ---
+
+    void draw(int page, const PageRect &rect);
+    void removeDetected(int page, const PageRect &rect);
+    void restoreDetected(int page, const PageRect &rect);
+    // A drawn box by its place among the page's drawn boxes.
+    void removeDrawn(int page, qsizetype index);
+    void restoreDrawn(int page, qsizetype index);
+    bool canUndo(int page) const;
+    bool canRedo(int page) const;
+    void undo(int page);
+    void redo(int page);
+    // Clear page: the drawn boxes go with their steps of the history, every detected box is
+    // switched off and the page is marked cleared. Not itself a step.
+    void clearPage(int page);
 
     // --- Reads ---
 
-    bool isRemoved(int page, const PageRect &rect) const;
-    bool isListed(int page, const PageRect &rect) const;
-    // Whether the rectangle is listed or parked on the page.
-    bool isPlaced(int page, const PageRect &rect) const;
-    double angle(int page, const PageRect &rect) const;
-    QList<double> angles(int page, const QList<PageRect> &rects) const;
-    std::optional<QString> category(int page, const PageRect &rect) const;
-    std::optional<QString> source(int page, const PageRect &rect) const;
-    const QSet<int> &clearedPages() const { return m_clearedPages; }
-    qsizetype listedCount(int page) const;
-
-    // The page's black-outs, each once and in order, with their angles.
-    ExportRects exportRects(int page) const;
-    // The same with their tags ("unclassified" and "auto" where untagged).
-    ExportRectsWithMeta exportRectsWithMeta(int page) const;
-    // What a page burns in: its black-outs, then the rectangles drawn on its canvas.
-    ExportRects pageBlackouts(int page, const QList<PageRect> &drawn) const;
-    // The page's listed and parked rectangles, each once and in order, tagged, turned, and
-    // active or removed.
+    // Every box of the page, detected then drawn.
     QList<Redaction> redactions(int page) const;
-    // How many of the page's listed and parked rectangles the user removed.
+    QList<Redaction> detected(int page) const;
+    QList<Redaction> drawn(int page) const;
+    // What the page paints black and export burns in: its active boxes, in that order.
+    QList<Redaction> blackouts(int page) const;
+
+    // Whether a detected box of the rectangle is on the page and switched on.
+    bool isPlaced(int page, const PageRect &rect) const;
+    bool isRemoved(int page, const PageRect &rect) const;
+    std::optional<QString> category(int page, const PageRect &rect) const;
+    const QSet<int> &clearedPages() const { return m_clearedPages; }
+    // How many of the page's switched-on detected boxes the user removed.
     int removedCount(int page) const;
-    // Every black-out of the document, and what the user had taken away: removed, or of a
-    // cleared page tagged but no longer black.
-    QSet<RectKey> blackKeys() const;
-    // The same a page at a time, for a long document's passes that yield between pages: the
-    // pages that list or park a rectangle, in page order, and one page's black-outs.
+    // The pages that hold a detected box, in page order.
     QList<int> pagesWithRects() const;
+    // The detected boxes that show black, on one page or on every page.
     QSet<PageRect> blackRects(int page) const;
+    QSet<RectKey> blackKeys() const;
+    // What the user took away of the detected boxes: removed, or of a cleared page tagged and
+    // no longer black.
     QSet<RectKey> takenAwayKeys() const;
 
+signals:
+    // A page's boxes changed; its history changed.
+    void changed(int page);
+    void historyChanged(int page);
+
 private:
-    // What is known of one rectangle of one page, whether or not it is listed.
-    struct Record {
-        std::optional<QString> category;
-        std::optional<QString> source;
-        double angle = 0;
+    struct Box {
+        Redaction value; // its state is worked out from the two flags below
+        bool on = true;
         bool removed = false;
+        quint64 id = 0;
+    };
+    struct Step {
+        enum class Kind { draw, removeDetected, restoreDetected, removeDrawn, restoreDrawn };
+        Kind kind;
+        PageRect rect;
+        quint64 id = 0; // the drawn box it names
+    };
+    struct PageBoxes {
+        QList<Box> detected;
+        QHash<PageRect, qsizetype> detectedAt;
+        QList<Box> drawn;
+        QList<Step> undo;
+        QList<Step> redo;
     };
 
-    const Record *_record(int page, const PageRect &rect) const;
-    QList<PageRect> _listedAndParked(int page) const;
+    static Redaction _read(const Box &box);
+    Box *_detectedBox(int page, const PageRect &rect);
+    const Box *_detectedBox(int page, const PageRect &rect) const;
+    qsizetype _drawnIndex(const PageBoxes &boxes, quint64 id) const;
+    void _push(int page, const Step &step);
+    void _apply(int page, const Step &step, bool backwards);
+    QList<Redaction> _readAll(int page, const std::function<bool(const Box &)> &keep) const;
 
-    QHash<RectKey, Record> m_records;
-    // Per page, in the order first listed.
-    QHash<int, OrderedRectSet> m_listed;
-    // Per page, in the order found; a rectangle found twice in one batch is parked twice.
-    QMap<int, QList<Redaction>> m_parked;
+    QMap<int, PageBoxes> m_pages;
     QSet<int> m_clearedPages;
+    quint64 m_nextId = 1;
 };
 
 } // namespace quendral

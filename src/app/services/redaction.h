@@ -23,6 +23,8 @@ struct Redaction {
     QString text;
 
     bool isActive() const { return state == RedactionState::active; }
+    // Drawn by the user rather than found.
+    bool isDrawn() const { return source == QLatin1String("manual"); }
 };
 
 } // namespace quendral

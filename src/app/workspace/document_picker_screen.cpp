@@ -417,8 +417,6 @@ ManualRedactionCanvas::Callbacks DocumentPickerScreen::pageCallbacks(int index, 
 QWidget *DocumentPickerScreen::buildPage(int index, bool results)
 {
     WorkspaceController &c = *m_controller;
-    if (results)
-        c.buildPage(index);
     const qsizetype last = (results ? c.pageResults().size() : c.pageCount()) - 1;
     const Page shown = c.pages().value(index);
 

@@ -73,10 +73,13 @@ ToolbarModel ToolbarModel::build(const WorkspaceController &workspace, bool resu
         const ManualRedactionCanvasState *canvas = workspace.canvasAt(page);
         if (!canvas)
             continue;
-        const qsizetype activeAi = canvas->activeAiRects().size();
-        active += activeAi + canvas->activeManualRects().size();
-        total += canvas->aiRects().size() + canvas->drawnRects().size();
-        anyClearable = anyClearable || !canvas->drawnRects().isEmpty() || activeAi > 0;
+        const QList<Redaction> boxes = canvas->redactions();
+        for (const Redaction &box : boxes) {
+            active += box.isActive() ? 1 : 0;
+            // Clear page has something to take: a drawn box, or a detected one showing.
+            anyClearable = anyClearable || box.isDrawn() || box.isActive();
+        }
+        total += boxes.size();
     }
     if (active < total)
         model.badge = QStringLiteral("%1/%2").arg(active).arg(total);

@@ -164,7 +164,6 @@ WorkspaceController::~WorkspaceController()
     // Flows still running see the generation move and stop.
     ++m_generation;
     disconnect(m_pending, nullptr, this, nullptr);
-    m_bridge->setCanvasKeys({});
     _forgetCanvases();
     // Nothing awaits it: the files go now, while the list is still ours.
     for (const QString &path : std::as_const(m_tempFiles)) {
@@ -239,15 +238,6 @@ QStringList WorkspaceController::imagePaths() const
     return paths;
 }
 
-QList<CanvasKey> WorkspaceController::_canvasKeys() const
-{
-    QList<CanvasKey> keys;
-    keys.reserve(m_canvases.size());
-    for (ManualRedactionCanvasState *canvas : m_canvases)
-        keys.append(CanvasKey(canvas));
-    return keys;
-}
-
 QList<int> WorkspaceController::unloadedPages() const
 {
     QList<int> unloaded;
@@ -269,16 +259,11 @@ void WorkspaceController::_showSnackBar(const QString &text)
 void WorkspaceController::_appendPage(Page arrived)
 {
     const int page = int(m_pages.size());
-    // Order that keeps every rectangle: the state first, then what the engine parked for the
-    // page, then the handles (which bind the canvas to the store), with no detection pass able
-    // to run in between.
-    const PendingRects parked = m_bridge->consumePendingRects(page);
-    auto *canvas = new ManualRedactionCanvasState(page, parked, m_ports.haptics);
+    auto *canvas = new ManualRedactionCanvasState(m_bridge->storeHandle(), page, m_ports.haptics);
     connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
     m_canvases.append(canvas);
     m_pages.append(std::move(arrived));
     ++m_engineInputs;
-    m_bridge->setCanvasKeys(_canvasKeys());
     _recogniseAhead();
 }
 
@@ -313,9 +298,9 @@ void WorkspaceController::_resetDocumentState()
     m_isScanning = false;
     m_ocrFailureAcknowledged = false;
     m_library->setActiveDocumentId(std::nullopt);
-    m_bridge->setCanvasKeys({});
-    m_bridge->resetForNewDocument();
+    // The canvases show the old document's store; they go with it.
     _forgetCanvases();
+    m_bridge->resetForNewDocument();
 }
 
 QCoro::Task<> WorkspaceController::_cleanupTempImages()
@@ -346,8 +331,10 @@ QList<QList<PageRect>> WorkspaceController::_shownWork() const
 {
     QList<QList<PageRect>> work;
     for (int page = 0; page < m_canvases.size(); ++page) {
-        const ManualRedactionCanvasState *canvas = canvasAt(page);
-        work.append(canvas ? canvas->activeAiRects() + canvas->activeManualRects() : QList<PageRect>());
+        QList<PageRect> shown;
+        for (const Redaction &box : m_bridge->store().blackouts(page))
+            shown.append(box.rect);
+        work.append(shown);
     }
     return withoutEmptyWork(std::move(work));
 }

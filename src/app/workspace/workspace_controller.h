@@ -149,8 +149,6 @@ public:
     // Feeds the engine for the results view; the screen calls it before it builds that view.
     // Only what changed since the last feed is fed: the screen renders on every progress step.
     void feedEngine();
-    // What the page builder does first for a page: hands the engine's parked rectangles over.
-    void buildPage(int page);
     bool _isManualRedactActive() const;
     bool _isCanvasZoomed() const;
     bool _shouldLockScroll() const { return _isManualRedactActive() || _isCanvasZoomed(); }
@@ -186,7 +184,6 @@ private:
     void update();
     void _resetDocumentState();
     void _appendPage(Page page);
-    QList<CanvasKey> _canvasKeys() const;
     // Starts recognising the next pages while the intake's scheduler allows.
     void _recogniseAhead();
     void _startRecognition(int page);
@@ -234,8 +231,8 @@ private:
     QList<QList<PageRect>> m_exportedWork; // the black-outs of the last export
     bool m_fitToScreen = false;
 
-    // Counts the changes of the pages and their canvases; the engine was last fed at
-    // m_fedInputs (none while it holds no canvases).
+    // Counts the changes of the pages; the engine was last fed at m_fedInputs (none while the
+    // dashboard shows).
     quint64 m_engineInputs = 0;
     std::optional<quint64> m_fedInputs;
 

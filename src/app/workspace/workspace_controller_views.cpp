@@ -16,27 +16,16 @@ WorkspaceView WorkspaceController::view() const
 void WorkspaceController::feedEngine()
 {
     if (view() != WorkspaceView::results) {
-        if (view() == WorkspaceView::dashboard) {
-            m_bridge->setCanvasKeys({});
+        if (view() == WorkspaceView::dashboard)
             m_fedInputs.reset();
-        }
         return;
     }
-    // Feeding again binds every canvas anew, which tags its bars as it shows them: mid-run,
-    // "Redact all PII" would count an earlier command's bars as its own finds. And it copies
-    // and checks every word of the document, too much for each step of a long one.
+    // Feeding copies and checks every word of the document, too much for each step of a long
+    // command: only pages that changed are fed again.
     if (m_fedInputs == m_engineInputs)
         return;
     m_fedInputs = m_engineInputs;
-    m_bridge->setCanvasKeys(_canvasKeys());
     m_bridge->setPages(m_pages);
-}
-
-void WorkspaceController::buildPage(int page)
-{
-    const PendingRects parked = m_bridge->consumePendingRects(page);
-    if (ManualRedactionCanvasState *canvas = canvasAt(page))
-        canvas->adoptHandOver(parked);
 }
 
 bool WorkspaceController::_isManualRedactActive() const
@@ -104,8 +93,7 @@ QCoro::Task<> WorkspaceController::clearCurrentPage()
     if (m_currentPage >= m_canvases.size())
         co_return;
     const int page = m_currentPage;
-    const ManualRedactionCanvasState *canvas = currentCanvas();
-    const qsizetype n = canvas ? canvas->activeAiRects().size() + canvas->activeManualRects().size() : 0;
+    const qsizetype n = m_bridge->store().blackouts(page).size();
     if (n == 0 || !m_ports.prompter)
         co_return;
     QPointer<WorkspaceController> self(this);
@@ -118,11 +106,8 @@ QCoro::Task<> WorkspaceController::clearCurrentPage()
         QStringLiteral("Cancel"), QStringLiteral("Clear"));
     if (!yes || !alive(self, generation))
         co_return;
-    if (ManualRedactionCanvasState *live = canvasAt(page)) {
-        live->clearAll();
-        live->disableAllAiRects();
-    }
-    m_bridge->clearExportRectsForPage(page);
+    if (ManualRedactionCanvasState *live = canvasAt(page))
+        live->clearPage();
     update();
 }
 

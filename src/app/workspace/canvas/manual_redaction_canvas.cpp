@@ -166,10 +166,10 @@ void ManualRedactionCanvas::paintEvent(QPaintEvent *)
     paintRedactionOverlay(painter, *m_state, map, drawing ? m_currentRect : std::nullopt);
     if (drawing) {
         paintBadge(painter, QStringLiteral("✎ REDACTING"), QColor(0xEF, 0x44, 0x44), true);
-    } else if (!m_state->aiRects().isEmpty()) {
-        paintBadge(painter,
-                   QStringLiteral("%1/%2 redactions").arg(m_state->activeAiRects().size()).arg(m_state->aiRects().size()),
-                   QColor(0x4F, 0x46, 0xE5), false);
+    } else if (const QList<Redaction> detected = m_state->detected(); !detected.isEmpty()) {
+        const auto shown = std::count_if(detected.cbegin(), detected.cend(), [](const Redaction &r) { return r.isActive(); });
+        paintBadge(painter, QStringLiteral("%1/%2 redactions").arg(shown).arg(detected.size()), QColor(0x4F, 0x46, 0xE5),
+                   false);
     }
 }
 
@@ -231,7 +231,7 @@ void ManualRedactionCanvas::_onPanEnd()
         haptics().mediumImpact();
         m_state->addDrawnRect(*r);
         qCDebug(lcWorkspace).noquote() << QStringLiteral("Manual rect #%1: %2,%3 → %4,%5 (%6x%7px)")
-                                              .arg(m_state->drawnRects().size())
+                                              .arg(m_state->drawn().size())
                                               .arg(qint64(r->left))
                                               .arg(qint64(r->top))
                                               .arg(qint64(r->right))
@@ -326,27 +326,26 @@ std::optional<ManualRedactionCanvas::Popover> ManualRedactionCanvas::popoverAt(Q
     const std::optional<QPointF> p = mapping().toImagePoint(canvasPoint);
     if (!p)
         return std::nullopt;
-    const QList<PageRect> &ai = m_state->aiRects();
-    for (qsizetype i = ai.size() - 1; i >= 0; --i) {
-        if (!contains(ai[i], *p))
+    const QList<Redaction> detected = m_state->detected();
+    for (qsizetype i = detected.size() - 1; i >= 0; --i) {
+        if (!contains(detected[i].rect, *p))
             continue;
         Popover popover;
         popover.detected = true;
         popover.index = int(i);
-        popover.rect = ai[i];
-        popover.removed = m_state->isAiRemovedAt(int(i));
-        const QString label = i < m_state->aiLabels().size() ? m_state->aiLabels()[i] : QString();
-        popover.what = quotedOr(label, QStringLiteral("item"));
+        popover.rect = detected[i].rect;
+        popover.removed = detected[i].state == RedactionState::removed;
+        popover.what = quotedOr(detected[i].text, QStringLiteral("item"));
         return popover;
     }
-    const QList<PageRect> &drawn = m_state->drawnRects();
+    const QList<Redaction> drawn = m_state->drawn();
     for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
-        if (!contains(drawn[i], *p))
+        if (!contains(drawn[i].rect, *p))
             continue;
         Popover popover;
         popover.index = int(i);
-        popover.rect = drawn[i];
-        popover.removed = m_state->isDrawnRemovedAt(int(i));
+        popover.rect = drawn[i].rect;
+        popover.removed = drawn[i].state == RedactionState::removed;
         popover.what = QStringLiteral("drawn box");
         return popover;
     }
@@ -357,7 +356,7 @@ void ManualRedactionCanvas::_onTapUpRect(QPointF point, QPoint globalPoint)
 {
     if (!m_state || m_state->isDrawing())
         return;
-    if (m_state->drawnRects().isEmpty() && m_state->aiRects().isEmpty())
+    if (m_state->redactions().isEmpty())
         return;
     const std::optional<Popover> popover = popoverAt(point);
     if (!popover)

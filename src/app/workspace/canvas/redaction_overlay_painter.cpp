@@ -48,31 +48,27 @@ void paintRedactionOverlay(QPainter &painter, const ManualRedactionCanvasState &
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    const QList<PageRect> &ai = state.aiRects();
-    const QList<double> &angles = state.aiAngles();
-    for (int i = 0; i < ai.size(); ++i) {
-        QRectF rect = mapping.toCanvasRect(ai[i]);
-        const double angle = i < angles.size() ? angles[i] : 0.0;
+    for (const Redaction &box : state.detected()) {
+        QRectF rect = mapping.toCanvasRect(box.rect);
         painter.save();
-        if (angle != 0) {
+        if (box.angle != 0) {
             // The unrotated box turned about its centre.
             painter.translate(rect.center());
-            painter.rotate(qRadiansToDegrees(angle));
+            painter.rotate(qRadiansToDegrees(box.angle));
             rect = QRectF(-rect.width() / 2, -rect.height() / 2, rect.width(), rect.height());
         }
-        if (state.isAiRemovedAt(i))
+        if (box.state == RedactionState::removed)
             paintOutline(painter, rect, withOpacity(0xFFEF4444, 0.35), 1.0);
-        else if (state.isAiEnabledAt(i))
+        else if (box.isActive())
             paintFilled(painter, rect, blackOut());
         else
             paintOutline(painter, rect, withOpacity(0xFF6366F1, 0.40), 1.5);
         painter.restore();
     }
 
-    const QList<PageRect> &drawn = state.drawnRects();
-    for (int i = 0; i < drawn.size(); ++i) {
-        const QRectF rect = mapping.toCanvasRect(drawn[i]);
-        if (state.isDrawnRemovedAt(i))
+    for (const Redaction &box : state.drawn()) {
+        const QRectF rect = mapping.toCanvasRect(box.rect);
+        if (box.state == RedactionState::removed)
             paintOutline(painter, rect, withOpacity(0xFFEF4444, 0.35), 1.0);
         else
             paintFilled(painter, rect, blackOut());

@@ -4,7 +4,6 @@
 #include "services/library/library_service.h"
 #include "base/temp_folder.h"
 #include "services/log_categories.h"
-#include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/export/export_texts.h"
 #include "workspace/page_doubts.h"
 #include "workspace/workspace_controller.h"
@@ -174,9 +173,9 @@ QCoro::Task<> ExportFlowController::exportRedacted()
     }
 
     {
-        const CopilotBridge &bridge = m_workspace->bridge();
+        const RedactionStore &store = m_workspace->bridge().store();
         const int pageCount = m_workspace->pageCount();
-        const QSet<int> cleared = bridge.clearedPages();
+        const QSet<int> cleared = store.clearedPages();
         QList<int> withRemovals;
         QList<int> clearedPages;
         int total = 0;
@@ -185,7 +184,7 @@ QCoro::Task<> ExportFlowController::exportRedacted()
                 clearedPages.append(i + 1);
                 continue;
             }
-            const int removed = bridge.removedExportRectCount(i);
+            const int removed = store.removedCount(i);
             if (removed > 0) {
                 withRemovals.append(i + 1);
                 total += removed;
@@ -290,9 +289,8 @@ std::pair<int, int> ExportFlowController::_appliedRedactionCounts() const
         return {0, 0};
     const int pageCount = m_workspace->pageCount();
     for (int i = 0; i < pageCount; ++i) {
-        automatic += int(m_workspace->bridge().getExportRects(i).rects.size());
-        if (const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(i))
-            manual += int(canvas->activeManualRects().size());
+        for (const Redaction &box : m_workspace->bridge().store().blackouts(i))
+            ++(box.isDrawn() ? manual : automatic);
     }
     return {automatic, manual};
 }

@@ -5,7 +5,6 @@
 #include "services/export/export_exception.h"
 #include "services/log_categories.h"
 #include "services/settings/redaction_settings.h"
-#include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/export/export_files.h"
 #include "workspace/export/export_texts.h"
 #include "workspace/export/printer.h"
@@ -36,24 +35,24 @@ QCoro::Task<> logIfFails(QCoro::Task<> write)
 
 } // namespace
 
-ExportFlowController::PageLists ExportFlowController::_buildPageLists(const QList<int> &pages, bool tagManual) const
+ExportFlowController::PageLists ExportFlowController::_buildPageLists(const QList<int> &pages, bool) const
 {
     PageLists lists;
     if (!m_workspace)
         return lists;
-    CopilotBridge &bridge = m_workspace->bridge();
+    const RedactionStore &store = m_workspace->bridge().store();
     const QStringList &images = m_workspace->imagePaths();
     for (int page : pages) {
         lists.imagePaths.append(page >= 0 && page < images.size() ? images[page] : QString());
-        const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page);
-        const QList<PageRect> drawn = canvas ? canvas->activeManualRects() : QList<PageRect>();
-        if (tagManual)
-            bridge.tagManualRects(page, drawn);
-        // A canvas paints black only what the store lists, so this is all the page shows.
-        const ExportRects blackouts = bridge.store().pageBlackouts(page, drawn);
-        lists.rects.append(blackouts.rects);
-        lists.angles.append(blackouts.angles);
-        lists.expected.append(canvas ? int(canvas->activeAiRects().size() + drawn.size()) : int(blackouts.rects.size()));
+        QList<PageRect> rects;
+        QList<double> angles;
+        for (const Redaction &box : store.blackouts(page)) {
+            rects.append(box.rect);
+            angles.append(box.angle);
+        }
+        lists.expected.append(int(rects.size()));
+        lists.rects.append(rects);
+        lists.angles.append(angles);
     }
     return lists;
 }
@@ -63,19 +62,16 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
     QList<RedactionLogPage> logPages;
     if (!m_workspace)
         return logPages;
-    const CopilotBridge &bridge = m_workspace->bridge();
+    const RedactionStore &store = m_workspace->bridge().store();
     for (int page : pages) {
-        const ManualRedactionCanvasState *canvas = m_workspace->canvasAt(page);
-        const QList<PageRect> drawn = canvas ? canvas->activeManualRects() : QList<PageRect>();
-        // The rows of what the page burnt in, in the same order.
-        const ExportRects blackouts = bridge.store().pageBlackouts(page, drawn);
-        const ExportRectsWithMeta meta = bridge.getExportRectsWithMeta(page);
         RedactionLogPage entry;
         entry.page = page + 1;
-        entry.rects = blackouts.rects;
-        entry.angles = blackouts.angles;
-        entry.categories = meta.categories + QStringList(drawn.size(), QStringLiteral("manual"));
-        entry.sources = meta.sources + QStringList(drawn.size(), QStringLiteral("manual"));
+        for (const Redaction &box : store.blackouts(page)) {
+            entry.rects.append(box.rect);
+            entry.angles.append(box.angle);
+            entry.categories.append(box.category.isEmpty() ? QStringLiteral("unclassified") : box.category);
+            entry.sources.append(box.source.isEmpty() ? QStringLiteral("auto") : box.source);
+        }
         if (const QSize size = m_workspace->pages().value(page).pixelSize; !size.isEmpty()) {
             entry.imageWidth = size.width();
             entry.imageHeight = size.height();

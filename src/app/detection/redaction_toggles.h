@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+
+namespace quendral {
+
+class RedactionStore;
+
+// A redact or reveal of a text, a pattern or a labelled field on one page, over the detected
+// boxes the page already holds: each switches on or off the boxes whose text it names, adds
+// their texts to `changedTexts` and returns how many it switched.
+int toggleRedactionsByText(RedactionStore &store, int page, const QString &text, bool on,
+                           QSet<QString> &changedTexts);
+int toggleRedactionsByPattern(RedactionStore &store, int page, const QRegularExpression &pattern, bool on,
+                              QSet<QString> &changedTexts);
+// The box placed right after one whose text holds the label (a label's value follows it).
+int toggleRedactionsAfterLabel(RedactionStore &store, int page, const QString &labelText, bool on,
+                               QSet<QString> &changedTexts);
+
+} // namespace quendral
