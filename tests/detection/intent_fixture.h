@@ -4,7 +4,6 @@
 #include "detection/copilot_bridge.h"
 #include "detection/detection_error.h"
 #include "detection/redaction_intent.h"
-#include "fake_canvas.h"
 #include "fake_delay.h"
 #include "matching_fixture.h"
 #include "ocr_page_builder.h"
@@ -88,42 +87,6 @@ private:
     std::deque<std::pair<QPointer<QObject>, std::function<void()>>> m_held;
 };
 
-// Records what the engine asks of it; `throwOn` names a call that fails.
-class RecordingCanvas : public FakeCanvas {
-public:
-    QStringList calls;
-    QString throwOn;
-    std::function<bool(const QRegularExpression &)> throwOnPattern;
-
-    int addAdHocRects(const QList<PageRect> &rects, const QStringList &labels, const QList<double> &angles,
-                      const QString &category) override
-    {
-        calls.append(QStringLiteral("add"));
-        return FakeCanvas::addAdHocRects(rects, labels, angles, category);
-    }
-    int toggleRectsByText(const QString &text, bool, QSet<QString> &) override
-    {
-        calls.append(QStringLiteral("text:") + text);
-        if (throwOn == QLatin1String("text"))
-            throw DetectionError(QStringLiteral("canvas failed"));
-        if (throwOn == QLatin1String("text-std"))
-            throw std::runtime_error("out of luck");
-        return 0;
-    }
-    int toggleRectsByPattern(const QRegularExpression &pattern, bool, QSet<QString> &) override
-    {
-        calls.append(QStringLiteral("pattern"));
-        if (throwOnPattern && throwOnPattern(pattern))
-            throw DetectionError(QStringLiteral("canvas failed"));
-        return 0;
-    }
-    int toggleRectsByLabelAdjacency(const QString &label, bool, QSet<QString> &) override
-    {
-        calls.append(QStringLiteral("label:") + label);
-        return 0;
-    }
-};
-
 // The engine with the later passes stood in for by spies. Without a script the name pass is
 // the engine's own (not available yet).
 class SpyBridge : public CopilotBridge {
@@ -160,10 +123,52 @@ public:
         calls.append(QStringLiteral("review:") + intent.target());
         co_return IntentResult{QStringLiteral("reviewed"), intent.target(), {}};
     }
+
+    // Pages whose toggles are only recorded in pageCalls (switching nothing), and what fails
+    // there: "text" (a DetectionError), "text-std" (another exception) or a pattern.
+    QSet<int> recordedPages;
+    std::map<int, QStringList> pageCalls;
+    QString throwOn;
+    std::function<bool(const QRegularExpression &)> throwOnPattern;
+
+    int _togglePlaced(const RedactionIntent &intent, const QList<QRegularExpression> &patterns, MatchedTexts &matched,
+                      std::optional<int> onlyPage) override
+    {
+        if (!onlyPage || !recordedPages.contains(*onlyPage))
+            return CopilotBridge::_togglePlaced(intent, patterns, matched, onlyPage);
+        const int page = *onlyPage;
+        if (intent.page() && *intent.page() != page + 1)
+            return 0;
+        QStringList &calls = pageCalls[page];
+        if (intent.label()) {
+            calls.append(QStringLiteral("label:") + intent.target());
+        } else if (!patterns.isEmpty()) {
+            for (const QRegularExpression &pattern : patterns) {
+                calls.append(QStringLiteral("pattern"));
+                if (throwOnPattern && throwOnPattern(pattern))
+                    throw DetectionError(QStringLiteral("toggle failed"));
+            }
+        } else {
+            calls.append(QStringLiteral("text:") + intent.target());
+            if (throwOn == QLatin1String("text"))
+                throw DetectionError(QStringLiteral("toggle failed"));
+            if (throwOn == QLatin1String("text-std"))
+                throw std::runtime_error("out of luck");
+        }
+        return 0;
+    }
+    // Records every placement on a recorded page as "add".
+    void recordPlacements()
+    {
+        QObject::connect(&store(), &RedactionStore::changed, this, [this](int page) {
+            if (recordedPages.contains(page))
+                pageCalls[page].append(QStringLiteral("add"));
+        });
+    }
 };
 
-// An open document of OcrPageBuilder pages, every page on a real canvas state wired to the
-// engine as the workspace wires it.
+// An open document of OcrPageBuilder pages, every page shown on a real canvas state as the
+// workspace shows it.
 struct IntentDoc {
     Model model;
     SpyBridge bridge{model.service.get()};
@@ -177,7 +182,6 @@ struct IntentDoc {
         pages = std::move(built);
         canvases.clear();
         loadPages(bridge, pages);
-        bridge.setCanvasKeys({});
         if (mountAll) {
             for (int p = 0; p < pages.size(); ++p)
                 mount(p);
@@ -189,18 +193,12 @@ struct IntentDoc {
         auto state = wiredCanvas(bridge, page);
         ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
-        QList<CanvasKey> keys;
-        for (int p = 0; p < pages.size(); ++p)
-            keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
-        bridge.setCanvasKeys(keys);
         return ref;
     }
 
     void clearPage(int page)
     {
-        canvases.at(page)->clearAll();
-        canvases.at(page)->disableAllAiRects();
-        bridge.clearExportRectsForPage(page);
+        canvases.at(page)->clearPage();
     }
 
     // The bar of the word with this text on the page.
@@ -210,16 +208,13 @@ struct IntentDoc {
     QSet<PageRect> painted(int page) const
     {
         QSet<PageRect> out;
-        const ManualRedactionCanvasState &c = *canvases.at(page);
-        for (int i = 0; i < c.aiRects().size(); ++i) {
-            if (c.isAiEnabledAt(i) && !c.isAiRemovedAt(i))
-                out.insert(c.aiRects()[i]);
-        }
+        for (const Redaction &box : canvases.at(page)->blackouts())
+            out.insert(box.rect);
         return out;
     }
     QSet<PageRect> exported(int page) const
     {
-        const QList<PageRect> rects = bridge.getExportRects(page).rects;
+        const QList<PageRect> rects = rectsOf(bridge.store().blackouts(page));
         return QSet<PageRect>(rects.cbegin(), rects.cend());
     }
     qsizetype paintedCount() const

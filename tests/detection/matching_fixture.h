@@ -4,6 +4,7 @@
 #include "detection/copilot_bridge.h"
 #include "detection/entity_patterns.h"
 #include "ocr_page_builder.h"
+#include "redactions.h"
 #include "services/settings/redaction_settings.h"
 #include "test_pages.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -60,16 +61,14 @@ inline void loadPages(quendral::CopilotBridge &bridge, const QList<OcrPageBuilde
     bridge.setPages(quendral::test::pagesOf(texts, words, lines));
 }
 
-// A canvas state for the page with the bars the engine kept for it; giving the engine its key
-// binds it to the store, as the workspace does.
+// A canvas state for the page: a view of the engine's store, as the workspace makes it.
 inline std::unique_ptr<quendral::ManualRedactionCanvasState> wiredCanvas(quendral::CopilotBridge &bridge, int page)
 {
-    auto state = std::make_unique<quendral::ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-    return state;
+    return std::make_unique<quendral::ManualRedactionCanvasState>(bridge.storeHandle(), page);
 }
 
-// An open document whose pages are built by OcrPageBuilder; pages can be mounted on real
-// canvas states wired to the engine as the workspace wires them.
+// An open document whose pages are built by OcrPageBuilder; pages can be shown on real canvas
+// states as the workspace shows them.
 struct MatchingDoc {
     quendral::CopilotBridge bridge{nullptr};
     QList<OcrPageBuilder> pages;
@@ -88,31 +87,21 @@ struct MatchingDoc {
         auto state = wiredCanvas(bridge, page);
         quendral::ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
-        QList<quendral::CanvasKey> keys;
-        const int count = std::max(int(pages.size()), canvases.rbegin()->first + 1);
-        for (int p = 0; p < count; ++p)
-            keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
-        bridge.setCanvasKeys(keys);
         return ref;
     }
 
     // The toolbar's Clear page on a mounted page.
     void clearPage(int page)
     {
-        canvases.at(page)->clearAll();
-        canvases.at(page)->disableAllAiRects();
-        bridge.clearExportRectsForPage(page);
+        canvases.at(page)->clearPage();
     }
 
     // What a mounted page shows black, and what export would burn in, as sorted texts.
     QStringList painted(int page) const
     {
-        const quendral::ManualRedactionCanvasState &c = *canvases.at(page);
         QStringList out;
-        for (int i = 0; i < c.aiRects().size(); ++i) {
-            if (c.isAiEnabledAt(i) && !c.isAiRemovedAt(i))
-                out.append(rectText(c.aiRects()[i]));
-        }
+        for (const quendral::Redaction &box : canvases.at(page)->blackouts())
+            out.append(rectText(box.rect));
         out.sort();
         out.removeDuplicates();
         return out;
@@ -121,8 +110,8 @@ struct MatchingDoc {
     QStringList exported(int page) const
     {
         QStringList out;
-        for (const quendral::PageRect &r : bridge.getExportRects(page).rects)
-            out.append(rectText(r));
+        for (const quendral::Redaction &box : bridge.store().blackouts(page))
+            out.append(rectText(box.rect));
         out.sort();
         out.removeDuplicates();
         return out;
@@ -144,6 +133,6 @@ struct MatchingDoc {
         return QStringLiteral("?");
     }
 
-    // The labels of what the page has pending, handed over (and so taken out) in order.
-    QStringList takePending(int page) { return bridge.consumePendingRects(page).labels; }
+    // The texts of the boxes the engine placed on the page, in order.
+    QStringList placedTexts(int page) const { return textsOf(bridge.store().detected(page)); }
 };

@@ -94,7 +94,6 @@ struct NameDoc {
         pages = std::move(built);
         canvases.clear();
         loadPages(bridge, pages);
-        bridge.setCanvasKeys({});
         if (mountAll) {
             for (int p = 0; p < pages.size(); ++p)
                 mount(p);
@@ -104,10 +103,6 @@ struct NameDoc {
     void mount(int page)
     {
         canvases[page] = wiredCanvas(bridge, page);
-        QList<CanvasKey> keys;
-        for (int p = 0; p < pages.size(); ++p)
-            keys.append(canvases.count(p) ? canvases[p].get() : nullptr);
-        bridge.setCanvasKeys(keys);
     }
 
     int runPass(QStringList *progress = nullptr)
@@ -121,7 +116,7 @@ struct NameDoc {
     // The texts of the page's words that export blacks out, in page order.
     QString covered(int page) const
     {
-        const QList<PageRect> rects = bridge.getExportRects(page).rects;
+        const QList<PageRect> rects = rectsOf(bridge.store().blackouts(page));
         const QSet<PageRect> set(rects.cbegin(), rects.cend());
         QStringList texts;
         for (const OcrElement &w : pages.at(page).words) {
@@ -135,11 +130,8 @@ struct NameDoc {
     QSet<PageRect> painted(int page) const
     {
         QSet<PageRect> out;
-        const ManualRedactionCanvasState &c = *canvases.at(page);
-        for (int i = 0; i < c.aiRects().size(); ++i) {
-            if (c.isAiEnabledAt(i) && !c.isAiRemovedAt(i))
-                out.insert(c.aiRects()[i]);
-        }
+        for (const Redaction &box : canvases.at(page)->blackouts())
+            out.insert(box.rect);
         return out;
     }
 };

@@ -26,8 +26,8 @@ OcrPageBuilder columnPage(const QString &heading, const QList<double> &centres, 
 QList<double> pendingCentres(MatchingDoc &doc, int page)
 {
     QList<double> centres;
-    for (const PageRect &r : doc.bridge.consumePendingRects(page).rects)
-        centres.append(r.centerY());
+    for (const Redaction &box : doc.bridge.store().detected(page))
+        centres.append(box.rect.centerY());
     return centres;
 }
 
@@ -158,20 +158,19 @@ void CompletenessTest::columnGeometry()
     MatchingDoc doc({columnPage(QStringLiteral("SSN list, total entries: %1").arg(stated), centres, height)});
     QCOMPARE(doc.bridge._remediateByColumnInference(entity_type::ssn, entityPattern(entity_type::ssn)),
              inferred.size());
-    const PendingRects pending = doc.bridge.consumePendingRects(0);
+    const QList<Redaction> placed = doc.bridge.store().detected(0);
     QList<double> got;
-    for (const PageRect &r : pending.rects) {
+    for (const PageRect &r : rectsOf(placed)) {
         got.append(r.centerY());
         QCOMPARE(r.height(), height);
         QCOMPARE(r.left, 100.0);
         QCOMPARE(r.right, 100.0 + 11 * OcrPageBuilder::charWidth);
     }
     QCOMPARE(got, inferred);
-    for (const QString &label : pending.labels)
-        QCOMPARE(label, QStringLiteral("[SSN]"));
-    if (!pending.rects.isEmpty()) {
-        QCOMPARE(doc.bridge.rectCategory(0, pending.rects[0]), QStringLiteral("ssn"));
-        QCOMPARE(doc.bridge.rectSource(0, pending.rects[0]), QStringLiteral("auto"));
+    for (const Redaction &box : placed) {
+        QCOMPARE(box.text, QStringLiteral("[SSN]"));
+        QCOMPARE(box.category, QStringLiteral("ssn"));
+        QCOMPARE(box.source, QStringLiteral("auto"));
     }
 }
 
@@ -227,9 +226,9 @@ void CompletenessTest::inferredRowsOnAMountedPage()
     MatchingDoc doc({columnPage(QStringLiteral("SSN total entries: 7"), {100, 130, 160, 250, 280})});
     ManualRedactionCanvasState &canvas = doc.mount(0);
     QCOMPARE(doc.bridge._remediateByColumnInference(entity_type::ssn, entityPattern(entity_type::ssn)), 2);
-    QCOMPARE(canvas.aiLabels(), (QStringList{"[SSN]", "[SSN]"}));
+    QCOMPARE(textsOf(canvas.detected()), (QStringList{"[SSN]", "[SSN]"}));
     QCOMPARE(doc.painted(0), doc.exported(0));
-    QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 2);
+    QCOMPARE(rectsOf(doc.bridge.store().blackouts(0)).size(), 2);
     QCOMPARE(doc.bridge._remediateByColumnInference(entity_type::ssn, entityPattern(entity_type::ssn)), 0);
     QCOMPARE(doc.painted(0), doc.exported(0));
 }

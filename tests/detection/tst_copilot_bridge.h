@@ -14,8 +14,7 @@ private slots:
     void tagsAreFirstCome();
     void angleAppliesOnItsOwnPageOnly();
     void nonFiniteOcrInputIsIgnored();
-    void consumePendingRectsOnce();
-    void pendingComparesWithTheListBeforeTheBatch();
+    void aBatchPlacesEachRectangleOnce();
     void hasActiveDocument_data();
     void hasActiveDocument();
     void incompletePagesAroundARun();

@@ -11,12 +11,10 @@ using namespace intent_test;
 
 namespace {
 
-// Two pages that a test's RecordingCanvases stand for.
+// Two pages whose toggles are recorded rather than run.
 struct RecordedDoc {
     Model model;
     SpyBridge bridge{model.service.get()};
-    RecordingCanvas first;
-    RecordingCanvas second;
 
     explicit RecordedDoc(const QStringList &texts = {QStringLiteral("Acme Corp one"), QStringLiteral("Acme Corp two")})
     {
@@ -28,8 +26,11 @@ struct RecordedDoc {
             lines.append(page.lines);
         }
         bridge.setPages(test::pagesOf(texts, words, lines));
-        bridge.setCanvasKeys({&first, &second});
+        bridge.recordedPages = {0, 1};
+        bridge.recordPlacements();
     }
+    const QStringList &first() { return bridge.pageCalls[0]; }
+    const QStringList &second() { return bridge.pageCalls[1]; }
 };
 
 } // namespace
@@ -175,8 +176,8 @@ void IntentExecutionTest::revealAllKeepsTheStore()
     QCOMPARE(result.message, "Revealed 1 item across 1 categories:\n• SSN: 1" + kBlackBars);
     QVERIFY(!result.target);
     // No start-of-run reset: the removal, the cleared page and the unstarted state stay.
-    QVERIFY(doc.bridge.isRectRemoved(0, removed));
-    QCOMPARE(doc.bridge.clearedPages(), QSet<int>{1});
+    QVERIFY(doc.bridge.store().isRemoved(0, removed));
+    QCOMPARE(doc.bridge.store().clearedPages(), QSet<int>{1});
     QVERIFY(!doc.bridge.redactAllStarted());
     QVERIFY(doc.bridge.incompletePages().isEmpty());
     for (int p = 0; p < 2; ++p) {
@@ -207,7 +208,7 @@ void IntentExecutionTest::nameBranchAddsInferenceAndWarnings()
     QCOMPARE(doc.bridge.calls, (QStringList{"name", "collisionWarning"}));
     QCOMPARE(doc.painted(0).size(), 2);
     QCOMPARE(doc.painted(0), doc.exported(0));
-    QCOMPARE(doc.bridge.rectCategory(0, doc.wordRect(0, QStringLiteral("Jane"))), QStringLiteral("names"));
+    QCOMPARE(doc.bridge.store().category(0, doc.wordRect(0, QStringLiteral("Jane"))), QStringLiteral("names"));
 }
 
 void IntentExecutionTest::labelIntent()
@@ -217,7 +218,7 @@ void IntentExecutionTest::labelIntent()
     QCOMPARE(result.message, "Redacted 1 item:\n• 884-221" + kBlackBars);
     QCOMPARE(doc.painted(0), QSet<PageRect>{doc.wordRect(0, QStringLiteral("884-221"))});
     QCOMPARE(doc.painted(0), doc.exported(0));
-    QCOMPARE(doc.bridge.rectCategory(0, doc.wordRect(0, QStringLiteral("884-221"))), QStringLiteral("account_number"));
+    QCOMPARE(doc.bridge.store().category(0, doc.wordRect(0, QStringLiteral("884-221"))), QStringLiteral("account_number"));
 }
 
 void IntentExecutionTest::addressRunsBothSearches()
@@ -246,11 +247,11 @@ void IntentExecutionTest::pageLimitsOnlyTheToggles()
 {
     RecordedDoc doc;
     const IntentResult result = test::await(doc.bridge.executeIntent(redactText(QStringLiteral("Acme"), 2)));
-    QCOMPARE(doc.first.calls, QStringList{"add"});
-    QCOMPARE(doc.second.calls, (QStringList{"text:Acme", "add"}));
+    QCOMPARE(doc.first(), QStringList{"add"});
+    QCOMPARE(doc.second(), (QStringList{"text:Acme", "add"}));
     QVERIFY2(result.message.startsWith(QStringLiteral("Redacted 2 items:")), qPrintable(result.message));
-    QCOMPARE(doc.bridge.exportRectCount(0), 1);
-    QCOMPARE(doc.bridge.exportRectCount(1), 1);
+    QCOMPARE(doc.bridge.store().blackouts(0).size(), 1);
+    QCOMPARE(doc.bridge.store().blackouts(1).size(), 1);
 }
 
 void IntentExecutionTest::blankTarget_data()
@@ -273,9 +274,9 @@ void IntentExecutionTest::blankTarget()
     const IntentResult result =
         test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, target, std::nullopt, label)));
     QCOMPARE(result.message, "I couldn't find any instances of \"" + target + "\" in the document.");
-    QVERIFY(doc.first.calls.isEmpty());
-    QVERIFY(doc.second.calls.isEmpty());
-    QCOMPARE(doc.bridge.exportRectCount(0), 0);
+    QVERIFY(doc.first().isEmpty());
+    QVERIFY(doc.second().isEmpty());
+    QCOMPARE(doc.bridge.store().blackouts(0).size(), 0);
     QVERIFY(!doc.bridge.busy());
 }
 
@@ -372,8 +373,8 @@ void IntentExecutionTest::resetStopsTheRunningCommand()
     QCOMPARE(progressCalls, 3);
     QVERIFY(!doc.bridge.busy());
     for (int p = 0; p < 2; ++p) {
-        QVERIFY(doc.canvases.at(p)->aiRects().isEmpty());
-        QCOMPARE(doc.bridge.exportRectCount(p), 0);
+        QVERIFY(doc.canvases.at(p)->detected().isEmpty());
+        QCOMPARE(doc.bridge.store().blackouts(p).size(), 0);
     }
     QVERIFY(!doc.bridge.redactAllStarted());
 
@@ -406,7 +407,7 @@ void IntentExecutionTest::failingPassEndsTheCommand()
 {
     for (const QString &how : {QStringLiteral("text"), QStringLiteral("text-std")}) {
         RecordedDoc doc;
-        doc.first.throwOn = how;
+        doc.bridge.throwOn = how;
         QSignalSpy busy(&doc.bridge, &CopilotBridge::busyChanged);
         bool failed = false;
         try {

@@ -95,13 +95,13 @@ void LabelSearchTest::labelValues()
     MatchingDoc doc({pageOf(page)});
     MatchedTexts matched;
     QCOMPARE(doc.bridge._createLabelAdHocRects(labelIntent(target), matched), covered.size());
-    QCOMPARE(doc.takePending(0), covered);
+    QCOMPARE(doc.placedTexts(0), covered);
     QCOMPARE(matched.values(), covered);
     if (!covered.isEmpty()) {
         const QString expected = target == QLatin1String("license")   ? QStringLiteral("drivers_license")
                                  : target == QLatin1String("account") ? QStringLiteral("account_number")
                                                                       : QStringLiteral("unclassified");
-        QCOMPARE(doc.bridge.rectCategory(0, doc.pages[0].word(covered[0])->rect), expected);
+        QCOMPARE(doc.bridge.store().category(0, doc.pages[0].word(covered[0])->rect), expected);
     }
 }
 
@@ -153,7 +153,7 @@ void LabelSearchTest::addressCollection()
     MatchingDoc doc({pageOf(page)});
     MatchedTexts matched;
     QCOMPARE(doc.bridge._createLabelAdHocRects(labelIntent(QStringLiteral("address")), matched), covered.size());
-    QCOMPARE(doc.takePending(0), covered);
+    QCOMPARE(doc.placedTexts(0), covered);
 }
 
 void LabelSearchTest::valueLinesBesideBeatBelow()
@@ -237,7 +237,7 @@ void LabelSearchTest::mountedPageShowsWhatIsExported()
     QCOMPARE(doc.bridge._createLabelAdHocRects(labelIntent(QStringLiteral("address")), matched), 6);
     QCOMPARE(doc.painted(0), doc.exported(0));
     QCOMPARE(doc.exported(0).size(), 6);
-    QCOMPARE(doc.bridge.rectCategory(0, doc.pages[0].word(QStringLiteral("Box"))->rect), QStringLiteral("address"));
+    QCOMPARE(doc.bridge.store().category(0, doc.pages[0].word(QStringLiteral("Box"))->rect), QStringLiteral("address"));
     doc.clearPage(0);
     QCOMPARE(doc.painted(0), doc.exported(0));
     QCOMPARE(doc.bridge._createLabelAdHocRects(labelIntent(QStringLiteral("address")), matched), 6);

@@ -165,11 +165,11 @@ void NameCollisionsTest::resolution()
                                            "Officer roster appearances are still visible."));
     QCOMPARE(first.target, QStringLiteral("Mark Dalton"));
     QCOMPARE(first.matchedTexts, QStringList{"Mark Dalton"});
-    const QList<PageRect> page0 = doc.bridge.getExportRects(0).rects;
+    const QList<PageRect> page0 = rectsOf(doc.bridge.store().blackouts(0));
     QCOMPARE(page0.size(), 4);
     QCOMPARE(page0.first().top, 160.0); // the "Sgt." row
     QCOMPARE(page0.last().top, 190.0);
-    QCOMPARE(doc.bridge.rectCategory(0, page0.first()), QStringLiteral("names"));
+    QCOMPARE(doc.bridge.store().category(0, page0.first()), QStringLiteral("names"));
 
     // Page 0 now mounted with what was pending, page 1 still pending: nothing new either way.
     doc.mount(0);

@@ -276,7 +276,7 @@ void NamePassTest::noCandidates()
     QCOMPARE(doc.runPass(), 0);
     QVERIFY(doc.bridge.passState().collisionPages.isEmpty());
     QCOMPARE(doc.bridge._buildCollisionWarning(), std::nullopt);
-    QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 0);
+    QCOMPARE(rectsOf(doc.bridge.store().blackouts(0)).size(), 0);
 }
 
 void NamePassTest::ordinaryLinesBlackOutNothing_data()
@@ -352,7 +352,7 @@ void NamePassTest::shortInputs()
     QCOMPARE(bridge.asked.size(), 3);
     // The collision's second page has lines but no words: nothing is placed there.
     QCOMPARE(bridge.passState().collisionPages.pages("Mark Drummond"), (QList<int>{0, 1}));
-    QCOMPARE(bridge.getExportRects(1).rects.size(), 0);
+    QCOMPARE(rectsOf(bridge.store().blackouts(1)).size(), 0);
 }
 
 void NamePassTest::resetWhileTheModelAnswers()
@@ -373,8 +373,7 @@ void NamePassTest::resetWhileTheModelAnswers()
         QCoreApplication::processEvents();
     QVERIFY(run.result->has_value());
     QCOMPARE((*run.result)->message, QStringLiteral("The command was stopped because the document was closed."));
-    QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 0);
-    QCOMPARE(doc.bridge.consumePendingRects(0).rects.size(), 0);
+    QCOMPARE(doc.bridge.store().redactions(0).size(), 0);
 }
 
 void NamePassTest::incidentReport_data()
@@ -399,7 +398,7 @@ void NamePassTest::incidentReport()
     for (int p = 0; p < 3; ++p) {
         QCOMPARE(doc.covered(p), incidentCovered().at(p));
         if (mounted) {
-            const QList<PageRect> exported = doc.bridge.getExportRects(p).rects;
+            const QList<PageRect> exported = rectsOf(doc.bridge.store().blackouts(p));
             QCOMPARE(doc.painted(p), QSet<PageRect>(exported.cbegin(), exported.cend()));
         }
     }
@@ -449,7 +448,7 @@ void NamePassTest::incidentReportInSlices()
     for (int p = 0; p < 3; ++p) {
         QCOMPARE(doc.covered(p), incidentCovered().at(p));
         if (mounted) {
-            const QList<PageRect> exported = doc.bridge.getExportRects(p).rects;
+            const QList<PageRect> exported = rectsOf(doc.bridge.store().blackouts(p));
             QCOMPARE(doc.painted(p), QSet<PageRect>(exported.cbegin(), exported.cend()));
         }
     }
@@ -487,7 +486,7 @@ void NamePassTest::incidentReportReadByTesseract()
                                       {"mark", "drummond", "rachel", "imbery", "ann", "whitlock", "tom", "brandt"},
                                       {"rachel", "imbery"}};
     for (int p = 0; p < 3; ++p) {
-        const QList<PageRect> exported = bridge.getExportRects(p).rects;
+        const QList<PageRect> exported = rectsOf(bridge.store().blackouts(p));
         const QSet<PageRect> covered(exported.cbegin(), exported.cend());
         QSet<QString> seen;
         for (const OcrElement &word : pages[p].words) {

@@ -105,17 +105,25 @@ void RealOcrMatchingTest::formValuesAreCovered()
     CopilotBridge bridge(nullptr);
     bridge.setPages({test::pageOf(ocr)});
     MatchedTexts matched;
+    // What each pass placed on top of the ones before.
+    qsizetype seen = 0;
+    const auto placedNow = [&bridge, &seen] {
+        const QList<PageRect> all = rectsOf(bridge.store().detected(0));
+        const QList<PageRect> added = all.mid(seen);
+        seen = all.size();
+        return added;
+    };
 
     const RedactionIntent ssn(RedactionAction::redact, entity_type::ssn, entity_type::ssn);
     bridge._createAdHocRects(ssn, _entityPatterns().value(entity_type::ssn), matched);
-    verifyCovered(ocr, bridge.consumePendingRects(0).rects, {partBox(form[2], QStringLiteral("123-45- 6789"))}, "SSN");
+    verifyCovered(ocr, placedNow(), {partBox(form[2], QStringLiteral("123-45- 6789"))}, "SSN");
 
     const RedactionIntent account(RedactionAction::redact, QStringLiteral("account"), std::nullopt, true);
     bridge._createLabelAdHocRects(account, matched);
-    verifyCovered(ocr, bridge.consumePendingRects(0).rects, {partBox(form[3], QStringLiteral("88422190"))},
+    verifyCovered(ocr, placedNow(), {partBox(form[3], QStringLiteral("88422190"))},
                   "account");
 
     const RedactionIntent address(RedactionAction::redact, QStringLiteral("address"), std::nullopt, true);
     bridge._createLabelAdHocRects(address, matched);
-    verifyCovered(ocr, bridge.consumePendingRects(0).rects, {form[5].box, form[6].box, form[7].box}, "address");
+    verifyCovered(ocr, placedNow(), {form[5].box, form[6].box, form[7].box}, "address");
 }

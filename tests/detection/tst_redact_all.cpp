@@ -215,10 +215,9 @@ void RedactAllTest::failingStepBecomesAWarning()
 {
     IntentDoc doc(sampleDoc(), false);
     doc.mount(0);
-    RecordingCanvas failing;
     const QString phone = _entityPatterns().value(entity_type::phone)->pattern();
-    failing.throwOnPattern = [phone](const QRegularExpression &re) { return re.pattern() == phone; };
-    doc.bridge.setCanvasKeys({doc.canvases.at(0).get(), &failing});
+    doc.bridge.recordedPages = {1};
+    doc.bridge.throwOnPattern = [phone](const QRegularExpression &re) { return re.pattern() == phone; };
 
     const IntentResult result = doc.run(redactAll());
     const QStringList lines = result.message.split(u'\n');
@@ -227,9 +226,9 @@ void RedactAllTest::failingStepBecomesAWarning()
     QVERIFY(result.message.contains(QStringLiteral("\n• Email: 1")));
     // The step failed in its toggles, before its search placed anything.
     QVERIFY(!result.message.contains(QStringLiteral("Phone:")));
-    QVERIFY(failing.calls.contains(QStringLiteral("label:license")));
-    QVERIFY(failing.calls.contains(QStringLiteral("label:account")));
-    QVERIFY(failing.calls.contains(QStringLiteral("label:address")));
+    QVERIFY(doc.bridge.pageCalls[1].contains(QStringLiteral("label:license")));
+    QVERIFY(doc.bridge.pageCalls[1].contains(QStringLiteral("label:account")));
+    QVERIFY(doc.bridge.pageCalls[1].contains(QStringLiteral("label:address")));
     QVERIFY(doc.bridge.incompletePages().isEmpty());
     QVERIFY(!doc.bridge.busy());
 }
@@ -263,19 +262,19 @@ void RedactAllTest::pagesFinishedAndClearedForgotten()
     IntentDoc doc(sampleDoc());
     QVERIFY(doc.run(typed(RedactionAction::redact, entity_type::ssn)).message.startsWith("Redacted 2"));
     doc.clearPage(1);
-    QCOMPARE(doc.bridge.clearedPages(), QSet<int>{1});
+    QCOMPARE(doc.bridge.store().clearedPages(), QSet<int>{1});
     QVERIFY(doc.bridge.incompletePages().isEmpty());
 
     HeldDelay held;
     doc.bridge.setDelay(&held);
     Started run = start(doc.bridge.executeIntent(redactAll()));
     QCOMPARE(doc.bridge.incompletePages(), (QList<int>{0, 1}));
-    QVERIFY(doc.bridge.clearedPages().isEmpty());
+    QVERIFY(doc.bridge.store().clearedPages().isEmpty());
     while (held.releaseOne()) {
     }
     QVERIFY(run.result->has_value());
     QVERIFY(doc.bridge.incompletePages().isEmpty());
-    QVERIFY(doc.bridge.clearedPages().isEmpty());
+    QVERIFY(doc.bridge.store().clearedPages().isEmpty());
     QVERIFY(doc.bridge.redactAllStarted());
 }
 
@@ -354,7 +353,7 @@ void RedactAllTest::whatShowsIsExported()
             // What is black and was found by this run.
             int tagged = 0;
             for (const RectKey &key : after)
-                tagged += doc.bridge.rectCategory(key.page, key.rect).has_value() ? 1 : 0;
+                tagged += doc.bridge.store().category(key.page, key.rect).has_value() ? 1 : 0;
             QCOMPARE(count, tagged);
             QVERIFY((before - after).isEmpty());
         } else if (step.startsWith(QLatin1String("reveal"))) {
@@ -391,15 +390,11 @@ void RedactAllTest::aPageAtATime()
     HeldDelay held;
     sliced.bridge.setDelay(&held);
     sliced.bridge.setNamePassSlice(std::chrono::milliseconds(0));
-    const qsizetype listedOnSecond = sliced.bridge.store().listedCount(1);
 
     const QList<RedactionIntent> runs{redactAll(), revealAll(), redactAll()};
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const IntentResult expected = whole.run(runs[i]);
         Started run = start(sliced.bridge.executeIntent(runs[i]));
-        // Held after the first page's canvas was bound anew; the second's bars wait their turn.
-        if (i == 0 && listedOnSecond > 0)
-            QCOMPARE(sliced.bridge.store().listedCount(1), 0);
         while (held.releaseOne()) {
         }
         QVERIFY(run.result->has_value());

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include <algorithm>
+#include <limits>
 
 using namespace quendral;
 
@@ -34,7 +34,8 @@ QString keyNames(const QSet<RectKey> &keys)
     return out.join(QLatin1Char(','));
 }
 
-// Steps like "park 0 A; show 1 B; hide 1 B; remove 0 A; restore 0 A; clear 0; take 0; run".
+// Steps like "place 0 A; off 0 A; remove 0 A; restore 0 A; draw 0 Y; undraw 0 0 (removes the
+// first drawn box); undo 0; redo 0; clear 0; run; forget".
 void runScript(RedactionStore &store, const QString &script)
 {
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -42,24 +43,43 @@ void runScript(RedactionStore &store, const QString &script)
         const QString op = w.value(0);
         const int page = w.value(1).toInt();
         const PageRect rect = named(w.value(2));
-        if (op == QLatin1String("park"))
-            store.park(page, rect, QStringLiteral("text"), QStringLiteral("ssn"));
-        else if (op == QLatin1String("show"))
-            store.show(page, rect, QStringLiteral("phone"));
-        else if (op == QLatin1String("hide"))
-            store.hide(page, rect);
-        else if (op == QLatin1String("remove"))
-            store.remove(page, rect);
-        else if (op == QLatin1String("restore"))
-            store.restore(page, rect);
-        else if (op == QLatin1String("clear"))
+        const auto indexOf = [&] {
+            const QList<Redaction> detected = store.detected(page);
+            for (qsizetype i = 0; i < detected.size(); ++i) {
+                if (detected[i].rect == rect)
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        if (op == QLatin1String("place")) {
+            Redaction found;
+            found.rect = rect;
+            found.text = w.value(2);
+            found.category = QStringLiteral("ssn");
+            store.place(page, {found});
+        } else if (op == QLatin1String("off") || op == QLatin1String("on")) {
+            store.setOn(page, indexOf(), op == QLatin1String("on"));
+        } else if (op == QLatin1String("remove")) {
+            store.removeDetected(page, rect);
+        } else if (op == QLatin1String("restore")) {
+            store.restoreDetected(page, rect);
+        } else if (op == QLatin1String("draw")) {
+            store.draw(page, rect);
+        } else if (op == QLatin1String("undraw")) {
+            store.removeDrawn(page, w.value(2).toInt());
+        } else if (op == QLatin1String("undo")) {
+            store.undo(page);
+        } else if (op == QLatin1String("redo")) {
+            store.redo(page);
+        } else if (op == QLatin1String("clear")) {
             store.clearPage(page);
-        else if (op == QLatin1String("take"))
-            store.takeParked(page);
-        else if (op == QLatin1String("run"))
+        } else if (op == QLatin1String("run")) {
             store.beginRun();
-        else
+        } else if (op == QLatin1String("forget")) {
+            store.forgetTags();
+        } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+        }
     }
 }
 
@@ -69,22 +89,31 @@ void RedactionStoreTest::stateRules_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("page0");     // name:state:category of each redaction, in order
-    QTest::addColumn<QString>("black");     // every black-out of the document
+    QTest::addColumn<QString>("black");     // every detected black-out of the document
     QTest::addColumn<QString>("takenAway"); // what a new run may bring back
+    QTest::addColumn<bool>("canUndo");
 
-    QTest::newRow("parked and shown, in the order listed")
-        << "park 0 B; show 0 A" << "B:active:ssn,A:active:phone" << "A0,B0" << "";
-    QTest::newRow("a removed one keeps its place") << "park 0 A; park 0 B; remove 0 A"
-                                                   << "A:removed:ssn,B:active:ssn" << "B0" << "A0";
-    QTest::newRow("restored") << "park 0 A; remove 0 A; restore 0 A" << "A:active:ssn" << "A0" << "";
-    QTest::newRow("switched off and on again goes to the end")
-        << "show 0 A; show 0 B; hide 0 A; show 0 A" << "B:active:phone,A:active:phone" << "A0,B0" << "";
-    QTest::newRow("a removal of what was never placed is still taken away")
-        << "remove 1 C" << "" << "" << "C1";
-    QTest::newRow("Clear page takes the shown ones away, the parked ones stay")
-        << "show 0 A; park 0 B; take 0; park 0 C; clear 0" << "C:active:ssn" << "C0" << "A0,B0";
-    QTest::newRow("a run start forgets everything but the angles") << "park 0 A; show 1 B; remove 0 A; clear 1; run"
-                                                                   << "" << "" << "";
+    QTest::newRow("placed in the order found, each once")
+        << "place 0 B; place 0 A; place 0 B" << "B:active:ssn,A:active:ssn" << "A0,B0" << "" << false;
+    QTest::newRow("a removed one keeps its place") << "place 0 A; place 0 B; remove 0 A"
+                                                   << "A:removed:ssn,B:active:ssn" << "B0" << "A0" << true;
+    QTest::newRow("undo and redo of a removal")
+        << "place 0 A; remove 0 A; undo 0; remove 0 A; undo 0; redo 0" << "A:removed:ssn" << "" << "A0" << true;
+    QTest::newRow("switched off, found again, comes back")
+        << "place 0 A; off 0 A; place 0 A" << "A:active:ssn" << "A0" << "" << false;
+    QTest::newRow("removed and switched off stays off when found again and restored")
+        << "place 0 A; remove 0 A; off 0 A; place 0 A; restore 0 A" << "A:cleared:ssn" << "" << "" << true;
+    QTest::newRow("drawn boxes follow the detected ones; undo takes the last drawn")
+        << "draw 0 Y; place 0 A; draw 0 Z; undo 0" << "A:active:ssn,Y:active:manual" << "A0" << "" << true;
+    QTest::newRow("a drawn box removed, the removal undone, then the drawing")
+        << "place 0 A; draw 0 Y; draw 0 Z; undraw 0 0; undo 0; undo 0" << "A:active:ssn,Y:active:manual" << "A0" << "" << true;
+    QTest::newRow("Clear page: drawn boxes go with their steps, detected ones switch off")
+        << "place 0 A; draw 0 Y; clear 0" << "A:cleared:ssn" << "" << "A0" << false;
+    QTest::newRow("a run start brings back what was taken away; what was switched off stays off")
+        << "place 0 A; place 0 B; place 1 C; remove 0 A; off 0 B; clear 1; run" << "A:active:ssn,B:cleared:ssn"
+        << "A0" << "" << true;
+    QTest::newRow("forgotten tags are taken by the next find; drawn boxes keep theirs")
+        << "place 0 A; draw 0 Y; forget" << "A:active:,Y:active:manual" << "A0" << "" << true;
 }
 
 void RedactionStoreTest::stateRules()
@@ -93,6 +122,7 @@ void RedactionStoreTest::stateRules()
     QFETCH(QString, page0);
     QFETCH(QString, black);
     QFETCH(QString, takenAway);
+    QFETCH(bool, canUndo);
     RedactionStore store;
     runScript(store, script);
 
@@ -105,36 +135,57 @@ void RedactionStoreTest::stateRules()
     QCOMPARE(out.join(QLatin1Char(',')), page0);
     QCOMPARE(keyNames(store.blackKeys()), black);
     QCOMPARE(keyNames(store.takenAwayKeys()), takenAway);
+    QCOMPARE(store.canUndo(0), canUndo);
 
-    // Export reads the active ones, each once.
+    // What the page paints black and export burns in: its active boxes, each once.
     QStringList active;
     for (const Redaction &r : store.redactions(0)) {
-        if (r.state == RedactionState::active)
+        if (r.isActive())
             active.append(nameOf(r.rect));
     }
-    QStringList exported;
-    for (const PageRect &r : store.exportRects(0).rects)
-        exported.append(nameOf(r));
-    QCOMPARE(exported, active);
+    QStringList burnt;
+    for (const Redaction &r : store.blackouts(0))
+        burnt.append(nameOf(r.rect));
+    QCOMPARE(burnt, active);
 }
 
-void RedactionStoreTest::missingAnglesAreUnturned()
+void RedactionStoreTest::anglesAndBadRectangles()
 {
     RedactionStore store;
-    store.setAngle(0, named(QStringLiteral("A")), 0.3);
-    store.park(0, named(QStringLiteral("A")), QString(), QStringLiteral("ssn"));
-    store.remove(0, named(QStringLiteral("A")));
+    Redaction turned;
+    turned.rect = named(QStringLiteral("A"));
+    turned.angle = 0.3;
+    Redaction unknownTurn;
+    unknownTurn.rect = named(QStringLiteral("B"));
+    unknownTurn.angle = std::numeric_limits<double>::quiet_NaN();
+    Redaction nowhere;
+    nowhere.rect = {std::numeric_limits<double>::quiet_NaN(), 0, 10, 10};
+    QCOMPARE(store.place(0, {turned, unknownTurn, nowhere}), 2);
+    store.draw(0, named(QStringLiteral("C")));
+    store.draw(0, nowhere.rect);
+    QCOMPARE(store.blackouts(0).size(), 3);
+    QCOMPARE(store.blackouts(0)[0].angle, 0.3);
+    QCOMPARE(store.blackouts(0)[1].angle, 0.0); // covered unturned
+    QCOMPARE(store.blackouts(0)[2].angle, 0.0);
+
+    // The OCR read the word again, turned otherwise; a run start keeps the turn.
+    store.turn(0, named(QStringLiteral("A")), 0.5);
     store.beginRun();
-    QCOMPARE(store.angle(0, named(QStringLiteral("A"))), 0.3); // kept by a run start
-    QVERIFY(!store.isRemoved(0, named(QStringLiteral("A"))));
-    QCOMPARE(store.category(0, named(QStringLiteral("A"))), std::nullopt);
+    QCOMPARE(store.blackouts(0)[0].angle, 0.5);
+}
 
-    store.park(0, named(QStringLiteral("A")), QString(), QStringLiteral("ssn"));
-    const ExportRects page = store.pageBlackouts(0, {named(QStringLiteral("B")), named(QStringLiteral("C"))});
-    QCOMPARE(page.rects.size(), 3);
-    QCOMPARE(page.angles, (QList<double>{0.3, 0.0, 0.0}));
-
-    ExportRects given;
-    given.append({named(QStringLiteral("A")), named(QStringLiteral("B"))}, {0.5});
-    QCOMPARE(given.angles, (QList<double>{0.5, 0.0}));
+void RedactionStoreTest::canvasesHearOnlyTheirPage()
+{
+    RedactionStore store;
+    QList<int> changed;
+    QList<int> history;
+    connect(&store, &RedactionStore::changed, &store, [&](int page) { changed.append(page); });
+    connect(&store, &RedactionStore::historyChanged, &store, [&](int page) { history.append(page); });
+    Redaction found;
+    found.rect = named(QStringLiteral("A"));
+    store.place(1, {found});
+    store.place(1, {found}); // nothing new: no word
+    store.draw(2, named(QStringLiteral("B")));
+    QCOMPARE(changed, (QList<int>{1, 2}));
+    QCOMPARE(history, QList<int>{2});
 }

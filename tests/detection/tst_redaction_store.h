@@ -7,5 +7,6 @@ class RedactionStoreTest : public QObject {
 private slots:
     void stateRules_data();
     void stateRules();
-    void missingAnglesAreUnturned();
+    void anglesAndBadRectangles();
+    void canvasesHearOnlyTheirPage();
 };

@@ -1,5 +1,7 @@
 #include "tst_review.h"
 
+#include "detection/redaction_toggles.h"
+
 #include "../services/ocr/fake_ocr_host.h"
 #include "await.h"
 #include "detection/copilot_bridge.h"
@@ -106,22 +108,27 @@ struct ReviewDoc {
         return image;
     }
 
-    // Keyed at once, which binds it to the store, as the workspace does.
     ManualRedactionCanvasState &mount(int page)
     {
         auto state = wiredCanvas(bridge, page);
         ManualRedactionCanvasState &ref = *state;
         canvases[page] = std::move(state);
-        bridge.setCanvasKeys(keys(canvases.rbegin()->first + 1));
         return ref;
     }
 
-    QList<CanvasKey> keys(int pageCount) const
+    // Places detected boxes on the page as a pass does.
+    void place(int page, const QList<PageRect> &rects, const QList<double> &angles, const QStringList &texts)
     {
-        QList<CanvasKey> keys;
-        for (int p = 0; p < pageCount; ++p)
-            keys.append(canvases.count(p) ? canvases.at(p).get() : nullptr);
-        return keys;
+        QList<Redaction> found;
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            Redaction box;
+            box.rect = rects[i];
+            box.angle = angles.value(i);
+            box.text = texts.value(i);
+            box.category = QStringLiteral("names");
+            found.append(box);
+        }
+        bridge.store().place(page, found);
     }
 
     void publish(int pageCount, const QList<std::optional<QString>> &paths)
@@ -134,7 +141,6 @@ struct ReviewDoc {
             pages.append(std::move(page));
         }
         bridge.setPages(pages);
-        bridge.setCanvasKeys(keys(pageCount));
     }
 
     IntentResult review(const QString &target)
@@ -158,22 +164,19 @@ void setUpPage(ReviewDoc &doc, int page, QChar code, QList<std::optional<QString
     const bool tall = code == u't' || code == u'u';
     const QRect word = tall ? kTallWord : kWideWord;
     paths.append(code == u'-' ? std::nullopt : std::optional<QString>(doc.writePage(page, ReviewDoc::inkedPage(word))));
-    if (code == u'n')
-        return;
     ManualRedactionCanvasState &canvas = doc.mount(page);
     const PageRect cover = rectOf(word);
     switch (code.unicode()) {
     case u'a':
     case u'o':
     case u'k':
-        canvas.addAdHocRects({cover}, {QStringLiteral("John Smith")}, {0.0}, QStringLiteral("names"));
+        doc.place(page, {cover}, {0.0}, {QStringLiteral("John Smith")});
         break;
     case u't':
     case u'u': {
         // The unturned box of a word set vertically: wide, centred on the word.
         const PageRect box{cover.centerX() - 150, cover.centerY() - 30, cover.centerX() + 150, cover.centerY() + 30};
-        canvas.addAdHocRects({box}, {QStringLiteral("John Smith")}, {code == u't' ? M_PI / 2 : 0.0},
-                             QStringLiteral("names"));
+        doc.place(page, {box}, {code == u't' ? M_PI / 2 : 0.0}, {QStringLiteral("John Smith")});
         break;
     }
     case u'd':
@@ -185,7 +188,7 @@ void setUpPage(ReviewDoc &doc, int page, QChar code, QList<std::optional<QString
     }
     QSet<QString> changed;
     if (code == u'o')
-        canvas.toggleRectsByText(QStringLiteral("john smith"), false, changed);
+        toggleRedactionsByText(canvas.store(), page, QStringLiteral("john smith"), false, changed);
     if (code == u'k')
         canvas.removeAiRect(cover);
     if (code == u'r')
@@ -217,7 +220,7 @@ void ReviewTest::findsWhatTheBlackOutsLeaveVisible_data()
     QTest::newRow("page without an image is not passed as clean")
         << "a-" << john << john << fullyRedacted(john) + "\nNot checked: page 2.";
     QTest::newRow("no page examined is no assurance")
-        << "nn" << john << john
+        << "--" << john << john
         << QStringLiteral("\u26A0\uFE0F \"John Smith\" could not be checked: no page was examined.\nNot checked: pages 1, 2.");
     QTest::newRow("found on one page says page") << "a.a" << john << john << stillVisible(john, "page 2");
     QTest::newRow("found on two pages says pages") << ".a." << john << john << stillVisible(john, "pages 1, 3");
@@ -236,7 +239,7 @@ void ReviewTest::findsWhatTheBlackOutsLeaveVisible_data()
     QTest::newRow("a longer word is not the name's word")
         << "." << kim << "Dr. Kimball" << fullyRedacted(kim);
     QTest::newRow("an initial alone is no readable name") << "." << "J. Smith" << "J. Doe" << fullyRedacted("J. Smith");
-    QTest::newRow("empty target matches every examined page") << "a.n" << "" << john
+    QTest::newRow("empty target matches every examined page") << "a.-" << "" << john
                                                                << stillVisible("", "pages 1, 2") + "\nNot checked: page 3.";
 }
 
@@ -264,7 +267,7 @@ void ReviewTest::findsWhatTheBlackOutsLeaveVisible()
         QVERIFY2(QFileInfo(file).fileName().startsWith(QLatin1String("quendral_review_")), qPrintable(file));
     // The review changes nothing: the canvases keep their black-outs.
     for (const auto &[page, canvas] : doc.canvases)
-        QCOMPARE(canvas->activeAiRects().size() + canvas->activeManualRects().size(),
+        QCOMPARE(canvas->blackouts().size(),
                  qsizetype(QStringLiteral("adtu").contains(pages[page]) ? 1 : 0));
 }
 
@@ -348,8 +351,7 @@ void ReviewTest::composesTheSamePixelsAsExport()
     ManualRedactionCanvasState &canvas = doc.mount(0);
     const QList<PageRect> ai{{100.3, 50.7, 220.2, 90.1}, {300, 200, 420, 230}, {600, 440, 700, 520}};
     const QList<double> angles{0.0, 0.35, -1.2};
-    canvas.addAdHocRects(ai, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, angles,
-                         QStringLiteral("names"));
+    doc.place(0, ai, angles, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     const PageRect drawn{20.5, 300.5, 80.25, 340};
     canvas.addDrawnRect(drawn);
     doc.publish(1, paths);
@@ -394,17 +396,17 @@ void ReviewTest::revealThenCheckATwoWordNameThroughTheRealEngine()
 
     const QString name = QStringLiteral("David Kim");
     (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, name)));
-    QCOMPARE(canvas.activeAiRects().size(), 2);
+    QCOMPARE(canvas.blackouts().size(), 2);
     QCOMPARE(doc.review(name).message, fullyRedacted(name));
 
     (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::reveal, name)));
-    QCOMPARE(canvas.activeAiRects().size(), 0);
-    QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 0);
+    QCOMPARE(canvas.blackouts().size(), 0);
+    QCOMPARE(rectsOf(doc.bridge.store().blackouts(0)).size(), 0);
     QCOMPARE(doc.review(name).message, stillVisible(name, QStringLiteral("page 1")));
 
     // "David" alone hidden again: the name is still not hidden, and the reply says by which word.
     (void)test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::redact, QStringLiteral("David"))));
-    QCOMPARE(canvas.activeAiRects().size(), 1);
+    QCOMPARE(canvas.blackouts().size(), 1);
     QCOMPARE(doc.review(name).message,
              QStringLiteral("\u26A0\uFE0F \"David Kim\" may still be visible on page 1: \"Kim\" on page 1. Please "
                             "review and add manual redaction if needed."));

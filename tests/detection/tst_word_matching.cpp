@@ -1,5 +1,7 @@
 #include "tst_word_matching.h"
 
+#include "detection/redaction_toggles.h"
+
 #include "detection/matching_patterns.h"
 #include "detection/redaction_intent.h"
 #include "matching_fixture.h"
@@ -113,11 +115,11 @@ void WordMatchingTest::textMode()
     MatchingDoc doc({pageOf(page)});
     MatchedTexts matched;
     const int count = doc.bridge._createAdHocRects(textIntent(target), nullptr, matched);
-    QCOMPARE(doc.takePending(0), covered);
+    QCOMPARE(doc.placedTexts(0), covered);
     QCOMPARE(count, covered.size());
     QCOMPARE(matched.values(), covered);
     if (!covered.isEmpty())
-        QCOMPARE(doc.bridge.rectCategory(0, doc.pages[0].word(covered[0])->rect), QStringLiteral("names"));
+        QCOMPARE(doc.bridge.store().category(0, doc.pages[0].word(covered[0])->rect), QStringLiteral("names"));
 }
 
 void WordMatchingTest::textModeFullLineCoversEachLineOnce()
@@ -129,7 +131,7 @@ void WordMatchingTest::textModeFullLineCoversEachLineOnce()
     MatchingDoc doc({page});
     MatchedTexts matched;
     QCOMPARE(doc.bridge._createAdHocRects(textIntent(QStringLiteral("john")), nullptr, matched), 4);
-    QCOMPARE(doc.takePending(0), (QStringList{"John and John", "John", "John", "John"}));
+    QCOMPARE(doc.placedTexts(0), (QStringList{"John and John", "John", "John", "John"}));
 
     // Without matching words the lines are searched.
     setStyle(RedactionStyle::precision);
@@ -137,7 +139,7 @@ void WordMatchingTest::textModeFullLineCoversEachLineOnce()
     linesOnly.words.clear();
     MatchingDoc bare({linesOnly});
     QCOMPARE(bare.bridge._createAdHocRects(textIntent(QStringLiteral("smith")), nullptr, matched), 1);
-    QCOMPARE(bare.takePending(0), QStringList{"Agent Smith"});
+    QCOMPARE(bare.placedTexts(0), QStringList{"Agent Smith"});
 }
 
 void WordMatchingTest::patternMode_data()
@@ -165,7 +167,7 @@ void WordMatchingTest::patternMode()
     MatchingDoc doc({pageOf(page)});
     MatchedTexts matched;
     const int count = doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched);
-    QCOMPARE(doc.takePending(0), covered);
+    QCOMPARE(doc.placedTexts(0), covered);
     QCOMPARE(count, covered.size());
 }
 
@@ -209,7 +211,7 @@ void WordMatchingTest::addressSplitByTheOcr()
     MatchingDoc doc({built});
     MatchedTexts matched;
     doc.bridge._createAdHocRects(typedIntent(entity_type::email), &entityPattern(entity_type::email), matched);
-    QCOMPARE(doc.takePending(0), covered);
+    QCOMPARE(doc.placedTexts(0), covered);
 }
 
 void WordMatchingTest::stitchRecordsTheContinuationLine()
@@ -250,14 +252,14 @@ void WordMatchingTest::fullLineWidensOnlyDirectLineHits()
     MatchedTexts matched;
     // The line once for two hits; the word-level pass still covers the words themselves.
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 5);
-    QCOMPARE(doc.takePending(0), (QStringList{"SSN 123-45-6789 and 987-65-4321", "123-45-6789", "987-65-4321",
+    QCOMPARE(doc.placedTexts(0), (QStringList{"SSN 123-45-6789 and 987-65-4321", "123-45-6789", "987-65-4321",
                                               "111-22-", "3333"}));
 
     setStyle(RedactionStyle::precision);
     MatchingDoc precise({pageOf(QStringLiteral("SSN 123-45-6789 and 987-65-4321"))});
     QCOMPARE(precise.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched),
              2);
-    QCOMPARE(precise.takePending(0), (QStringList{"123-45-6789", "987-65-4321"}));
+    QCOMPARE(precise.placedTexts(0), (QStringList{"123-45-6789", "987-65-4321"}));
 }
 
 void WordMatchingTest::maskedSsnSecondPass()
@@ -266,11 +268,11 @@ void WordMatchingTest::maskedSsnSecondPass()
     MatchedTexts matched;
     doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched);
     // The SSN filter applies to the masked pass too: the line below rejects the first line.
-    QCOMPARE(doc.takePending(0), QStringList{});
+    QCOMPARE(doc.placedTexts(0), QStringList{});
 
     MatchingDoc clean({pageOf(QStringLiteral("SSN XXX-XX-1234 and •••-••-9876"))});
     clean.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched);
-    QCOMPARE(clean.takePending(0), (QStringList{"XXX-XX-1234", "•••-••-9876"}));
+    QCOMPARE(clean.placedTexts(0), (QStringList{"XXX-XX-1234", "•••-••-9876"}));
 }
 
 void WordMatchingTest::brokenOcrIndexesAreIgnored()
@@ -288,7 +290,7 @@ void WordMatchingTest::brokenOcrIndexesAreIgnored()
     MatchingDoc doc({page, OcrPageBuilder()});
     MatchedTexts matched;
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 2);
-    QCOMPARE(doc.takePending(0), (QStringList{"123-45-6789", "987-65-4321"}));
+    QCOMPARE(doc.placedTexts(0), (QStringList{"123-45-6789", "987-65-4321"}));
 }
 
 void WordMatchingTest::unmountedPageTwiceCountsZero()
@@ -300,16 +302,16 @@ void WordMatchingTest::unmountedPageTwiceCountsZero()
     MatchedTexts second;
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), second), 0);
     QVERIFY(second.isEmpty());
-    QCOMPARE(doc.bridge.getExportRects(0).rects.size(), 1);
+    QCOMPARE(rectsOf(doc.bridge.store().blackouts(0)).size(), 1);
 }
 
-void WordMatchingTest::duplicateInOnePendingBatchCountsTwice()
+void WordMatchingTest::twoHitsInOneWordCoverItOnce()
 {
-    // Two hits in one word cover it twice in one batch.
+    // Two hits in one word cover it with one bar, counted once.
     MatchingDoc doc({pageOf(QStringLiteral("123-45-6789x987-65-4321"))});
     MatchedTexts matched;
-    QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 2);
-    QCOMPARE(doc.takePending(0).size(), 2);
+    QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), matched), 1);
+    QCOMPARE(doc.placedTexts(0).size(), 1);
     QCOMPARE(matched.size(), 1);
 }
 
@@ -326,12 +328,12 @@ void WordMatchingTest::mountedPageRepeatedIsRecordedAgain()
     MatchedTexts second;
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), second), 0);
     QVERIFY(second.isEmpty());
-    QCOMPARE(doc.bridge.rectCategory(0, value), QStringLiteral("ssn"));
+    QCOMPARE(doc.bridge.store().category(0, value), QStringLiteral("ssn"));
     QCOMPARE(doc.exported(0), QStringList{"123-45-6789"});
 
-    // Revealed on the canvas, then redacted again: shown and recorded again.
+    // Revealed, then redacted again: shown and recorded again.
     QSet<QString> changed;
-    canvas.toggleRectsByText(QStringLiteral("123-45-6789"), false, changed);
+    toggleRedactionsByText(canvas.store(), 0, QStringLiteral("123-45-6789"), false, changed);
     QCOMPARE(doc.painted(0), doc.exported(0));
     MatchedTexts third;
     QCOMPARE(doc.bridge._createAdHocRects(typedIntent(entity_type::ssn), &entityPattern(entity_type::ssn), third), 1);
@@ -383,7 +385,7 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
 
     QCOMPARE(run(entity_type::ein), 3);
     QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
-    QCOMPARE(doc.bridge.rectCategory(0, doc.pages[0].word(QStringLiteral("98-"))->rect), QStringLiteral("ein"));
+    QCOMPARE(doc.bridge.store().category(0, doc.pages[0].word(QStringLiteral("98-"))->rect), QStringLiteral("ein"));
     if (mounted)
         QCOMPARE(doc.painted(0), doc.exported(0));
 

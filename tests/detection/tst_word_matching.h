@@ -22,7 +22,7 @@ private slots:
     void maskedSsnSecondPass();
     void brokenOcrIndexesAreIgnored();
     void unmountedPageTwiceCountsZero();
-    void duplicateInOnePendingBatchCountsTwice();
+    void twoHitsInOneWordCoverItOnce();
     void mountedPageRepeatedIsRecordedAgain();
     void digitWindowCoversAgainAfterClearPage();
     void digitWindowTakesInWordsOfEarlierPasses_data();

@@ -220,6 +220,10 @@ public:
     virtual bool _lastNerTimedOut() const;
     // The review; it says which page it reads again through `onProgress`.
     virtual QCoro::Task<IntentResult> _executeReview(RedactionIntent intent, ProgressCallback onProgress);
+    // A redact or reveal switches the boxes already on the pages that it names (all pages, or
+    // `onlyPage`); returns how many bars appeared or went.
+    virtual int _togglePlaced(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
+                              MatchedTexts &matched, std::optional<int> onlyPage = std::nullopt);
 
     // The start of "Redact all PII": the store forgets removals and cleared pages (so what the
     // user took away comes back), finished pages are forgotten, every page is marked unfinished
@@ -246,8 +250,6 @@ private:
     // A command served by patterns, labels or plain text, a page at a time on the time budget
     // of the name pass.
     QCoro::Task<IntentResult> _executeGenericIntentInSlices(RedactionIntent intent);
-    int _togglePlaced(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
-                               MatchedTexts &matched, std::optional<int> onlyPage = std::nullopt);
 
     void setBusy(bool busy);
     void setProgressText(const QString &text);
