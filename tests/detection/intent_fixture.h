@@ -7,8 +7,8 @@
 #include "fake_delay.h"
 #include "matching_fixture.h"
 #include "ocr_page_builder.h"
+#include "scripted_model_runtime.h"
 #include "services/ai/ai_service.h"
-#include "services/ai/scripted_model_runtime.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "tst_name_pass.h"
 
 #include "detection/name_candidates.h"
+#include "detection/ocr_word_clean.h"
 #include "detection/officer_prescan.h"
 #include "host/linux/tesseract_ocr_engine.h"
 #include "host/ocr_reply_builder.h"
@@ -490,7 +491,7 @@ void NamePassTest::incidentReportReadByTesseract()
         const QSet<PageRect> covered(exported.cbegin(), exported.cend());
         QSet<QString> seen;
         for (const OcrElement &word : pages[p].words) {
-            const QString c = CopilotBridge::_cleanOcrWord(word.text);
+            const QString c = _cleanOcrWord(word.text);
             const bool businessRow = word.lineIndex && pages[p].lines.at(*word.lineIndex).text.contains(QStringLiteral("Holdings"));
             const QString where = QStringLiteral("page %1, word %2").arg(p + 1).arg(c);
             if (mustCover[p].contains(c) && !businessRow) {

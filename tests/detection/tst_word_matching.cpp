@@ -3,6 +3,7 @@
 #include "detection/redaction_toggles.h"
 
 #include "detection/matching_patterns.h"
+#include "detection/ocr_word_clean.h"
 #include "detection/redaction_intent.h"
 #include "matching_fixture.h"
 #include "services/ecma_regex.h"
@@ -84,8 +85,8 @@ void WordMatchingTest::cleanOcrWord()
 {
     QFETCH(QString, word);
     QFETCH(QString, cleaned);
-    QCOMPARE(CopilotBridge::_cleanOcrWord(word), cleaned);
-    QCOMPARE(CopilotBridge::_stripAccents(QStringLiteral("þÆæßÑ")), QStringLiteral("thAeaessN"));
+    QCOMPARE(_cleanOcrWord(word), cleaned);
+    QCOMPARE(_stripAccents(QStringLiteral("þÆæßÑ")), QStringLiteral("thAeaessN"));
 }
 
 void WordMatchingTest::textMode_data()

@@ -4,7 +4,7 @@
 #include "file_bytes.h"
 #include "workspace_fixture.h"
 
-#include "services/ai/scripted_model_runtime.h"
+#include "scripted_model_runtime.h"
 #include "services/worker_pool.h"
 #include "workspace/workspace_ports.h"
 

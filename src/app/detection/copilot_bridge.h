@@ -132,9 +132,6 @@ public:
                             const ContextFilter &filter, int page);
     int _countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern,
                          std::optional<int> onlyPage = std::nullopt) const;
-    // Normalisation of an OCR word for comparison (copilot_bridge_word_clean.cpp).
-    static QString _cleanOcrWord(const QString &text);
-    static QString _stripAccents(const QString &text);
 
     // Label-anchored value search (copilot_bridge_labels.cpp).
     int _createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts,

@@ -5,6 +5,7 @@
 #include "detection/reply_texts.h"
 #include "detection/review_page.h"
 #include "detection/ecma_text.h"
+#include "detection/ocr_word_clean.h"
 #include "detection/text_target.h"
 #include "services/ecma_regex.h"
 #include "services/log_categories.h"
@@ -86,7 +87,7 @@ QSet<QString> cleanedWordsOf(const QString &text)
 {
     QSet<QString> words;
     for (const QString &piece : ecmaSplitOnWhiteSpace(text)) {
-        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        const QString cleaned = _cleanOcrWord(piece);
         if (!cleaned.isEmpty())
             words.insert(cleaned);
     }

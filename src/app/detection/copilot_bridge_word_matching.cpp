@@ -5,6 +5,7 @@
 #include "detection/matching_patterns.h"
 #include "detection/name_filter.h"
 #include "detection/ocr_page.h"
+#include "detection/ocr_word_clean.h"
 #include "detection/redaction_intent.h"
 #include "detection/text_target.h"
 #include "services/ecma_regex.h"

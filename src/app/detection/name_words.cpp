@@ -1,7 +1,7 @@
 #include "detection/name_words.h"
 
-#include "detection/copilot_bridge.h"
 #include "detection/ocr_page.h"
+#include "detection/ocr_word_clean.h"
 
 #include <algorithm>
 
@@ -11,14 +11,14 @@ namespace quendral {
 
 QString lowerNameForm(const QString &name)
 {
-    return CopilotBridge::_stripAccents(name).toLower();
+    return _stripAccents(name).toLower();
 }
 
 QStringList nameWordsOf(const QString &name, int minLength)
 {
     QStringList words;
     for (const QString &piece : splitOnSpaceAndHyphen(lowerNameForm(name))) {
-        const QString word = CopilotBridge::_cleanOcrWord(piece);
+        const QString word = _cleanOcrWord(piece);
         if (!word.isEmpty() && word.size() >= minLength)
             words.append(word);
     }
@@ -30,7 +30,7 @@ QStringList cleanedWords(const QList<OcrElement> &words)
     QStringList cleaned;
     cleaned.reserve(words.size());
     for (const OcrElement &w : words)
-        cleaned.append(CopilotBridge::_cleanOcrWord(w.text));
+        cleaned.append(_cleanOcrWord(w.text));
     return cleaned;
 }
 

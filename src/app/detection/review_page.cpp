@@ -2,10 +2,10 @@
 
 #include "services/export/export_exception.h"
 #include "services/export/page_compositor.h"
+#include "services/page_image_reader.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 
 namespace quendral {
@@ -14,11 +14,10 @@ ReviewPage composeReviewPage(const QString &imagePath, const QList<PageRect> &re
 {
     QImage composed;
     {
-        QImageReader reader(imagePath);
-        reader.setAutoTransform(true);
-        const QImage page = reader.read();
-        if (page.isNull())
-            return {{}, QStringLiteral("Cannot read the page image: %1").arg(reader.errorString())};
+        const PageImageRead read = readPageImage(imagePath);
+        if (!read.ok())
+            return {{}, QStringLiteral("Cannot read the page image: %1").arg(read.error)};
+        const QImage &page = read.image;
         if (page.width() < 1 || page.height() < 1)
             return {{}, QStringLiteral("Invalid image dimensions.")};
         try {

@@ -1,7 +1,7 @@
 #include "detection/text_target.h"
 
-#include "detection/copilot_bridge.h"
 #include "detection/ecma_text.h"
+#include "detection/ocr_word_clean.h"
 
 #include <QSet>
 
@@ -36,7 +36,7 @@ template <typename Matches> bool anyWordOf(const QString &text, Matches matches)
 {
     const QStringList pieces = ecmaSplitOnWhiteSpace(text);
     return std::any_of(pieces.cbegin(), pieces.cend(), [&matches](const QString &piece) {
-        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        const QString cleaned = _cleanOcrWord(piece);
         return !cleaned.isEmpty() && matches(cleaned);
     });
 }
@@ -46,7 +46,7 @@ template <typename Matches> bool anyWordOf(const QString &text, Matches matches)
 TextTarget::TextTarget(const QString &target)
 {
     for (const QString &piece : ecmaSplitOnWhiteSpace(target)) {
-        const QString cleaned = CopilotBridge::_cleanOcrWord(piece);
+        const QString cleaned = _cleanOcrWord(piece);
         if (!cleaned.isEmpty() && !fillerWords().contains(cleaned)) {
             m_words.append(cleaned);
             m_typed.append(piece);

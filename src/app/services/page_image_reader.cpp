@@ -95,6 +95,7 @@ PageImageRead readFrom(QImageReader &reader)
             return result;
         }
     }
+    result.upright = reader.transformation() == QImageIOHandler::TransformationNone;
     result.image = reader.read();
     if (result.image.isNull())
         result.error = QStringLiteral("The image is damaged or incomplete (%1).").arg(reader.errorString());

@@ -14,6 +14,9 @@ namespace quendral {
 struct PageImageRead {
     QImage image;  // null when refused
     QString error; // the reason when refused
+    // Whether the file's pixels already stand upright (no EXIF orientation had to be applied),
+    // so its bytes show the page as `image` does.
+    bool upright = true;
     bool ok() const { return !image.isNull(); }
 };
 

@@ -4,7 +4,7 @@
 #include "ai_test_helpers.h"
 #include "await.h"
 #include "fake_delay.h"
-#include "services/ai/scripted_model_runtime.h"
+#include "scripted_model_runtime.h"
 
 #include <QDir>
 #include <QSignalSpy>

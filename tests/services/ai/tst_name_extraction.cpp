@@ -4,8 +4,8 @@
 #include "ai_test_helpers.h"
 #include "await.h"
 #include "fake_delay.h"
+#include "scripted_model_runtime.h"
 #include "services/ai/ner_prompt.h"
-#include "services/ai/scripted_model_runtime.h"
 #include "services/ecma_regex.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,6 @@
 #include "services/page_image_reader.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -188,13 +187,6 @@ int jpegComponents(const QByteArray &bytes)
     return 0;
 }
 
-bool upright(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.transformation() == QImageIOHandler::TransformationNone;
-}
-
 } // namespace
 
 qint64 PdfPageImage::sizeOf(const QByteArrayList &pieces)
@@ -251,7 +243,7 @@ PdfPageImage PdfPageImage::fromImageFile(const QString &path)
     QByteArray head;
     if (file.open(QIODevice::ReadOnly))
         head = file.peek(2);
-    if (head.startsWith("\xFF\xD8") && upright(path)) {
+    if (head.startsWith("\xFF\xD8") && read.upright) {
         QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw PdfWriteException(QStringLiteral("Cannot read the page image: %1").arg(file.errorString()));

@@ -1,6 +1,6 @@
 #include "services/ocr/page_reading.h"
 
-#include <QImageReader>
+#include "services/page_image_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -190,12 +190,12 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
 
 PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words)
 {
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
+    const PageImageRead read = readPageImage(imagePath);
+    if (read.ok())
+        return measurePageReading(read.image, words);
     PageReading none;
     none.words = int(words.size());
-    const QImage page = reader.read();
-    return page.isNull() ? none : measurePageReading(page, words);
+    return none;
 }
 
 } // namespace quendral

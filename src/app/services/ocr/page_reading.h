@@ -30,8 +30,8 @@ struct PageReading {
 // words in the pixels of page. Measured at about 150 dpi for a 300-dpi Letter page: blocks of
 // pixels averaged, so the thinnest stroke still counts.
 PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words);
-// Decodes the page image (EXIF orientation applied) and measures it; an image that cannot be
-// read measures as empty. Blocking: run it in a worker.
+// Decodes the page image (EXIF orientation applied) and measures it; an image the page image
+// reader refuses measures as empty. Blocking: run it in a worker.
 PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words);
 
 } // namespace quendral

@@ -1,7 +1,7 @@
-// Normalisation of OCR words for comparison; the person-name passes use it too.
-#include "detection/copilot_bridge.h"
-#include "detection/matching_patterns.h"
+#include "detection/ocr_word_clean.h"
+
 #include "detection/ecma_text.h"
+#include "detection/matching_patterns.h"
 #include "detection/ocr_page.h"
 
 #include <QHash>
@@ -64,7 +64,7 @@ QString stripChar(QString text, QChar c)
 
 } // namespace
 
-QString CopilotBridge::_stripAccents(const QString &text)
+QString _stripAccents(const QString &text)
 {
     const QHash<char16_t, QString> &table = accentTable();
     QString out;
@@ -79,7 +79,7 @@ QString CopilotBridge::_stripAccents(const QString &text)
     return out;
 }
 
-QString CopilotBridge::_cleanOcrWord(const QString &text)
+QString _cleanOcrWord(const QString &text)
 {
     const MatchingPatterns &p = matchingPatterns();
     qsizetype begin = 0;

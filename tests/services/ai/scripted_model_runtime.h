@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model_runtime.h"
+#include "services/ai/model_runtime.h"
 
 #include <QStringList>
 
