@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel_export.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -51,7 +53,7 @@ public:
     ~BinaryMessenger() override;
 
     // Two connected ends: typically the host keeps the first and hands the second to the module.
-    static std::pair<std::shared_ptr<BinaryMessenger>, std::shared_ptr<BinaryMessenger>> createPair();
+    QUENDRAL_CHANNEL_EXPORT static std::pair<std::shared_ptr<BinaryMessenger>, std::shared_ptr<BinaryMessenger>> createPair();
 
     void send(const QString &channel, const QByteArray &message, BinaryReply reply = {});
     // An empty handler removes the channel's handler.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel_export.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -8,14 +10,14 @@
 namespace quendral {
 
 // A message on a channel could not be encoded or decoded (truncated, malformed, unsupported type).
-class CodecError : public std::runtime_error {
+class QUENDRAL_CHANNEL_EXPORT CodecError : public std::runtime_error {
 public:
     explicit CodecError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
 
 // An error reply from the other side of a method channel, or a call nobody handles.
-class MethodChannelError : public std::runtime_error {
+class QUENDRAL_CHANNEL_EXPORT MethodChannelError : public std::runtime_error {
 public:
     MethodChannelError(QString code, QString message, QVariant details = {}, bool notImplemented = false)
         : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),

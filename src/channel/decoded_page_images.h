@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channel_export.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -13,10 +15,10 @@ namespace quendral {
 // decodes; one is kept only while a caller has claimed its path, and the claim takes it.
 class DecodedPageImages {
 public:
-    static DecodedPageImages &instance();
+    QUENDRAL_CHANNEL_EXPORT static DecodedPageImages &instance();
 
     // Held by a caller across its OCR call; the image offered meanwhile waits for take().
-    class Claim {
+    class QUENDRAL_CHANNEL_EXPORT Claim {
     public:
         explicit Claim(QString path, DecodedPageImages &images = instance());
         ~Claim();
@@ -32,8 +34,8 @@ public:
     };
 
     // Keeps the image when someone claimed its path, else drops it.
-    void offer(const QString &path, const QImage &image);
-    qsizetype keptCount() const;
+    QUENDRAL_CHANNEL_EXPORT void offer(const QString &path, const QImage &image);
+    QUENDRAL_CHANNEL_EXPORT qsizetype keptCount() const;
 
 private:
     void claim(const QString &path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "binary_messenger.h"
+#include "channel_export.h"
 #include "channel_error.h"
 #include "standard_method_codec.h"
 
@@ -22,9 +23,9 @@ class MethodResult {
 public:
     explicit MethodResult(BinaryReplySender reply);
 
-    void success(const QVariant &result = {}) const;
-    void error(const QString &code, const QString &message = {}, const QVariant &details = {}) const;
-    void notImplemented() const;
+    QUENDRAL_CHANNEL_EXPORT void success(const QVariant &result = {}) const;
+    QUENDRAL_CHANNEL_EXPORT void error(const QString &code, const QString &message = {}, const QVariant &details = {}) const;
+    QUENDRAL_CHANNEL_EXPORT void notImplemented() const;
 
 private:
     std::shared_ptr<detail::ResultState> m_state;
@@ -33,7 +34,7 @@ private:
 using MethodCallHandler = std::function<void(const MethodCall &call, MethodResult result)>;
 
 // A named channel over a messenger, speaking StandardMethodCodec.
-class MethodChannel {
+class QUENDRAL_CHANNEL_EXPORT MethodChannel {
 public:
     MethodChannel(QString name, std::shared_ptr<BinaryMessenger> messenger);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_error.h"
+#include "channel_export.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,7 +53,7 @@ struct MethodReply {
 //
 // The decoder never reads past its input and throws CodecError on anything malformed,
 // including trailing bytes and nesting deeper than maxDepth.
-class StandardMethodCodec {
+class QUENDRAL_CHANNEL_EXPORT StandardMethodCodec {
 public:
     static constexpr int maxDepth = 128;
 

@@ -38,9 +38,7 @@ public:
 
     Home home() const;
     bool showOnboarding() const { return m_showOnboarding; }
-    bool splashDone() const { return m_splashDone; }
     bool modelReady() const { return m_modelReady; }
-    bool bootStarted() const { return m_bootStarted; }
     bool bootSkipped() const { return m_bootSkipped; }
     double bootProgress() const { return m_bootProgress; }
 

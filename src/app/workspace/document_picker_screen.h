@@ -49,8 +49,6 @@ public:
     PagePager *pager() const { return m_pager; }
     // The canvas widget of a page in the current view, or null.
     ManualRedactionCanvas *canvasWidget(int page) const;
-    // The decoded page images the canvases draw.
-    PageDisplayImages *pageImages() const { return m_pageImages; }
     QWidget *dashboard() const { return m_dashboard; }
 
     void setDashboardFactory(DashboardFactory factory);

@@ -41,8 +41,6 @@ public:
     // out with it. A word with no ink keeps its box.
     QList<QList<QRect>> fitPage(const QList<QList<InkWord>> &lines) const;
 
-    qsizetype componentCount() const { return qsizetype(m_components.size()); }
-
 private:
     struct Box {
         int left = 0;

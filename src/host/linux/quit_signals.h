@@ -18,8 +18,6 @@ public:
     // Restores the default handlers.
     ~QuitSignals() override;
 
-    bool isArmed() const { return m_notifier != nullptr; }
-
 Q_SIGNALS:
     // The event loop is told to quit after this.
     void received(int signalNumber);

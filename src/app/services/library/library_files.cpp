@@ -153,18 +153,6 @@ FileLock FileLock::acquire(const QString &path, int timeoutMs)
     }
 }
 
-FileLock FileLock::tryExisting(const QString &path)
-{
-    const int fd = openLockFile(path, 0);
-    if (fd < 0)
-        return {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return {};
-    }
-    return FileLock(fd, path);
-}
-
 bool FileLock::isHeld(const QString &path)
 {
     const int fd = openLockFile(path, 0);

@@ -31,8 +31,6 @@ public:
     // Waits until the lock is free, at most timeoutMs; throws LibraryException. The file is
     // made when missing.
     static FileLock acquire(const QString &path, int timeoutMs);
-    // Only when nobody holds it: an empty lock (held() false) otherwise. Never makes the file.
-    static FileLock tryExisting(const QString &path);
     // Whether a live process holds the lock on path (false when there is no such file).
     static bool isHeld(const QString &path);
 
@@ -43,7 +41,6 @@ public:
     FileLock &operator=(const FileLock &) = delete;
     ~FileLock();
 
-    bool held() const { return m_fd >= 0; }
     // Deletes the file while still holding it, then lets go.
     void removeAndRelease();
 

@@ -24,7 +24,6 @@ struct PageReading {
     // OCR found no words on a page that holds ink, or the words cover less than half of it.
     bool foundNoWords() const { return words == 0 && hasUnreadInk(); }
     bool foundFewWords() const { return words > 0 && hasUnreadInk() && unreadInk > readInk; }
-    bool mayHoldUnreadText() const { return foundNoWords() || foundFewWords(); }
 };
 
 // words in the pixels of page. Measured at about 150 dpi for a 300-dpi Letter page: blocks of

@@ -47,7 +47,6 @@ public:
 
     QList<LibraryService::Entry> documents() const;
     Row row(const LibraryDocument &document) const;
-    bool showsMenu() const { return !documents().isEmpty(); }
 
     static QString _formatTime(QTime time);
     static QString _monthName(int month);

@@ -31,7 +31,6 @@ public:
     qreal scale() const { return m_scale; }
     QToolButton *leftArrow() const { return m_left; }
     QToolButton *rightArrow() const { return m_right; }
-    int decodedCount() const { return int(m_decoded.size()); }
 
     void animateTo(int index);
     // A new file: back to the model's page, unzoomed, nothing decoded.

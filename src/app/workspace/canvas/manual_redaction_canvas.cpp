@@ -69,7 +69,7 @@ ManualRedactionCanvasState *ManualRedactionCanvas::state() const
 
 Haptics &ManualRedactionCanvas::haptics() const
 {
-    return m_haptics ? *m_haptics : noHaptics();
+    return noHaptics();
 }
 
 void ManualRedactionCanvas::setMaximumPageHeight(int height)

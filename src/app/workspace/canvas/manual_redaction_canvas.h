@@ -54,7 +54,6 @@ public:
     ManualRedactionCanvasState *state() const;
     void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
     void setSnackBarHost(SnackBarHost *host) { m_snackBars = host; }
-    void setHaptics(Haptics *haptics) { m_haptics = haptics; }
     // Fit mode: at most this high (0: no limit, the page's own height for the width).
     void setMaximumPageHeight(int height);
 
@@ -102,7 +101,6 @@ private:
     QString m_imagePath;
     Callbacks m_callbacks;
     SnackBarHost *m_snackBars = nullptr;
-    Haptics *m_haptics = nullptr;
     int m_maxPageHeight = 0;
 
     QPointer<PageDisplayImages> m_images;

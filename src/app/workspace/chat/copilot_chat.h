@@ -45,7 +45,6 @@ public:
     QPushButton *redactAllButton() const { return m_redactAll; }
     QList<QPushButton *> chips() const { return m_chips; }
     QLabel *workingLabel() const { return m_working; }
-    QWidget *suggestionBlock() const { return m_suggestions; }
     QGraphicsOpacityEffect *suggestionOpacity() const { return m_opacity; }
     QLabel *emptyState() const { return m_emptyState; }
     QScrollArea *conversation() const { return m_scroll; }
