@@ -36,7 +36,6 @@ public:
 
     // Pages in flight at once.
     void setParallelism(int pages) { m_parallelism = pages; }
-    int parallelism() const { return m_parallelism; }
 
     // Forgets the document: running recognitions go on detached, and every count is zero.
     void reset();

@@ -142,7 +142,6 @@ public:
     QCoro::Task<> _showOcrFailureWarning();
     // Pages in OCR at once; the core count unless a test sets it.
     void setOcrParallelism(int pages) { m_intake.setParallelism(pages); }
-    int ocrParallelism() const { return m_intake.parallelism(); }
 
     // --- Views ---
     WorkspaceView view() const;
