@@ -1,6 +1,8 @@
 #include "tst_canvas_state.h"
 
 #include "canvas_fixture.h"
+#include "detection/redaction_toggles.h"
+#include "redactions.h"
 #include "services/ecma_regex.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
@@ -13,16 +15,17 @@ using namespace quendral;
 
 namespace {
 
-// A canvas of page 0 bound to a store of its own, as the engine binds it to the document's.
+// A canvas of page 0 on a store of its own, as the workspace makes one on the document's.
 struct Canvas {
     std::shared_ptr<RedactionStore> store = std::make_shared<RedactionStore>();
     RecordingHaptics haptics;
     std::unique_ptr<ManualRedactionCanvasState> state;
 
-    explicit Canvas(const PendingRects &handOver = {})
-        : state(std::make_unique<ManualRedactionCanvasState>(0, handOver, &haptics))
+    // `placed` are on the page before, as an earlier pass found them.
+    explicit Canvas(const QList<Redaction> &placed = {})
+        : state(std::make_unique<ManualRedactionCanvasState>(store, 0, &haptics))
     {
-        state->attachStore(store, 0);
+        store->place(0, placed);
     }
 
     // The named rectangles the store holds removed.
@@ -37,28 +40,30 @@ struct Canvas {
     }
 };
 
-PendingRects handOver(const QList<PageRect> &rects, const QStringList &labels = {})
-{
-    PendingRects p;
-    p.rects = rects;
-    p.labels = labels;
-    return p;
-}
-
-QList<bool> enabledFlags(const ManualRedactionCanvasState &s)
+QList<bool> onFlags(const Canvas &c)
 {
     QList<bool> flags;
-    for (int i = 0; i < s.aiRects().size(); ++i)
-        flags.append(s.isAiEnabledAt(i));
+    for (qsizetype i = 0; i < c.state->detected().size(); ++i)
+        flags.append(c.store->isOn(0, i));
     return flags;
+}
+
+QString activeNames(const QList<Redaction> &boxes)
+{
+    QList<PageRect> rects;
+    for (const Redaction &r : boxes) {
+        if (r.isActive())
+            rects.append(r.rect);
+    }
+    return rectNames(rects);
 }
 
 } // namespace
 
-void CanvasStateTest::addAdHocRects_data()
+void CanvasStateTest::placing_data()
 {
-    QTest::addColumn<QString>("handedOver");
-    QTest::addColumn<bool>("disableFirst");
+    QTest::addColumn<QString>("placedBefore");
+    QTest::addColumn<bool>("clearFirst");
     QTest::addColumn<bool>("removeFirst");
     QTest::addColumn<QString>("added");
     QTest::addColumn<int>("count");
@@ -72,62 +77,60 @@ void CanvasStateTest::addAdHocRects_data()
     QTest::newRow("equal to a disabled one re-enables it") << "A" << true << false << "A" << 1 << "A"
                                                            << QList<bool>{true};
     QTest::newRow("a removed one stays disabled") << "A" << true << true << "A" << 0 << "A" << QList<bool>{false};
-    QTest::newRow("appended after the handed-over ones") << "A,B" << false << false << "C,A" << 1 << "A,B,C"
-                                                         << QList<bool>{true, true, true};
+    QTest::newRow("appended after the earlier ones") << "A,B" << false << false << "C,A" << 1 << "A,B,C"
+                                                     << QList<bool>{true, true, true};
 }
 
-void CanvasStateTest::addAdHocRects()
+void CanvasStateTest::placing()
 {
-    QFETCH(QString, handedOver);
-    QFETCH(bool, disableFirst);
+    QFETCH(QString, placedBefore);
+    QFETCH(bool, clearFirst);
     QFETCH(bool, removeFirst);
     QFETCH(QString, added);
     QFETCH(int, count);
     QFETCH(QString, rects);
     QFETCH(QList<bool>, enabled);
 
-    Canvas c(handOver(namedRects(handedOver)));
-    if (disableFirst)
-        c.state->disableAllAiRects();
+    Canvas c(foundBoxes(namedRects(placedBefore), {}, QStringLiteral("name")));
+    if (clearFirst)
+        c.state->clearPage();
     if (removeFirst)
         c.state->removeAiRect(namedRect(QStringLiteral("A")));
     QSignalSpy changed(c.state.get(), &ManualRedactionCanvasState::changed);
 
-    QCOMPARE(c.state->addAdHocRects(namedRects(added), {}, {}, QStringLiteral("ssn")), count);
-    QCOMPARE(rectNames(c.state->aiRects()), rects);
-    QCOMPARE(enabledFlags(*c.state), enabled);
+    QCOMPARE(c.store->place(0, foundBoxes(namedRects(added), {}, QStringLiteral("ssn"))), count);
+    QCOMPARE(rectNames(rectsOf(c.state->detected())), rects);
+    QCOMPARE(onFlags(c), enabled);
     QCOMPARE(changed.count(), count > 0 ? 1 : 0);
-    const qsizetype n = c.state->aiRects().size();
-    QCOMPARE(c.state->aiLabels().size(), n);
-    QCOMPARE(c.state->aiCategories().size(), n);
-    QCOMPARE(c.state->aiAngles().size(), n);
-    // Handed-over rectangles have no category; a re-enabled one keeps its own.
-    for (int i = 0; i < n; ++i)
-        QCOMPARE(c.state->aiCategories()[i], i < namedRects(handedOver).size() ? QString() : QStringLiteral("ssn"));
+    // A box placed before keeps its category, also when it is switched on again.
+    const QList<Redaction> detected = c.state->detected();
+    for (int i = 0; i < detected.size(); ++i) {
+        QCOMPARE(detected[i].category,
+                 i < namedRects(placedBefore).size() ? QStringLiteral("name") : QStringLiteral("ssn"));
+    }
 }
 
-void CanvasStateTest::shortLabelsAndAnglesGiveDefaults()
+void CanvasStateTest::showsWhatWasPlacedBeforeItWasMade()
 {
-    Canvas c;
-    c.state->addAdHocRects(namedRects(QStringLiteral("A,B,C")), {QStringLiteral("a")}, {0.5}, QStringLiteral("phone"));
-    QCOMPARE(c.state->aiLabels(), (QStringList{QStringLiteral("a"), QString(), QString()}));
-    QCOMPARE(c.state->aiAngles(), (QList<double>{0.5, 0.0, 0.0}));
-    QCOMPARE(c.state->aiCategories(), QStringList(3, QStringLiteral("phone")));
-}
+    const PageRect a = namedRect(QStringLiteral("A"));
+    const PageRect b = namedRect(QStringLiteral("B"));
+    auto store = std::make_shared<RedactionStore>();
+    QList<Redaction> found = foundBoxes({a, b}, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("ssn"));
+    found[1].angle = 0.25;
+    store->place(0, found);
+    store->removeDetected(0, a);
 
-void CanvasStateTest::handOverFillsTheParallelLists()
-{
-    PendingRects p = handOver(namedRects(QStringLiteral("A,B")), {QStringLiteral("a")});
-    p.angles = {0.25};
-    Canvas c(p);
-    QCOMPARE(rectNames(c.state->aiRects()), QStringLiteral("A,B"));
-    QCOMPARE(c.state->aiLabels(), (QStringList{QStringLiteral("a"), QString()}));
-    QCOMPARE(c.state->aiAngles(), (QList<double>{0.25, 0.0}));
-    QCOMPARE(c.state->aiCategories(), QStringList(2, QString()));
-    QCOMPARE(enabledFlags(*c.state), (QList<bool>{true, true}));
-    // Appends after a short labels list land at their own index.
-    c.state->addAdHocRects({namedRect(QStringLiteral("C"))}, {QStringLiteral("c")}, {}, QStringLiteral("ssn"));
-    QCOMPARE(c.state->aiLabels().value(2), QStringLiteral("c"));
+    const ManualRedactionCanvasState later(store, 0);
+    QCOMPARE(rectNames(rectsOf(later.detected())), QStringLiteral("A,B"));
+    QCOMPARE(textsOf(later.detected()), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(anglesOf(later.detected()), (QList<double>{0.0, 0.25}));
+    QCOMPARE(activeNames(later.detected()), QStringLiteral("B"));
+    QCOMPARE(later.detected()[0].state, RedactionState::removed);
+    // The page's history came with it: undo on the canvas takes the removal back.
+    ManualRedactionCanvasState canvas(store, 0);
+    QVERIFY(canvas.canUndo());
+    canvas.undo();
+    QCOMPARE(activeNames(later.detected()), QStringLiteral("A,B"));
 }
 
 void CanvasStateTest::toggleRectsByText_data()
@@ -158,16 +161,16 @@ void CanvasStateTest::toggleRectsByText()
     const QStringList labels{QStringLiteral("Smith"),    QStringLiteral("John Smith Jr."), QStringLiteral("Jo"),
                              QStringLiteral("Smithers"), QStringLiteral("Kim,"),           QStringLiteral("Kimball,"),
                              QStringLiteral("SSN 123-45-6789")};
-    Canvas c(handOver(namedRects(QStringLiteral("A,B,C,D,E,F,G")), labels));
+    Canvas c(foundBoxes(namedRects(QStringLiteral("A,B,C,D,E,F,G")), labels));
     QSet<QString> changedLabels;
-    const int count = c.state->toggleRectsByText(text, false, changedLabels);
+    const int count = toggleRedactionsByText(*c.store, 0, text, false, changedLabels);
 
     const QList<PageRect> off = namedRects(switched);
     QCOMPARE(count, off.size());
     QSet<QString> expectedLabels;
     for (int i = 0; i < labels.size(); ++i) {
-        const bool isOff = off.contains(c.state->aiRects()[i]);
-        QCOMPARE(c.state->isAiEnabledAt(i), !isOff);
+        const bool isOff = off.contains(c.state->detected()[i].rect);
+        QCOMPARE(c.store->isOn(0, i), !isOff);
         if (isOff)
             expectedLabels.insert(labels[i]);
     }
@@ -176,23 +179,23 @@ void CanvasStateTest::toggleRectsByText()
 
 void CanvasStateTest::togglingToTheCurrentStateChangesNothing()
 {
-    Canvas c(handOver(namedRects(QStringLiteral("A")), {QStringLiteral("Jane")}));
+    Canvas c(foundBoxes(namedRects(QStringLiteral("A")), {QStringLiteral("Jane")}));
     QSignalSpy changed(c.state.get(), &ManualRedactionCanvasState::changed);
     QSet<QString> labels{QStringLiteral("earlier")};
-    QCOMPARE(c.state->toggleRectsByText(QStringLiteral("jane"), true, labels), 0);
-    QCOMPARE(c.state->toggleRectsByLabelAdjacency(QStringLiteral("jane"), true, labels), 0);
+    QCOMPARE(toggleRedactionsByText(*c.store, 0, QStringLiteral("jane"), true, labels), 0);
+    QCOMPARE(toggleRedactionsAfterLabel(*c.store, 0, QStringLiteral("jane"), true, labels), 0);
     QCOMPARE(labels, QSet<QString>{QStringLiteral("earlier")});
     QCOMPARE(changed.count(), 0);
 }
 
 void CanvasStateTest::toggleRectsByPattern()
 {
-    Canvas c(handOver(namedRects(QStringLiteral("A,B,C")),
-                      {QStringLiteral("SSN 123-45-6789"), QStringLiteral("ssn"), QString()}));
+    Canvas c(foundBoxes(namedRects(QStringLiteral("A,B,C")),
+                        {QStringLiteral("SSN 123-45-6789"), QStringLiteral("ssn"), QString()}));
     QSet<QString> labels;
-    QCOMPARE(c.state->toggleRectsByPattern(ecmaRegex(QStringLiteral("\\d{3}-\\d{2}")), false, labels), 1);
+    QCOMPARE(toggleRedactionsByPattern(*c.store, 0, ecmaRegex(QStringLiteral("\\d{3}-\\d{2}")), false, labels), 1);
     QCOMPARE(labels, QSet<QString>{QStringLiteral("SSN 123-45-6789")});
-    QCOMPARE(enabledFlags(*c.state), (QList<bool>{false, true, true}));
+    QCOMPARE(onFlags(c), (QList<bool>{false, true, true}));
 }
 
 void CanvasStateTest::toggleRectsByLabelAdjacency_data()
@@ -218,25 +221,25 @@ void CanvasStateTest::toggleRectsByLabelAdjacency()
     QList<PageRect> rects;
     for (int i = 0; i < labels.size(); ++i)
         rects.append(namedRect(QString(QChar('A' + i))));
-    Canvas c(handOver(rects, labels));
+    Canvas c(foundBoxes(rects, labels));
     QSet<QString> changedLabels;
-    QCOMPARE(c.state->toggleRectsByLabelAdjacency(QStringLiteral("ACCOUNT"), false, changedLabels),
+    QCOMPARE(toggleRedactionsAfterLabel(*c.store, 0, QStringLiteral("ACCOUNT"), false, changedLabels),
              switched.size());
     for (int i = 0; i < labels.size(); ++i)
-        QCOMPARE(c.state->isAiEnabledAt(i), !switched.contains(i));
+        QCOMPARE(c.store->isOn(0, i), !switched.contains(i));
 }
 
 void CanvasStateTest::togglesIgnoreRemoval()
 {
-    Canvas c(handOver(namedRects(QStringLiteral("A")), {QStringLiteral("Jane")}));
-    c.state->disableAllAiRects();
+    Canvas c(foundBoxes(namedRects(QStringLiteral("A")), {QStringLiteral("Jane")}));
+    c.state->clearPage();
     c.state->removeAiRect(namedRect(QStringLiteral("A")));
     QSet<QString> labels;
-    QCOMPARE(c.state->toggleRectsByText(QStringLiteral("jane"), true, labels), 1);
-    QVERIFY(c.state->isAiEnabledAt(0));
-    QVERIFY(c.state->activeAiRects().isEmpty());
+    QCOMPARE(toggleRedactionsByText(*c.store, 0, QStringLiteral("jane"), true, labels), 1);
+    QVERIFY(c.store->isOn(0, 0));
+    QVERIFY(c.state->blackouts().isEmpty());
     c.state->undo(); // takes the removal back
-    QCOMPARE(rectNames(c.state->activeAiRects()), QStringLiteral("A"));
+    QCOMPARE(rectNames(rectsOf(c.state->blackouts())), QStringLiteral("A"));
 }
 
 void CanvasStateTest::undoRedo_data()
@@ -281,7 +284,7 @@ void CanvasStateTest::undoRedo()
     QFETCH(bool, canUndo);
     QFETCH(bool, canRedo);
 
-    Canvas c(handOver({namedRect(QStringLiteral("X"))}));
+    Canvas c(foundBoxes({namedRect(QStringLiteral("X"))}));
     for (const QString &step : script.split(QLatin1Char(';'))) {
         const QStringList w = step.trimmed().split(QLatin1Char(' '));
         const QString op = w[0];
@@ -299,14 +302,13 @@ void CanvasStateTest::undoRedo()
             c.state->undo();
         else if (op == QLatin1String("redo"))
             c.state->redo();
-        else if (op == QLatin1String("clear")) {
-            c.state->clearAll();
-            c.state->disableAllAiRects();
-        } else
+        else if (op == QLatin1String("clear"))
+            c.state->clearPage();
+        else
             QFAIL(qPrintable(step));
     }
-    QCOMPARE(rectNames(c.state->drawnRects()), drawn);
-    QCOMPARE(rectNames(c.state->activeManualRects()), activeDrawn);
+    QCOMPARE(rectNames(rectsOf(c.state->drawn())), drawn);
+    QCOMPARE(activeNames(c.state->drawn()), activeDrawn);
     QCOMPARE(c.removedNames(), removedDetected);
     QCOMPARE(c.state->canUndo(), canUndo);
     QCOMPARE(c.state->canRedo(), canRedo);
@@ -318,8 +320,7 @@ void CanvasStateTest::hapticPulses()
     QSignalSpy history(c.state.get(), &ManualRedactionCanvasState::undoStackChanged);
     c.state->undo();
     c.state->redo();
-    c.state->clearAll();
-    c.state->disableAllAiRects();
+    c.state->clearPage();
     QVERIFY(c.haptics.pulses.isEmpty());
     QCOMPARE(history.count(), 0);
 
@@ -328,52 +329,9 @@ void CanvasStateTest::hapticPulses()
     c.state->addDrawnRect(namedRect(QStringLiteral("A")));
     c.state->undo();
     c.state->redo();
-    c.state->addAdHocRects({namedRect(QStringLiteral("B"))}, {}, {}, QStringLiteral("ssn"));
-    c.state->disableAllAiRects();
-    c.state->clearAll();
+    c.store->place(0, foundBoxes({namedRect(QStringLiteral("B"))}, {}, QStringLiteral("ssn")));
+    c.state->clearPage();
     QCOMPARE(c.haptics.pulses, (QStringList{"light", "light", "light", "medium", "medium"}));
-    QCOMPARE(history.count(), 3); // push, undo, redo; clearAll does not notify
-}
-
-void CanvasStateTest::storeRecordsEverySwitch()
-{
-    const PageRect a = namedRect(QStringLiteral("A"));
-    const PageRect b = namedRect(QStringLiteral("B"));
-    // A found twice while pending arrives twice, under two labels.
-    Canvas c(handOver({a, a}, {QStringLiteral("x"), QStringLiteral("y")}));
-    const auto listed = [&c] {
-        QStringList out;
-        for (const PageRect &r : c.store->exportRects(0).rects)
-            out.append(rectName(r) + c.store->category(0, r).value_or(QString()));
-        return out.join(QLatin1Char(','));
-    };
-    QCOMPARE(listed(), QStringLiteral("A")); // recorded on binding, without a category
-
-    QSet<QString> labels;
-    c.state->toggleRectsByText(QStringLiteral("x"), false, labels);
-    QCOMPARE(listed(), QStringLiteral("A")); // the other copy still shows
-    c.state->toggleRectsByText(QStringLiteral("y"), false, labels);
-    QCOMPARE(listed(), QString());
-    c.state->addAdHocRects({a, b}, {}, {}, QStringLiteral("ssn"));
-    QCOMPARE(listed(), QStringLiteral("A,Bssn"));
-    c.state->disableAllAiRects();
-    QCOMPARE(listed(), QString());
-
-    // Let go of its store, the canvas records nothing and shows its own flags.
-    c.state->attachStore(nullptr, 0);
-    c.state->addAdHocRects({b}, {}, {}, QStringLiteral("ssn"));
-    QCOMPARE(listed(), QString());
-    QCOMPARE(rectNames(c.state->activeAiRects()), QStringLiteral("B"));
-}
-
-void CanvasStateTest::paintsOnlyWhatTheStoreLists()
-{
-    const PageRect a = namedRect(QStringLiteral("A"));
-    Canvas c(handOver({a}, {QStringLiteral("x")}));
-    QCOMPARE(rectNames(c.state->activeAiRects()), QStringLiteral("A"));
-    // The store forgets the page while the canvas's flag is still on: nothing shows black
-    // that export would not burn in.
-    c.store->clearPage(0);
-    QVERIFY(c.state->activeAiRects().isEmpty());
-    QVERIFY(!c.state->isAiEnabledAt(0));
+    // Push, undo, redo, and clear page taking the drawing's step away.
+    QCOMPARE(history.count(), 4);
 }

@@ -5,10 +5,9 @@
 class CanvasStateTest : public QObject {
     Q_OBJECT
 private slots:
-    void addAdHocRects_data();
-    void addAdHocRects();
-    void shortLabelsAndAnglesGiveDefaults();
-    void handOverFillsTheParallelLists();
+    void placing_data();
+    void placing();
+    void showsWhatWasPlacedBeforeItWasMade();
     void toggleRectsByText_data();
     void toggleRectsByText();
     void togglingToTheCurrentStateChangesNothing();
@@ -19,6 +18,4 @@ private slots:
     void undoRedo_data();
     void undoRedo();
     void hapticPulses();
-    void storeRecordsEverySwitch();
-    void paintsOnlyWhatTheStoreLists();
 };

@@ -1,5 +1,6 @@
 #include "tst_canvas_widget.h"
 
+#include "detection/redaction_toggles.h"
 #include "workspace/canvas/canvas_mapping.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -37,17 +38,18 @@ struct CanvasRig {
     std::unique_ptr<ManualRedactionCanvasState> state;
     std::unique_ptr<ManualRedactionCanvas> canvas;
     RecordingSnackBars snacks;
-    // The store the engine would bind the canvas to.
+    // The document's store, which the canvas shows.
     std::shared_ptr<RedactionStore> store = std::make_shared<RedactionStore>();
 
-    explicit CanvasRig(const PendingRects &handOver = {}, QSize imageSize = {200, 100}, QSize box = {200, 100})
+    // `found` is on the page before the canvas is made.
+    explicit CanvasRig(const QList<Redaction> &found = {}, QSize imageSize = {200, 100}, QSize box = {200, 100})
     {
         image = dir.filePath(QStringLiteral("page.png"));
         QImage page(imageSize, QImage::Format_RGB32);
         page.fill(Qt::white);
         page.save(image);
-        state = std::make_unique<ManualRedactionCanvasState>(0, handOver);
-        state->attachStore(store, 0);
+        store->place(0, found);
+        state = std::make_unique<ManualRedactionCanvasState>(store, 0);
         canvas = std::make_unique<ManualRedactionCanvas>(state.get(), image);
         canvas->setSnackBarHost(&snacks);
         canvas->resize(box);
@@ -72,9 +74,17 @@ struct CanvasRig {
     }
 };
 
-PendingRects pending(const QList<PageRect> &rects, const QStringList &labels = {}, const QList<double> &angles = {})
+QList<Redaction> found(const QList<PageRect> &rects, const QStringList &texts = {}, const QList<double> &angles = {})
 {
-    return PendingRects{angles, labels, rects};
+    QList<Redaction> boxes;
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        Redaction r;
+        r.rect = rects[i];
+        r.text = texts.value(i);
+        r.angle = angles.value(i);
+        boxes.append(r);
+    }
+    return boxes;
 }
 
 } // namespace
@@ -130,10 +140,10 @@ void CanvasWidgetTest::drawing()
     CanvasRig rig;
     rig.state->toggleDrawing();
     rig.drag(from, to);
-    QCOMPARE(rig.state->drawnRects().size(), drawn.isNull() ? 0 : 1);
+    QCOMPARE(rig.state->drawn().size(), drawn.isNull() ? 0 : 1);
     QVERIFY(!rig.canvas->currentRect());
     if (!drawn.isNull()) {
-        QCOMPARE(rig.state->drawnRects().first().toQRectF(), drawn);
+        QCOMPARE(rig.state->drawn().first().rect.toQRectF(), drawn);
         QVERIFY(rig.state->canUndo());
     }
 }
@@ -151,7 +161,7 @@ void CanvasWidgetTest::secondTouchCancelsDrawing()
     QTest::mouseMove(rig.canvas.get(), {70, 70});
     QTest::mouseRelease(rig.canvas.get(), Qt::LeftButton, {}, {70, 70});
     QTest::touchEvent(rig.canvas.get(), device).release(0, {40, 40}).release(1, {80, 80});
-    QVERIFY(rig.state->drawnRects().isEmpty());
+    QVERIFY(rig.state->drawn().isEmpty());
 }
 
 void CanvasWidgetTest::tap_data()
@@ -171,8 +181,8 @@ void CanvasWidgetTest::tap()
 {
     QFETCH(QPointF, point);
     QFETCH(QString, entry);
-    CanvasRig rig(pending({{20, 20, 40, 30}, {100, 20, 110, 30}, {150, 20, 170, 40}},
-                          {QStringLiteral("Jane Doe"), QString(), QStringLiteral("Turned")}, {0, 0, M_PI / 4}));
+    CanvasRig rig(found({{20, 20, 40, 30}, {100, 20, 110, 30}, {150, 20, 170, 40}},
+                        {QStringLiteral("Jane Doe"), QString(), QStringLiteral("Turned")}, {0, 0, M_PI / 4}));
     rig.state->addDrawnRect({10, 10, 50, 50});
     const auto popover = rig.canvas->popoverAt(point);
     QCOMPARE(popover ? popover->entryText() : QString(), entry);
@@ -180,8 +190,8 @@ void CanvasWidgetTest::tap()
 
 void CanvasWidgetTest::popoverEntryRemovesAndRestores()
 {
-    CanvasRig rig(pending({{20, 20, 40, 30}}, {QStringLiteral("A & B")}));
-    rig.state->disableAllAiRects();
+    CanvasRig rig(found({{20, 20, 40, 30}}, {QStringLiteral("A & B")}));
+    rig.state->clearPage();
     QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, {25, 25});
     QMenu *menu = rig.canvas->openPopover();
     QVERIFY(menu);
@@ -244,7 +254,7 @@ void CanvasWidgetTest::keys()
     event.setAccepted(false);
     QCoreApplication::sendEvent(rig.canvas.get(), &event);
     QCOMPARE(event.isAccepted(), accepted);
-    QCOMPARE(rig.state->drawnRects().size(), drawnAfter);
+    QCOMPARE(rig.state->drawn().size(), drawnAfter);
     QCOMPARE(calls, pageCalls);
 }
 
@@ -274,12 +284,12 @@ void CanvasWidgetTest::arrowsScrollEnclosingArea()
 
 void CanvasWidgetTest::paintedPixels()
 {
-    CanvasRig rig(pending({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}, {130, 40, 170, 60}},
-                          {QStringLiteral("on"), QStringLiteral("gone"), QStringLiteral("off"), QStringLiteral("turned")},
-                          {0, 0, 0, M_PI / 2}));
-    rig.store->remove(0, {50, 10, 70, 30});
+    CanvasRig rig(found({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}, {130, 40, 170, 60}},
+                        {QStringLiteral("on"), QStringLiteral("gone"), QStringLiteral("off"), QStringLiteral("turned")},
+                        {0, 0, 0, M_PI / 2}));
+    rig.store->removeDetected(0, {50, 10, 70, 30});
     QSet<QString> changed;
-    rig.state->toggleRectsByText(QStringLiteral("off"), false, changed);
+    toggleRedactionsByText(*rig.store, 0, QStringLiteral("off"), false, changed);
     const QImage out = rig.paint();
     const auto isBlack = [&](int x, int y) { return out.pixel(x, y) == QColor(0x0A, 0x0A, 0x0B).rgb(); };
     QVERIFY(isBlack(20, 20));                      // enabled: filled
@@ -299,9 +309,9 @@ void CanvasWidgetTest::paintedPixels()
 
 void CanvasWidgetTest::badgeAfterClearPage()
 {
-    CanvasRig rig(pending({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}}));
-    rig.state->disableAllAiRects();
-    QCOMPARE(rig.state->activeAiRects().size(), 0);
+    CanvasRig rig(found({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}}));
+    rig.state->clearPage();
+    QVERIFY(rig.state->blackouts().isEmpty());
     rig.canvas->show();
     const QImage shot = rig.canvas->grab().toImage();
     // The indigo badge sits at the top left.
@@ -318,7 +328,9 @@ void CanvasWidgetTest::undecodableImageShowsNoOverlay()
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray(60'000, 'x'));
     file.close();
-    ManualRedactionCanvasState state(0, pending({{1, 1, 9, 9}}));
+    const auto store = std::make_shared<RedactionStore>();
+    store->place(0, found({{1, 1, 9, 9}}));
+    ManualRedactionCanvasState state(store, 0);
     ManualRedactionCanvas canvas(&state, path);
     canvas.resize(100, 100);
     QTest::qWait(100);

@@ -2,6 +2,7 @@
 
 #include "canvas_fixture.h"
 #include "detection/copilot_bridge.h"
+#include "detection/redaction_toggles.h"
 #include "test_pages.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
@@ -50,39 +51,34 @@ struct Document {
         mount(0);
     }
 
-    // As the workspace builds a page: hand the pending rectangles over, then give the engine
-    // the keys, which binds the canvas to the store.
+    // As the workspace makes a page's canvas: a view of the document's store.
     void mount(int page)
     {
-        auto state = std::make_unique<ManualRedactionCanvasState>(page, bridge.consumePendingRects(page));
-        canvases[page] = std::move(state);
-        QList<CanvasKey> keys;
-        for (const auto &c : canvases)
-            keys.append(c.get());
-        bridge.setCanvasKeys(keys);
+        canvases[page] = std::make_unique<ManualRedactionCanvasState>(bridge.storeHandle(), page);
     }
 
+    // As the overlay paints the page: active detected boxes and drawn boxes not removed.
     QString painted(int page) const
     {
         const ManualRedactionCanvasState &c = *canvases[page];
         QStringList out;
-        for (int i = 0; i < c.aiRects().size(); ++i) {
-            if (c.isAiEnabledAt(i) && !c.isAiRemovedAt(i))
-                out.append(entry(c.aiRects()[i], c.aiAngles()[i]));
+        for (const Redaction &r : c.detected()) {
+            if (r.isActive())
+                out.append(entry(r.rect, r.angle));
         }
-        for (const PageRect &r : c.activeManualRects())
-            out.append(entry(r, 0));
+        for (const Redaction &r : c.drawn()) {
+            if (r.state != RedactionState::removed)
+                out.append(entry(r.rect, 0));
+        }
         return joinSorted(out);
     }
 
+    // As export burns the page in.
     QString exported(int page) const
     {
-        const ExportRects e = bridge.getExportRects(page);
         QStringList out;
-        for (int i = 0; i < e.rects.size(); ++i)
-            out.append(entry(e.rects[i], e.angles[i]));
-        for (const PageRect &r : canvases[page]->activeManualRects())
-            out.append(entry(r, 0));
+        for (const Redaction &r : bridge.store().blackouts(page))
+            out.append(entry(r.rect, r.angle));
         return joinSorted(out);
     }
 
@@ -102,12 +98,9 @@ struct Document {
         } else if (op == QLatin1String("run")) {
             bridge.beginRedactAllRun();
         } else if (op == QLatin1String("clear")) {
-            // The toolbar's Clear page.
-            if (canvas) {
-                canvas->clearAll();
-                canvas->disableAllAiRects();
-            }
-            bridge.clearExportRectsForPage(page);
+            // The toolbar's Clear page, which only a page with a canvas offers.
+            if (canvas)
+                canvas->clearPage();
         } else if (!canvas) {
             QFAIL(qPrintable(QStringLiteral("page not mounted: ") + text));
         } else if (op == QLatin1String("remove")) {
@@ -120,9 +113,10 @@ struct Document {
             canvas->redo();
         } else if (op == QLatin1String("on") || op == QLatin1String("off")) {
             QSet<QString> labels;
-            canvas->toggleRectsByText(w[2], op == QLatin1String("on"), labels);
+            toggleRedactionsByText(canvas->store(), page, w[2], op == QLatin1String("on"), labels);
         } else if (op == QLatin1String("disableAll")) {
-            canvas->disableAllAiRects();
+            for (qsizetype i = 0; i < canvas->detected().size(); ++i)
+                canvas->store().setOn(page, i, false);
         } else if (op == QLatin1String("draw")) {
             canvas->addDrawnRect(namedRect(w[2]));
         } else {
@@ -157,7 +151,9 @@ void WhatShowsIsExportedTest::sequences_data()
                                                      << "|-";
     QTest::newRow("a run start keeps what shows and forgets removals")
         << "place 0 A; place 0 B; remove 0 A; run; off 0 bob" << "A|-";
-    QTest::newRow("a run start drops what was pending") << "place 1 C; run; mount 1" << "|";
+    // Nothing waits for a canvas any more: what was found before the page's canvas was made
+    // is a black-out like any other, which a run start keeps.
+    QTest::newRow("a run start keeps what was found before the canvas was made") << "place 1 C; run; mount 1" << "|C";
     QTest::newRow("angles follow the box on its own page") << "place 0 B; place 1 B; mount 1" << "B@0.3|B";
     QTest::newRow("disabled all, then found again") << "place 0 A; disableAll 0; place 0 A" << "A|-";
     QTest::newRow("drawn boxes undone and redone") << "draw 0 D; draw 0 E; undo 0; redo 0; draw 0 D; undo 0"
