@@ -359,13 +359,14 @@ struct Rig {
             found.append({r, QStringLiteral("value")});
         bridge().placeFoundRects(page, found, category);
     }
-    // Rectangles the engine parks while the page's canvas is not mounted.
-    void park(int page, const QList<PageRect> &rects)
+    // The page's box of the rectangle, detected or drawn, as the store holds it.
+    std::optional<Redaction> boxAt(int page, const PageRect &rect) const
     {
-        const QList<CanvasKey> keys = bridge().canvasKeys();
-        bridge().setCanvasKeys({});
-        detect(page, rects);
-        bridge().setCanvasKeys(keys);
+        for (const Redaction &box : workspace->bridge().store().redactions(page)) {
+            if (box.rect == rect)
+                return box;
+        }
+        return std::nullopt;
     }
     void exportRedacted() { test::await(flow->_exportRedactedPdf()); }
     // The flow on the real export service and the rig's real library.

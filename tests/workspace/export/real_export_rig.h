@@ -79,8 +79,6 @@ struct RealRig {
         test::await(workspace->_openFileAtPath(input));
         test::await(workspace->_runAiShield());
         workspace->feedEngine();
-        for (int i = 0; i < workspace->imagePaths().size(); ++i)
-            workspace->buildPage(i);
         const IntentResult result =
             test::await(workspace->bridge().executeIntent(*parseRedactionIntent(command)));
         Q_UNUSED(result);

@@ -211,7 +211,7 @@ void ExportChecksTest::clearedPageOnlyOnItsOwnLine()
     rig.canvas(1).removeAiRect({60, 10, 90, 30});
     rig.workspace->setCurrentPage(1);
     test::await(rig.workspace->clearCurrentPage());
-    QVERIFY(rig.bridge().clearedPages().contains(1));
+    QVERIFY(rig.bridge().store().clearedPages().contains(1));
 
     rig.exportRedacted();
     QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Removed Redactions")});
@@ -222,15 +222,15 @@ void ExportChecksTest::clearedPageOnlyOnItsOwnLine()
     QCOMPARE(rig.dialogs->asked.first().noLabel, QStringLiteral("Review"));
 }
 
-void ExportChecksTest::removalBesidePendingRectanglesIsListed()
+void ExportChecksTest::removalBesideLaterFindsIsListed()
 {
     Rig rig(2);
     rig.detect(0, {{10, 10, 50, 30}, {60, 10, 90, 30}});
     rig.canvas(0).removeAiRect({10, 10, 50, 30});
-    rig.park(0, {{100, 10, 140, 30}, {150, 10, 190, 30}});
-    // The removed rectangles are counted, not what the parked ones leave of a difference.
-    QCOMPARE(rig.bridge().removedExportRectCount(0), 1);
-    QCOMPARE(rig.bridge().removedExportRectCount(1), 0);
+    rig.detect(0, {{100, 10, 140, 30}, {150, 10, 190, 30}});
+    // The removed rectangles are counted, not what later finds leave of a difference.
+    QCOMPARE(rig.bridge().store().removedCount(0), 1);
+    QCOMPARE(rig.bridge().store().removedCount(1), 0);
 
     rig.exportRedacted();
     QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Removed Redactions")});

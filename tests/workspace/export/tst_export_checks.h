@@ -15,7 +15,7 @@ private slots:
     void pagesOcrReadNothingOfAreNamed();
     void completenessDialogListsEveryWarning();
     void clearedPageOnlyOnItsOwnLine();
-    void removalBesidePendingRectanglesIsListed();
+    void removalBesideLaterFindsIsListed();
     void safetyDecision_data();
     void safetyDecision();
     void singlePageNeedsNoSheet();

@@ -164,8 +164,7 @@ void ExportEndToEndTest::letterPdfWithPii()
     const QList<CsvRow> rows = readLog(export_text::redactionLogPath(pdfPath));
     for (int page = 0; page < 3; ++page) {
         const qsizetype onPage = std::count_if(rows.cbegin(), rows.cend(), [page](const CsvRow &r) { return r.page == page + 1; });
-        const qsizetype expected = rig.workspace->bridge().getExportRects(page).rects.size() +
-                                   rig.workspace->canvasAt(page)->activeManualRects().size();
+        const qsizetype expected = rig.workspace->bridge().store().blackouts(page).size();
         QCOMPARE(onPage, expected);
     }
     int manual = 0;

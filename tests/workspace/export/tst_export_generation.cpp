@@ -68,7 +68,7 @@ void ExportGenerationTest::handOverStopsTheExport()
     QCOMPARE(rig.workspace->documentPath(), handedOver);
     QVERIFY(!rig.workspace->lastExportPath());
     QVERIFY(!rig.workspace->isExporting());
-    QVERIFY(rig.workspace->canvasAt(0)->activeManualRects().isEmpty());
+    QVERIFY(rig.workspace->canvasAt(0)->drawn().isEmpty());
     QVERIFY(!*rig.dialogs->progressOpen);
     QVERIFY(rig.ports.snacks.filter(QStringLiteral("Export failed")).isEmpty());
     QVERIFY(rig.ports.snacks.filter(QStringLiteral("Saved")).isEmpty());

@@ -39,13 +39,8 @@ void ExportRunTest::listsTakeEngineThenDrawnRectangles()
     QCOMPARE(lists.angles[0], (QList<double>{0.0, 0.25, 0.0}));
     QVERIFY(lists.rects[1].isEmpty());
     QCOMPARE(lists.expected, (QList<int>{3, 0}));
-    QCOMPARE(rig.bridge().rectCategory(0, {300, 300, 340, 320}), QStringLiteral("manual"));
-    QCOMPARE(rig.bridge().rectSource(0, {300, 300, 340, 320}), QStringLiteral("manual"));
-
-    // The raw export leaves the engine's tags alone.
-    rig.canvas(1).addDrawnRect({1, 1, 9, 9});
-    rig.flow->_buildPageLists({1}, false);
-    QCOMPARE(rig.bridge().rectCategory(1, {1, 1, 9, 9}), std::nullopt);
+    QCOMPARE(rig.boxAt(0, {300, 300, 340, 320})->category, QStringLiteral("manual"));
+    QCOMPARE(rig.boxAt(0, {300, 300, 340, 320})->source, QStringLiteral("manual"));
 }
 
 void ExportRunTest::expectedCountsArePaintedCounts()
@@ -53,13 +48,13 @@ void ExportRunTest::expectedCountsArePaintedCounts()
     Rig rig(2);
     rig.detect(0, {{10, 10, 50, 30}, {60, 10, 90, 30}});
     rig.canvas(0).removeAiRect({60, 10, 90, 30});
-    rig.park(0, {{100, 10, 140, 30}});
+    rig.detect(0, {{100, 10, 140, 30}});
     rig.canvas(1).addDrawnRect({5, 5, 40, 40});
     rig.dialogs->answers = {true}; // the removal
     rig.exportRedacted();
     QCOMPARE(rig.services.pdfCalls.size(), 1);
-    // Page 1 paints one detected rectangle; the parked one is listed but not yet shown.
-    QCOMPARE(rig.services.pdfCalls.first().expected(), (QList<int>{1, 1}));
+    // Page 1 paints the two detected rectangles it shows black, not the removed one.
+    QCOMPARE(rig.services.pdfCalls.first().expected(), (QList<int>{2, 1}));
     QCOMPARE(rig.services.pdfCalls.first().rects()[0], (QList<PageRect>{{10, 10, 50, 30}, {100, 10, 140, 30}}));
 }
 
@@ -68,10 +63,10 @@ void ExportRunTest::storeForgettingAPageTakesItsBarsOffTheCanvas()
     Rig rig(2);
     rig.detect(0, {{10, 10, 50, 30}});
     rig.detect(1, {{10, 10, 50, 30}});
-    // The store forgets the page while its canvas's flag is still on: the canvas no longer
-    // paints the rectangle black, so the page is written as it shows.
-    rig.bridge().clearExportRectsForPage(1);
-    QVERIFY(rig.canvas(1).activeAiRects().isEmpty());
+    // The store clears the page: the canvas no longer paints the rectangle black, so the page
+    // is written as it shows.
+    rig.bridge().store().clearPage(1);
+    QVERIFY(rig.canvas(1).blackouts().isEmpty());
     rig.dialogs->answers = {true}; // "Page 2: all redactions cleared."
     rig.exportRedacted();
     QCOMPARE(rig.services.pdfCalls.size(), 1);
@@ -126,7 +121,6 @@ void ExportRunTest::rawExportSkipsEngineLogAndLibrary()
     QCOMPARE(rig.askedTitles(), QStringList());
     QCOMPARE(rig.services.pdfCalls.size(), 1);
     QCOMPARE(rig.services.pdfCalls.first().rects()[0], (QList<PageRect>{{5, 5, 40, 40}}));
-    QCOMPARE(rig.bridge().rectCategory(0, {5, 5, 40, 40}), std::nullopt);
     QCOMPARE(rig.documents(), QStringList{rig.services.outputName});
     QVERIFY(rig.services.library.isEmpty());
     QCOMPARE(rig.workspace->lastExportPath(), rig.path(QStringLiteral("Documents/")) + rig.services.outputName);
