@@ -30,3 +30,20 @@ inline QStringList textsOf(const QList<quendral::Redaction> &boxes)
         texts.append(box.text);
     return texts;
 }
+
+// Boxes as a detection pass hands them to the store: each rectangle with the text and angle of
+// the same index (none past the end of those lists) and the pass's category.
+inline QList<quendral::Redaction> foundBoxes(const QList<quendral::PageRect> &rects, const QStringList &texts = {},
+                                             const QString &category = {}, const QList<double> &angles = {})
+{
+    QList<quendral::Redaction> found;
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        quendral::Redaction r;
+        r.rect = rects[i];
+        r.text = texts.value(i);
+        r.category = category;
+        r.angle = angles.value(i);
+        found.append(r);
+    }
+    return found;
+}

@@ -132,10 +132,9 @@ void ExifPageTest::turnedPhotoIsReadRecognisedAndCoveredUpright()
     controller.feedEngine();
     const IntentResult redacted =
         test::await(controller.bridge().executeIntent(RedactionIntent(RedactionAction::redact, QStringLiteral("Margaret"))));
-    controller.buildPage(0);
     ManualRedactionCanvasState *state = controller.canvasAt(0);
     QVERIFY(state);
-    QVERIFY2(!state->activeAiRects().isEmpty(), qPrintable(redacted.message));
+    QVERIFY2(!state->blackouts().isEmpty(), qPrintable(redacted.message));
 
     ManualRedactionCanvas canvas(state, controller.imagePaths().at(0));
     canvas.resize(850, 550);

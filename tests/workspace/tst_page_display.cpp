@@ -180,7 +180,7 @@ void PageDisplayTest::pageTextShrinksSmoothly()
         for (int y = 0; y < page.height(); ++y)
             page.setPixel(x, y, qRgb(0, 0, 0));
     QVERIFY(page.save(path));
-    ManualRedactionCanvasState state(0);
+    ManualRedactionCanvasState state(std::make_shared<RedactionStore>(), 0);
     ManualRedactionCanvas canvas(&state, path);
     canvas.resize(200, 100);
     QTRY_VERIFY_WITH_TIMEOUT(canvas.isImageLoaded(), test::kRealWorkWait);

@@ -677,7 +677,9 @@ void WorkspaceControllerTest::failedPageFeedsEmptyInputs()
     QVERIFY(bridge.pageLines(0).isEmpty());
     QCOMPARE(bridge.pageWords(1).size(), 1);
     QCOMPARE(bridge.pageImagePath(1), std::optional<QString>(rig.c().imagePaths()[1]));
-    QCOMPARE(bridge.canvasAt(1), rig.c().canvasAt(1));
+    // The page's canvas shows the engine's store.
+    QCOMPARE(&rig.c().canvasAt(1)->store(), &bridge.store());
+    QCOMPARE(rig.c().canvasAt(1)->pageIndex(), 1);
 }
 
 void WorkspaceControllerTest::clearPage_data()
@@ -708,8 +710,8 @@ void WorkspaceControllerTest::clearPage()
         return;
     }
     QCOMPARE(rig.ports.prompts, QStringList{QStringLiteral("Clear Page|") + question});
-    QCOMPARE(canvas->drawnRects().size(), answer ? 0 : drawn);
-    QCOMPARE(rig.c().bridge().clearedPages().contains(0), answer);
+    QCOMPARE(canvas->drawn().size(), answer ? 0 : drawn);
+    QCOMPARE(rig.c().bridge().store().clearedPages().contains(0), answer);
 }
 
 void WorkspaceControllerTest::retryDuringAModelStartIsIgnored()

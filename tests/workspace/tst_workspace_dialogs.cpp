@@ -185,10 +185,10 @@ void WorkspaceDialogsTest::leavingAsksBeforeReviewWorkIsLost()
     if (kept) {
         QTest::qWait(20);
         QVERIFY(s.shows(first));
-        QCOMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
+        QCOMPARE(s.c().canvasAt(0)->drawn().size(), 1);
     } else if (gesture == QLatin1String("handover")) {
         QTRY_VERIFY_WITH_TIMEOUT(s.shows(second), test::kRealWorkWait);
-        QVERIFY(s.c().canvasAt(0)->drawnRects().isEmpty());
+        QVERIFY(s.c().canvasAt(0)->drawn().isEmpty());
     } else {
         QTRY_COMPARE(s.c().view(), WorkspaceView::dashboard);
         QTRY_VERIFY(s.screen->dashboard()->isVisible());
@@ -222,7 +222,7 @@ void WorkspaceDialogsTest::clearPageTakesOnlyAClick()
     answer(s.question(), how);
     QTRY_VERIFY(!s.question());
     QTest::qWait(20);
-    QCOMPARE(canvas->activeManualRects().isEmpty(), cleared);
+    QCOMPARE(canvas->blackouts().isEmpty(), cleared);
 }
 
 void WorkspaceDialogsTest::refusalsAreSaidOnScreen_data()

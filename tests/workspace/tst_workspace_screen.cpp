@@ -1,5 +1,6 @@
 #include "tst_workspace_screen.h"
 
+#include "redactions.h"
 #include "../detection/ocr_page_builder.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -13,6 +14,7 @@
 #include "workspace_fixture.h"
 #include "loop_input.h"
 #include "real_work_wait.h"
+#include "redactions.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -228,13 +230,16 @@ void WorkspaceScreenTest::badgeAndLastExport()
     rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
     test::await(rig.c()._pickDocument());
     ManualRedactionCanvasState *canvas = rig.c().canvasAt(0);
-    QVERIFY(canvas->adoptHandOver(PendingRects{{}, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-                                               {{1, 1, 9, 9}, {11, 1, 19, 9}, {21, 1, 29, 9}}}));
+    RedactionStore &store = rig.c().bridge().store();
+    QCOMPARE(store.place(0, foundBoxes({{1, 1, 9, 9}, {11, 1, 19, 9}, {21, 1, 29, 9}},
+                                       {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})),
+             3);
     QVERIFY(!ToolbarModel::build(rig.c(), true).badge);
     canvas->removeAiRect({1, 1, 9, 9});
     QCOMPARE(ToolbarModel::build(rig.c(), true).badge, std::optional<QString>(QStringLiteral("2/3")));
-    // A shorter hand-over later changes nothing.
-    QVERIFY(!canvas->adoptHandOver(PendingRects{{}, {}, {{1, 1, 9, 9}}}));
+    // Found again, the removed box stays removed.
+    QCOMPARE(store.place(0, foundBoxes({{1, 1, 9, 9}})), 0);
+    QCOMPARE(ToolbarModel::build(rig.c(), true).badge, std::optional<QString>(QStringLiteral("2/3")));
     rig.c().setLastExportPath(QStringLiteral("/home/u\\docs//redacted_x.pdf"), {0});
     QCOMPARE(ToolbarModel::build(rig.c(), true).lastExportName, std::optional<QString>(QStringLiteral("redacted_x.pdf")));
 }
@@ -271,8 +276,8 @@ void WorkspaceScreenTest::keysReachOnlyCurrentCanvas()
     QApplication::setActiveWindow(s.screen.get());
     QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(1)->hasFocus(), test::kRealWorkWait);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(s.c().canvasAt(1)->drawnRects().size(), 0);
-    QCOMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
+    QCOMPARE(s.c().canvasAt(1)->drawn().size(), 0);
+    QCOMPARE(s.c().canvasAt(0)->drawn().size(), 1);
     QCOMPARE(s.screen->canvasWidget(0)->focusPolicy(), Qt::NoFocus);
 }
 
@@ -317,7 +322,7 @@ void WorkspaceScreenTest::pageHasTheKeysWhenADocumentOpens()
                                                                               : QStringLiteral("nothing"))),
                               test::kRealWorkWait);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(s.c().canvasAt(0)->drawnRects().isEmpty());
+    QVERIFY(s.c().canvasAt(0)->drawn().isEmpty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
     QTRY_COMPARE(s.c().currentPage(), 1);
 }
@@ -388,7 +393,7 @@ void WorkspaceScreenTest::quickMouseDragDrawsAndWheelTurnsPages()
         QTest::mouseMove(canvas, to);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
     });
-    QTRY_COMPARE(s.c().canvasAt(0)->drawnRects().size(), 1);
+    QTRY_COMPARE(s.c().canvasAt(0)->drawn().size(), 1);
     QCOMPARE(s.c().currentPage(), 0);
     QCOMPARE(s.screen->pager()->horizontalScrollBar()->value(), 0);
 }
@@ -459,7 +464,7 @@ void WorkspaceScreenTest::redactAllCountsOnlyItsOwnFinds()
     const QString reply = sheet->bubbles().last()->textLabel()->text();
     QVERIFY2(reply.startsWith(QStringLiteral("Redacted 1 item across 1 categories:\n• SSN: 1")), qPrintable(reply));
     // The company's bars stay black all the same.
-    QCOMPARE(engine.exportRectCount(0), 3);
+    QCOMPARE(engine.store().blackouts(0).size(), 3);
     delete sheet;
 }
 
@@ -478,7 +483,7 @@ void WorkspaceScreenTest::screenshots()
     save(QStringLiteral("workspace_raw.png"));
     test::await(s.c()._runAiShield());
     QTRY_VERIFY_WITH_TIMEOUT(s.screen->canvasWidget(0) && s.screen->canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
-    s.c().canvasAt(0)->adoptHandOver(PendingRects{{}, {QStringLiteral("Page 1")}, {{300, 520, 1100, 720}}});
+    s.c().bridge().store().place(0, foundBoxes({{300, 520, 1100, 720}}, {QStringLiteral("Page 1")}));
     s.c().canvasAt(0)->addDrawnRect({300, 900, 1500, 1000});
     save(QStringLiteral("workspace_results.png"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "redactions.h"
 #include "services/page_rect.h"
-#include "services/redaction.h"
 #include "workspace/canvas/haptics.h"
 
 #include <QList>
@@ -38,22 +38,6 @@ inline QList<quendral::PageRect> namedRects(const QString &names)
     for (const QString &n : names.split(QLatin1Char(','), Qt::SkipEmptyParts))
         rects.append(namedRect(n.trimmed()));
     return rects;
-}
-
-// Boxes as a detection pass hands them to the store: each rectangle with its text (none past
-// the end of `texts`) and the pass's category.
-inline QList<quendral::Redaction> foundBoxes(const QList<quendral::PageRect> &rects, const QStringList &texts = {},
-                                             const QString &category = {})
-{
-    QList<quendral::Redaction> found;
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        quendral::Redaction r;
-        r.rect = rects[i];
-        r.text = texts.value(i);
-        r.category = category;
-        found.append(r);
-    }
-    return found;
 }
 
 class RecordingHaptics : public quendral::Haptics {

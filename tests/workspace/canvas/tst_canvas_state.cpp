@@ -115,9 +115,7 @@ void CanvasStateTest::showsWhatWasPlacedBeforeItWasMade()
     const PageRect a = namedRect(QStringLiteral("A"));
     const PageRect b = namedRect(QStringLiteral("B"));
     auto store = std::make_shared<RedactionStore>();
-    QList<Redaction> found = foundBoxes({a, b}, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("ssn"));
-    found[1].angle = 0.25;
-    store->place(0, found);
+    store->place(0, foundBoxes({a, b}, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("ssn"), {0, 0.25}));
     store->removeDetected(0, a);
 
     const ManualRedactionCanvasState later(store, 0);

@@ -1,6 +1,7 @@
 #include "tst_canvas_widget.h"
 
 #include "detection/redaction_toggles.h"
+#include "redactions.h"
 #include "workspace/canvas/canvas_mapping.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
@@ -73,19 +74,6 @@ struct CanvasRig {
         QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, to);
     }
 };
-
-QList<Redaction> found(const QList<PageRect> &rects, const QStringList &texts = {}, const QList<double> &angles = {})
-{
-    QList<Redaction> boxes;
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        Redaction r;
-        r.rect = rects[i];
-        r.text = texts.value(i);
-        r.angle = angles.value(i);
-        boxes.append(r);
-    }
-    return boxes;
-}
 
 } // namespace
 
@@ -181,8 +169,8 @@ void CanvasWidgetTest::tap()
 {
     QFETCH(QPointF, point);
     QFETCH(QString, entry);
-    CanvasRig rig(found({{20, 20, 40, 30}, {100, 20, 110, 30}, {150, 20, 170, 40}},
-                        {QStringLiteral("Jane Doe"), QString(), QStringLiteral("Turned")}, {0, 0, M_PI / 4}));
+    CanvasRig rig(foundBoxes({{20, 20, 40, 30}, {100, 20, 110, 30}, {150, 20, 170, 40}},
+                             {QStringLiteral("Jane Doe"), QString(), QStringLiteral("Turned")}, {}, {0, 0, M_PI / 4}));
     rig.state->addDrawnRect({10, 10, 50, 50});
     const auto popover = rig.canvas->popoverAt(point);
     QCOMPARE(popover ? popover->entryText() : QString(), entry);
@@ -190,7 +178,7 @@ void CanvasWidgetTest::tap()
 
 void CanvasWidgetTest::popoverEntryRemovesAndRestores()
 {
-    CanvasRig rig(found({{20, 20, 40, 30}}, {QStringLiteral("A & B")}));
+    CanvasRig rig(foundBoxes({{20, 20, 40, 30}}, {QStringLiteral("A & B")}));
     rig.state->clearPage();
     QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, {25, 25});
     QMenu *menu = rig.canvas->openPopover();
@@ -284,9 +272,9 @@ void CanvasWidgetTest::arrowsScrollEnclosingArea()
 
 void CanvasWidgetTest::paintedPixels()
 {
-    CanvasRig rig(found({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}, {130, 40, 170, 60}},
-                        {QStringLiteral("on"), QStringLiteral("gone"), QStringLiteral("off"), QStringLiteral("turned")},
-                        {0, 0, 0, M_PI / 2}));
+    CanvasRig rig(foundBoxes({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}, {130, 40, 170, 60}},
+                             {QStringLiteral("on"), QStringLiteral("gone"), QStringLiteral("off"), QStringLiteral("turned")},
+                             {}, {0, 0, 0, M_PI / 2}));
     rig.store->removeDetected(0, {50, 10, 70, 30});
     QSet<QString> changed;
     toggleRedactionsByText(*rig.store, 0, QStringLiteral("off"), false, changed);
@@ -309,7 +297,7 @@ void CanvasWidgetTest::paintedPixels()
 
 void CanvasWidgetTest::badgeAfterClearPage()
 {
-    CanvasRig rig(found({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}}));
+    CanvasRig rig(foundBoxes({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}}));
     rig.state->clearPage();
     QVERIFY(rig.state->blackouts().isEmpty());
     rig.canvas->show();
@@ -329,7 +317,7 @@ void CanvasWidgetTest::undecodableImageShowsNoOverlay()
     file.write(QByteArray(60'000, 'x'));
     file.close();
     const auto store = std::make_shared<RedactionStore>();
-    store->place(0, found({{1, 1, 9, 9}}));
+    store->place(0, foundBoxes({{1, 1, 9, 9}}));
     ManualRedactionCanvasState state(store, 0);
     ManualRedactionCanvas canvas(&state, path);
     canvas.resize(100, 100);

@@ -14,6 +14,7 @@
 #include "workspace/chat/chat_parts.h"
 #include "workspace/chat/copilot_chat.h"
 #include "real_work_wait.h"
+#include "redactions.h"
 #include "test_pages.h"
 
 #include <QLabel>
@@ -82,14 +83,13 @@ struct EngineRig {
         page.line(QStringLiteral("Patient intake form"), 10);
         page.line(QStringLiteral("Email jane.roe@example.com"), 50);
         page.line(QStringLiteral("SSN 123-45-6789"), 90);
-        canvas = std::make_unique<ManualRedactionCanvasState>(0);
+        canvas = std::make_unique<ManualRedactionCanvasState>(bridge->storeHandle(), 0);
         QStringList texts;
         QStringList lineTexts;
         for (const OcrElement &line : page.lines)
             lineTexts.append(line.text);
         texts.append(lineTexts.join(u'\n'));
         bridge->setPages(test::pagesOf(texts, {page.words}, {page.lines}));
-        bridge->setCanvasKeys({CanvasKey(canvas.get())});
         window.resize(800, 700);
         window.show();
     }
@@ -107,7 +107,7 @@ struct EngineRig {
     }
     QSet<PageRect> painted() const
     {
-        const QList<PageRect> rects = canvas->activeAiRects();
+        const QList<PageRect> rects = rectsOf(canvas->blackouts());
         return QSet<PageRect>(rects.begin(), rects.end());
     }
 };
@@ -167,12 +167,11 @@ void ChatRealPartsTest::redactAllButtonOnTheRealEngine()
     QVERIFY2(reply.startsWith(QLatin1String("Redacted 2 items")), qPrintable(reply));
     QCOMPARE(sheet->bubbles().last()->textLabel()->text(), reply);
     QCOMPARE(rig.painted(), rig.expectedRects());
-    QCOMPARE(rig.bridge->exportRectCount(0), 2);
+    QCOMPARE(rig.bridge->store().blackouts(0).size(), 2);
     delete sheet;
 
     // Without a document the engine answers for itself.
     rig.bridge->setPages({});
-    rig.bridge->setCanvasKeys({});
     sheet = rig.openSheet();
     sheet->controller()._sendMessage(QStringLiteral("Redact all emails"));
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), test::kRealWorkWait);

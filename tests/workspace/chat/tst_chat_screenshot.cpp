@@ -7,6 +7,7 @@
 #include "workspace/chat/copilot_chat.h"
 #include "workspace/document_picker_screen.h"
 #include "real_work_wait.h"
+#include "redactions.h"
 
 #include <QTest>
 
@@ -28,7 +29,7 @@ void ChatScreenshotTest::sheetOverResults()
     test::await(screen.controller()._pickDocument());
     test::await(screen.controller()._runAiShield());
     QTRY_VERIFY_WITH_TIMEOUT(screen.canvasWidget(0) && screen.canvasWidget(0)->isImageLoaded(), test::kRealWorkWait);
-    screen.controller().canvasAt(0)->adoptHandOver(PendingRects{{}, {QStringLiteral("Page 1")}, {{300, 520, 1100, 720}}});
+    screen.controller().bridge().store().place(0, foundBoxes({{300, 520, 1100, 720}}, {QStringLiteral("Page 1")}));
 
     ChatRig chat;
     chat.engine->gate = std::make_shared<Latch>();
