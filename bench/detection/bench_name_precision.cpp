@@ -217,8 +217,9 @@ void BM_NamePrecision(benchmark::State &state)
 
         mentions = found = nameWords = covered = onNames = onOther = 0;
         for (int p = 0; p < pages.size(); ++p) {
-            const QList<PageRect> rects = bridge->consumePendingRects(p).rects;
-            const QSet<PageRect> black(rects.cbegin(), rects.cend());
+            QSet<PageRect> black;
+            for (const Redaction &box : bridge->store().blackouts(p))
+                black.insert(box.rect);
             const Built &page = pages.at(p);
             for (int w = 0; w < page.ocr.words.size(); ++w) {
                 const bool isBlack = black.contains(page.ocr.words.at(w).rect);

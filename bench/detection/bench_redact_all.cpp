@@ -66,16 +66,14 @@ void BM_RedactAllPii(benchmark::State &state)
         QStringList texts;
         QList<QList<OcrElement>> wordLists;
         QList<QList<OcrElement>> lineLists;
-        QList<CanvasKey> keys;
         for (int p = 0; p < pageCount; ++p) {
             texts.append(pages[p].text);
             wordLists.append(pages[p].ocr.words);
             lineLists.append(pages[p].ocr.lines);
-            canvases.push_back(std::make_unique<ManualRedactionCanvasState>(p));
-            keys.append(canvases.back().get());
+            // Every page shows its canvas, a view of the store, as in the workspace.
+            canvases.push_back(std::make_unique<ManualRedactionCanvasState>(bridge->storeHandle(), p));
         }
         bridge->setPages(quendral::test::pagesOf(texts, wordLists, lineLists));
-        bridge->setCanvasKeys(keys);
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -93,7 +91,7 @@ void BM_RedactAllPii(benchmark::State &state)
         state.PauseTiming();
         qint64 bars = 0;
         for (int p = 0; p < pageCount; ++p)
-            bars += bridge->getExportRects(p).rects.size();
+            bars += bridge->store().blackouts(p).size();
         state.counters["bars"] = double(bars);
         bridge.reset();
         canvases.clear();

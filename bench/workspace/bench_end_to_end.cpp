@@ -150,13 +150,18 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     const IntentResult redacted = QCoro::waitFor(controller.bridge().executeIntent(redactAll));
     run.redact = double(step.nsecsElapsed()) / 1e9;
 
-    // What the export flow hands the writer when no page is mounted: the engine's rectangles.
+    // What the export flow hands the writer: what each page burns in.
     step.restart();
     QList<ExportPage> exportPages;
     for (int page = 0; page < pages; ++page) {
-        const ExportRects found = controller.bridge().getExportRects(page);
-        exportPages.append({controller.pages().value(page).imagePath, found.rects, found.angles, int(found.rects.size())});
-        run.bars += int(found.rects.size());
+        ExportPage exportPage{controller.pages().value(page).imagePath, {}, {}, 0};
+        for (const Redaction &box : controller.bridge().store().blackouts(page)) {
+            exportPage.rects.append(box.rect);
+            exportPage.angles.append(box.angle);
+        }
+        exportPage.expectedRectCount = int(exportPage.rects.size());
+        run.bars += exportPage.expectedRectCount;
+        exportPages.append(exportPage);
     }
     const QString exported =
         QCoro::waitFor(exporter.generateImagePdf(exportPages, QStringLiteral("scanned.pdf"), {}, false));

@@ -115,7 +115,7 @@ int main(int argc, char **argv)
 
     qsizetype bars = 0;
     for (int p = 0; p < pageCount; ++p)
-        bars += controller.bridge().exportRectCount(p);
+        bars += controller.bridge().store().blackouts(p).size();
     std::printf("%d pages, %.0f black-outs a page, platform %s\n", pageCount, double(bars) / pageCount,
                 qPrintable(QGuiApplication::platformName()));
     std::printf("Redact all PII: %.2f s; longest UI stretch %.0f ms (goal <= 50), longest UI thread CPU between two "

@@ -8,6 +8,7 @@
 #include "gui_input.h"
 #include "gui_looks.h"
 #include "real_work_wait.h"
+#include "redactions.h"
 #include "story_pdf.h"
 
 #include "app/app_entry.h"
@@ -59,7 +60,18 @@ GuiHome *theHome = nullptr;
 
 QList<PageRect> shownBoxes(const ManualRedactionCanvasState &canvas)
 {
-    return canvas.activeAiRects() + canvas.activeManualRects();
+    return rectsOf(canvas.blackouts());
+}
+
+// The detected boxes the page shows black.
+QList<PageRect> shownDetected(const ManualRedactionCanvasState &canvas)
+{
+    QList<PageRect> rects;
+    for (const Redaction &box : canvas.detected()) {
+        if (box.isActive())
+            rects.append(box.rect);
+    }
+    return rects;
 }
 
 
@@ -165,7 +177,7 @@ int GuiStories::shownAiBoxes() const
     int count = 0;
     for (int page = 0; workspace() && page < workspace()->imagePaths().size(); ++page) {
         if (const ManualRedactionCanvasState *canvas = workspace()->canvasAt(page))
-            count += int(canvas->activeAiRects().size());
+            count += int(shownDetected(*canvas).size());
     }
     return count;
 }
@@ -310,7 +322,7 @@ void GuiStories::drawQuickBox()
     ManualRedactionCanvas *canvas = shownCanvas();
     QVERIFY(canvas);
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
-    const qsizetype before = state->drawnRects().size();
+    const qsizetype before = state->drawn().size();
     // Not while an export or a detection still holds the toolbar.
     QTRY_VERIFY_WITH_TIMEOUT(chip(QStringLiteral("Export")) && chip(QStringLiteral("Draw")), kRealWorkWait);
     click(chip(QStringLiteral("Draw")));
@@ -323,7 +335,7 @@ void GuiStories::drawQuickBox()
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(canvas, from + (to - from) * step / 4);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
-    QVERIFY2(state->drawnRects().size() == before + 1, "a quick mouse drag on the page drew no box");
+    QVERIFY2(state->drawn().size() == before + 1, "a quick mouse drag on the page drew no box");
     click(chip(QStringLiteral("Done")));
     QTRY_VERIFY(!state->isDrawing());
 }
@@ -373,24 +385,24 @@ void GuiStories::firstDocumentFromDashboardToExport()
 
     STEP(redactAll());
     for (int page = 0; page < 3; ++page)
-        QVERIFY2(workspace()->canvasAt(page)->activeAiRects().size() >= 3,
-                 qPrintable(QStringLiteral("page %1: %2 boxes").arg(page + 1).arg(workspace()->canvasAt(page)->activeAiRects().size())));
+        QVERIFY2(shownDetected(*workspace()->canvasAt(page)).size() >= 3,
+                 qPrintable(QStringLiteral("page %1: %2 boxes").arg(page + 1).arg(shownDetected(*workspace()->canvasAt(page)).size())));
 
     STEP(drawQuickBox());
 
     // One detected box off through its menu, then back with Undo.
     ManualRedactionCanvas *canvas = shownCanvas();
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
-    const qsizetype active = state->activeAiRects().size();
-    const QPoint box = canvas->mapping().toCanvasRect(state->activeAiRects().first()).center().toPoint();
+    const qsizetype active = shownDetected(*state).size();
+    const QPoint box = canvas->mapping().toCanvasRect(shownDetected(*state).first()).center().toPoint();
     click(canvas, box);
     QTRY_VERIFY2(shownMenu(), "a click on a black-out opened no menu");
     QVERIFY(clickMenuEntry(QStringLiteral("Remove")));
-    QTRY_COMPARE(state->activeAiRects().size(), active - 1);
+    QTRY_COMPARE(shownDetected(*state).size(), active - 1);
     QTRY_VERIFY(snackText().startsWith(QStringLiteral("Removed ")));
     QTRY_VERIFY(chip(QStringLiteral("Undo")));
     click(chip(QStringLiteral("Undo")));
-    QTRY_COMPARE(state->activeAiRects().size(), active);
+    QTRY_COMPARE(shownDetected(*state).size(), active);
 
     // ✕ with the review not yet exported asks first; Escape keeps working, boxes and all.
     QVERIFY(clickButton(QStringLiteral("Close")));
@@ -399,7 +411,7 @@ void GuiStories::firstDocumentFromDashboardToExport()
     QTest::keyClick(shown<QDialog>(), Qt::Key_Escape);
     QTRY_VERIFY(!shown<QDialog>());
     QVERIFY(chip(QStringLiteral("Export")));
-    QCOMPARE(state->activeAiRects().size(), active);
+    QCOMPARE(shownDetected(*state).size(), active);
 
     const QStringList before = pdfsIn(theHome->documents());
     STEP(exportToHandOver());
@@ -645,7 +657,7 @@ void GuiStories::everyScreenReadableInTheDarkTheme()
     QTRY_VERIFY_WITH_TIMEOUT(snackText().isEmpty(), kRealWorkWait);
     ManualRedactionCanvas *canvas = shownCanvas();
     ManualRedactionCanvasState *state = workspace()->currentCanvas();
-    click(canvas, canvas->mapping().toCanvasRect(state->activeAiRects().first()).center().toPoint());
+    click(canvas, canvas->mapping().toCanvasRect(shownDetected(*state).first()).center().toPoint());
     QTRY_VERIFY2(shownMenu(), "a click on a black-out opened no menu");
     STEP(dark(shownMenu()));
     QTest::keyClick(shownMenu(), Qt::Key_Escape);
