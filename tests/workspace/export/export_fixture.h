@@ -351,7 +351,7 @@ struct Rig {
     }
     ManualRedactionCanvasState &canvas(int page) { return *workspace->canvasAt(page); }
     CopilotBridge &bridge() { return workspace->bridge(); }
-    // Detected rectangles on a mounted page, recorded by the engine.
+    // Detected rectangles on a page, placed by the engine.
     void detect(int page, const QList<PageRect> &rects, const QString &category = QStringLiteral("email"))
     {
         QList<FoundRect> found;
