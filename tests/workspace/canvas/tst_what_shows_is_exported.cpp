@@ -151,8 +151,7 @@ void WhatShowsIsExportedTest::sequences_data()
                                                      << "|-";
     QTest::newRow("a run start keeps what shows and forgets removals")
         << "place 0 A; place 0 B; remove 0 A; run; off 0 bob" << "A|-";
-    // Nothing waits for a canvas any more: what was found before the page's canvas was made
-    // is a black-out like any other, which a run start keeps.
+    // What was found before the page's canvas was made is a black-out like any other.
     QTest::newRow("a run start keeps what was found before the canvas was made") << "place 1 C; run; mount 1" << "|C";
     QTest::newRow("angles follow the box on its own page") << "place 0 B; place 1 B; mount 1" << "B@0.3|B";
     QTest::newRow("disabled all, then found again") << "place 0 A; disableAll 0; place 0 A" << "A|-";
