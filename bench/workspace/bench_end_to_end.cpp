@@ -154,9 +154,10 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     step.restart();
     QList<ExportPage> exportPages;
     for (int page = 0; page < pages; ++page) {
-        const ExportRects found = controller.bridge().getExportRects(page);
-        exportPages.append({controller.pages().value(page).imagePath, found.rects, found.angles, int(found.rects.size())});
-        run.bars += int(found.rects.size());
+        QList<Redaction> found = controller.bridge().store().redactions(page);
+        found.removeIf([](const Redaction &redaction) { return !redaction.isActive(); });
+        exportPages.append({controller.pages().value(page), found, int(found.size())});
+        run.bars += int(found.size());
     }
     const QString exported =
         QCoro::waitFor(exporter.generateImagePdf(exportPages, QStringLiteral("scanned.pdf"), {}, false));

@@ -33,18 +33,26 @@ void ExportRunTest::listsTakeEngineThenDrawnRectangles()
     rig.detect(0, {{10, 10, 50, 30}, turned});
     rig.canvas(0).addDrawnRect({300, 300, 340, 320});
 
-    const ExportFlowController::PageLists lists = rig.flow->_buildPageLists({0, 5}, true);
-    QCOMPARE(lists.imagePaths, (QStringList{rig.workspace->imagePaths()[0], QString()}));
-    QCOMPARE(lists.rects[0], (QList<PageRect>{{10, 10, 50, 30}, turned, {300, 300, 340, 320}}));
-    QCOMPARE(lists.angles[0], (QList<double>{0.0, 0.25, 0.0}));
-    QVERIFY(lists.rects[1].isEmpty());
-    QCOMPARE(lists.expected, (QList<int>{3, 0}));
+    const QList<ExportPage> lists = rig.flow->_exportPages({0, 5});
+    QList<PageRect> rects;
+    QList<double> angles;
+    for (const Redaction &redaction : lists[0].redactions) {
+        rects.append(redaction.rect);
+        angles.append(redaction.angle);
+    }
+    QCOMPARE(lists[0].page.imagePath, rig.workspace->imagePaths()[0]);
+    QCOMPARE(lists[1].page.imagePath, QString());
+    QCOMPARE(rects, (QList<PageRect>{{10, 10, 50, 30}, turned, {300, 300, 340, 320}}));
+    QCOMPARE(angles, (QList<double>{0.0, 0.25, 0.0}));
+    QVERIFY(lists[1].redactions.isEmpty());
+    QCOMPARE(lists[0].expectedCount, 3);
+    QCOMPARE(lists[1].expectedCount, 0);
     QCOMPARE(rig.bridge().rectCategory(0, {300, 300, 340, 320}), QStringLiteral("manual"));
     QCOMPARE(rig.bridge().rectSource(0, {300, 300, 340, 320}), QStringLiteral("manual"));
 
     // The raw export leaves the engine's tags alone.
     rig.canvas(1).addDrawnRect({1, 1, 9, 9});
-    rig.flow->_buildPageLists({1}, false);
+    rig.flow->_exportPages({1});
     QCOMPARE(rig.bridge().rectCategory(1, {1, 1, 9, 9}), std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 #include "real_work_wait.h"
 #include "small_disk.h"
 #include "await.h"
+#include "blackouts.h"
 #include "export_fixture.h"
 #include "fixture_pdf.h"
 #include "workspace_fixture.h"
@@ -345,7 +346,8 @@ void IntakePipelineTest::largestPagesAreRecognisedAndExported()
 
     ExportService exporter(rig.temp, Clock::system(), rig.path(QStringLiteral("out")));
     const QString exported = test::await(
-        exporter.generateImagePdf({{image, {PageRect{100, 100, 900, 500}}, {0.0}, 1}}, QStringLiteral("large.pdf"), {}));
+        exporter.generateImagePdf({test::exportPage(image, {PageRect{100, 100, 900, 500}}, {0.0}, 1)},
+                                  QStringLiteral("large.pdf"), {}));
     QProcess list;
     list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), exported});
     QVERIFY(list.waitForFinished(60000));
