@@ -141,7 +141,7 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     run.scan = double(step.nsecsElapsed()) / 1e9;
     run.openAndScan = Run{run.open + run.scan, cpuSeconds(RUSAGE_SELF) - cpuBefore,
                           systemCpuSeconds(RUSAGE_SELF) - systemBefore};
-    if (!controller.failedPages().isEmpty() || controller.pageResults().size() != pages)
+    if (!controller.failedPages().isEmpty() || controller.scannedPageCount() != pages)
         fail("the scan failed on a page");
 
     step.restart();
