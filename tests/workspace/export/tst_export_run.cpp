@@ -221,6 +221,21 @@ void ExportRunTest::logBesideThePdf()
     QCOMPARE(rig.dialogs->handOvers.size(), 1);
 }
 
+void ExportRunTest::logCountsAnUntaggedBlackOutAsUnclassified()
+{
+    Rig rig(1);
+    rig.detect(0, {{10, 10, 50, 30}, {60, 10, 90, 30}}, QStringLiteral("ssn"));
+    // The store keeps the bars but no longer knows what they were found as.
+    rig.bridge().store().forgetTags();
+    rig.canvas(0).addDrawnRect({20, 40, 60, 80});
+    rig.exportRedacted();
+    const QString text = QString::fromUtf8(
+        readAll(rig.path(QStringLiteral("Documents/redacted_20260102-030405-doc_redaction_log.csv"))));
+    QVERIFY2(text.contains(QStringLiteral("\n# Total redactions: 3\n# Manual: 1, Unclassified: 2\n")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("\n1,Unclassified,Auto-detected,")), 2);
+    QCOMPARE(text.count(QStringLiteral("\n1,Manual,Manual box,")), 1);
+}
+
 void ExportRunTest::failedLogLeavesTheExportGoing()
 {
     Rig rig(1);
