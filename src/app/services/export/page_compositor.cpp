@@ -93,9 +93,9 @@ QImage PageCompositor::composite(QImage page, const QList<Redaction> &redactions
 {
     for (qsizetype i = 0; i < redactions.size(); ++i) {
         const Redaction &redaction = redactions[i];
-        const PageRect &r = redaction.rect;
         if (!redaction.isActive())
             continue;
+        const PageRect &r = redaction.rect;
         if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom)
             || !std::isfinite(redaction.angle))
             throw ExportException(QStringLiteral("black-out %1 has no valid position.").arg(i + 1));
