@@ -27,8 +27,7 @@ struct Page {
     QTemporaryDir dir;
     QString path;
     QString composedPath;
-    QList<PageRect> rects;
-    QList<double> angles;
+    QList<Redaction> blackouts;
 
     Page()
     {
@@ -45,13 +44,15 @@ struct Page {
         path = dir.filePath(QStringLiteral("page.jpg"));
         image.save(path, "JPEG", 90);
         for (int line = 0; line < 40; ++line) {
-            rects.append(PageRect{900, 160.0 + line * 75, 1300, 215.0 + line * 75});
-            angles.append(line % 5 == 0 ? 0.05 : 0.0);
+            Redaction box;
+            box.rect = PageRect{900, 160.0 + line * 75, 1300, 215.0 + line * 75};
+            box.angle = line % 5 == 0 ? 0.05 : 0.0;
+            blackouts.append(box);
         }
         composedPath = dir.filePath(QStringLiteral("composed.png"));
         QFile out(composedPath);
         out.open(QIODevice::WriteOnly);
-        out.write(composeReviewPage(path, rects, angles).png);
+        out.write(composeReviewPage(path, blackouts).png);
     }
 };
 
@@ -61,7 +62,7 @@ std::shared_ptr<BinaryMessenger> app;
 void composeAndEncode(benchmark::State &state)
 {
     for (auto _ : state) {
-        const ReviewPage composed = composeReviewPage(page->path, page->rects, page->angles);
+        const ReviewPage composed = composeReviewPage(page->path, page->blackouts);
         benchmark::DoNotOptimize(composed.png.size());
     }
 }

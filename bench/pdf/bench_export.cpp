@@ -32,7 +32,7 @@ QTemporaryDir *g_dir = nullptr;
 
 struct Input {
     QString image;
-    QList<PageRect> boxes;
+    QList<Redaction> boxes;
     double pngBytes = 0;     // the composite saved as PNG by ImageMagick
     double rgbFlateBytes = 0; // the composite as RGB Flate without predictor
 };
@@ -68,11 +68,14 @@ QImage textPage()
     return page;
 }
 
-QList<PageRect> blackOuts()
+QList<Redaction> blackOuts()
 {
-    QList<PageRect> boxes;
-    for (int i = 0; i < 20; ++i)
-        boxes.append(PageRect{200.0 + i * 37, 300.0 + i * 140, 700.0 + i * 37, 350.0 + i * 140});
+    QList<Redaction> boxes;
+    for (int i = 0; i < 20; ++i) {
+        Redaction box;
+        box.rect = PageRect{200.0 + i * 37, 300.0 + i * 140, 700.0 + i * 37, 350.0 + i * 140};
+        boxes.append(box);
+    }
     return boxes;
 }
 
@@ -98,7 +101,7 @@ Input makeInput(const QImage &page, const char *format, int quality)
     writer.setQuality(quality);
     writer.write(page);
     input.boxes = blackOuts();
-    const QImage composite = PageCompositor::composite(QImage(input.image), input.boxes, {});
+    const QImage composite = PageCompositor::composite(QImage(input.image), input.boxes);
     input.pngBytes = imageMagickPngBytes(composite);
     const QByteArray rgb(reinterpret_cast<const char *>(composite.constBits()), composite.sizeInBytes());
     input.rgbFlateBytes = double(qCompress(rgb, 6).size());
@@ -137,7 +140,7 @@ void exportPages(benchmark::State &state, const Input &input)
     qint64 outputBytes = 0;
     for (auto _ : state) {
         const QString pdf = QCoro::waitFor(service.generateImagePdf(
-            QList<ExportPage>(pages, ExportPage{input.image, input.boxes, {}, 20}), QStringLiteral("bench.pdf"), {},
+            QList<ExportPage>(pages, ExportPage{Page::loaded(input.image), input.boxes, 20}), QStringLiteral("bench.pdf"), {},
             false));
         outputBytes = QFileInfo(pdf).size();
         QFile::remove(pdf);

@@ -217,17 +217,18 @@ void exportPages(benchmark::State &state)
     PdfService renderer(temp);
     const auto document = QCoro::waitFor(renderer.openDocument(g_pdf));
     const QString image = QCoro::waitFor(renderer.renderPageToImage(document, 1));
-    QList<PageRect> boxes;
-    QList<double> angles;
+    QList<Redaction> boxes;
     for (int i = 0; i < 20; ++i) {
-        boxes.append(PageRect{200.0 + i * 37, 300.0 + i * 140, 700.0 + i * 37, 350.0 + i * 140});
-        angles.append(i % 5 == 0 ? 0.05 : 0.0);
+        Redaction box;
+        box.rect = PageRect{200.0 + i * 37, 300.0 + i * 140, 700.0 + i * 37, 350.0 + i * 140};
+        box.angle = i % 5 == 0 ? 0.05 : 0.0;
+        boxes.append(box);
     }
     ExportService service(temp, Clock::system(), g_dir->filePath(QStringLiteral("docs")));
     qint64 outputBytes = 0;
     for (auto _ : state) {
         const QString pdf = QCoro::waitFor(service.generateImagePdf(
-            QList<ExportPage>(pages, ExportPage{image, boxes, angles, 20}), QStringLiteral("bench.pdf"), {}, false));
+            QList<ExportPage>(pages, ExportPage{Page::loaded(image), boxes, 20}), QStringLiteral("bench.pdf"), {}, false));
         outputBytes = QFileInfo(pdf).size();
         QFile::remove(pdf);
     }

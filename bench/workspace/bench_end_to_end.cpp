@@ -141,7 +141,7 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     run.scan = double(step.nsecsElapsed()) / 1e9;
     run.openAndScan = Run{run.open + run.scan, cpuSeconds(RUSAGE_SELF) - cpuBefore,
                           systemCpuSeconds(RUSAGE_SELF) - systemBefore};
-    if (!controller.failedPages().isEmpty() || controller.pageResults().size() != pages)
+    if (!controller.failedPages().isEmpty() || controller.scannedPageCount() != pages)
         fail("the scan failed on a page");
 
     step.restart();
@@ -154,14 +154,9 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
     step.restart();
     QList<ExportPage> exportPages;
     for (int page = 0; page < pages; ++page) {
-        ExportPage exportPage{controller.pages().value(page).imagePath, {}, {}, 0};
-        for (const Redaction &box : controller.bridge().store().blackouts(page)) {
-            exportPage.rects.append(box.rect);
-            exportPage.angles.append(box.angle);
-        }
-        exportPage.expectedRectCount = int(exportPage.rects.size());
-        run.bars += exportPage.expectedRectCount;
-        exportPages.append(exportPage);
+        const QList<Redaction> found = controller.bridge().store().blackouts(page);
+        exportPages.append({controller.pages().value(page), found, int(found.size())});
+        run.bars += int(found.size());
     }
     const QString exported =
         QCoro::waitFor(exporter.generateImagePdf(exportPages, QStringLiteral("scanned.pdf"), {}, false));

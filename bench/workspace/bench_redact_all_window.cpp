@@ -94,7 +94,7 @@ int main(int argc, char **argv)
     controller.setOcrParallelism(1); // pages read in page order, so each gets its own reading
     QCoro::waitFor(controller._pickDocument());
     QCoro::waitFor(controller._runAiShield());
-    if (controller.pageResults().size() != pageCount ||
+    if (controller.scannedPageCount() != pageCount ||
         !waitUntil([&] { return screen.canvasWidget(0) && screen.canvasWidget(0)->isImageLoaded(); }, 60000)) {
         std::fprintf(stderr, "the results view never showed %d pages\n", pageCount);
         return 1;

@@ -164,7 +164,7 @@ int main(int argc, char **argv)
         timer.start();
         QCoro::waitFor(controller._runAiShield());
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!controller.failedPages().isEmpty() || controller.pageResults().size() != pages) {
+        if (!controller.failedPages().isEmpty() || controller.scannedPageCount() != pages) {
             std::fprintf(stderr, "the scan failed on %lld page(s)\n", qlonglong(controller.failedPages().size()));
             std::exit(1);
         }

@@ -166,7 +166,10 @@ void EntityKindsTest::everyKindIsCountedAndLogged()
         const auto labelled = std::find_if(logged.cbegin(), logged.cend(),
                                            [&kind](const EntityKind *k) { return k->tallyKey == kind.tallyKey; });
         QVERIFY(labelled != logged.cend());
-        const RedactionLogPage page{{}, {kind.tallyKey}, 100, 100, 1, {PageRect{10, 10, 20, 20}}, {}};
+        Redaction blackout;
+        blackout.rect = PageRect{10, 10, 20, 20};
+        blackout.category = kind.tallyKey;
+        const RedactionLogPage page{1, 100, 100, {blackout}};
         const QString log = ExportService::generateRedactionLogCsv(QStringLiteral("now"), QStringLiteral("a.pdf"), {page});
         QVERIFY2(log.contains(QStringLiteral("\n# ") + (*labelled)->csvLabel + QStringLiteral(": 1\n")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("\n1,") + (*labelled)->csvLabel + QStringLiteral(",")), qPrintable(log));

@@ -4,6 +4,7 @@
 
 #include "../services/ocr/fake_ocr_host.h"
 #include "await.h"
+#include "blackouts.h"
 #include "detection/copilot_bridge.h"
 #include "detection/detection_error.h"
 #include "detection/redaction_intent.h"
@@ -360,7 +361,7 @@ void ReviewTest::composesTheSamePixelsAsExport()
     const QImage reviewed = QImage::fromData(doc.seenPng.front()).convertToFormat(QImage::Format_RGB888);
 
     const QImage exported =
-        ExportService::_compositePage(*paths[0], ai + QList<PageRect>{drawn}, angles + QList<double>{0.0});
+        ExportService::_compositePage(*paths[0], test::blackouts(ai + QList<PageRect>{drawn}, angles + QList<double>{0.0}));
     QCOMPARE(exported.size(), reviewed.size());
     const qsizetype rowBytes = qsizetype(reviewed.width()) * 3;
     for (int y = 0; y < reviewed.height(); ++y)

@@ -299,7 +299,7 @@ void GuiStories::scan(QStringList *progress)
     QTRY_VERIFY2_WITH_TIMEOUT(chip(QStringLiteral("Redact")) && !workspace()->isProcessing(),
                               qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
     watch.stop();
-    QCOMPARE(workspace()->pageResults().size(), 3);
+    QCOMPARE(workspace()->scannedPageCount(), 3);
     QVERIFY(workspace()->failedPages().isEmpty());
     QVERIFY(textShown(QStringLiteral("Page 1 of 3")));
     if (progress)

@@ -465,7 +465,7 @@ void WorkspaceControllerTest::generation()
     QCOMPARE(c.imagePaths().size(), expectedPages);
     QCOMPARE(c.pageCount(), expectedPages);
     QCOMPARE(c.canvasAt(0) != nullptr, handOver);
-    QVERIFY(c.pageResults().isEmpty());
+    QVERIFY(c.scannedPageCount() == 0);
     for (const Page &page : c.pages())
         QVERIFY(page.text.isEmpty() && page.words.isEmpty() && page.lines.isEmpty() && page.pixelSize.isEmpty());
     QVERIFY(!c.hasScanned());
@@ -546,7 +546,7 @@ void WorkspaceControllerTest::warningBody()
     for (int page : failing)
         rig.ocr.failures[rig.c().imagePaths()[page - 1]] = error;
     test::await(rig.c()._runAiShield());
-    QCOMPARE(rig.c().pageResults().size(), 3);
+    QCOMPARE(rig.c().scannedPageCount(), 3);
     QCOMPARE(rig.c().failedPages(), failing);
     QVERIFY(rig.c().ocrFailureAcknowledged());
     QCOMPARE(rig.ports.prompts.size(), 1);
@@ -565,7 +565,7 @@ void WorkspaceControllerTest::allPagesFailingStillSaveAndShowResults()
     for (const QString &p : rig.c().imagePaths())
         rig.ocr.failures[p] = QStringLiteral("OCR_ERROR: nope");
     test::await(rig.c()._runAiShield());
-    QCOMPARE(rig.c().pageResults().size(), 2);
+    QCOMPARE(rig.c().scannedPageCount(), 2);
     QCOMPARE(rig.c().view(), WorkspaceView::results);
     QVERIFY(rig.c().libraryDocumentId());
     QCOMPARE(rig.c().pages().value(0).pixelSize, QSize(240, 300));
@@ -623,17 +623,17 @@ void WorkspaceControllerTest::parallelScanKeepsPageOrder()
     // Page 3 cannot start until page 1 has been taken.
     rig.ocr.gates[pages[1]]->open();
     QTest::qWait(10);
-    QVERIFY(rig.c().pageResults().isEmpty());
+    QVERIFY(rig.c().scannedPageCount() == 0);
     rig.ocr.gates[pages[0]]->open();
-    WAIT_FOR(rig.c().pageResults().size() == 2);
+    WAIT_FOR(rig.c().scannedPageCount() == 2);
     QCOMPARE(rig.c().processingPage(), 3);
     rig.ocr.gates[pages[2]]->open();
     test::await(std::move(scan));
     QCOMPARE(rig.ocr.maxInFlight, 2);
-    QCOMPARE(rig.c().pageResults().size(), 3);
+    QCOMPARE(rig.c().scannedPageCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(rig.c().pageResults()[i].pageNumber, i + 1);
-        QCOMPARE(rig.c().pageResults()[i].text, std::optional<QString>(QStringLiteral("text of ") + QFileInfo(pages[i]).fileName()));
+        QVERIFY(rig.c().pages()[i].scan == Page::Scan::read);
+        QCOMPARE(rig.c().pages()[i].text, QStringLiteral("text of ") + QFileInfo(pages[i]).fileName());
     }
 }
 

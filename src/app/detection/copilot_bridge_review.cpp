@@ -126,19 +126,14 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent, 
             continue;
         }
         // What export would burn in.
-        QList<PageRect> rects;
-        QList<double> angles;
-        for (const Redaction &r : self->m_store->blackouts(p)) {
-            rects.append(r.rect);
-            angles.append(r.angle);
-        }
+        const QList<Redaction> blackouts = self->m_store->blackouts(p);
 
         // Reading a page again takes seconds: the chat says which one.
         if (onProgress)
             onProgress(p + 1, int(pageTotal), QStringLiteral("Reading page %1 of %2 again…").arg(p + 1).arg(pageTotal));
         const QString imagePath = *path;
         QFuture<ReviewPage> composing =
-            QtConcurrent::run(&workerPool(), [imagePath, rects, angles] { return composeReviewPage(imagePath, rects, angles); });
+            QtConcurrent::run(&workerPool(), [imagePath, blackouts] { return composeReviewPage(imagePath, blackouts); });
         const ReviewPage page = co_await composing;
         _throwIfStopped(self, generation);
         if (!page.failure.isEmpty())

@@ -10,7 +10,7 @@
 
 namespace quendral {
 
-ReviewPage composeReviewPage(const QString &imagePath, const QList<PageRect> &rects, const QList<double> &angles)
+ReviewPage composeReviewPage(const QString &imagePath, const QList<Redaction> &blackouts)
 {
     QImage composed;
     {
@@ -21,7 +21,7 @@ ReviewPage composeReviewPage(const QString &imagePath, const QList<PageRect> &re
         if (page.width() < 1 || page.height() < 1)
             return {{}, QStringLiteral("Invalid image dimensions.")};
         try {
-            composed = PageCompositor::composite(page, rects, angles);
+            composed = PageCompositor::composite(page, blackouts);
         } catch (const ExportException &e) {
             return {{}, QStringLiteral("Cannot compose the page: %1").arg(QString::fromUtf8(e.what()))};
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/page_rect.h"
+#include "services/redaction.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,7 +17,7 @@ struct ReviewPage {
 };
 
 // Runs off the UI thread on copies: decodes the page image (EXIF orientation applied), burns
-// in the rectangles with their angles (missing angles count as 0), and encodes the result.
-ReviewPage composeReviewPage(const QString &imagePath, const QList<PageRect> &rects, const QList<double> &angles);
+// in the active black-outs, and encodes the result.
+ReviewPage composeReviewPage(const QString &imagePath, const QList<Redaction> &blackouts);
 
 } // namespace quendral

@@ -18,6 +18,13 @@ struct Page {
         ready,  // the image is there (OCR may still be to come)
         failed, // the page could not be loaded: no image, `failureReason` says why
     };
+    // What the scan made of the page. The scan takes pages in page order, so the scanned
+    // pages are the first ones.
+    enum class Scan {
+        pending, // not taken by the scan yet
+        read,    // recognised: `text`, `words` and `lines` are what OCR found (maybe nothing)
+        failed,  // not recognised, or not loaded: `scanError` says why
+    };
 
     QString imagePath; // empty when the page failed
     QSize pixelSize;   // the image's size in pixels once read (EXIF orientation applied); empty until then
@@ -26,6 +33,8 @@ struct Page {
     QList<OcrElement> lines;
     Status status = Status::ready;
     QString failureReason;
+    Scan scan = Scan::pending;
+    QString scanError;
 
     static Page loaded(QString imagePath)
     {
@@ -42,6 +51,7 @@ struct Page {
     }
 
     bool isFailed() const { return status == Status::failed; }
+    bool isScanned() const { return scan != Scan::pending; }
     // The image to read, or none for a page that has none.
     bool hasImage() const { return !imagePath.isEmpty(); }
 };

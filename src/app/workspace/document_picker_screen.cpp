@@ -328,7 +328,7 @@ void DocumentPickerScreen::render()
         m_progressText->setText(QStringLiteral("Processing page %1 of %2…").arg(c.processingPage()).arg(c.totalPages()));
     }
 
-    const qsizetype resultCount = c.pageResults().size();
+    const qsizetype resultCount = c.scannedPageCount();
     m_pageRow->setVisible(results && resultCount > 1);
     m_pageRowText->setText(QStringLiteral("Page %1 of %2").arg(c.currentPage() + 1).arg(resultCount));
     m_rowPrev->setEnabled(c.currentPage() > 0);
@@ -364,7 +364,7 @@ void DocumentPickerScreen::render()
 void DocumentPickerScreen::rebuildPages(bool results)
 {
     WorkspaceController &c = *m_controller;
-    const qsizetype count = results ? c.pageResults().size() : c.pageCount();
+    const qsizetype count = results ? c.scannedPageCount() : c.pageCount();
     QList<QWidget *> pages;
     for (int i = 0; i < count; ++i)
         pages.append(buildPage(i, results));
@@ -417,7 +417,7 @@ ManualRedactionCanvas::Callbacks DocumentPickerScreen::pageCallbacks(int index, 
 QWidget *DocumentPickerScreen::buildPage(int index, bool results)
 {
     WorkspaceController &c = *m_controller;
-    const qsizetype last = (results ? c.pageResults().size() : c.pageCount()) - 1;
+    const qsizetype last = (results ? c.scannedPageCount() : c.pageCount()) - 1;
     const Page shown = c.pages().value(index);
 
     ManualRedactionCanvas *canvas = nullptr;
@@ -463,17 +463,16 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         canvas->setMaximumPageHeight(c.fitToScreen() ? fitPageHeight() - layout->contentsMargins().top() : 0);
         layout->addWidget(canvas);
     }
-    const PageResult &result = c.pageResults()[index];
     if (missing) {
         layout->addWidget(missingBox(column));
-    } else if (result.errorText) {
+    } else if (shown.scan == Page::Scan::failed) {
         auto *warning = plainLabel(QStringLiteral("Text could not be read on this page. Try scanning it again."), column);
         warning->setObjectName(QStringLiteral("pageWarning"));
         warning->setStyleSheet(QStringLiteral("color: white; background: rgba(245,158,11,40); border: 1px solid #F59E0B; "
                                               "border-radius: 8px; padding: 10px;"));
         layout->addWidget(warning);
-    } else if (result.scan && result.text.value_or(QString()).isEmpty()) {
-        auto *title = plainLabel(QStringLiteral("Page %1").arg(result.pageNumber), column);
+    } else if (shown.scan == Page::Scan::read && shown.text.isEmpty()) {
+        auto *title = plainLabel(QStringLiteral("Page %1").arg(index + 1), column);
         title->setObjectName(QStringLiteral("sectionTitle"));
         title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
         layout->addWidget(title);

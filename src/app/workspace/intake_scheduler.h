@@ -11,10 +11,10 @@
 
 namespace quendral {
 
-// One page's recognition, as the scan records it.
+// One page's recognition, as the scan records it: what OCR read, or why it could not.
 struct RecognisedPage {
-    PageResult result;
     std::optional<OcrResult> ocr;
+    std::optional<QString> error;
     std::optional<PageReading> reading; // how much of the page's ink the words account for
 };
 

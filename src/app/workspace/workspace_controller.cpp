@@ -279,7 +279,6 @@ void WorkspaceController::_resetDocumentState()
     ++m_generation;
     ++m_engineInputs;
     m_pages.clear();
-    m_pageResults.clear();
     m_failedPages.clear();
     m_failureTexts.clear();
     m_pageDoubts = {};

@@ -95,8 +95,9 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     // The pages' image paths, in page order; empty for a page that could not be loaded.
     QStringList imagePaths() const;
-    // The scan's result for each page it has taken, in page order.
-    const QList<PageResult> &pageResults() const { return m_pageResults; }
+    // How many pages the scan has taken (read or failed): the first ones, as it takes them in
+    // page order.
+    int scannedPageCount() const;
     // Pages (counted from 1) the scan could not read or load.
     const QList<int> &failedPages() const { return m_failedPages; }
     // "Page 2 could not be loaded", "Pages 2, 5 could not be loaded", …; empty when none failed.
@@ -215,7 +216,6 @@ private:
     bool m_hasScanned = false;
     bool m_isScanning = false;
     QList<Page> m_pages;
-    QList<PageResult> m_pageResults;
     QList<ManualRedactionCanvasState *> m_canvases; // owned; one per page
     QList<int> m_failedPages;
     bool m_ocrFailureAcknowledged = false;

@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace quendral {
 
 namespace {
@@ -24,10 +26,9 @@ QThreadPool &measuringPool()
 // Owns everything it uses, so it may outlive the workspace that started it. Never throws;
 // the failure is logged when the scan takes the page, in page order.
 QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(QString)> extractText,
-                                          QString imagePath, int pageNumber, std::function<void()> finished)
+                                          QString imagePath, std::function<void()> finished)
 {
     RecognisedPage outcome;
-    outcome.result.pageNumber = pageNumber;
     try {
         QCoro::Task<OcrResult> recognising = extractText(imagePath);
         OcrResult ocr = co_await std::move(recognising);
@@ -36,17 +37,21 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
         auto measure = [imagePath, words = ocr.words] { return measurePageReading(imagePath, words); };
         QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
         outcome.reading = co_await measuring;
-        outcome.result.text = ocr.fullText;
-        outcome.result.scan = ScanResult::instance();
         outcome.ocr = std::move(ocr);
     } catch (const std::exception &error) {
-        outcome.result.errorText = QString::fromStdString(error.what());
+        outcome.error = QString::fromStdString(error.what());
     }
     finished();
     co_return outcome;
 }
 
 } // namespace
+
+int WorkspaceController::scannedPageCount() const
+{
+    const auto pending = std::find_if(m_pages.cbegin(), m_pages.cend(), [](const Page &page) { return !page.isScanned(); });
+    return int(pending - m_pages.cbegin());
+}
 
 void WorkspaceController::_recogniseAhead()
 {
@@ -68,8 +73,7 @@ void WorkspaceController::_startRecognition(int page)
         if (self && self->alive(self, generation))
             self->_recognitionFinished();
     };
-    QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, m_pages[page].imagePath, page + 1,
-                                                     std::move(onFinished));
+    QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, m_pages[page].imagePath, std::move(onFinished));
     m_intake.recognitionStarted({std::move(task), finished}, page);
 }
 
@@ -98,12 +102,13 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     const quint64 generation = m_generation;
     m_isScanning = true;
     m_isProcessing = true;
-    m_pageResults.clear();
     ++m_engineInputs;
     for (Page &page : m_pages) {
         page.text.clear();
         page.words.clear();
         page.lines.clear();
+        page.scan = Page::Scan::pending;
+        page.scanError.clear();
     }
     m_pageDoubts.noWordsFound.clear();
     m_pageDoubts.fewWordsFound.clear();
@@ -122,8 +127,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             _showScanProgress();
             RecognisedPage outcome;
             if (m_pages[i].isFailed()) {
-                outcome.result.pageNumber = i + 1;
-                outcome.result.errorText = unloadedPageSentence(i + 1, m_pages[i].failureReason);
+                outcome.error = unloadedPageSentence(i + 1, m_pages[i].failureReason);
             } else {
                 if (!m_intake.hasJob(i))
                     _startRecognition(i);
@@ -132,9 +136,9 @@ QCoro::Task<> WorkspaceController::_runAiShield()
                 if (!alive(self, generation))
                     co_return;
             }
-            if (outcome.result.errorText)
+            if (outcome.error)
                 qCWarning(lcWorkspace).noquote()
-                    << QStringLiteral("Image processing failed for page %1: %2").arg(i + 1).arg(*outcome.result.errorText);
+                    << QStringLiteral("Image processing failed for page %1: %2").arg(i + 1).arg(*outcome.error);
             Page &page = m_pages[i];
             if (page.pixelSize.isEmpty() && !page.isFailed())
                 page.pixelSize = readPageImageSize(page.imagePath);
@@ -146,14 +150,15 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);
             ++m_engineInputs;
-            page.text = outcome.result.text.value_or(QString());
             if (outcome.ocr) {
+                page.scan = Page::Scan::read;
+                page.text = outcome.ocr->fullText;
                 page.words = std::move(outcome.ocr->words);
                 page.lines = std::move(outcome.ocr->lines);
+            } else {
+                page.scan = Page::Scan::failed;
+                page.scanError = outcome.error.value_or(QString());
             }
-            QList<PageResult> results = m_pageResults;
-            results.append(outcome.result);
-            m_pageResults = results;
             m_intake.pageTaken();
             update();
         }
@@ -164,10 +169,10 @@ QCoro::Task<> WorkspaceController::_runAiShield()
 
         QList<int> failed;
         QStringList texts;
-        for (const PageResult &result : std::as_const(m_pageResults)) {
-            if (result.errorText) {
-                failed.append(result.pageNumber);
-                texts.append(*result.errorText);
+        for (int i = 0; i < scannedPageCount(); ++i) {
+            if (m_pages[i].scan == Page::Scan::failed) {
+                failed.append(i + 1);
+                texts.append(m_pages[i].scanError);
             }
         }
         if (!failed.isEmpty()) {
@@ -178,7 +183,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             if (!alive(self, generation))
                 co_return;
         }
-        if (!m_pageResults.isEmpty() && m_documentPath) {
+        if (scannedPageCount() > 0 && m_documentPath) {
             co_await _saveToLibrary(generation);
             if (!alive(self, generation))
                 co_return;
@@ -238,7 +243,7 @@ QCoro::Task<> WorkspaceController::_showOcrFailureWarning()
 
 QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
 {
-    if (m_pageResults.isEmpty() || !m_documentPath)
+    if (scannedPageCount() == 0 || !m_documentPath)
         co_return;
     QPointer<WorkspaceController> self(this);
     const QString path = *m_documentPath;
@@ -254,7 +259,7 @@ QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
             source = path;
         else
             images = imagePaths();
-        const int pageCount = int(m_pageResults.size());
+        const int pageCount = scannedPageCount();
         auto creating = m_library->createDocument(pageCount, images, source, title);
         const LibraryService::Entry entry = co_await std::move(creating);
         if (!alive(self, generation))

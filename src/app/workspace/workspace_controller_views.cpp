@@ -10,7 +10,7 @@ namespace quendral {
 
 WorkspaceView WorkspaceController::view() const
 {
-    return chooseWorkspaceView(!m_pages.isEmpty(), m_isProcessing, m_hasScanned, !m_pageResults.isEmpty());
+    return chooseWorkspaceView(!m_pages.isEmpty(), m_isProcessing, m_hasScanned, scannedPageCount() > 0);
 }
 
 void WorkspaceController::feedEngine()

@@ -12,11 +12,11 @@ enum class WorkspaceView {
 // Which view shows: a pure function of the page images, the processing flag, and whether a
 // scan ran and left results.
 constexpr WorkspaceView chooseWorkspaceView(bool hasPageImages, bool isProcessing, bool hasScanned,
-                                            bool hasPageResults)
+                                            bool hasScannedPages)
 {
     if (!hasPageImages && !isProcessing)
         return WorkspaceView::dashboard;
-    if (hasScanned && hasPageResults)
+    if (hasScanned && hasScannedPages)
         return WorkspaceView::results;
     return isProcessing ? WorkspaceView::rawWithoutToolbar : WorkspaceView::rawWithToolbar;
 }

@@ -1,6 +1,7 @@
 #include "tst_export_service.h"
 
 #include "await.h"
+#include "blackouts.h"
 #include "box_geometry.h"
 #include "broken_images.h"
 #include "file_bytes.h"
@@ -104,7 +105,7 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut()
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const QString pdf =
-        await(service.generateImagePdf({{image, {box}, {angle}, 1}}, QStringLiteral("scan.pdf"), {}, false));
+        await(service.generateImagePdf({exportPage(image, {box}, {angle}, 1)}, QStringLiteral("scan.pdf"), {}, false));
     const QByteArray bytes = readAll(pdf);
     QVERIFY(!bytes.isEmpty());
 
@@ -127,7 +128,7 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut()
     const QString prefix = m_dir->filePath(QStringLiteral("extracted"));
     QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull());
     const QImage embedded = QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB888);
-    QCOMPARE(embedded, PageCompositor::composite(QImage(image), {box}, {angle}));
+    QCOMPARE(embedded, PageCompositor::composite(QImage(image), blackouts({box}, {angle})));
 
     const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+612 x 792 pts"))), qPrintable(info));
@@ -171,7 +172,7 @@ void ExportServiceTest::fitsAndCentresEveryPageOnLetter()
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const PageRect box{10, 10, 20, 20};
-    const QString pdf = await(service.generateImagePdf({{portrait, {box}, {}, 1}, {landscape, {box}, {}, 1}},
+    const QString pdf = await(service.generateImagePdf({exportPage(portrait, {box}, {}, 1), exportPage(landscape, {box}, {}, 1)},
                                                        QStringLiteral("mixed.png"), {}, false));
     QCOMPARE(listImages(pdf).size(), 2);
 
@@ -197,7 +198,7 @@ void ExportServiceTest::skipsEntriesWithoutAPathAndNamesTheFileByTheClock()
     ExportService service(temp, m_clock, docsPath());
     QList<QPair<int, int>> progress;
     const QString pdf = await(service.generateImagePdf(
-        {{a, {}, {}, 0}, {QString(), {}, {}, 3}, {c, {}, {}, 0}}, QStringLiteral("C:\\Users\\me\\Scan 1.PDF"),
+        {exportPage(a, {}), exportPage(QString(), {}, {}, 3), exportPage(c, {})}, QStringLiteral("C:\\Users\\me\\Scan 1.PDF"),
         [&progress](int done, int total) { progress.append({done, total}); }, true));
 
     QCOMPARE(pdf, QDir(docsPath()).filePath(QStringLiteral("unredacted_copy_20250307-090502-Scan 1.pdf")));
@@ -225,6 +226,9 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind_data()
         << "no rects"
         << "^Export safety check failed: page 1 expected 2 redaction rects but the export pipeline received 0\\. "
            "Aborting to prevent exporting unredacted content\\.$";
+    QTest::newRow("safety check counts only active black-outs")
+        << "only removed" << "^Export safety check failed: page 1 expected 1 redaction rects but the export pipeline "
+                             "received 0\\. ";
 }
 
 void ExportServiceTest::failsWholeAndLeavesNothingBehind()
@@ -233,22 +237,22 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind()
     QFETCH(QString, message);
 
     const QString good = writeSolidImage(m_dir->filePath(QStringLiteral("good.png")), QSize(85, 110), Qt::white);
-    const ExportPage goodPage{good, {PageRect{1, 1, 5, 5}}, {}, 1};
+    const ExportPage goodPage = exportPage(good, {PageRect{1, 1, 5, 5}}, {}, 1);
     QList<ExportPage> pages{goodPage, goodPage};
     QString docs = docsPath();
     if (failure == "missing page")
-        pages[1].imagePath = m_dir->filePath(QStringLiteral("gone.png"));
+        pages[1].page.imagePath = m_dir->filePath(QStringLiteral("gone.png"));
     if (failure == "truncated png" || failure == "bad crc png") {
         const QImage page = QImage(good).convertToFormat(QImage::Format_RGB32);
-        pages[1].imagePath = m_dir->filePath(QStringLiteral("broken.png"));
-        QVERIFY(writeBytes(pages[1].imagePath, failure == "truncated png" ? truncatedPng(page) : badCrcPng(page)));
+        pages[1].page.imagePath = m_dir->filePath(QStringLiteral("broken.png"));
+        QVERIFY(writeBytes(pages[1].page.imagePath, failure == "truncated png" ? truncatedPng(page) : badCrcPng(page)));
     }
     if (failure == "long") {
         pages = QList<ExportPage>(40, goodPage);
-        pages[19].imagePath = m_dir->filePath(QStringLiteral("gone.png"));
+        pages[19].page.imagePath = m_dir->filePath(QStringLiteral("gone.png"));
     }
     if (failure == "no paths")
-        pages[0].imagePath = pages[1].imagePath = QString();
+        pages[0].page.imagePath = pages[1].page.imagePath = QString();
     if (failure == "docs under a file") {
         QFile blocker(m_dir->filePath(QStringLiteral("a-file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -257,10 +261,12 @@ void ExportServiceTest::failsWholeAndLeavesNothingBehind()
     if (failure == "name taken")
         QVERIFY(QDir().mkpath(QDir(docs).filePath(QStringLiteral("redacted_20250307-090502-in.pdf"))));
     if (failure == "no rects") {
-        pages[0].expectedRectCount = 2;
-        pages[1].expectedRectCount = 0;
-        pages[0].rects = pages[1].rects = {};
+        pages[0].expectedCount = 2;
+        pages[1].expectedCount = 0;
+        pages[0].redactions = pages[1].redactions = {};
     }
+    if (failure == "only removed")
+        pages[0].redactions.first().state = RedactionState::removed;
 
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docs);
@@ -293,7 +299,7 @@ void ExportServiceTest::embedsAMixedDocumentPageByPage()
     ExportService service(temp, m_clock, docsPath());
     QList<ExportPage> pages;
     for (const QString &path : paths)
-        pages.append({path, {box}, {}, 1});
+        pages.append(exportPage(path, {box}, {}, 1));
     const QString pdf = await(service.generateImagePdf(pages, QStringLiteral("mixed.pdf"), {}, false));
 
     const QList<ListedImage> images = listImages(pdf);
@@ -304,7 +310,7 @@ void ExportServiceTest::embedsAMixedDocumentPageByPage()
     QVERIFY(!runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix}).isNull());
     for (int page = 0; page < 3; ++page) {
         const QImage embedded = QImage(prefix + QStringLiteral("-%1.png").arg(page, 3, 10, QLatin1Char('0')));
-        QCOMPARE(embedded.convertToFormat(QImage::Format_RGB888), PageCompositor::composite(QImage(paths[page]), {box}, {}));
+        QCOMPARE(embedded.convertToFormat(QImage::Format_RGB888), PageCompositor::composite(QImage(paths[page]), blackouts({box})));
     }
     QVERIFY(!runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).isNull());
     QCOMPARE(infoEntries(readAll(pdf)).size(), 5);
@@ -371,7 +377,7 @@ void ExportServiceTest::memoryDoesNotGrowWithThePageCount()
     TempFolder temp(tempPath());
     ExportService service(temp, m_clock, docsPath());
     const auto exportPages = [&](int pages) {
-        const QString pdf = await(service.generateImagePdf(QList<ExportPage>(pages, ExportPage{image, {}, {}, 0}),
+        const QString pdf = await(service.generateImagePdf(QList<ExportPage>(pages, exportPage(image, {})),
                                                            QStringLiteral("scan.pdf"), {}, false));
         QFile::remove(pdf);
     };
@@ -453,7 +459,7 @@ void ExportServiceTest::aFullDiskGivesNoPdf()
             return path;
         }
         ExportService service(temp, m_clock, folder);
-        return await(service.generateImagePdf({{image, {}, {}, 0}}, QStringLiteral("scan.pdf"), {}, false));
+        return await(service.generateImagePdf({exportPage(image, {})}, QStringLiteral("scan.pdf"), {}, false));
     };
     const QString reference = m_dir->filePath(QStringLiteral("reference"));
     QVERIFY(QDir().mkpath(reference));

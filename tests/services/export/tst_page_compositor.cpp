@@ -3,6 +3,7 @@
 #include "services/export/export_exception.h"
 #include "services/export/page_compositor.h"
 
+#include "blackouts.h"
 #include "box_geometry.h"
 
 #include <QPolygonF>
@@ -12,6 +13,7 @@
 #include <numbers>
 
 using namespace quendral;
+using quendral::test::blackouts;
 using quendral::test::outsideBy;
 using quendral::test::turnedBox;
 
@@ -55,7 +57,7 @@ void PageCompositorTest::snapsAnAxisAlignedBoxOutwardExactly()
     QFETCH(PageRect, rect);
     QFETCH(QRect, expectedBlack);
 
-    const QImage out = PageCompositor::composite(whitePage(), {rect}, {0.0});
+    const QImage out = PageCompositor::composite(whitePage(), blackouts({rect}, {0.0}));
     QCOMPARE(out.format(), QImage::Format_RGB888);
     QCOMPARE(out.size(), QSize(400, 300));
     for (int y = 0; y < out.height(); ++y) {
@@ -84,7 +86,7 @@ void PageCompositorTest::coversEveryPixelATurnedBoxTouches()
     QFETCH(PageRect, rect);
     QFETCH(double, angle);
 
-    const QImage out = PageCompositor::composite(whitePage(), {rect}, {angle});
+    const QImage out = PageCompositor::composite(whitePage(), blackouts({rect}, {angle}));
     const QPolygonF box = turnedBox(rect, angle, PageCompositor::inflation);
     for (int y = 0; y < out.height(); ++y) {
         for (int x = 0; x < out.width(); ++x) {
@@ -104,9 +106,9 @@ void PageCompositorTest::coversEveryPixelATurnedBoxTouches()
 void PageCompositorTest::missingAnglesCountAsZero()
 {
     const QList<PageRect> rects{{20, 20, 60, 40}, {100, 100, 140, 120}, {200, 200, 240, 220}};
-    const QImage out = PageCompositor::composite(whitePage(), rects, {0.3});
-    const QImage second = PageCompositor::composite(whitePage(), {rects[1]}, {0.0});
-    const QImage third = PageCompositor::composite(whitePage(), {rects[2]}, {0.0});
+    const QImage out = PageCompositor::composite(whitePage(), blackouts(rects, {0.3}));
+    const QImage second = PageCompositor::composite(whitePage(), blackouts({rects[1]}, {0.0}));
+    const QImage third = PageCompositor::composite(whitePage(), blackouts({rects[2]}, {0.0}));
     for (const QRect area : {QRect(90, 90, 70, 40), QRect(190, 190, 70, 40)}) {
         const QImage &alone = area.x() == 90 ? second : third;
         QCOMPARE(out.copy(area), alone.copy(area));
@@ -118,9 +120,23 @@ void PageCompositorTest::missingAnglesCountAsZero()
 void PageCompositorTest::refusesABoxWithoutAPosition()
 {
     QVERIFY_THROWS_EXCEPTION(ExportException,
-                             PageCompositor::composite(whitePage(), {PageRect{std::nan(""), 0, 10, 10}}, {}));
-    QVERIFY_THROWS_EXCEPTION(ExportException, PageCompositor::composite(whitePage(), {PageRect{0, 0, 10, 10}},
-                                                                        {std::numeric_limits<double>::infinity()}));
+                             PageCompositor::composite(whitePage(), blackouts({PageRect{std::nan(""), 0, 10, 10}})));
+    QVERIFY_THROWS_EXCEPTION(ExportException, PageCompositor::composite(whitePage(), blackouts({PageRect{0, 0, 10, 10}},
+                                                                        {std::numeric_limits<double>::infinity()})));
+}
+
+void PageCompositorTest::burnsOnlyActiveBlackOuts()
+{
+    // Removed and cleared black-outs travel with the page but stay readable, even one whose
+    // position is broken.
+    QList<Redaction> page = blackouts({{20, 20, 60, 40}, {100, 100, 140, 120}, {200, 200, 240, 220}});
+    page[1].state = RedactionState::removed;
+    page[2].state = RedactionState::cleared;
+    page[2].rect.left = std::nan("");
+    const QImage out = PageCompositor::composite(whitePage(), page);
+    QCOMPARE(out, PageCompositor::composite(whitePage(), {page[0]}));
+    QVERIFY(isBlack(out, 40, 30));
+    QVERIFY(!isBlack(out, 120, 110));
 }
 
 void PageCompositorTest::drawsThePageOnOpaqueWhite()
@@ -128,7 +144,7 @@ void PageCompositorTest::drawsThePageOnOpaqueWhite()
     QImage page(40, 30, QImage::Format_ARGB32);
     page.fill(Qt::transparent);
     page.setPixel(5, 5, qRgba(10, 200, 30, 255));
-    const QImage out = PageCompositor::composite(page, {}, {});
+    const QImage out = PageCompositor::composite(page, {});
     QCOMPARE(out.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(out.pixel(5, 5), qRgb(10, 200, 30));
 }

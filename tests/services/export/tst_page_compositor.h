@@ -11,5 +11,6 @@ private slots:
     void coversEveryPixelATurnedBoxTouches();
     void missingAnglesCountAsZero();
     void refusesABoxWithoutAPosition();
+    void burnsOnlyActiveBlackOuts();
     void drawsThePageOnOpaqueWhite();
 };

@@ -26,10 +26,27 @@ QString csv(const QList<RedactionLogPage> &pages, const QString &fileName = QStr
     return ExportService::generateRedactionLogCsv(QStringLiteral("2025-03-07T09:15:02+01:00"), fileName, pages);
 }
 
+// A missing category or source leaves the black-out untagged.
+RedactionLogPage logPage(double width, double height, QList<PageRect> rects, QList<double> angles = {},
+                         QStringList categories = {}, QStringList sources = {}, int page = 1)
+{
+    RedactionLogPage logged{page, width, height, {}};
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        Redaction redaction;
+        redaction.page = page - 1;
+        redaction.rect = rects[i];
+        redaction.angle = angles.value(i, 0.0);
+        redaction.category = categories.value(i);
+        redaction.source = sources.value(i);
+        logged.redactions.append(redaction);
+    }
+    return logged;
+}
+
 RedactionLogPage letterPage(QList<PageRect> rects, QList<double> angles = {}, QStringList categories = {},
                             QStringList sources = {}, int page = 1)
 {
-    return RedactionLogPage{angles, categories, 3300, 2550, page, rects, sources};
+    return logPage(2550, 3300, rects, angles, categories, sources, page);
 }
 
 QStringList rowsOf(const QString &text)
@@ -96,7 +113,7 @@ void RedactionLogTest::writesOneRowPerBlackOut_data()
         << letterPage({{0, 0, 255, 330}}, {}, {"tax,id"}, {"ocr,stamp"})
         << QStringList{"1,\"tax,id\",\"ocr,stamp\",0.0,0.0,10.0,10.0"};
     QTest::newRow("no page size (1 x 1) clamps to 100")
-        << RedactionLogPage{{}, {"ssn"}, 1.0, 1.0, 2, {{10, 10, 20, 20}}, {}}
+        << logPage(1.0, 1.0, {{10, 10, 20, 20}}, {}, {"ssn"}, {}, 2)
         << QStringList{"2,SSN,Auto-detected,100.0,100.0,100.0,100.0"};
 }
 
@@ -118,6 +135,18 @@ void RedactionLogTest::countsAndSummarisesCategories()
     QVERIFY(text.startsWith(kHeader + QStringLiteral("# Total redactions: 5\n# SSN: 3, Manual: 1\n") + kTrailer));
     QCOMPARE(rowsOf(text).size(), 6);
     QVERIFY(text.endsWith(QLatin1Char('\n')));
+}
+
+void RedactionLogTest::logsOnlyActiveBlackOuts()
+{
+    // What the page no longer burns in is neither a row nor counted.
+    RedactionLogPage page = letterPage({{0, 0, 255, 330}, {0, 0, 255, 330}, {0, 0, 255, 330}}, {},
+                                       {"names", "ssn", "phone"}, {"auto", "auto", "typed"});
+    page.redactions[0].state = RedactionState::removed;
+    page.redactions[2].state = RedactionState::cleared;
+    const QString text = csv({page});
+    QVERIFY2(text.startsWith(kHeader + QStringLiteral("# Total redactions: 1\n# SSN: 1\n") + kTrailer), qPrintable(text));
+    QCOMPARE(rowsOf(text), QStringList{"1,SSN,Auto-detected,0.0,0.0,10.0,10.0"});
 }
 
 void RedactionLogTest::summaryListsEveryLabelInItsOrder()

@@ -9,6 +9,7 @@ private slots:
     void writesOneRowPerBlackOut_data();
     void writesOneRowPerBlackOut();
     void countsAndSummarisesCategories();
+    void logsOnlyActiveBlackOuts();
     void summaryListsEveryLabelInItsOrder();
     void formatsPercentages_data();
     void formatsPercentages();

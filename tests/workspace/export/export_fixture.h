@@ -205,14 +205,31 @@ struct FakeServices {
         bool unredactedCopy = false;
 
         // What the pages hold, a field at a time, for the checks.
-        QStringList imagePaths() const { return each<QString>(&ExportPage::imagePath); }
-        QList<int> expected() const { return each<int>(&ExportPage::expectedRectCount); }
-        QList<QList<PageRect>> rects() const { return each<QList<PageRect>>(&ExportPage::rects); }
-        template <typename T, typename Field> QList<T> each(Field field) const
+        QStringList imagePaths() const
+        {
+            return each<QString>([](const ExportPage &page) { return page.page.imagePath; });
+        }
+        QList<int> expected() const
+        {
+            return each<int>([](const ExportPage &page) { return page.expectedCount; });
+        }
+        // The rectangles each page burns in.
+        QList<QList<PageRect>> rects() const
+        {
+            return each<QList<PageRect>>([](const ExportPage &page) {
+                QList<PageRect> burnt;
+                for (const Redaction &redaction : page.redactions) {
+                    if (redaction.isActive())
+                        burnt.append(redaction.rect);
+                }
+                return burnt;
+            });
+        }
+        template <typename T, typename Read> QList<T> each(Read read) const
         {
             QList<T> out;
             for (const ExportPage &page : pages)
-                out.append(page.*field);
+                out.append(read(page));
             return out;
         }
     };

@@ -1,6 +1,7 @@
 #include "tst_export_run.h"
 
 #include "export_fixture.h"
+#include "redactions.h"
 #include "small_disk.h"
 #include "workspace/export/export_texts.h"
 
@@ -33,12 +34,14 @@ void ExportRunTest::listsTakeEngineThenDrawnRectangles()
     rig.detect(0, {{10, 10, 50, 30}, turned});
     rig.canvas(0).addDrawnRect({300, 300, 340, 320});
 
-    const ExportFlowController::PageLists lists = rig.flow->_buildPageLists({0, 5}, true);
-    QCOMPARE(lists.imagePaths, (QStringList{rig.workspace->imagePaths()[0], QString()}));
-    QCOMPARE(lists.rects[0], (QList<PageRect>{{10, 10, 50, 30}, turned, {300, 300, 340, 320}}));
-    QCOMPARE(lists.angles[0], (QList<double>{0.0, 0.25, 0.0}));
-    QVERIFY(lists.rects[1].isEmpty());
-    QCOMPARE(lists.expected, (QList<int>{3, 0}));
+    const QList<ExportPage> lists = rig.flow->_exportPages({0, 5});
+    QCOMPARE(lists[0].page.imagePath, rig.workspace->imagePaths()[0]);
+    QCOMPARE(lists[1].page.imagePath, QString());
+    QCOMPARE(rectsOf(lists[0].redactions), (QList<PageRect>{{10, 10, 50, 30}, turned, {300, 300, 340, 320}}));
+    QCOMPARE(anglesOf(lists[0].redactions), (QList<double>{0.0, 0.25, 0.0}));
+    QVERIFY(lists[1].redactions.isEmpty());
+    QCOMPARE(lists[0].expectedCount, 3);
+    QCOMPARE(lists[1].expectedCount, 0);
     QCOMPARE(rig.boxAt(0, {300, 300, 340, 320})->category, QStringLiteral("manual"));
     QCOMPARE(rig.boxAt(0, {300, 300, 340, 320})->source, QStringLiteral("manual"));
 }
@@ -205,6 +208,21 @@ void ExportRunTest::logBesideThePdf()
     QVERIFY(text.contains(QStringLiteral("\n1,SSN,Auto-detected,%1,").arg(ExportService::_formatPercent(10 / size.width() * 100))));
     QVERIFY(text.contains(QStringLiteral("\n2,Manual,Manual box,")));
     QCOMPARE(rig.dialogs->handOvers.size(), 1);
+}
+
+void ExportRunTest::logCountsAnUntaggedBlackOutAsUnclassified()
+{
+    Rig rig(1);
+    rig.detect(0, {{10, 10, 50, 30}, {60, 10, 90, 30}}, QStringLiteral("ssn"));
+    // The store keeps the bars but no longer knows what they were found as.
+    rig.bridge().store().forgetTags();
+    rig.canvas(0).addDrawnRect({20, 40, 60, 80});
+    rig.exportRedacted();
+    const QString text = QString::fromUtf8(
+        readAll(rig.path(QStringLiteral("Documents/redacted_20260102-030405-doc_redaction_log.csv"))));
+    QVERIFY2(text.contains(QStringLiteral("\n# Total redactions: 3\n# Manual: 1, Unclassified: 2\n")), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("\n1,Unclassified,Auto-detected,")), 2);
+    QCOMPARE(text.count(QStringLiteral("\n1,Manual,Manual box,")), 1);
 }
 
 void ExportRunTest::failedLogLeavesTheExportGoing()

@@ -15,6 +15,7 @@ private slots:
     void libraryRecord_data();
     void libraryRecord();
     void logBesideThePdf();
+    void logCountsAnUntaggedBlackOutAsUnclassified();
     void failedLogLeavesTheExportGoing();
     void originalGoesOnlyWithEveryPage_data();
     void originalGoesOnlyWithEveryPage();

@@ -4,6 +4,7 @@
 #include "real_work_wait.h"
 #include "small_disk.h"
 #include "await.h"
+#include "blackouts.h"
 #include "export_fixture.h"
 #include "fixture_pdf.h"
 #include "workspace_fixture.h"
@@ -152,12 +153,12 @@ void IntakePipelineTest::thirtyPagesArriveInOrderAndReadBack()
     QTRY_VERIFY_WITH_TIMEOUT(*calls == 30, 10 * test::kRealWorkWait); // thirty pages of real OCR, with orientation, under the sanitizers
     test::await(c._runAiShield());
     QCOMPARE(*calls, 30);
-    QCOMPARE(c.pageResults().size(), 30);
+    QCOMPARE(c.scannedPageCount(), 30);
     QVERIFY(c.failedPages().isEmpty());
     QStringList misread;
     for (int i = 0; i < 30; ++i) {
-        QCOMPARE(c.pageResults()[i].pageNumber, i + 1);
-        const QString text = c.pageResults()[i].text.value_or(QString()).simplified();
+        QVERIFY(c.pages()[i].scan == Page::Scan::read);
+        const QString text = c.pages()[i].text.simplified();
         if (!text.contains(QStringLiteral("Page %1").arg(i + 1)))
             misread.append(QStringLiteral("%1 (%2): \"%3\"").arg(i + 1).arg(QFileInfo(c.imagePaths()[i]).fileName(), text));
     }
@@ -216,7 +217,7 @@ void IntakePipelineTest::pagesRecognisedDuringIntakeAreTakenByTheScan()
     // Recognition began as pages arrived, within the in-flight limit.
     QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 2, 20000);
     QCOMPARE(held.called, c.imagePaths().mid(0, 2));
-    QVERIFY(c.pageResults().isEmpty());
+    QVERIFY(c.scannedPageCount() == 0);
     QCOMPARE(c.view(), WorkspaceView::rawWithToolbar);
 
     held.open(1);
@@ -228,10 +229,9 @@ void IntakePipelineTest::pagesRecognisedDuringIntakeAreTakenByTheScan()
     test::await(std::move(scan));
     QCOMPARE(held.called, c.imagePaths());
     QCOMPARE(held.mostRunning, 2);
-    QCOMPARE(c.pageResults().size(), 5);
+    QCOMPARE(c.scannedPageCount(), 5);
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(c.pageResults()[i].text,
-                 std::optional<QString>(QStringLiteral("text of ") + QFileInfo(c.imagePaths()[i]).fileName()));
+        QCOMPARE(c.pages()[i].text, QStringLiteral("text of ") + QFileInfo(c.imagePaths()[i]).fileName());
 }
 
 void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
@@ -247,7 +247,7 @@ void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(held.running, 0, 20000);
     QTest::qWait(20);
     QVERIFY(c.imagePaths().isEmpty());
-    QVERIFY(c.pageResults().isEmpty());
+    QVERIFY(c.scannedPageCount() == 0);
     QCOMPARE(c.view(), WorkspaceView::dashboard);
 
     // The next document is recognised afresh.
@@ -255,8 +255,8 @@ void IntakePipelineTest::closeDuringEarlyRecognitionLeavesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(held.called.size(), 4, 20000);
     held.open(3);
     test::await(c._runAiShield());
-    QCOMPARE(c.pageResults().size(), 1);
-    QVERIFY(c.pageResults().first().text->endsWith(QFileInfo(c.imagePaths().first()).fileName()));
+    QCOMPARE(c.scannedPageCount(), 1);
+    QVERIFY(c.pages().first().text.endsWith(QFileInfo(c.imagePaths().first()).fileName()));
 }
 
 void IntakePipelineTest::scanProgressMovesAsPagesFinish()
@@ -273,12 +273,12 @@ void IntakePipelineTest::scanProgressMovesAsPagesFinish()
     // The last page finishing first still counts, though page 1 is awaited.
     held.open(2);
     QTRY_COMPARE_WITH_TIMEOUT(c.processingPage(), 2, 20000);
-    QVERIFY(c.pageResults().isEmpty());
+    QVERIFY(c.scannedPageCount() == 0);
     held.open(0);
     QTRY_COMPARE_WITH_TIMEOUT(c.processingPage(), 3, 20000);
     held.open(1);
     test::await(std::move(scan));
-    QCOMPARE(c.pageResults().size(), 3);
+    QCOMPARE(c.scannedPageCount(), 3);
 }
 
 void IntakePipelineTest::oversizedPageArrivesUnderTheCeiling()
@@ -345,7 +345,8 @@ void IntakePipelineTest::largestPagesAreRecognisedAndExported()
 
     ExportService exporter(rig.temp, Clock::system(), rig.path(QStringLiteral("out")));
     const QString exported = test::await(
-        exporter.generateImagePdf({{image, {PageRect{100, 100, 900, 500}}, {0.0}, 1}}, QStringLiteral("large.pdf"), {}));
+        exporter.generateImagePdf({test::exportPage(image, {PageRect{100, 100, 900, 500}}, {0.0}, 1)},
+                                  QStringLiteral("large.pdf"), {}));
     QProcess list;
     list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), exported});
     QVERIFY(list.waitForFinished(60000));
@@ -417,9 +418,9 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportLeavesItOut()
 
     // The scan keeps the page's place and number; page 3 stays page 3.
     test::await(c._runAiShield());
-    QCOMPARE(c.pageResults().size(), 3);
-    QCOMPARE(c.pageResults()[2].pageNumber, 3);
-    QVERIFY(c.pageResults()[1].errorText->startsWith(QStringLiteral("Page 2 could not be loaded: ")));
+    QCOMPARE(c.scannedPageCount(), 3);
+    QVERIFY(c.pages()[2].scan == Page::Scan::read);
+    QVERIFY(c.pages()[1].scanError.startsWith(QStringLiteral("Page 2 could not be loaded: ")));
     QCOMPARE(c.failedPages(), QList<int>{2});
     // Its warning offers no redaction by hand: the page has nothing to draw on.
     QCOMPARE(c._ocrFailureBody(), QStringLiteral("Page 2 could not be loaded, so it was NOT checked for sensitive "

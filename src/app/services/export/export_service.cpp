@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -66,13 +67,12 @@ ExportService::ExportService(TempFolder &tempFolder, Clock &clock, QString docum
 {
 }
 
-QImage ExportService::_compositePage(const QString &imagePath, const QList<PageRect> &rects,
-                                     const QList<double> &angles)
+QImage ExportService::_compositePage(const QString &imagePath, const QList<Redaction> &redactions)
 {
     PageImageRead read = readPageImage(imagePath);
     if (!read.ok())
         throw ExportException(read.error);
-    return PageCompositor::composite(std::move(read.image), rects, angles);
+    return PageCompositor::composite(std::move(read.image), redactions);
 }
 
 QString ExportService::_buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,
@@ -114,7 +114,7 @@ QCoro::Task<QString> ExportService::generateImagePdf(QList<ExportPage> pages, QS
 
     QList<int> positions;
     for (int position = 0; position < total; ++position) {
-        if (!pages.at(position).imagePath.isEmpty())
+        if (pages.at(position).page.hasImage())
             positions.append(position);
     }
     if (positions.isEmpty())
@@ -123,8 +123,11 @@ QCoro::Task<QString> ExportService::generateImagePdf(QList<ExportPage> pages, QS
     // Every page with a path goes into the PDF or fails the export, so the check needs no
     // page made first.
     for (const int position : std::as_const(positions)) {
-        const int expected = pages.at(position).expectedRectCount;
-        if (expected > 0 && pages.at(position).rects.isEmpty()) {
+        const ExportPage &page = pages.at(position);
+        const bool given = std::any_of(page.redactions.cbegin(), page.redactions.cend(),
+                                       [](const Redaction &redaction) { return redaction.isActive(); });
+        const int expected = page.expectedCount;
+        if (expected > 0 && !given) {
             throw ExportException(QStringLiteral("Export safety check failed: page %1 expected %2 redaction rects but "
                                                  "the export pipeline received 0. Aborting to prevent exporting "
                                                  "unredacted content.")
@@ -143,7 +146,7 @@ QCoro::Task<QString> ExportService::generateImagePdf(QList<ExportPage> pages, QS
     for (const int position : std::as_const(positions)) {
         writer.addPage([page = pages.at(position), position] {
             try {
-                return PdfPageImage::fromPixels(_compositePage(page.imagePath, page.rects, page.angles));
+                return PdfPageImage::fromPixels(_compositePage(page.page.imagePath, page.redactions));
             } catch (const std::exception &e) {
                 const QString message =
                     QStringLiteral("Failed to prepare page %1: %2").arg(position + 1).arg(errorText(e));

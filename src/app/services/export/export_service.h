@@ -2,8 +2,10 @@
 
 #include "base/clock.h"
 #include "services/export/export_exception.h"
+#include "services/export/export_page.h"
 #include "services/export/redaction_log_page.h"
 #include "services/page_rect.h"
+#include "services/redaction.h"
 #include "base/temp_folder.h"
 
 #include <QCoroTask>
@@ -18,15 +20,6 @@ namespace quendral {
 
 class ImagePdfWriter;
 
-// One page of an export: the image its black-outs are burnt into and how many the caller
-// expects on it, so that a page expecting some and given none fails the export.
-struct ExportPage {
-    QString imagePath; // empty: the page is left out
-    QList<PageRect> rects;
-    QList<double> angles; // radians, one per rectangle in its order; a missing one is 0
-    int expectedRectCount = 0;
-};
-
 // Burns black-outs into page images and writes the image-only PDF into the documents folder;
 // also writes the text of the CSV redaction log. Keeps nothing between calls.
 class ExportService {
@@ -40,6 +33,7 @@ public:
                            QString documentsFolder = {});
 
     // One entry per exported page; one without an image is skipped, but keeps its number.
+    // Only the active black-outs of a page are burnt in and count as given to it.
     // Returns the path of the written PDF. Throws ExportException; a failed page fails the
     // whole export (the first failing page is named), and after any failure, or when the
     // returned task is dropped, nothing is left under the final name. Pages are made in
@@ -51,8 +45,9 @@ public:
                                            const QList<RedactionLogPage> &pages);
 
     // The steps of an export and of the log, public so tests can reach them.
-    // The page image read by the shared page image reader, with its black-outs burnt in (RGB888).
-    static QImage _compositePage(const QString &imagePath, const QList<PageRect> &rects, const QList<double> &angles);
+    // The page image read by the shared page image reader, with its active black-outs burnt in
+    // (RGB888).
+    static QImage _compositePage(const QString &imagePath, const QList<Redaction> &redactions);
     static QString _buildOutputPath(const QString &documentsFolder, const QString &fileName, bool unredactedCopy,
                                     const QDateTime &localNow);
     // The writer of the export's PDF with its information entries, before any page is added.

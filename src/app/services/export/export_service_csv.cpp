@@ -130,9 +130,12 @@ QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const 
     QHash<QString, int> counts;
     int total = 0;
     for (const RedactionLogPage &page : pages) {
-        for (const QString &category : page.categories)
-            ++counts[category];
-        total += int(page.categories.size());
+        for (const Redaction &redaction : page.redactions) {
+            if (redaction.isActive() && !redaction.category.isEmpty()) {
+                ++counts[redaction.category];
+                ++total;
+            }
+        }
     }
     QStringList summary;
     for (const auto &[key, label] : categoryLabels()) {
@@ -163,11 +166,13 @@ QString ExportService::generateRedactionLogCsv(const QString &exportedAt, const 
     line(QStringLiteral("page,category,source,x_pct,y_pct,w_pct,h_pct"));
 
     for (const RedactionLogPage &page : pages) {
-        for (qsizetype i = 0; i < page.rects.size(); ++i) {
-            const double angle = page.angles.value(i, 0.0);
-            const QString category = page.categories.value(i, tally_key::unclassified);
-            const QString source = page.sources.value(i, QStringLiteral("auto"));
-            const PageRect box = angle == 0 ? page.rects[i] : _turnedBounds(page.rects[i], angle);
+        for (const Redaction &redaction : page.redactions) {
+            if (!redaction.isActive())
+                continue;
+            const QString &category = redaction.category.isEmpty() ? tally_key::unclassified : redaction.category;
+            const QString source = redaction.source.isEmpty() ? QStringLiteral("auto") : redaction.source;
+            const PageRect box =
+                redaction.angle == 0 ? redaction.rect : _turnedBounds(redaction.rect, redaction.angle);
             const QString x = _formatPercent(box.left / page.imageWidth * 100);
             const QString y = _formatPercent(box.top / page.imageHeight * 100);
             const QString w = _formatPercent((box.right - box.left) / page.imageWidth * 100);

@@ -89,13 +89,15 @@ void PageCompositor::burnIn(QImage &image, const PageRect &rect, double angle)
     }
 }
 
-QImage PageCompositor::composite(QImage page, const QList<PageRect> &rects, const QList<double> &angles)
+QImage PageCompositor::composite(QImage page, const QList<Redaction> &redactions)
 {
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        const PageRect &r = rects[i];
-        const double angle = i < angles.size() ? angles[i] : 0.0;
+    for (qsizetype i = 0; i < redactions.size(); ++i) {
+        const Redaction &redaction = redactions[i];
+        if (!redaction.isActive())
+            continue;
+        const PageRect &r = redaction.rect;
         if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) || !std::isfinite(r.bottom)
-            || !std::isfinite(angle))
+            || !std::isfinite(redaction.angle))
             throw ExportException(QStringLiteral("black-out %1 has no valid position.").arg(i + 1));
     }
 
@@ -118,8 +120,10 @@ QImage PageCompositor::composite(QImage page, const QList<PageRect> &rects, cons
         throw ExportException(QStringLiteral("not enough memory for a page of %1x%2 pixels.")
                                   .arg(size.width())
                                   .arg(size.height()));
-    for (qsizetype i = 0; i < rects.size(); ++i)
-        burnIn(canvas, rects[i], i < angles.size() ? angles[i] : 0.0);
+    for (const Redaction &redaction : redactions) {
+        if (redaction.isActive())
+            burnIn(canvas, redaction.rect, redaction.angle);
+    }
     return canvas;
 }
 

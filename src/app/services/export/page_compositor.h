@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/page_rect.h"
+#include "services/redaction.h"
 
 #include <QImage>
 #include <QList>
@@ -15,11 +16,11 @@ class PageCompositor {
 public:
     static constexpr double inflation = 2.0;
 
-    // The page drawn on opaque white, as RGB888, with the black-outs burnt in; angles in
-    // radians, a positive angle turning clockwise on the image, missing angles counting as 0.
-    // Throws ExportException for a black-out whose position or angle is not a finite number.
+    // The page drawn on opaque white, as RGB888, with the active black-outs burnt in; a
+    // positive angle turns clockwise on the image. Throws ExportException for an active
+    // black-out whose position or angle is not a finite number (numbered from 1 in the list).
     // Taking the page by value lets an opaque page that is not shared become the result.
-    static QImage composite(QImage page, const QList<PageRect> &rects, const QList<double> &angles);
+    static QImage composite(QImage page, const QList<Redaction> &redactions);
 
     // Blackens one black-out on an RGB888 image.
     static void burnIn(QImage &image, const PageRect &rect, double angle);

@@ -1,22 +1,19 @@
 #pragma once
 
-#include "services/page_rect.h"
+#include "services/redaction.h"
 
 #include <QList>
-#include <QStringList>
 
 namespace quendral {
 
-// One exported page as the CSV redaction log sees it. angles, categories and sources may be
-// shorter than rects: missing entries count as 0, "unclassified" and "auto".
+// One exported page as the CSV redaction log sees it: a row for each active black-out. An
+// untagged one is written as "unclassified" and "auto" but not counted in the summary, so a
+// caller tags what it means to count.
 struct RedactionLogPage {
-    QList<double> angles;
-    QStringList categories;
-    double imageHeight = 1.0;
+    int page = 1; // counted from 1
     double imageWidth = 1.0;
-    int page = 1;
-    QList<PageRect> rects;
-    QStringList sources;
+    double imageHeight = 1.0;
+    QList<Redaction> redactions;
 };
 
 } // namespace quendral

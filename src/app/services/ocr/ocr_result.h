@@ -31,22 +31,4 @@ struct OcrResult {
     std::optional<double> textAngle; // degrees, as the recogniser reports it
 };
 
-// Marks a recognised page; only its presence counts.
-struct ScanResult {
-    static const ScanResult &instance()
-    {
-        static const ScanResult marker;
-        return marker;
-    }
-};
-
-// One processed page of the open document: recognised (text and scan present) or failed
-// (errorText present).
-struct PageResult {
-    int pageNumber = 0; // counted from 1
-    std::optional<QString> text;
-    std::optional<ScanResult> scan;
-    std::optional<QString> errorText;
-};
-
 } // namespace quendral

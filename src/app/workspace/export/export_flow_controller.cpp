@@ -108,7 +108,7 @@ QCoro::Task<> ExportFlowController::exportRedacted()
 {
     if (!m_workspace || m_workspace->isExporting())
         co_return;
-    if (m_workspace->pageResults().isEmpty() || !m_workspace->documentPath())
+    if (m_workspace->scannedPageCount() == 0 || !m_workspace->documentPath())
         co_return;
     const Flow flow = this->flow();
     const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "services/export/export_page.h"
 #include "services/export/export_service.h"
 #include "services/export/redaction_log_page.h"
-#include "services/page_rect.h"
+#include "services/redaction.h"
 #include "workspace/export/export_dialogs.h"
 
 #include <QCoroTask>
@@ -83,24 +84,9 @@ public:
     QCoro::Task<> _shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath = std::nullopt,
                                QStringList notices = {}, bool offerCsvLog = true, bool unredactedCopy = false);
 
-    // The service's four lists for the chosen pages. Throws ExportException naming the page
-    // when a rectangle the page paints black is not in its list.
-    struct PageLists {
-        QStringList imagePaths; // empty: no image for that page
-        QList<QList<PageRect>> rects;
-        QList<QList<double>> angles;
-        QList<int> expected;
-
-        // One value per page, as the export service takes them.
-        QList<ExportPage> exportPages() const
-        {
-            QList<ExportPage> pages;
-            for (qsizetype i = 0; i < imagePaths.size(); ++i)
-                pages.append({imagePaths.at(i), rects.value(i), angles.value(i), expected.value(i)});
-            return pages;
-        }
-    };
-    PageLists _buildPageLists(const QList<int> &pages, bool tagManual) const;
+    // The chosen pages as the export service takes them: each page with what it burns in, which
+    // is also the count it must be given.
+    QList<ExportPage> _exportPages(const QList<int> &pages) const;
     QList<RedactionLogPage> _logPages(const QList<int> &pages) const;
 
 private:
@@ -118,6 +104,9 @@ private:
     QCoro::Task<> run(Flow flow, ExportSafety safety, QList<int> pages, bool full);
     QCoro::Task<> saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath, bool unredactedCopy);
     Flow flow() const;
+    // What the page paints black and so burns in, in order, as the log names them: "unclassified"
+    // and "auto" where untagged.
+    QList<Redaction> _pageBlackouts(int page) const;
 
     QPointer<WorkspaceController> m_workspace;
     ExportFlowServices m_services;

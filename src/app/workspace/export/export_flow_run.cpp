@@ -2,6 +2,7 @@
 #include "workspace/export/export_flow_controller.h"
 
 #include "base/clock.h"
+#include "services/entity_kinds.h"
 #include "services/export/export_exception.h"
 #include "services/log_categories.h"
 #include "services/settings/redaction_settings.h"
@@ -35,26 +36,34 @@ QCoro::Task<> logIfFails(QCoro::Task<> write)
 
 } // namespace
 
-ExportFlowController::PageLists ExportFlowController::_buildPageLists(const QList<int> &pages, bool) const
+QList<Redaction> ExportFlowController::_pageBlackouts(int page) const
 {
-    PageLists lists;
+    QList<Redaction> blackouts;
     if (!m_workspace)
-        return lists;
-    const RedactionStore &store = m_workspace->bridge().store();
-    const QStringList &images = m_workspace->imagePaths();
-    for (int page : pages) {
-        lists.imagePaths.append(page >= 0 && page < images.size() ? images[page] : QString());
-        QList<PageRect> rects;
-        QList<double> angles;
-        for (const Redaction &box : store.blackouts(page)) {
-            rects.append(box.rect);
-            angles.append(box.angle);
-        }
-        lists.expected.append(int(rects.size()));
-        lists.rects.append(rects);
-        lists.angles.append(angles);
+        return blackouts;
+    for (Redaction box : m_workspace->bridge().store().blackouts(page)) {
+        if (box.category.isEmpty())
+            box.category = tally_key::unclassified;
+        if (box.source.isEmpty())
+            box.source = QStringLiteral("auto");
+        blackouts.append(box);
     }
-    return lists;
+    return blackouts;
+}
+
+QList<ExportPage> ExportFlowController::_exportPages(const QList<int> &pages) const
+{
+    QList<ExportPage> exportPages;
+    if (!m_workspace)
+        return exportPages;
+    for (int page : pages) {
+        ExportPage entry;
+        entry.page = m_workspace->pages().value(page);
+        entry.redactions = _pageBlackouts(page);
+        entry.expectedCount = int(entry.redactions.size());
+        exportPages.append(entry);
+    }
+    return exportPages;
 }
 
 QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages) const
@@ -62,16 +71,11 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
     QList<RedactionLogPage> logPages;
     if (!m_workspace)
         return logPages;
-    const RedactionStore &store = m_workspace->bridge().store();
     for (int page : pages) {
         RedactionLogPage entry;
         entry.page = page + 1;
-        for (const Redaction &box : store.blackouts(page)) {
-            entry.rects.append(box.rect);
-            entry.angles.append(box.angle);
-            entry.categories.append(box.category.isEmpty() ? QStringLiteral("unclassified") : box.category);
-            entry.sources.append(box.source.isEmpty() ? QStringLiteral("auto") : box.source);
-        }
+        // The rows of what the page burnt in, in the same order.
+        entry.redactions = _pageBlackouts(page);
         if (const QSize size = m_workspace->pages().value(page).pixelSize; !size.isEmpty()) {
             entry.imageWidth = size.width();
             entry.imageHeight = size.height();
@@ -114,13 +118,13 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
     };
 
     try {
-        const PageLists lists = _buildPageLists(pages, full);
+        QList<ExportPage> exportPages = _exportPages(pages);
         ExportProgress *const shown = progress.get();
         ExportService::Progress onProgress = [shown](int done, int total) {
             shown->setText(QStringLiteral("Exporting page %1 of %2…").arg(done).arg(total));
         };
         QCoro::Task<QString> building =
-            services.generateImagePdf(lists.exportPages(), fileName, std::move(onProgress), unredactedCopy);
+            services.generateImagePdf(std::move(exportPages), fileName, std::move(onProgress), unredactedCopy);
         const QString pdfPath = co_await std::move(building);
         check();
 
