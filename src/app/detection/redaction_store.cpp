@@ -213,23 +213,26 @@ bool RedactionStore::canRedo(int page) const
 
 void RedactionStore::undo(int page)
 {
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end() || it->undo.isEmpty())
-        return;
-    const Step step = it->undo.takeLast();
-    it->redo.append(step);
-    _apply(page, step, true);
-    emit historyChanged(page);
+    _travel(page, true);
 }
 
 void RedactionStore::redo(int page)
 {
+    _travel(page, false);
+}
+
+// Undo takes the last step back and keeps it for redo; redo does it again.
+void RedactionStore::_travel(int page, bool backwards)
+{
     const auto it = m_pages.find(page);
-    if (it == m_pages.end() || it->redo.isEmpty())
+    if (it == m_pages.end())
         return;
-    const Step step = it->redo.takeLast();
-    it->undo.append(step);
-    _apply(page, step, false);
+    QList<Step> &from = backwards ? it->undo : it->redo;
+    if (from.isEmpty())
+        return;
+    const Step step = from.takeLast();
+    (backwards ? it->redo : it->undo).append(step);
+    _apply(page, step, backwards);
     emit historyChanged(page);
 }
 

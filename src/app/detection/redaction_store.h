@@ -122,6 +122,7 @@ private:
     const Box *_detectedBox(int page, const PageRect &rect) const;
     qsizetype _drawnIndex(const PageBoxes &boxes, quint64 id) const;
     void _push(int page, const Step &step);
+    void _travel(int page, bool backwards);
     void _apply(int page, const Step &step, bool backwards);
     QList<Redaction> _readAll(int page, const std::function<bool(const Box &)> &keep) const;
 
