@@ -1,5 +1,6 @@
 #include "detection/copilot_bridge.h"
 
+#include "services/entity_kinds.h"
 #include "services/log_categories.h"
 
 #include <algorithm>
@@ -176,6 +177,18 @@ QList<QList<OcrElement>> CopilotBridge::_allPageLines() const
 bool CopilotBridge::hasActiveDocument() const
 {
     return !m_pages.isEmpty();
+}
+
+QList<Redaction> CopilotBridge::getExportRectsWithMeta(int page) const
+{
+    QList<Redaction> blackouts = m_store->blackouts(page);
+    for (Redaction &box : blackouts) {
+        if (box.category.isEmpty())
+            box.category = tally_key::unclassified;
+        if (box.source.isEmpty())
+            box.source = QStringLiteral("auto");
+    }
+    return blackouts;
 }
 
 double CopilotBridge::_angleForRect(int page, const PageRect &rect) const

@@ -101,6 +101,12 @@ public:
     RedactionStore &store() { return *m_store; }
     const RedactionStore &store() const { return *m_store; }
     std::shared_ptr<RedactionStore> storeHandle() const { return m_store; }
+    // The store's front for its readers. What a page burns in: its active black-outs, detected
+    // then drawn, each once.
+    QList<Redaction> getExportRects(int page) const { return m_store->blackouts(page); }
+    // The same as the log lists them: "unclassified" and "auto" where a box lost its tag.
+    QList<Redaction> getExportRectsWithMeta(int page) const;
+    const QSet<int> &clearedPages() const { return m_store->clearedPages(); }
 
     // Forgets the document: the store, the pass records and the inputs. Keeps nerStoppedEarly,
     // nerRanOnce and the model service. Advances the document generation, which stops a running

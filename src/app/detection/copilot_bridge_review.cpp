@@ -126,7 +126,7 @@ QCoro::Task<IntentResult> CopilotBridge::_executeReview(RedactionIntent intent, 
             continue;
         }
         // What export would burn in.
-        const QList<Redaction> blackouts = self->m_store->blackouts(p);
+        const QList<Redaction> blackouts = self->getExportRects(p);
 
         // Reading a page again takes seconds: the chat says which one.
         if (onProgress)

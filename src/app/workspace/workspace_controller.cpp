@@ -331,7 +331,7 @@ QList<QList<PageRect>> WorkspaceController::_shownWork() const
     QList<QList<PageRect>> work;
     for (int page = 0; page < m_canvases.size(); ++page) {
         QList<PageRect> shown;
-        for (const Redaction &box : m_bridge->store().blackouts(page))
+        for (const Redaction &box : m_bridge->getExportRects(page))
             shown.append(box.rect);
         work.append(shown);
     }

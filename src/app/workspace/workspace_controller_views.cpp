@@ -93,7 +93,7 @@ QCoro::Task<> WorkspaceController::clearCurrentPage()
     if (m_currentPage >= m_canvases.size())
         co_return;
     const int page = m_currentPage;
-    const qsizetype n = m_bridge->store().blackouts(page).size();
+    const qsizetype n = m_bridge->getExportRects(page).size();
     if (n == 0 || !m_ports.prompter)
         co_return;
     QPointer<WorkspaceController> self(this);

@@ -173,9 +173,9 @@ QCoro::Task<> ExportFlowController::exportRedacted()
     }
 
     {
-        const RedactionStore &store = m_workspace->bridge().store();
+        const CopilotBridge &bridge = m_workspace->bridge();
         const int pageCount = m_workspace->pageCount();
-        const QSet<int> cleared = store.clearedPages();
+        const QSet<int> &cleared = bridge.clearedPages();
         QList<int> withRemovals;
         QList<int> clearedPages;
         int total = 0;
@@ -184,7 +184,7 @@ QCoro::Task<> ExportFlowController::exportRedacted()
                 clearedPages.append(i + 1);
                 continue;
             }
-            const int removed = store.removedCount(i);
+            const int removed = bridge.store().removedCount(i);
             if (removed > 0) {
                 withRemovals.append(i + 1);
                 total += removed;
@@ -289,7 +289,7 @@ std::pair<int, int> ExportFlowController::_appliedRedactionCounts() const
         return {0, 0};
     const int pageCount = m_workspace->pageCount();
     for (int i = 0; i < pageCount; ++i) {
-        for (const Redaction &box : m_workspace->bridge().store().blackouts(i))
+        for (const Redaction &box : m_workspace->bridge().getExportRects(i))
             ++(box.isDrawn() ? manual : automatic);
     }
     return {automatic, manual};

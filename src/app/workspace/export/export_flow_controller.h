@@ -104,9 +104,6 @@ private:
     QCoro::Task<> run(Flow flow, ExportSafety safety, QList<int> pages, bool full);
     QCoro::Task<> saveCopies(Flow flow, QString pdfPath, std::optional<QString> csvPath, bool unredactedCopy);
     Flow flow() const;
-    // What the page paints black and so burns in, in order, as the log names them: "unclassified"
-    // and "auto" where untagged.
-    QList<Redaction> _pageBlackouts(int page) const;
 
     QPointer<WorkspaceController> m_workspace;
     ExportFlowServices m_services;

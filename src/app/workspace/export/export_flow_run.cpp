@@ -2,7 +2,6 @@
 #include "workspace/export/export_flow_controller.h"
 
 #include "base/clock.h"
-#include "services/entity_kinds.h"
 #include "services/export/export_exception.h"
 #include "services/log_categories.h"
 #include "services/settings/redaction_settings.h"
@@ -36,21 +35,6 @@ QCoro::Task<> logIfFails(QCoro::Task<> write)
 
 } // namespace
 
-QList<Redaction> ExportFlowController::_pageBlackouts(int page) const
-{
-    QList<Redaction> blackouts;
-    if (!m_workspace)
-        return blackouts;
-    for (Redaction box : m_workspace->bridge().store().blackouts(page)) {
-        if (box.category.isEmpty())
-            box.category = tally_key::unclassified;
-        if (box.source.isEmpty())
-            box.source = QStringLiteral("auto");
-        blackouts.append(box);
-    }
-    return blackouts;
-}
-
 QList<ExportPage> ExportFlowController::_exportPages(const QList<int> &pages) const
 {
     QList<ExportPage> exportPages;
@@ -59,7 +43,7 @@ QList<ExportPage> ExportFlowController::_exportPages(const QList<int> &pages) co
     for (int page : pages) {
         ExportPage entry;
         entry.page = m_workspace->pages().value(page);
-        entry.redactions = _pageBlackouts(page);
+        entry.redactions = m_workspace->bridge().getExportRectsWithMeta(page);
         entry.expectedCount = int(entry.redactions.size());
         exportPages.append(entry);
     }
@@ -75,7 +59,7 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
         RedactionLogPage entry;
         entry.page = page + 1;
         // The rows of what the page burnt in, in the same order.
-        entry.redactions = _pageBlackouts(page);
+        entry.redactions = m_workspace->bridge().getExportRectsWithMeta(page);
         if (const QSize size = m_workspace->pages().value(page).pixelSize; !size.isEmpty()) {
             entry.imageWidth = size.width();
             entry.imageHeight = size.height();
