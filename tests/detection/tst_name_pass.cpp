@@ -161,6 +161,9 @@ void NamePassTest::lineCandidates_data()
         << "The caller was Robert|Miller reported a theft" << QStringList{"Robert Miller"};
     QTest::newRow("next line opening with a full name of its own")
         << "The caller was Robert|Anna Lee Miller signed" << QStringList{"Anna Lee Miller"};
+    QTest::newRow("a name ending its line takes no word of the next")
+        << "Employer Name: Grace Lee|Title of Employer|Sincerely, Will|Director of Planning"
+        << QStringList{" Grace Lee"};
     QTest::newRow("unknown first name does not join") << "The caller was Zorbq|Miller reported" << QStringList{};
 }
 
@@ -293,6 +296,9 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("column heading and instruction") << "Code See instructions";
     QTest::newRow("word before a label") << "Doe Enclosures:";
     QTest::newRow("word ending a line above a label") << "Signed: Doe|Enclosures:";
+    QTest::newRow("OCR debris with a given name inside")
+        << "ee Complate Pat Vand 4 ~~|~ Oop Max 2 wee \\|OPERATING Iver|Doe Jane Spouse";
+    QTest::newRow("the next field's label after a name field") << "Last Name: First Name:";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
@@ -322,6 +328,19 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("role word before the name") << "Patient John Smith, SSN 123-45-6711" << "John Smith,";
     QTest::newRow("role words before the name") << "Loan Applicant Maria Lopez signed" << "Maria Lopez";
     QTest::newRow("a speaker's name before a colon") << "ROBERT CHEN: Good morning, everyone." << "ROBERT CHEN:";
+    QTest::newRow("lone word in a labelled name field, the label kept readable")
+        << "Last Name: DOE|Last Name of Spouse" << "DOE";
+    QTest::newRow("lone word after a field label without a colon")
+        << "Given Names HAPPY|Other Given Names used" << "HAPPY";
+    QTest::newRow("surname first alone in its field") << "Kowalski Robert|Employer Name" << "Kowalski Robert";
+    QTest::newRow("two columns of names on one line")
+        << "Alejandro Rosalez        Carlos Salazar" << "Alejandro Rosalez Carlos Salazar";
+    QTest::newRow("middle initial not counted") << "Rudolph W. Giuliani Jr" << "Rudolph W. Giuliani";
+    QTest::newRow("salutation before a name and a colon") << "Dear Mary Jones:" << "Mary Jones:";
+    QTest::newRow("address opener before a name and a colon") << "To Mary Jones:" << "Mary Jones:";
+    QTest::newRow("attention line before a name and a colon") << "Attn Mary Jones:" << "Mary Jones:";
+    QTest::newRow("lone surname after a title") << "Mayor Daley" << "Daley";
+    QTest::newRow("lone surname after a title in a sentence") << "Senator Warren said no" << "Warren";
     // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
     QTest::newRow("contact list")
         << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"
