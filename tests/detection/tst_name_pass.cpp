@@ -341,6 +341,8 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("attention line before a name and a colon") << "Attn Mary Jones:" << "Mary Jones:";
     QTest::newRow("lone surname after a title") << "Mayor Daley" << "Daley";
     QTest::newRow("lone surname after a title in a sentence") << "Senator Warren said no" << "Warren";
+    QTest::newRow("lone surname after a title before a sentence")
+        << "Mayor Daley met the council. Senator Warren said no." << "Daley Warren";
     // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
     QTest::newRow("contact list")
         << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"

@@ -177,15 +177,17 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement
     const NameCandidatePatterns &p = nameCandidatePatterns();
     // `judged` is what the filter weighs, text[start, start + found.size()) what goes in.
     const auto offer = [&](const QString &found, const QString &judged, const QString &text, qsizetype start) {
+        const bool vouched = judged != found; // weighed with the title or label before it
         const QString compared = lowerNameForm(ecmaTrimmed(found));
         if (exemptLowerNames.contains(compared) || _isOcrFuzzyExempt(compared, exemptLowerNames)
             || candidates.contains(found))
             return;
         if (!isLikelyPersonName(judged))
             return;
-        // In running text a name reads given name first; debris with a given name in it does
-        // not ("Oop Max"). Alone on its line or in its column, "Kowalski Robert" is a name.
-        if (!givenNameLeads(found) && !standsOnItsOwn(text, start, start + found.size()))
+        // In running text a name reads given name first, or stands after a title; debris with a
+        // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
+        // Robert" is a name.
+        if (!vouched && !givenNameLeads(found) && !standsOnItsOwn(text, start, start + found.size()))
             return;
         candidates.insert(found);
     };
