@@ -526,6 +526,44 @@ void NamePassTest::incidentReportReadByTesseract()
     }
 }
 
+void NamePassTest::formReadByTesseract()
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")}))
+        QFAIL("the English Tesseract data is not installed");
+    const QString gap(24, u' ');
+    const QStringList lines{"To Mary Jones:",
+                            "Mayor Daley met the council. Senator Warren said no.",
+                            "Last Name: DOE",
+                            "Given Names HAPPY",
+                            "Alejandro Rosalez" + gap + "Carlos Salazar",
+                            "Signed by Rudolph W. Giuliani Jr",
+                            "OPERATING Iver",
+                            "Radiology Chest X-Ray"};
+    const OcrResult page = VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(paintPage(lines))));
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
+
+    const QList<PageRect> exported = rectsOf(bridge.store().blackouts(0));
+    const QSet<PageRect> covered(exported.cbegin(), exported.cend());
+    const QSet<QString> mustCover{"mary", "jones", "daley", "warren", "doe", "happy", "alejandro", "rosalez",
+                                  "carlos", "salazar", "rudolph", "giuliani"};
+    const QSet<QString> mustShow{"to", "mayor", "senator", "last", "name", "given", "names", "operating", "iver",
+                                 "radiology", "chest", "x-ray", "signed"};
+    QSet<QString> seen;
+    for (const OcrElement &word : page.words) {
+        const QString c = _cleanOcrWord(word.text);
+        if (mustCover.contains(c)) {
+            seen.insert(c);
+            QVERIFY2(covered.contains(word.rect), qPrintable(c + QStringLiteral(" is readable")));
+        } else if (mustShow.contains(c)) {
+            QVERIFY2(!covered.contains(word.rect), qPrintable(c + QStringLiteral(" is blacked out")));
+        }
+    }
+    QCOMPARE(seen, mustCover);
+}
+
 void NamePassTest::commandsReachThePass()
 {
     NameDoc doc(incidentPages(), true);
