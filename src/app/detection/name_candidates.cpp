@@ -202,14 +202,12 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement
                 found = std::move(rest);
         }
         const qsizetype end = start + found.size();
-        {
-            // "To" opening an address is no word of the name.
-            QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(found));
-            if (words.size() >= 3 && isAddressOpener(words.first().toLower())) {
-                const QString rest = ecmaTrimmed(QStringView(found).sliced(found.indexOf(words.first()) + words.first().size())).toString();
-                found = rest;
-                start = end - rest.size();
-            }
+        // "To" opening an address is no word of the name.
+        if (const QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(found));
+            words.size() >= 3 && isAddressOpener(words.first().toLower())) {
+            const qsizetype after = found.indexOf(words.first()) + words.first().size();
+            found = ecmaTrimmed(QStringView(found).sliced(after)).toString();
+            start = end - found.size();
         }
         QString judged = found;
         if (QString rest = nameAfterLeadingRoles(found); !rest.isEmpty()) {
