@@ -164,6 +164,8 @@ void NamePassTest::lineCandidates_data()
     QTest::newRow("a name ending its line takes no word of the next")
         << "Employer Name: Grace Lee|Title of Employer|Sincerely, Will|Director of Planning"
         << QStringList{" Grace Lee"};
+    QTest::newRow("a first name after a salutation joins the next line")
+        << "Dear Robert|Miller, thank you" << QStringList{"Dear Robert", "Robert Miller"};
     QTest::newRow("unknown first name does not join") << "The caller was Zorbq|Miller reported" << QStringList{};
 }
 

@@ -260,7 +260,7 @@ void addSplitLineCandidates(const QList<OcrElement> &lines, const QSet<QString> 
         // ("Grace Lee" above "Title of Employer").
         const QStringList before = ecmaSplitOnWhiteSpace(ecmaTrimmedEnd(QStringView(a).first(first.capturedStart(1))));
         if (!before.isEmpty() && !before.back().isEmpty() && before.back().at(0).isUpper()
-            && before.back().back().isLetter())
+            && before.back().back().isLetter() && !isLeadIn(before.back()))
             continue;
         const QRegularExpressionMatch last = p.lineStartLastName.match(b);
         if (!last.hasMatch() || hasHit(p.twoCapitalisedWords, ecmaTrimmed(b)) || isLeadIn(last.captured(1)))
