@@ -85,6 +85,7 @@ void NameFilterTest::filtersCandidates_data()
     QTest::newRow("lone word in a labelled name field") << u"Last Name: DOE"_s << true << true;
     QTest::newRow("lone word after a field label without a colon") << u"Given Names HAPPY"_s << true << true;
     QTest::newRow("form vocabulary in a name field") << u"Last Name: Police"_s << false << false;
+    QTest::newRow("a heading after a field label without a colon") << u"Name Tag"_s << false << false;
     QTest::newRow("label alone") << u"Last Name"_s << false << false;
     QTest::newRow("lone surname after another title") << u"Senator Warren"_s << true << true;
     QTest::newRow("a place after a title") << u"Governor Street"_s << false << false;

@@ -329,6 +329,9 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
     // What leads decides how far a lone word is trusted: a salutation fully ("Dear Morrison"),
     // an office or a name field's label only when the word is no form vocabulary.
     bool vouchedByLabel = false;
+    // A label without its colon vouches only for a value in capitals ("Given Names HAPPY", not
+    // "Name Tag").
+    bool unvouched = false;
     while (!words.isEmpty() && isTitleOrSalutation(words.first().toLower())) {
         vouchedByLabel = vouchedByLabel || _civicTitleWords().contains(words.first().toLower());
         words.removeFirst();
@@ -338,6 +341,7 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
         for (qsizetype i = 0; i < words.size() && i < 2; ++i)
             lowerLead.append(words.at(i).toLower());
         if (const qsizetype label = fieldLabelLength(lowerLead); label > 0 && label < words.size()) {
+            unvouched = !words.at(label - 1).endsWith(u':') && !isCapitals(words.at(label));
             words.remove(0, label);
             vouchedByLabel = true;
         }
@@ -374,7 +378,7 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
     if (words.size() == 1) {
         if (ecmaWords(trimmed).size() < 2)
             return false;
-        return !vouchedByLabel || !isVocabulary(lower.first());
+        return !vouchedByLabel || (!unvouched && !isVocabulary(lower.first()));
     }
 
     // A person's label inside the run makes it a heading ("Doe Jane Spouse"); one that leads is
