@@ -85,6 +85,8 @@ void EntityPatternsTest::hits_data()
     QTest::newRow("Email read with registered sign and blanks")
         << "Email" << u"mail: jane.doe ® example . co . uk"_qs << QStringList{u"jane.doe ® example . co . uk"_qs};
     QTest::newRow("Email plain") << "Email" << "to a_b+c@mail-1.example.org." << QStringList{"a_b+c@mail-1.example.org"};
+    QTest::newRow("Email ends with its sentence")
+        << "Email" << "forward it to phishing@irs.gov. You may also" << QStringList{"phishing@irs.gov"};
     QTest::newRow("DOB month name in capitals") << "DOB" << "JANUARY 5, 1990" << QStringList{"JANUARY 5, 1990"};
     QTest::newRow("DOB month name in lower case") << "DOB" << "january 5, 1990" << QStringList{"january 5, 1990"};
     QTest::newRow("DOB year first") << "DOB" << "born 1990-01-15" << QStringList{"1990-01-15"};

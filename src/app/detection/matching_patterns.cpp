@@ -39,9 +39,15 @@ MatchingPatterns build()
     p.startsWithDigit = pattern(uR"(^\d)");
     p.capitalsLine = pattern(uR"(^[A-Z\s]+$)");
     p.formReference = pattern(uR"(^see\b)", caseless);
-    p.leadingFieldLabel = pattern(uR"(^(\p{L}[\p{L}'’.-]*):)");
+    p.leadingFieldLabel = pattern(uR"(^(\p{L}[\p{L}'’.-]*(?:\s+\p{L}[\p{L}'’.-]*){0,2}):)");
     p.sectionOrFormName =
         pattern(uR"(^(?:\(?\d{1,2}[.)]?|[A-Z]{1,3}-\d{1,2}[A-Z]{0,4}|\d+(?:\([0-9A-Za-z]{1,4}\))+)[.,;:]?$)");
+
+    p.innerFieldLabel = pattern(uR"((?:^|\s)(\p{L}[\p{L}'’.-]*):)");
+    p.sameAsValue = pattern(uR"(^same\s+as\b)", caseless);
+    p.addressPartsLabel = pattern(
+        uR"(\b(?:city\s+or\s+town|state\s+or\s+province|(?:zip|postal)\s+(?:or\s+foreign\s+postal\s+)?code|city,\s*state,?\s+(?:and\s+)?zip)\b)",
+        caseless);
 
     p.statedTotal = pattern(
         uR"((?:entries|items|records|rows|values)\s+total\s*:?\s*(\d+)|total\s+(?:entries|items|records|rows|values)\s*:?\s*(\d+)|(\d+)\s+(?:entries|items|records|rows|values)\s+total)",
@@ -73,6 +79,9 @@ QList<QRegularExpression> MatchingPatterns::all() const
             formReference,
             leadingFieldLabel,
             sectionOrFormName,
+            innerFieldLabel,
+            sameAsValue,
+            addressPartsLabel,
             statedTotal};
 }
 
