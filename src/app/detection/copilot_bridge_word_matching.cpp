@@ -92,6 +92,47 @@ QList<int> splitOffBefore(const QRegularExpression &pattern, const OcrPage &ocr,
     return found;
 }
 
+// Words that hold an e-mail domain after "@" whose local part the OCR garbled
+// ("patient7?@example.com"): the pattern finds none of it, and the word is covered whole.
+void addGarbledAddresses(const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts)
+{
+    const QRegularExpression &domain = matchingPatterns().addressDomain;
+    const QSet<PageRect> taken(rects.cbegin(), rects.cend());
+    for (const OcrElement &word : words) {
+        const QString trimmed = ecmaTrimmed(word.text);
+        const QRegularExpressionMatch m = domain.match(trimmed);
+        if (!m.hasMatch() || m.capturedStart() == 0 || taken.contains(word.rect))
+            continue;
+        rects.append(word.rect);
+        texts.append(trimmed);
+    }
+}
+
+// Digits with thousands commas or a decimal part, as amounts are written ("200", "1,250",
+// "245.45"); and of those the ones with cents, which no value's digits run across.
+bool isWholeAmount(const QString &word)
+{
+    return hasHit(matchingPatterns().wholeAmount, word);
+}
+
+bool isDecimalAmount(const QString &word)
+{
+    return hasHit(matchingPatterns().amountWithCents, word);
+}
+
+// Where the letters and digits of a glued window begin and end: a hit must span them all, so
+// that no word of the window is only partly a value.
+std::pair<qsizetype, qsizetype> alphanumericSpan(const QString &glued)
+{
+    qsizetype first = 0;
+    while (first < glued.size() && !glued[first].isLetterOrNumber())
+        ++first;
+    qsizetype end = glued.size();
+    while (end > first && !glued[end - 1].isLetterOrNumber())
+        --end;
+    return {first, end};
+}
+
 QString patternPreview(const QRegularExpression *pattern)
 {
     return pattern ? pattern->pattern().left(20) : QStringLiteral("null");
@@ -139,6 +180,8 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
             _matchRegexToWords(*pattern, lines, words, rects, texts, filter, page);
             if (intent.type() == entity_type::ssn)
                 _matchRegexToWords(_maskedSsnRegex(), lines, words, rects, texts, filter, page);
+            if (intent.type() == entity_type::email)
+                addGarbledAddresses(words, rects, texts);
         }
         qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc page %1: %2 rects from %3 words, %4 lines")
                                               .arg(page)
@@ -353,7 +396,9 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
     // earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
     // not a wall: the window still glues it and covers the words not yet placed, as long as each
     // of those holds a digit (the label "SSN" before a placed "123 45 6789" is no insurance ID).
-    // A page cleared since has none placed and may glue them anew.
+    // A page cleared since has none placed and may glue them anew. The hit must take every word
+    // whole ("212A" before an account's digits is no passport), and amounts stay apart: no
+    // window holds an amount with cents, nor is made of amounts alone ("200 400 600").
     const QList<OcrElement> &all = ocr.words();
     for (int size = 2; size <= 4; ++size) {
         for (qsizetype s = 0; s + size <= all.size(); ++s) {
@@ -365,6 +410,8 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             bool free = true;
             bool placed = false;
             bool newWithoutDigit = false;
+            bool amountsOnly = true;
+            bool cents = false;
             QString glued;
             for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
                 const OcrElement &word = all[k];
@@ -376,12 +423,19 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
                     placed = true;
                 else
                     newWithoutDigit = newWithoutDigit || !hasDigit;
-                glued += ecmaTrimmed(word.text);
+                const QString trimmed = ecmaTrimmed(word.text);
+                amountsOnly = amountsOnly && isWholeAmount(trimmed);
+                cents = cents || isDecimalAmount(trimmed);
+                glued += trimmed;
             }
-            if (!sameLine || !digit || !free || (placed && newWithoutDigit))
+            if (!sameLine || !digit || !free || (placed && newWithoutDigit) || amountsOnly || cents)
                 continue;
             const QRegularExpressionMatch m = pattern.match(glued);
-            if (!m.hasMatch() || !passes(filter, m.captured(), ocr.context(*line)))
+            if (!m.hasMatch())
+                continue;
+            const auto [coreStart, coreEnd] = alphanumericSpan(glued);
+            if (m.capturedStart() > coreStart || m.capturedEnd() < coreEnd
+                || !passes(filter, m.captured(), ocr.context(*line)))
                 continue;
             for (qsizetype k = s; k < s + size; ++k) {
                 if (!m_store->isPlaced(page, all[k].rect))
