@@ -5,10 +5,10 @@
 // none. Some are "photographed": turned a little on a dark table, unevenly lit, blurred and
 // grainy. Deterministic: the same pages on every run.
 //
-// Every page comes with an item map of its own size: black, and each personal item's glyph
-// pixels (drawn without anti-aliasing, so the pixels of at least half coverage) in the colour
-// that names it (item k is qRgb of k + 1). A check of a redacted page reads the map: an item
-// is covered whole when every one of its pixels is black in the redacted page.
+// Every page comes with a word map of its own size: black, and the glyph pixels of each word of
+// a personal item (the pixels its glyphs cover at least half) in the colour that names the
+// word (word k is qRgb of k + 1). A check of a redacted page reads the
+// map: an item is covered whole when every pixel of its words is black in the redacted page.
 
 #include <QColor>
 #include <QFont>
@@ -35,15 +35,22 @@ struct PersonalItem {
     bool inFormat; // written in a format the program's patterns and labels know
 };
 
+struct ItemWord {
+    int item; // in UnseenPage::items
+    QString text;
+};
+
 struct UnseenPage {
     QString name;
     QImage image;   // RGB32
-    QImage itemMap; // RGB32, see above
+    QImage wordMap; // RGB32, see above
     QList<PersonalItem> items;
+    QList<ItemWord> words;
     bool handwritten = false; // values written by hand: the page must be named before export
 };
 
-inline int itemIdAt(const QImage &map, int x, int y)
+// The word whose glyph covers the pixel, or -1.
+inline int wordAt(const QImage &map, int x, int y)
 {
     const QRgb c = map.pixel(x, y);
     return (qRed(c) << 16 | qGreen(c) << 8 | qBlue(c)) - 1;
@@ -57,21 +64,14 @@ public:
     {
         page.image = QImage(size, QImage::Format_RGB32);
         page.image.fill(paper);
-        page.itemMap = QImage(size, QImage::Format_RGB32);
-        page.itemMap.fill(Qt::black);
+        page.wordMap = QImage(size, QImage::Format_RGB32);
+        page.wordMap.fill(Qt::black);
         m_paint = std::make_unique<QPainter>(&page.image);
         m_paint->setRenderHint(QPainter::Antialiasing);
-        m_map = std::make_unique<QPainter>(&page.itemMap);
-        m_map->setRenderHint(QPainter::Antialiasing, false);
-        m_map->setRenderHint(QPainter::TextAntialiasing, false);
     }
     ~PageInk() { end(); }
 
-    void end()
-    {
-        m_paint.reset();
-        m_map.reset();
-    }
+    void end() { m_paint.reset(); }
 
     QPainter &painter() { return *m_paint; }
 
@@ -97,9 +97,21 @@ public:
                 const QColor &colour = QColor(25, 25, 30))
     {
         const double end = text(font, x, y, value, colour);
-        m_map->setFont(font);
-        m_map->setPen(mapColour(add(kind, value, inFormat)));
-        m_map->drawText(QPointF(x, y), value);
+        const int item = add(kind, value, inFormat);
+        const QFontMetricsF metrics(font);
+        qsizetype from = 0;
+        for (const QString &word : value.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype at = value.indexOf(word, from);
+            from = at + word.size();
+            const QPointF origin(x + metrics.horizontalAdvance(value.left(at)), y);
+            QPainterPath glyphs;
+            glyphs.addText(origin, font, word);
+            // Drawn as text is, not as a path: the coverage of the page's own glyphs.
+            mark(addWord(item, word), glyphs.boundingRect(), [&](QPainter &p) {
+                p.setFont(font);
+                p.drawText(origin, word);
+            });
+        }
         return end;
     }
 
@@ -108,11 +120,17 @@ public:
                     quint32 seed, const QColor &colour = QColor(20, 40, 140))
     {
         QRandomGenerator rng(seed);
-        const QColor id = mapColour(add(kind, value, inFormat));
+        const int item = add(kind, value, inFormat);
+        int id = 0;
+        bool inWord = false;
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setItalic(true);
         double at = x;
-        for (const QChar c : value) {
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value[i];
+            if (c != u' ' && !inWord)
+                id = addWord(item, value.mid(i).section(u' ', 0, 0));
+            inWord = c != u' ';
             f.setPixelSize(int(pixels * (0.88 + rng.bounded(0.3))));
             QPainterPath glyph;
             glyph.addText(0, 0, f, QString(c));
@@ -124,9 +142,12 @@ public:
             m_paint->setPen(QPen(colour, 1.6));
             m_paint->setBrush(colour);
             m_paint->drawPath(placed);
-            m_map->setPen(Qt::NoPen);
-            m_map->setBrush(id);
-            m_map->drawPath(placed);
+            if (c != u' ')
+                mark(id, placed.boundingRect(), [&](QPainter &p) {
+                    p.setPen(QPen(Qt::white, 1.6));
+                    p.setBrush(Qt::white);
+                    p.drawPath(placed);
+                });
             at += QFontMetricsF(f).horizontalAdvance(c) * (0.95 + rng.bounded(0.2)) + (c == u' ' ? 4 : 1);
         }
         m_paint->setBrush(Qt::NoBrush);
@@ -143,13 +164,42 @@ private:
     int add(const QString &kind, const QString &value, bool inFormat)
     {
         m_page.items.append({kind, value, inFormat});
-        return int(m_page.items.size());
+        return int(m_page.items.size()) - 1;
     }
-    static QColor mapColour(int id) { return QColor((id >> 16) & 255, (id >> 8) & 255, id & 255); }
+    int addWord(int item, const QString &text)
+    {
+        m_page.words.append({item, text});
+        return int(m_page.words.size());
+    }
+    // Paints what `draw` draws in white on black over `area` (in page pixels) and marks the
+    // pixels it covers at least half in the word map as word `id`.
+    template<typename Draw>
+    void mark(int id, const QRectF &area, Draw draw)
+    {
+        const QRect box = area.toAlignedRect().adjusted(-4, -4, 4, 4).intersected(m_page.wordMap.rect());
+        if (box.isEmpty())
+            return;
+        QImage coverage(box.size(), QImage::Format_Grayscale8);
+        coverage.fill(0);
+        {
+            QPainter p(&coverage);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-box.topLeft());
+            p.setPen(Qt::white);
+            draw(p);
+        }
+        const QRgb colour = qRgb((id >> 16) & 255, (id >> 8) & 255, id & 255);
+        for (int y = 0; y < box.height(); ++y) {
+            const uchar *in = coverage.constScanLine(y);
+            QRgb *out = reinterpret_cast<QRgb *>(m_page.wordMap.scanLine(box.y() + y)) + box.x();
+            for (int x = 0; x < box.width(); ++x)
+                if (in[x] >= 128)
+                    out[x] = colour;
+        }
+    }
 
     UnseenPage &m_page;
     std::unique_ptr<QPainter> m_paint;
-    std::unique_ptr<QPainter> m_map;
 };
 
 struct Holder {
@@ -581,7 +631,7 @@ inline UnseenPage photographed(UnseenPage page, double angle, quint32 seed)
         p.drawImage(0, 0, page.image);
         QPainter m(&map);
         m.setTransform(t);
-        m.drawImage(0, 0, page.itemMap);
+        m.drawImage(0, 0, page.wordMap);
     }
     // Uneven light, then blur and grain.
     QRandomGenerator rng(seed);
@@ -610,7 +660,7 @@ inline UnseenPage photographed(UnseenPage page, double angle, quint32 seed)
         }
     }
     page.image = lit;
-    page.itemMap = map;
+    page.wordMap = map;
     return page;
 }
 

@@ -84,13 +84,13 @@ PageResult judge(const UnseenPage &page, const Outcome &outcome, QImage *burnt)
 
     QList<int> total(page.items.size(), 0);
     QList<int> left(page.items.size(), 0);
-    for (int y = 0; y < page.itemMap.height(); ++y) {
-        const QRgb *map = reinterpret_cast<const QRgb *>(page.itemMap.constScanLine(y));
+    for (int y = 0; y < page.wordMap.height(); ++y) {
         const QRgb *out = reinterpret_cast<const QRgb *>(redacted.constScanLine(y));
-        for (int x = 0; x < page.itemMap.width(); ++x) {
-            const int id = (qRed(map[x]) << 16 | qGreen(map[x]) << 8 | qBlue(map[x])) - 1;
-            if (id < 0 || id >= page.items.size())
+        for (int x = 0; x < page.wordMap.width(); ++x) {
+            const int word = wordAt(page.wordMap, x, y);
+            if (word < 0 || word >= page.words.size())
                 continue;
+            const int id = page.words[word].item;
             ++total[id];
             if ((out[x] & 0xffffff) != 0)
                 ++left[id];
@@ -121,10 +121,10 @@ PageResult judge(const UnseenPage &page, const Outcome &outcome, QImage *burnt)
         const double grow = PageCompositor::inflation;
         const QRect box = QRectF(r.rect.left - grow, r.rect.top - grow, r.rect.width() + 2 * grow, r.rect.height() + 2 * grow)
                               .toAlignedRect()
-                              .intersected(page.itemMap.rect());
+                              .intersected(page.wordMap.rect());
         bool onItem = false;
         for (int y = box.top(); y <= box.bottom() && !onItem; ++y) {
-            const QRgb *map = reinterpret_cast<const QRgb *>(page.itemMap.constScanLine(y));
+            const QRgb *map = reinterpret_cast<const QRgb *>(page.wordMap.constScanLine(y));
             for (int x = box.left(); x <= box.right() && !onItem; ++x)
                 onItem = (map[x] & 0xffffff) != 0;
         }
