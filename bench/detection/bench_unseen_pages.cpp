@@ -68,6 +68,7 @@ struct PageResult {
     Tally names;
     int blackouts = 0;
     int onNothing = 0;
+    std::map<QString, int> onNothingBy; // by category
     bool doubted = false;
     bool handwritten = false;
 };
@@ -128,7 +129,10 @@ PageResult judge(const UnseenPage &page, const Outcome &outcome, QImage *burnt)
             for (int x = box.left(); x <= box.right() && !onItem; ++x)
                 onItem = (map[x] & 0xffffff) != 0;
         }
-        result.onNothing += onItem ? 0 : 1;
+        if (!onItem) {
+            ++result.onNothing;
+            ++result.onNothingBy[r.category];
+        }
     }
     return result;
 }
@@ -180,7 +184,8 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("%-40s %10s %8s %10s %8s\n", "page", "in-format", "names", "bars/none", "doubted");
+    std::printf("%-40s %10s %8s %10s %8s  %s\n", "page", "in-format", "names", "bars/none", "doubted",
+                "bars on no personal data by category");
     Tally inFormat;
     Tally names;
     std::map<QString, Tally> byKind;
@@ -191,8 +196,12 @@ int main(int argc, char **argv)
     int others = 0;
     int othersDoubted = 0;
     for (const PageResult &r : results) {
-        std::printf("%-40s %6d/%-3d %4d/%-3d %5d/%-4d %8s\n", qPrintable(r.name), r.inFormat.whole, r.inFormat.items,
-                    r.names.whole, r.names.items, r.onNothing, r.blackouts, r.doubted ? "yes" : "no");
+        QStringList by;
+        for (const auto &[category, n] : r.onNothingBy)
+            by << QStringLiteral("%1 %2").arg(category).arg(n);
+        std::printf("%-40s %6d/%-3d %4d/%-3d %5d/%-4d %8s  %s\n", qPrintable(r.name), r.inFormat.whole, r.inFormat.items,
+                    r.names.whole, r.names.items, r.onNothing, r.blackouts, r.doubted ? "yes" : "no",
+                    qPrintable(by.join(QStringLiteral(", "))));
         add(inFormat, r.inFormat);
         add(names, r.names);
         for (const auto &[kind, t] : r.byKind)

@@ -369,8 +369,8 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses_data()
     QTest::newRow("page on a canvas") << true;
 }
 
-// A W-2 row read as "98-" "7654321" beside the wages: the phone pass takes "7654321" first, and
-// the EIN must still be covered whole, without the words beside it.
+// A W-2 row read as "98-" "7654321" beside the wages: the wages are no phone (a phone hit
+// over "654321 4850" cut both numbers), and the EIN is covered whole, without the words beside it.
 void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
 {
     QFETCH(bool, mounted);
@@ -381,18 +381,18 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
         MatchedTexts matched;
         return doc.bridge._createAdHocRects(typedIntent(type), &entityPattern(type), matched);
     };
-    QCOMPARE(run(entity_type::phone), 2);
-    QCOMPARE(doc.exported(0), (QStringList{"48500.00", "7654321"}));
+    QCOMPARE(run(entity_type::phone), 0);
+    QCOMPARE(doc.exported(0), QStringList{});
 
-    QCOMPARE(run(entity_type::ein), 3);
-    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+    QCOMPARE(run(entity_type::ein), 4);
+    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "7654321", "98-"}));
     QCOMPARE(doc.bridge.store().category(0, doc.pages[0].word(QStringLiteral("98-"))->rect), QStringLiteral("ein"));
     if (mounted)
         QCOMPARE(doc.painted(0), doc.exported(0));
 
     // Once the value is placed whole, a window does not reach for the name beside it.
     QCOMPARE(run(entity_type::ein), 0);
-    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "7654321", "98-"}));
 
     // Nor does it take in a label: "SSN" glued to the placed number reads as an insurance ID.
     QCOMPARE(run(entity_type::ssn), 3);
@@ -418,7 +418,13 @@ void WordMatchingTest::digitWindowGluesWholeValuesOnly_data()
     QTest::newRow("part of an account's group is no passport")
         << entity_type::card << entity_type::passport << "IBAN GB33 212A 1234 5678 9012 3456" << QStringList{};
     QTest::newRow("part of a word is no passport") << none << entity_type::passport << "Ref 212A 12345678" << QStringList{};
+    QTest::newRow("an amount beside an EIN is no phone")
+        << none << entity_type::phone << "b 98-7654321 48500.00" << QStringList{};
+    QTest::newRow("a row of amounts and the next line's box number are no phone")
+        << none << entity_type::phone << "200 400 600|14 Other" << QStringList{};
     // The real split values stay found.
+    QTest::newRow("phone across two words") << none << entity_type::phone << "Tel 555 123-4567" << QStringList{"123-4567", "555"};
+    QTest::newRow("phone across two lines") << none << entity_type::phone << "555-123-|4567 today" << QStringList{"4567", "555-123-"};
     QTest::newRow("split phone") << none << entity_type::phone << "Tel 555- 123-4567" << QStringList{"123-4567", "555-"};
     QTest::newRow("split passport") << none << entity_type::passport << "No. A1234 5678" << QStringList{"5678", "A1234"};
     QTest::newRow("split SSN with a full stop after it")

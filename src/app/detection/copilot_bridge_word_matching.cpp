@@ -133,6 +133,20 @@ std::pair<qsizetype, qsizetype> alphanumericSpan(const QString &glued)
     return {first, end};
 }
 
+// Whether position i of the text falls inside a run of digits.
+bool splitsDigits(const QString &text, qsizetype i)
+{
+    const auto digitAt = [&text](qsizetype k) { return k >= 0 && k < text.size() && isAsciiDigit(text[k]); };
+    return digitAt(i - 1) && digitAt(i);
+}
+
+// Whether a hit cuts a number at its start or its end ("654321 4850" of "98-7654321
+// 48500.00"): a value that begins or ends inside a number is no value.
+bool cutsDigits(const QString &text, qsizetype start, qsizetype end)
+{
+    return splitsDigits(text, start) || splitsDigits(text, end);
+}
+
 QString patternPreview(const QRegularExpression *pattern)
 {
     return pattern ? pattern->pattern().left(20) : QStringLiteral("null");
@@ -298,6 +312,10 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
                         const qsizetype start = m.capturedStart();
                         if (start > 1 || start >= a.size() || m.capturedEnd() <= a.size())
                             return;
+                        // The next line's words are glued whole or not at all ("200 400 600" and
+                        // "14 Other" are no phone).
+                        if (splitsDigits(candidate, m.capturedEnd()))
+                            return;
                         const QString hit = m.captured();
                         if (hasHit(mp.digitsOnly, hit) || !passes(filter, hit, context))
                             return;
@@ -331,17 +349,23 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             }
             const qsizetype hitStart = m.capturedStart();
             const qsizetype hitEnd = m.capturedEnd();
-            int overlapping = 0;
+            QList<int> overlapped;
             qsizetype first = -1;
             for (qsizetype j = 0; j < lineWords.size(); ++j) {
                 const OcrElement &word = ocr.words().at(lineWords[j]);
                 if (hasSpan(word) && *word.charStart < hitEnd && *word.charEnd > hitStart) {
-                    add(word.rect, word.text);
-                    ++overlapping;
+                    overlapped.append(lineWords[j]);
                     if (first < 0)
                         first = j;
                 }
             }
+            // A hit across words takes them whole: one that starts or ends inside a number
+            // joins the ends of two amounts, not a value.
+            if (overlapped.size() > 1 && cutsDigits(line.text, hitStart, hitEnd))
+                return;
+            for (int w : std::as_const(overlapped))
+                add(ocr.words().at(w).rect, ocr.words().at(w).text);
+            const qsizetype overlapping = overlapped.size();
             if (overlapping > 0) {
                 // Only a hit that starts where its first word starts can continue a word before.
                 if (*ocr.words().at(lineWords[first]).charStart == hitStart) {
