@@ -22,6 +22,9 @@ MatchingPatterns build()
     p.possessive = pattern(uR"(['’]s\b)");
     p.spaceOrHyphenRun = pattern(uR"([\s-]+)");
     p.digitsOnly = pattern(uR"(^\d+$)");
+    p.addressDomain = pattern(uR"([@®](?:[a-zA-Z0-9-]+\.)+[a-zA-Z]{2,})");
+    p.wholeAmount = pattern(uR"(^\$?\d[\d,]*(?:\.\d+)?%?$)");
+    p.amountWithCents = pattern(uR"(^\$?\d[\d,]*\.\d{1,2}%?$)");
 
     p._licenseLabelRegex =
         pattern(uR"((?:driver'?s?\s+licen[cs]e|government\s+id\s+(?:type|number|no)\b))", caseless);
@@ -65,6 +68,9 @@ QList<QRegularExpression> MatchingPatterns::all() const
             possessive,
             spaceOrHyphenRun,
             digitsOnly,
+            addressDomain,
+            wholeAmount,
+            amountWithCents,
             _licenseLabelRegex,
             _accountLabelStrictRegex,
             _accountLabelLooseRegex,

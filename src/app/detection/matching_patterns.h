@@ -16,6 +16,11 @@ struct MatchingPatterns {
     // Hit texts are split into pieces at runs of white space and hyphens.
     QRegularExpression spaceOrHyphenRun;
     QRegularExpression digitsOnly;
+    // An e-mail domain after its at sign, inside a word.
+    QRegularExpression addressDomain;
+    // A word that is an amount ("200", "1,250", "245.45"), and one with cents.
+    QRegularExpression wholeAmount;
+    QRegularExpression amountWithCents;
 
     // Label search.
     QRegularExpression _licenseLabelRegex;

@@ -189,6 +189,7 @@ const std::vector<EntityKind> &entityKinds()
             .patternFlags = caseless,
             .helperType = cityStateZip,
             .helperPattern = uR"(\b[A-Z][a-zA-Z\s]{1,25},\s*[A-Z]{2}\s+\d{5}(?:-\d{4})?\b)"_s,
+            .check = ContextCheck::street,
             .completenessWords = {u"address"_s},
             .parserWords = {u"address"_s, u"addresses"_s, u"mailing address"_s},
             .labelWord = u"address"_s,
