@@ -35,7 +35,7 @@ QString keyNames(const QSet<RectKey> &keys)
 }
 
 // Steps like "place 0 A; off 0 A; remove 0 A; restore 0 A; draw 0 Y; undraw 0 0 (removes the
-// first drawn box); undo 0; redo 0; clear 0; run; forget".
+// first drawn box); undo 0; redo 0; clear 0; run; forget; begin; end" (a command's bounds).
 void runScript(RedactionStore &store, const QString &script)
 {
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -77,6 +77,10 @@ void runScript(RedactionStore &store, const QString &script)
             store.beginRun();
         } else if (op == QLatin1String("forget")) {
             store.forgetTags();
+        } else if (op == QLatin1String("begin")) {
+            store.beginCommand();
+        } else if (op == QLatin1String("end")) {
+            store.endCommand();
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
         }
@@ -120,6 +124,12 @@ void RedactionStoreTest::stateRules_data()
     QTest::newRow("a run start brings back what was taken away; what was switched off stays off")
         << "place 0 A; place 0 B; place 1 C; remove 0 A; off 0 B; clear 1; run" << "A:active:ssn,B:cleared:ssn"
         << "A0" << "" << true;
+    QTest::newRow("a command is one step, ending after what the user did while it ran")
+        << "begin; place 0 A; draw 0 Y; place 1 B; end; undo 0" << "Y:active:manual" << "" << "" << true;
+    QTest::newRow("nested command bounds make one step")
+        << "begin; place 0 A; begin; place 1 B; end; off 0 A; end; undo 1" << "" << "" << "" << false;
+    QTest::newRow("a command's switches undone leave the user's removal")
+        << "place 0 A; remove 0 A; begin; off 0 A; run; end; undo 0" << "A:removed:ssn" << "" << "A0" << true;
     QTest::newRow("forgotten tags are taken by the next find; drawn boxes keep theirs")
         << "place 0 A; draw 0 Y; forget" << "A:active:,Y:active:manual" << "A0" << "" << true;
 }

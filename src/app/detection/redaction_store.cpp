@@ -38,19 +38,6 @@ void RedactionStore::_setMarks(Box &box, const Marks &marks, const Marks &unless
         box.value.source = marks.source;
 }
 
-bool RedactionStore::Step::touches(int page) const
-{
-    return std::any_of(changes.cbegin(), changes.cend(), [page](const Change &c) { return c.page == page; });
-}
-
-QSet<int> RedactionStore::Step::pages() const
-{
-    QSet<int> pages;
-    for (const Change &c : changes)
-        pages.insert(c.page);
-    return pages;
-}
-
 RedactionStore::Box *RedactionStore::_box(RedactionId id)
 {
     const auto place = m_places.constFind(id);
@@ -186,14 +173,14 @@ void RedactionStore::_push(Step step)
     if (step.changes.isEmpty())
         return;
     step.editAt.clear();
-    QSet<int> pages = step.pages();
+    for (const Change &c : std::as_const(step.changes))
+        step.pages.insert(c.page);
+    QSet<int> pages = step.pages;
     // What was taken back on these pages can no longer be done again over the new step.
-    const QSet<int> stepPages = pages;
     m_redo.removeIf([&](const Step &undone) {
-        const QSet<int> undonePages = undone.pages();
-        if (!undonePages.intersects(stepPages))
+        if (!undone.pages.intersects(step.pages))
             return false;
-        pages.unite(undonePages);
+        pages.unite(undone.pages);
         return true;
     });
     m_undo.append(std::move(step));
@@ -412,7 +399,7 @@ void RedactionStore::_travel(int page, bool backwards)
         for (const Change &change : step.changes)
             _apply(change, false);
     }
-    const QSet<int> pages = step.pages();
+    const QSet<int> &pages = step.pages;
     for (int p : pages)
         _reindex(p);
     _flushChanged();

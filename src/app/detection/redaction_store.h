@@ -151,8 +151,8 @@ private:
     struct Step {
         QList<Change> changes;
         QHash<RedactionId, qsizetype> editAt; // while recorded
-        bool touches(int page) const;
-        QSet<int> pages() const;
+        QSet<int> pages; // once recorded
+        bool touches(int page) const { return pages.contains(page); }
     };
     struct PageBoxes {
         QList<Box> detected;
