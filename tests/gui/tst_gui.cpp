@@ -47,6 +47,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace quendral;
 using namespace quendral::gui;
@@ -132,6 +133,7 @@ private Q_SLOTS:
 
     void firstDocumentFromDashboardToExport();
     void clearPageAndUnredactedCopy();
+    void undoTakesBackTheCommandAndClearPage();
     void shareAndPrintWithoutDesktop();
     void libraryViewerRenameGoToPageDelete();
     void everyScreenReadableInTheDarkTheme();
@@ -498,6 +500,67 @@ void GuiStories::clearPageAndUnredactedCopy()
     QTRY_VERIFY2(shownBoxes(*state).isEmpty(), "\"Clear\" left the page's black-outs");
     QTRY_VERIFY(!chip(QStringLiteral("Clear page")));
     QVERIFY(!shown<QDialog>());
+}
+
+void GuiStories::undoTakesBackTheCommandAndClearPage()
+{
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("undo story.pdf"));
+    QVERIFY(QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+    STEP(scan());
+    STEP(redactAll());
+    STEP(drawQuickBox());
+    ManualRedactionCanvas *canvas = shownCanvas();
+    ManualRedactionCanvasState *state = workspace()->currentCanvas();
+    const QList<PageRect> black = shownBoxes(*state);
+    std::optional<Redaction> ssn;
+    for (const Redaction &box : state->detected()) {
+        if (box.isActive() && box.text.contains(QStringLiteral("123-45-6789")))
+            ssn = box;
+    }
+    QVERIFY2(ssn, "\"Redact all PII\" left the SSN showing");
+    const auto ssnShown = [&] { return shownBoxes(*state).contains(ssn->rect); };
+
+    // A reveal through the chat, then Ctrl+Z on the page: the reveal goes, the drawn box stays.
+    click(chip(QStringLiteral("Redact")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("chatInput")), kRealWorkWait);
+    retype(shownNamed(QStringLiteral("chatInput")), QStringLiteral("Reveal 123-45-6789"));
+    QTest::keyClick(shownNamed(QStringLiteral("chatInput")), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workspace()->bridge().busy() && !ssnShown(), "the reveal left the SSN black",
+                              kRealWorkWait);
+    click(shownNamed(QStringLiteral("chatClose")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(ssnShown(), "Ctrl+Z did not black the revealed SSN out again");
+    QVERIFY2(shownBoxes(*state) == black, "Ctrl+Z took something else away");
+    QCOMPARE(state->drawn().size(), 1);
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!ssnShown());
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(shownBoxes(*state) == black);
+
+    // Clear page, then the toolbar's Undo: every box as it was.
+    const auto clearPage = [&] {
+        QTRY_VERIFY(chip(QStringLiteral("Clear page")));
+        click(chip(QStringLiteral("Clear page")));
+        QTRY_VERIFY(textShown(QStringLiteral("on this page?")));
+        QVERIFY(clickButton(QStringLiteral("Clear")));
+        QTRY_VERIFY2(shownBoxes(*state).isEmpty(), "\"Clear\" left the page's black-outs");
+    };
+    STEP(clearPage());
+    QTRY_VERIFY2(chip(QStringLiteral("Undo")), "Clear page left nothing to undo");
+    click(chip(QStringLiteral("Undo")));
+    QTRY_VERIFY2(shownBoxes(*state) == black, "Undo did not bring back what Clear page took");
+
+    // A cleared outline offers to black its text out again.
+    STEP(clearPage());
+    click(canvas, canvas->mapping().toCanvasRect(ssn->rect).center().toPoint());
+    QTRY_VERIFY(shownMenu());
+    const QString entry = shownMenu()->actions().first()->text();
+    QVERIFY2(entry.startsWith(QStringLiteral("Restore ")), qPrintable(entry));
+    QVERIFY(clickMenuEntry(QStringLiteral("Restore")));
+    QTRY_VERIFY(shownBoxes(*state) == QList<PageRect>{ssn->rect});
+    QCOMPARE(canvas->countBadgeText(), QStringLiteral("1/%1 redactions").arg(state->redactions().size()));
 }
 
 void GuiStories::shareAndPrintWithoutDesktop()
