@@ -164,6 +164,10 @@ WorkspaceController::~WorkspaceController()
     // Flows still running see the generation move and stop.
     ++m_generation;
     disconnect(m_pending, nullptr, this, nullptr);
+    // Its running renders stop between drawing steps and write nothing: a quit does not wait
+    // for pages nobody will see.
+    if (const std::shared_ptr<PdfDocument> rendering = std::exchange(m_renderingPdf, nullptr))
+        rendering->close();
     _forgetCanvases();
     // Nothing awaits it: the files go now, while the list is still ours.
     for (const QString &path : std::as_const(m_tempFiles)) {
