@@ -34,6 +34,11 @@ QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger, const QStri
     return startModuleRoot(arguments);
 }
 
+bool quendralAppMayClose()
+{
+    return moduleMayClose();
+}
+
 void quendralAppEnd()
 {
     // No page made from here on lands on the disk, so the work still running need not be

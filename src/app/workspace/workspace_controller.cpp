@@ -67,11 +67,49 @@ QString pixelSizeText(const QSize &size)
     return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
 }
 
+// "page 3" or "pages 2, 5".
+QString pagesNamed(const QList<int> &pages)
+{
+    QStringList numbers;
+    for (int page : pages)
+        numbers.append(QString::number(page));
+    return (pages.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + numbers.join(QStringLiteral(", "));
+}
+
 bool isDocumentExtension(const QString &extension)
 {
     static const QStringList accepted{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
                                       QStringLiteral("jpeg")};
     return accepted.contains(extension);
+}
+
+// Why a file handed over by "Open with", the command line or a second start cannot be opened,
+// in the words the import uses; none when it may be.
+std::optional<QString> handedPathRefusal(const QString &path)
+{
+    const QString name = quoted(fileNameOfPath(path).isEmpty() ? path : fileNameOfPath(path));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("Cannot open %1: there is no such file.").arg(name);
+    if (info.isDir())
+        return QStringLiteral("Cannot open %1: it is a folder, not a file.").arg(name);
+    if (!info.isFile())
+        return QStringLiteral("Cannot open %1: it is not a regular file.").arg(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open %1: it cannot be read (%2).").arg(name, file.errorString());
+    // Readers take the header anywhere in the first kilobyte.
+    const bool holdsPdf = file.read(1024).contains("%PDF-");
+    const QString extension = extensionOfPath(path);
+    if (extension == QLatin1String("pdf") && !holdsPdf)
+        return QStringLiteral("Cannot open %1: it is not a PDF file.").arg(name);
+    if (isDocumentExtension(extension))
+        return std::nullopt;
+    if (holdsPdf)
+        return QStringLiteral("Cannot open %1: it holds a PDF, but its name does not end in .pdf. Rename it and open "
+                              "it again.")
+            .arg(name);
+    return QStringLiteral("Cannot open %1: only PDF, PNG and JPEG files can be opened.").arg(name);
 }
 
 struct RenderedFile {
@@ -204,6 +242,7 @@ void WorkspaceController::setLastExportPath(QString path, const QList<int> &page
             work[page].clear();
     }
     m_exportedWork = withoutEmptyWork(std::move(work));
+    m_exportedPages = pages;
     m_lastExportPath = std::move(path);
     update();
 }
@@ -296,6 +335,7 @@ void WorkspaceController::_resetDocumentState()
     m_currentPage = 0;
     m_lastExportPath.reset();
     m_exportedWork.clear();
+    m_exportedPages.clear();
     m_libraryDocumentId.reset();
     m_hasScanned = false;
     m_isScanning = false;
@@ -347,20 +387,48 @@ bool WorkspaceController::hasUnexportedWork() const
     return _shownWork() != m_exportedWork;
 }
 
-QCoro::Task<bool> WorkspaceController::_mayDiscardWork(std::optional<QString> replacement)
+QString WorkspaceController::_unexportedText() const
+{
+    if (!m_lastExportPath)
+        return QStringLiteral("The black-outs on this document have not been exported.");
+    const QList<QList<PageRect>> shown = _shownWork();
+    QList<int> leftOut;
+    QList<int> changed;
+    for (int page = 0; page < m_canvases.size(); ++page) {
+        const QList<PageRect> now = shown.value(page);
+        if (!m_exportedPages.contains(page)) {
+            if (!now.isEmpty())
+                leftOut.append(page + 1);
+        } else if (now != m_exportedWork.value(page)) {
+            changed.append(page + 1);
+        }
+    }
+    QStringList parts;
+    if (!leftOut.isEmpty())
+        parts << QStringLiteral("those on %1 have not").arg(pagesNamed(leftOut));
+    if (!changed.isEmpty())
+        parts << QStringLiteral("those on %1 changed after the export").arg(pagesNamed(changed));
+    return QStringLiteral("Only some of the black-outs on this document have been exported: %1.")
+        .arg(parts.join(QStringLiteral(", and ")));
+}
+
+QCoro::Task<bool> WorkspaceController::_askToDiscard(QString loss)
 {
     if (!hasUnexportedWork() || !m_ports.prompter)
         co_return true;
     QPointer<WorkspaceController> self(this);
     const quint64 generation = m_generation;
-    const QString loss = replacement
-                             ? QStringLiteral("They are lost when %1 opens in its place.").arg(quoted(fileNameOfPath(*replacement)))
-                             : QStringLiteral("They are lost when the document closes.");
-    const bool discard = co_await m_ports.prompter->confirm(
-        QStringLiteral("Discard Review?"),
-        QStringLiteral("The black-outs on this document have not been exported. ") + loss,
-        QStringLiteral("Keep Working"), QStringLiteral("Discard"));
+    const bool discard = co_await m_ports.prompter->confirm(QStringLiteral("Discard Review?"),
+                                                            _unexportedText() + QLatin1Char(' ') + loss,
+                                                            QStringLiteral("Keep Working"), QStringLiteral("Discard"));
     co_return discard && alive(self, generation);
+}
+
+QCoro::Task<bool> WorkspaceController::_mayDiscardWork(std::optional<QString> replacement)
+{
+    return _askToDiscard(replacement ? QStringLiteral("They are lost when %1 opens in its place.")
+                                           .arg(quoted(fileNameOfPath(*replacement)))
+                                     : QStringLiteral("They are lost when the document closes."));
 }
 
 QCoro::Task<> WorkspaceController::_leaveDocument()
@@ -369,6 +437,32 @@ QCoro::Task<> WorkspaceController::_leaveDocument()
     QCoro::Task<bool> asking = _mayDiscardWork(std::nullopt);
     if (co_await std::move(asking) && self)
         _closeDocument();
+}
+
+bool WorkspaceController::_mayQuit()
+{
+    if (!hasUnexportedWork() || !m_ports.prompter)
+        return true;
+    // A second close while the question is open waits for its answer.
+    if (!m_askingToQuit)
+        _askBeforeQuit();
+    return false;
+}
+
+QCoro::Task<> WorkspaceController::_askBeforeQuit()
+{
+    QPointer<WorkspaceController> self(this);
+    m_askingToQuit = true;
+    QCoro::Task<bool> asking = _askToDiscard(QStringLiteral("They are lost when Quendral AI closes."));
+    const bool discard = co_await std::move(asking);
+    if (!self)
+        co_return;
+    m_askingToQuit = false;
+    if (!discard)
+        co_return;
+    _closeDocument();
+    if (closeWindowHook)
+        closeWindowHook();
 }
 
 // --- Intake ---
@@ -574,9 +668,12 @@ QString WorkspaceController::missingPagesSummary() const
 QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
 {
     const QString extension = extensionOfPath(path);
-    const QFileInfo info(path);
-    if (!isDocumentExtension(extension) || !info.exists() || !info.isFile())
+    // Refused before anything changes: the open document stays as it is.
+    if (const std::optional<QString> reason = handedPathRefusal(path)) {
+        qCWarning(lcWorkspace).noquote() << "_openFileAtPath refused:" << *reason;
+        _showSnackBar(*reason);
         co_return;
+    }
     if (m_ports.navigator && m_ports.navigator->canPop())
         m_ports.navigator->popTop();
 
