@@ -132,6 +132,15 @@ QProcessEnvironment HostProcessTest::environment() const
     return env;
 }
 
+void HostProcessTest::skipOnboarding() const
+{
+    QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("has_completed_onboarding"), true);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+}
+
 void HostProcessTest::secondStartSendsTheAbsolutePathAndExits()
 {
     FakePrimary primary(guardFolder(), runtimeFolder());
@@ -341,12 +350,7 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
             painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder, page %1").arg(page));
         }
     }
-    // Past the onboarding, so that the file opened at start is rendered at once.
-    QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
-                       QSettings::IniFormat);
-    settings.setValue(QStringLiteral("has_completed_onboarding"), true);
-    settings.sync();
-    QCOMPARE(settings.status(), QSettings::NoError);
+    skipOnboarding();
 
     const QStringList folders{runtimeFolder(),
                               QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CACHE_HOME/quendral/pages"))};
@@ -384,4 +388,40 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(leftBehind(), QStringList());
     QVERIFY(!QFile::exists(socketPath));
+}
+
+void HostProcessTest::aFileOnTheCommandLineThatCannotBeOpenedIsRefusedWithWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("holdsPdf"); // else nothing is there
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a file that is not there") << QStringLiteral("gone.pdf") << false
+                                              << QStringLiteral("Cannot open \"gone.pdf\": there is no such file.");
+    QTest::newRow("a PDF named .txt") << QStringLiteral("letter.txt") << true
+                                      << QStringLiteral("Cannot open \"letter.txt\": it holds a PDF, but its name does "
+                                                        "not end in .pdf. Rename it and open it again.");
+}
+
+void HostProcessTest::aFileOnTheCommandLineThatCannotBeOpenedIsRefusedWithWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, holdsPdf);
+    QFETCH(QString, said);
+    const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/") + name);
+    if (holdsPdf) {
+        QPdfWriter writer(file);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder"));
+    }
+    skipOnboarding();
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(kProgram, {QStringLiteral("-platform"), QStringLiteral("offscreen"), file});
+    QVERIFY(program.waitForStarted());
+    // What the workspace shows the user in its snack bar, as its log has it.
+    QByteArray log;
+    QTRY_VERIFY2_WITH_TIMEOUT((log += program.readAllStandardError()).contains(said.toUtf8()), log.constData(), 120000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
 }
