@@ -396,13 +396,28 @@ void ExportEndToEndTest::pageThatCannotBeLoadedIsLeftOutOfTheExport()
     writeText(input, quendral::test::handWrittenPdf(
                          {{text, {}, font}, {QByteArray("this is not flate data at all"), QByteArray("FlateDecode")}}));
     const QString reason = QStringLiteral("Page 2 could not be drawn: the PDF reports errors in its content.");
-    const QString pdf = rig.run(input);
+    const QString leftOut = reason + QStringLiteral("\n\nIt will not be in the exported PDF, which holds at most 1 of "
+                                                    "the document's 2 pages.");
+    // Asked before anything is written, the page named with its reason; Cancel writes nothing.
+    rig.dialogs->answers = {false};
+    QCOMPARE(rig.run(input), QString());
+    QCOMPARE(rig.dialogs->asked.size(), 1);
+    QCOMPARE(rig.dialogs->asked.first().title, QStringLiteral("Page Left Out"));
+    QCOMPARE(rig.dialogs->asked.first().body, leftOut);
+    QCOMPARE(rig.dialogs->sheets, 0);
+    QCOMPARE(QDir(rig.dir.filePath(QStringLiteral("Documents"))).entryList(QDir::Files), QStringList());
+
+    rig.dialogs->asked.clear();
+    rig.dialogs->answers = {true, true, true};
+    test::await(rig.flow->_exportRedactedPdf());
+    const QString pdf = rig.workspace->lastExportPath().value_or(QString());
 
     // The reason is named once, and the export goes on without the page.
     QVERIFY2(rig.ports.snacks.contains(reason), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
     QStringList asked;
     for (const ExportQuestion &question : std::as_const(rig.dialogs->asked))
         asked.append(question.title);
+    QCOMPARE(asked.value(0), QStringLiteral("Page Left Out"));
     QVERIFY2(!asked.contains(QStringLiteral("Document Incomplete")), qPrintable(asked.join(QLatin1Char('|'))));
     QCOMPARE(rig.dialogs->sheets, 1);
     QCOMPARE(rig.dialogs->unavailable, QList<int>{1});
