@@ -161,7 +161,7 @@ void ExportChecksTest::pagesOcrReadNothingOfAreNamed_data()
 void ExportChecksTest::pagesOcrReadNothingOfAreNamed()
 {
     QFETCH(bool, exportAnyway);
-    // Pages 1 and 3 of noise read as no word at all; page 2's one word covers its ink.
+    // Pages 1 and 3 of print read as no word at all; page 2's one word covers its ink.
     Rig rig(3, false);
     rig.wordlessPages = {1, 3};
     rig.scan();
@@ -181,6 +181,30 @@ void ExportChecksTest::pagesOcrReadNothingOfAreNamed()
 
     // Scanned again with every page read, nothing is asked.
     rig.wordlessPages.clear();
+    rig.scan();
+    QVERIFY(rig.workspace->pageDoubts().isEmpty());
+}
+
+// A page no turn of which read well may have been read turned: it is named, and a scan that
+// reads it well names it no more.
+void ExportChecksTest::pageOfUnknownOrientationIsNamed()
+{
+    Rig rig(2, false);
+    rig.unknownWayPages = {2};
+    rig.scan();
+    QVERIFY(rig.workspace->pages().at(0).orientationKnown);
+    QVERIFY(!rig.workspace->pages().at(1).orientationKnown);
+    QCOMPARE(rig.workspace->pageDoubts().orientationUnknown, QList<int>{2});
+    rig.detect(1, {{10, 10, 50, 30}});
+    rig.dialogs->answers = {false};
+    rig.exportRedacted();
+    QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Pages Not Fully Read")});
+    QVERIFY2(rig.dialogs->asked.first().body.startsWith(
+                 QStringLiteral("Which way up page 2 is could not be told, so its text may be misread.")),
+             qPrintable(rig.dialogs->asked.first().body));
+    QVERIFY(rig.services.pdfCalls.isEmpty());
+
+    rig.unknownWayPages.clear();
     rig.scan();
     QVERIFY(rig.workspace->pageDoubts().isEmpty());
 }

@@ -13,6 +13,7 @@ private slots:
     void negativeAnswerAtEachStepWritesNothing();
     void pagesOcrReadNothingOfAreNamed_data();
     void pagesOcrReadNothingOfAreNamed();
+    void pageOfUnknownOrientationIsNamed();
     void completenessDialogListsEveryWarning();
     void clearedPageOnlyOnItsOwnLine();
     void removalBesideLaterFindsIsListed();
