@@ -1,6 +1,7 @@
 #pragma once
 
 #include "await.h"
+#include "channel/decoded_page_images.h"
 #include "fake_delay.h"
 #include "services/ai/ai_service.h"
 #include "services/export/export_exception.h"
@@ -312,6 +313,7 @@ struct Rig {
     QSet<int> failingPages;  // pages (from 1) whose OCR fails
     QSet<int> wordlessPages; // pages (from 1) whose OCR finds no word
     QSet<int> unknownWayPages; // pages (from 1) no turn of which reads well: a word per printed line
+    QHash<int, QImage> handedPixels; // pages (from 1) whose recogniser hands over the pixels it decoded
     ExportFlowController *flow = nullptr;
 
     // libraryRoot: where the library lives (a small disk, say); the rig's own folder if empty.
@@ -335,6 +337,8 @@ struct Rig {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             if (failingPages.contains(int(workspace->imagePaths().indexOf(imagePath)) + 1))
                 throw std::runtime_error("OCR_ERROR: engine failed");
+            if (const QImage handed = handedPixels.value(int(workspace->imagePaths().indexOf(imagePath)) + 1); !handed.isNull())
+                DecodedPageImages::instance().offer(imagePath, handed);
             OcrResult result;
             result.fullText = QStringLiteral("page text");
             // A word over the whole page accounts for all its ink, unless the test says the

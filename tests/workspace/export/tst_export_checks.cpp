@@ -1,5 +1,6 @@
 #include "tst_export_checks.h"
 
+#include "channel/decoded_page_images.h"
 #include "detection/intent_parser.h"
 #include "export_fixture.h"
 #include "workspace/export/export_texts.h"
@@ -183,6 +184,20 @@ void ExportChecksTest::pagesOcrReadNothingOfAreNamed()
     rig.wordlessPages.clear();
     rig.scan();
     QVERIFY(rig.workspace->pageDoubts().isEmpty());
+}
+
+// The page is measured in the pixels its recogniser decoded, not decoded a second time: here
+// they are blank, while the file holds print that no word covers.
+void ExportChecksTest::pageIsMeasuredInThePixelsTheRecogniserDecoded()
+{
+    Rig rig(2, false);
+    rig.wordlessPages = {1, 2};
+    QImage blank(200, 260, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    rig.handedPixels.insert(1, blank);
+    rig.scan();
+    QCOMPARE(rig.workspace->pageDoubts().noWordsFound, QList<int>{2});
+    QCOMPARE(DecodedPageImages::instance().keptCount(), 0);
 }
 
 // A page no turn of which read well may have been read turned: it is named, and a scan that

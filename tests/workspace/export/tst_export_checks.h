@@ -14,6 +14,7 @@ private slots:
     void pagesOcrReadNothingOfAreNamed_data();
     void pagesOcrReadNothingOfAreNamed();
     void pageOfUnknownOrientationIsNamed();
+    void pageIsMeasuredInThePixelsTheRecogniserDecoded();
     void completenessDialogListsEveryWarning();
     void clearedPageOnlyOnItsOwnLine();
     void removalBesideLaterFindsIsListed();
