@@ -12,7 +12,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <cmath>
+#include <algorithm>
 
 namespace quendral::test {
 

@@ -12,8 +12,9 @@ namespace quendral {
 // read the page at all. Ink is every pixel far from the page's own background (its most
 // common shade and opacity, so white ink on a transparent ground counts too); of it only what
 // looks like writing counts (see writingInk): rules, pictures, charts and drawings hold text
-// only where OCR reads it. Writing inside a word's box, grown a little for the glyphs' edges,
-// was read; the rest was not (handwritten values beside printed labels, text too faint to read).
+// only where OCR reads it. Writing inside the box of a word read with some confidence, grown a
+// little for the glyphs' edges, was read; the rest was not (handwritten values beside printed
+// labels, which OCR leaves out or misreads as words it is unsure of, text too faint to read).
 struct PageReading {
     int words = 0;
     qint64 samplePixels = 0; // of the reduced image measured
