@@ -238,7 +238,7 @@ void WordMatchingTest::stitchRecordsTheContinuationLine()
     // The last resort: no word carries the hit, so the line's box stands for it.
     OcrPageBuilder page;
     page.line(QStringLiteral("123-45-6789"), 100);
-    page.words = {OcrElement{QStringLiteral("xyz"), {0, 0, 5, 5}, 0, std::nullopt, std::nullopt, 0}};
+    page.words = {OcrElement{QStringLiteral("xyz"), {0, 0, 5, 5}, 0, std::nullopt, std::nullopt, 0, std::nullopt}};
     rects.clear();
     texts.clear();
     doc.bridge._matchRegexToWords(entityPattern(entity_type::ssn), page.lines, page.words, rects, texts, {}, 0);
