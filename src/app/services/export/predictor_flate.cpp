@@ -30,9 +30,9 @@ constexpr Setting quick = {1, Z_FILTERED};
 constexpr Setting runs = {1, Z_RLE};
 constexpr Setting thorough = {8, Z_FILTERED};
 constexpr int thoroughBelowPercent = 25;
-// Every eighth band of 16 rows; pages shorter than this are tried whole.
+// Every sixteenth band of 16 rows; pages shorter than this are tried whole.
 constexpr int sampleBand = 16;
-constexpr int sampleEvery = 8;
+constexpr int sampleEvery = 16;
 constexpr int sampleFromHeight = sampleBand * sampleEvery * 4;
 
 // Takes a PNG as libpng writes it and keeps only the data of its IDAT chunks, so a page is
@@ -196,7 +196,7 @@ Encoded encode(const QImage &image, Setting setting, bool keep)
     return {std::move(collector.idat), collector.idatSize};
 }
 
-// Every eighth band of rows, as one image of the page's width.
+// Every sixteenth band of rows, as one image of the page's width.
 QImage sampleOf(const QImage &image)
 {
     QImage sample(image.width(), image.height() / sampleEvery, image.format());
