@@ -24,7 +24,7 @@ if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
       # The command alone on its line, so that it can be copied whole and nothing else with it.
       {
-        echo "setup: packages are missing and sudo is not installed. Become root (su -), run this line, then exit:"
+        echo "setup: packages are missing and sudo is not installed. Become root (su -), run the line below, leave with exit, and start this again as yourself:"
         echo
         all=("${missing[@]}" "${optional[@]}")
         echo "    apt-get update && apt-get install -y --no-install-recommends ${all[*]}"
