@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks, then configures and builds.
 # Safe to run twice; quick when nothing changed.
-#   scripts/setup.sh          developer build in build/
-#   scripts/setup.sh ci       warnings as errors, sanitizers, in build-ci/
+#   scripts/setup.sh                  developer build of everything in build/
+#   scripts/setup.sh default TARGET…  only those targets (scripts/run.sh: the program)
+#   scripts/setup.sh ci               warnings as errors, sanitizers, in build-ci/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
+targets=("${@:2}")
 
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' scripts/packages.txt)
 missing=()
@@ -20,7 +22,14 @@ if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ]; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "setup: packages are missing and sudo is not installed; as root (su -) run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]} ${optional[*]}" >&2
+      # The command alone on its line, so that it can be copied whole and nothing else with it.
+      {
+        echo "setup: packages are missing and sudo is not installed. Become root (su -), run the line below, leave with exit, and start this again as yourself:"
+        echo
+        all=("${missing[@]}" "${optional[@]}")
+        echo "    apt-get update && apt-get install -y --no-install-recommends ${all[*]}"
+        echo
+      } >&2
       exit 1
     fi
     sudo_cmd=(sudo)
@@ -65,7 +74,11 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 build_dir=build
 [ "$preset" = ci ] && build_dir=build-ci
 [ -f "$build_dir/build.ninja" ] || cmake --preset "$preset"
-cmake --build "$build_dir"
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$build_dir" --target "${targets[@]}"
+else
+  cmake --build "$build_dir"
+fi
 
 # "Open with" in file managers: the user's desktop entry for the developer build.
 if [ "$preset" = default ] && [ -n "${HOME:-}" ]; then

@@ -2,9 +2,11 @@
 //   build/bench/pdf/bench_export [--benchmark_filter=...]
 // scanned: 300-dpi noisy photo pages (JPEG, about 4 MB each) with 20 black-outs; "vs_png" is
 // the output bytes per page over the composited page saved as PNG by ImageMagick (convert
-// page.ppm page.png), the aim at most 1.0. text: 300-dpi grey text pages; "vs_rgb_flate" is the
-// output per page over the same page as 8-bit RGB Flate without predictor (the former form),
-// the aim at most 0.4. The aim for time is at most 0.25 s a page on 8 cores. peak_rss_MB is
+// page.ppm page.png, which writes grey and black-and-white pages at their own depth), the aim
+// at most 1.0. letter: a scanned letter, text on grey paper with noise (a grey JPEG). fax: a
+// black-and-white page. text: 300-dpi grey text pages; "vs_rgb_flate" is the output per page
+// over the same page as 8-bit RGB Flate without predictor (the former form), the aim at most
+// 0.4. The aim for time is at most 0.25 s a page on 8 cores. peak_rss_MB is
 // the process's high-water mark after the run: the runs go from short to long, so a flat
 // figure over 10, 50 and 500 pages shows that memory does not grow with the length.
 #include "services/export/export_service.h"
@@ -108,6 +110,30 @@ Input makeInput(const QImage &page, const char *format, int quality)
     return input;
 }
 
+// Text on paper that a scanner saw grey and grainy.
+QImage scannedLetter()
+{
+    QImage page = textPage().convertToFormat(QImage::Format_Grayscale8);
+    QRandomGenerator grain(3);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar *row = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = uchar(std::clamp(int(row[x]) - 20 + int(grain.bounded(14)), 0, 255));
+    }
+    return page;
+}
+
+QImage faxPage()
+{
+    QImage page = textPage().convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar *row = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+    return page;
+}
+
 const Input &scanned()
 {
     static const Input input = makeInput(noisyPhoto(), "jpeg", 90);
@@ -156,10 +182,26 @@ void exportPages(benchmark::State &state, const Input &input)
     state.counters["peak_rss_MB"] = double(peakRssMb());
 }
 
+const Input &letter()
+{
+    static const Input input = makeInput(scannedLetter(), "jpeg", 90);
+    return input;
+}
+
+const Input &fax()
+{
+    static const Input input = makeInput(faxPage(), "png", -1);
+    return input;
+}
+
 void scannedPages(benchmark::State &state) { exportPages(state, scanned()); }
+void letterPages(benchmark::State &state) { exportPages(state, letter()); }
+void faxPages(benchmark::State &state) { exportPages(state, fax()); }
 void textPages(benchmark::State &state) { exportPages(state, text()); }
 
 BENCHMARK(textPages)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(letterPages)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(faxPages)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(scannedPages)->Arg(10)->Arg(50)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

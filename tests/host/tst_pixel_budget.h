@@ -7,4 +7,6 @@ class PixelBudgetTest : public QObject {
 private slots:
     void letsInWhatFits();
     void aWaitingPageGoesOnWhenAnotherEnds();
+    void controlGroupLimit_data();
+    void controlGroupLimit();
 };

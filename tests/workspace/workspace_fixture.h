@@ -30,9 +30,16 @@ namespace wstest {
 using namespace quendral;
 
 // Writes a PDF of `pages` pages, each with its number in large type (or in the given font).
-inline QString writePdf(const QString &path, int pages, std::optional<QFont> type = std::nullopt)
+// pageInches: the pages' size, without margins; QPdfWriter's default (A4) when none. A page of a
+// few inches renders and is recognised in a fraction of a full page's time.
+inline QString writePdf(const QString &path, int pages, std::optional<QFont> type = std::nullopt,
+                        std::optional<QSizeF> pageInches = std::nullopt)
 {
     QPdfWriter writer(path);
+    if (pageInches) {
+        writer.setPageSize(QPageSize(*pageInches, QPageSize::Inch));
+        writer.setPageMargins(QMarginsF());
+    }
     writer.setResolution(72);
     QPainter painter(&writer);
     QFont font = painter.font();

@@ -1,11 +1,49 @@
 #include "pixel_budget.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 
 #include <unistd.h>
 
 namespace quendral {
+
+namespace {
+
+// A limit file's value; none for "max" (no limit), a missing file or anything else.
+std::optional<qint64> readLimit(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = file.read(64).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? std::optional(value) : std::nullopt;
+}
+
+// The tightest limit from `group` up to the root of the hierarchy mounted at `mount`: a parent's
+// limit holds for its children. A container that mounts only its own group shows the process's
+// group as the root, and its path as in the host is then not found under the mount.
+std::optional<qint64> tightestUp(const QString &mount, QString group, const QString &fileName)
+{
+    const auto folder = [&mount](const QString &path) { return QDir::cleanPath(mount + u'/' + path); };
+    if (!QFileInfo(folder(group)).isDir())
+        group = QStringLiteral("/");
+    std::optional<qint64> tightest;
+    for (;;) {
+        const std::optional<qint64> limit = readLimit(folder(group) + u'/' + fileName);
+        if (limit && (!tightest || *limit < *tightest))
+            tightest = limit;
+        if (group.size() <= 1)
+            return tightest;
+        group.truncate(std::max<qsizetype>(1, group.lastIndexOf(u'/')));
+    }
+}
+
+} // namespace
 
 PixelBudget::PixelBudget(qint64 capacity) : m_capacity(std::max<qint64>(0, capacity)) {}
 
@@ -52,13 +90,49 @@ void PixelBudget::release(qint64 amount)
     m_freed.notify_all();
 }
 
+std::optional<qint64> PixelBudget::controlGroupLimit(const QString &root)
+{
+    const QDir top(root);
+    QFile groups(top.filePath(QStringLiteral("proc/self/cgroup")));
+    if (!groups.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<qint64> tightest;
+    const auto consider = [&](std::optional<qint64> limit) {
+        if (limit && (!tightest || *limit < *tightest))
+            tightest = limit;
+    };
+    // "hierarchy-id:controllers:path": v2's one line is "0::/path"; v1 has a line per hierarchy.
+    for (const QByteArray &line : groups.readAll().split('\n')) {
+        const qsizetype first = line.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(':', first + 1);
+        if (second < 0)
+            continue;
+        const QByteArray controllers = line.mid(first + 1, second - first - 1);
+        const QString path = QString::fromUtf8(line.mid(second + 1));
+        if (!path.startsWith(u'/'))
+            continue;
+        if (line.left(first) == "0" && controllers.isEmpty()) {
+            // The unified hierarchy, alone at /sys/fs/cgroup or beside v1 ones in "unified".
+            const QString mount = top.filePath(QStringLiteral("sys/fs/cgroup"));
+            const bool alone = QFileInfo::exists(QDir(mount).filePath(QStringLiteral("cgroup.controllers")));
+            consider(tightestUp(alone ? mount : QDir(mount).filePath(QStringLiteral("unified")), path,
+                                QStringLiteral("memory.max")));
+        } else if (controllers.split(',').contains("memory")) {
+            consider(tightestUp(top.filePath(QStringLiteral("sys/fs/cgroup/memory")), path,
+                                QStringLiteral("memory.limit_in_bytes")));
+        }
+    }
+    return tightest;
+}
+
 qint64 PixelBudget::forThisMachine()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return std::numeric_limits<qint64>::max();
-    return qint64(pages) * qint64(pageSize) / 4;
+    qint64 memory = pages > 0 && pageSize > 0 ? qint64(pages) * qint64(pageSize) : std::numeric_limits<qint64>::max();
+    if (const std::optional<qint64> limit = controlGroupLimit())
+        memory = std::min(memory, *limit);
+    return memory == std::numeric_limits<qint64>::max() ? memory : memory / 4;
 }
 
 } // namespace quendral

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -39,9 +40,14 @@ public:
     qint64 capacity() const { return m_capacity; }
     qint64 inFlight() const;
 
-    // The pixels' share of this machine's memory: a quarter of it, so that recognition on a
-    // machine with little memory leaves room for the window, the library and everything else.
+    // The pixels' share of the memory this process may use: a quarter of the machine's, or of its
+    // control group's limit where that is lower (a container, a systemd slice), so that
+    // recognition leaves room for the window, the library and everything else.
     static qint64 forThisMachine();
+    // The tightest memory limit of the process's control groups and their parents (cgroup v2
+    // memory.max, v1 memory.limit_in_bytes), or none. `root` stands for "/": tests give a folder
+    // of fake /proc and /sys files.
+    static std::optional<qint64> controlGroupLimit(const QString &root = QStringLiteral("/"));
     // What one page holds while it is recognised, per pixel: its decoded image, Tesseract's two
     // 32-bit copies, its grey and binary images, and the ink masks fitted to the words. A dense
     // Letter page adds about 11 bytes a pixel to the peak per worker; the rest is for the workers

@@ -158,21 +158,14 @@ QString nodeVersion(const QString &program)
     return QString::fromLocal8Bit(node.readAllStandardOutput()).trimmed();
 }
 
-namespace {
-
-// What the last set-up said of the runtime when it could not provide it, else that it provides it.
-QString setupFinding(const QString &llmFolder, const QString &provides)
+QString setupFinding(const QString &provides, const QString &llmFolder)
 {
-    QFile verdict(QDir(llmFolder).filePath(QStringLiteral("unavailable")));
-    if (verdict.open(QIODevice::ReadOnly)) {
-        const QString found = QString::fromUtf8(verdict.readAll()).trimmed();
-        if (!found.isEmpty())
-            return QStringLiteral("; scripts/setup.sh found: ") + found;
-    }
-    return QStringLiteral(" (scripts/setup.sh %1)").arg(provides);
+    const QString folder = llmFolder.isEmpty() ? QFileInfo(modelRuntimeScript()).path() : llmFolder;
+    const QString found = ProcessRuntime::setupVerdict(QDir(folder).filePath(QStringLiteral("llm_server.mjs")));
+    if (!found.isEmpty())
+        return QStringLiteral("; scripts/setup.sh found: ") + found;
+    return provides.isEmpty() ? QString() : QStringLiteral(" (scripts/setup.sh %1)").arg(provides);
 }
-
-} // namespace
 
 const char *modelRuntimeMissing(const QString &llmFolder)
 {
@@ -184,16 +177,16 @@ const char *modelRuntimeMissing(const QString &llmFolder)
     const QRegularExpressionMatch match = major.match(version);
     if (node.isEmpty())
         why = (QStringLiteral("the model runtime needs Node.js 20 or later, and none was found") +
-               setupFinding(folder, QStringLiteral("installs one")))
+               setupFinding(QStringLiteral("installs one"), folder))
                   .toLocal8Bit();
     else if (!match.hasMatch() || match.captured(1).toInt() < 20)
         why = (QStringLiteral("the model runtime needs Node.js 20 or later, and %1 is %2")
                    .arg(node, version.isEmpty() ? QStringLiteral("not runnable") : version) +
-               setupFinding(folder, QStringLiteral("installs one")))
+               setupFinding(QStringLiteral("installs one"), folder))
                   .toLocal8Bit();
     else if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("node_modules/node-llama-cpp"))))
         why = (QStringLiteral("the model runtime needs its packages in runtime/llm/node_modules") +
-               setupFinding(folder, QStringLiteral("installs them")))
+               setupFinding(QStringLiteral("installs them"), folder))
                   .toLocal8Bit();
     else
         return nullptr;

@@ -20,6 +20,10 @@ QString nodeVersion(const QString &program);
 // script), else that set-up installs it. llmFolder: where the runtime script lives, the source
 // tree's runtime/llm when empty.
 const char *modelRuntimeMissing(const QString &llmFolder = QString());
+// What the last set-up found when it could not provide the runtime ("; scripts/setup.sh found:
+// …"), else " (scripts/setup.sh <provides>)", or nothing when provides is empty: for the end of
+// a skip reason.
+QString setupFinding(const QString &provides, const QString &llmFolder = QString());
 // Whether a missing model runtime fails the model tests instead of skipping them.
 bool modelRuntimeRequired();
 

@@ -127,12 +127,15 @@ void ModelNodeTest::initTestCase()
 
 void ModelNodeTest::oldNodeGetsThePinnedNodeWhichRunsTheModel()
 {
+    // A skip says what set-up found when it tried, as the model tests' skips do.
     if (QSysInfo::currentCpuArchitecture() != QLatin1String("x86_64"))
-        QSKIP("the pinned Node.js exists for x86-64 only");
+        QSKIP(qPrintable(QStringLiteral("the pinned Node.js exists for x86-64 only") + setupFinding(QString())));
     if (m_realNode.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("npm")).isEmpty())
-        QSKIP("needs node and npm to install the pinned Node.js (scripts/setup.sh installs them)");
+        QSKIP(qPrintable(QStringLiteral("needs node and npm to install the pinned Node.js") +
+                         setupFinding(QStringLiteral("installs them"))));
     if (!QFileInfo::exists(kSource + QStringLiteral("/runtime/llm/node_modules/node-llama-cpp")))
-        QSKIP("needs the model runtime's packages in runtime/llm/node_modules (scripts/setup.sh)");
+        QSKIP(qPrintable(QStringLiteral("needs the model runtime's packages in runtime/llm/node_modules") +
+                         setupFinding(QStringLiteral("installs them"))));
 
     // A runtime folder of its own: the script, its packages, and the pinned Node.js package.
     QTemporaryDir dir;
@@ -185,7 +188,7 @@ void ModelNodeTest::oldNodeGetsThePinnedNodeWhichRunsTheModel()
 void ModelNodeTest::newEnoughNodeOnPathInstallsNothing()
 {
     if (m_realNode.isEmpty() || nodeVersion(m_realNode).section(u'.', 0, 0).mid(1).toInt() < 20)
-        QSKIP("needs a Node.js 20 or later on PATH");
+        QSKIP(qPrintable(QStringLiteral("needs a Node.js 20 or later on PATH") + setupFinding(QString())));
     QTemporaryDir dir;
     const QString pinnedDir = dir.filePath(QStringLiteral("node"));
     QVERIFY(copyPinnedPackage(pinnedDir));
@@ -270,6 +273,7 @@ void ModelNodeTest::withoutNodeSetupBuildsAndTheModelTestsSkip()
     // Only what init() says of a missing part runs without a runtime.
     QCOMPARE(passed, QStringList({QStringLiteral("PASS   : ProcessRuntimeTest::initTestCase()"),
                                   QStringLiteral("PASS   : ProcessRuntimeTest::startSaysWhatIsMissing(script without its packages)"),
+                                  QStringLiteral("PASS   : ProcessRuntimeTest::startSaysWhatIsMissing(script without its packages, after set-up failed)"),
                                   QStringLiteral("PASS   : ProcessRuntimeTest::startSaysWhatIsMissing(script and packages)"),
                                   QStringLiteral("PASS   : ProcessRuntimeTest::cleanupTestCase()")}));
 }

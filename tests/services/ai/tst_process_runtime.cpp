@@ -74,22 +74,31 @@ void ProcessRuntimeTest::init()
 void ProcessRuntimeTest::startSaysWhatIsMissing_data()
 {
     QTest::addColumn<bool>("packages");
-    QTest::addColumn<QString>("warning"); // empty: none
+    QTest::addColumn<QByteArray>("verdict"); // what set-up left beside the script; empty: nothing
+    QTest::addColumn<QString>("warning");    // empty: none
 
     QTest::newRow("script without its packages")
-        << false
+        << false << QByteArray()
         << "Model runtime: node and runtime script located, but runtime/llm/node_modules (node-llama-cpp) is "
            "missing; the model cannot be loaded (scripts/setup.sh installs it).";
-    QTest::newRow("script and packages") << true << "";
+    QTest::newRow("script without its packages, after set-up failed")
+        << false << QByteArray("npm could not install the packages of runtime/llm (code E404); not tried again\n")
+        << "Model runtime: node and runtime script located, but runtime/llm/node_modules (node-llama-cpp) is "
+           "missing; the model cannot be loaded. scripts/setup.sh found: npm could not install the packages of "
+           "runtime/llm (code E404); not tried again";
+    QTest::newRow("script and packages") << true << QByteArray() << "";
 }
 
 void ProcessRuntimeTest::startSaysWhatIsMissing()
 {
     QFETCH(bool, packages);
+    QFETCH(QByteArray, verdict);
     QFETCH(QString, warning);
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("llm_server.mjs"));
     QVERIFY(writeBytes(script, "// the runtime"));
+    if (!verdict.isEmpty())
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("unavailable")), verdict));
     if (packages)
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("node_modules/node-llama-cpp")));
     if (warning.isEmpty())

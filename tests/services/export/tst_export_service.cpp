@@ -118,7 +118,8 @@ void ExportServiceTest::leavesNothingReadableUnderABlackOut()
     QCOMPARE(images[0].type, QStringLiteral("image"));
     QCOMPARE(images[0].color, colourElsewhere ? QStringLiteral("rgb") : QStringLiteral("gray"));
     QCOMPARE(images[0].components, colourElsewhere ? 3 : 1);
-    QCOMPARE(images[0].bitsPerComponent, 8);
+    // Without the colour mark the page is white with a black box: one bit a pixel.
+    QCOMPARE(images[0].bitsPerComponent, colourElsewhere ? 8 : 1);
     QCOMPARE(images[0].encoding, QStringLiteral("image"));
     QVERIFY(bytes.contains("/FlateDecode"));
     QVERIFY(!bytes.contains("/SMask"));

@@ -81,6 +81,18 @@ QImage colourPage(int width, int height)
     return image;
 }
 
+// Black marks on white, as a fax or a black-and-white scan, with a black-out.
+QImage bilevelPage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QRandomGenerator marks(5);
+    for (int i = 0; i < width * height / 40; ++i)
+        image.setPixel(int(marks.bounded(width)), int(marks.bounded(height)), qRgb(0, 0, 0));
+    QPainter(&image).fillRect(3, height / 3, width / 2 + 1, 9, Qt::black);
+    return image;
+}
+
 QImage translucentPage(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -171,17 +183,29 @@ void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour_data()
 {
     QTest::addColumn<QImage>("image");
     QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("bits");
 
-    QTest::newRow("grey with black-outs as DeviceGray") << greyPage(301, 157) << "gray";
-    QTest::newRow("one pixel off grey stays RGB") << colourPage(301, 157) << "rgb";
-    QTest::newRow("transparency flattened onto white") << translucentPage(64, 40) << "rgb";
-    QTest::newRow("plain white page as grey") << QImage(sample(40, 30)).copy(20, 20, 20, 10) << "gray";
+    QImage almostBilevel = bilevelPage(301, 157);
+    almostBilevel.setPixel(300, 156, qRgb(128, 128, 128));
+    QTest::newRow("grey with black-outs as DeviceGray") << greyPage(301, 157) << "gray" << 8;
+    QTest::newRow("one pixel off grey stays RGB") << colourPage(301, 157) << "rgb" << 8;
+    QTest::newRow("transparency flattened onto white") << translucentPage(64, 40) << "rgb" << 8;
+    QTest::newRow("plain white page in one bit") << QImage(sample(40, 30)).copy(20, 20, 20, 10) << "gray" << 1;
+    // Rows of a width that is no multiple of 8 end inside a byte.
+    QTest::newRow("black and white in one bit") << bilevelPage(301, 157) << "gray" << 1;
+    QTest::newRow("a grey image's black and white in one bit")
+        << bilevelPage(77, 40).convertToFormat(QImage::Format_Grayscale8) << "gray" << 1;
+    QTest::newRow("one grey pixel keeps eight bits") << almostBilevel << "gray" << 8;
+    // Pages this tall choose their compression on a sample of their rows.
+    QTest::newRow("tall colour page") << colourPage(123, 700) << "rgb" << 8;
+    QTest::newRow("tall black and white page") << bilevelPage(203, 700) << "gray" << 1;
 }
 
 void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour()
 {
     QFETCH(QImage, image);
     QFETCH(QString, colour);
+    QFETCH(int, bits);
 
     ImagePdfWriter writer;
     writer.addImagePage(image);
@@ -192,8 +216,9 @@ void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour()
     QCOMPARE(images.size(), 1);
     QCOMPARE(images[0].color, colour);
     QCOMPARE(images[0].components, colour == QLatin1String("gray") ? 1 : 3);
-    QCOMPARE(images[0].bitsPerComponent, 8);
+    QCOMPARE(images[0].bitsPerComponent, bits);
     QVERIFY(bytes.contains("/Predictor 15"));
+    QVERIFY(bytes.contains("/BitsPerComponent " + QByteArray::number(bits) + " /Colors"));
     const QImage embedded = extractedImage(pdf, m_dir.filePath(QStringLiteral("pixels")), 0);
     QCOMPARE(embedded.convertToFormat(QImage::Format_RGB888), flattened(image));
 }

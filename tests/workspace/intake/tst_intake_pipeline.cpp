@@ -135,10 +135,11 @@ void IntakePipelineTest::thirtyPagesArriveInOrderAndReadBack()
     WorkspaceController &c = *controller;
     c.setOcrParallelism(6);
 
-    // Each page's number in serif type of a size OCR reads reliably.
+    // Each page's number in serif type of a size OCR reads reliably, on pages of 3 by 2.5 in:
+    // rendered at 300 dpi as every page is, a tenth of a Letter page's pixels to recognise.
     QFont numbers(QStringLiteral("DejaVu Serif"));
     numbers.setPointSize(20);
-    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("thirty.pdf")), 30, numbers)};
+    rig.ports.pick = {wstest::writePdf(rig.path(QStringLiteral("thirty.pdf")), 30, numbers, QSizeF(3, 2.5))};
     test::await(c._pickDocument());
     QCOMPARE(c.imagePaths().size(), 30);
     for (int i = 0; i < 30; ++i)

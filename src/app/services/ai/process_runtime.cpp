@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
@@ -45,6 +46,15 @@ QString ProcessRuntime::locateNode(const QString &script)
     if (found.isEmpty())
         found = QStandardPaths::findExecutable(QStringLiteral("nodejs"));
     return found;
+}
+
+QString ProcessRuntime::setupVerdict(const QString &script)
+{
+    QFile verdict(QFileInfo(script).dir().filePath(QStringLiteral("unavailable")));
+    if (!verdict.open(QIODevice::ReadOnly))
+        return {};
+    // One line of set-up's own words; a bound keeps a stray big file out of the log.
+    return QString::fromUtf8(verdict.read(1024)).section(u'\n', 0, 0).trimmed();
 }
 
 QString ProcessRuntime::locateScript()
@@ -210,14 +220,19 @@ void ProcessRuntime::init()
         m_script = locateScript();
     if (m_node.isEmpty())
         m_node = locateNode(m_script);
+    // Once set-up has tried and failed, saying that it installs the part would send the reader
+    // round in a circle: what it found is said instead.
+    const QString verdict = m_script.isEmpty() ? QString() : setupVerdict(m_script);
+    const QString found = verdict.isEmpty() ? QString() : QStringLiteral(" scripts/setup.sh found: ") + verdict;
     if (m_node.isEmpty())
-        qCWarning(lcAi).noquote() << "Model runtime: Node.js not found; the model cannot be loaded.";
+        qCWarning(lcAi).noquote() << "Model runtime: Node.js not found; the model cannot be loaded." + found;
     else if (m_script.isEmpty())
         qCWarning(lcAi).noquote() << "Model runtime: runtime/llm/llm_server.mjs not found; the model cannot be loaded.";
     else if (!QFileInfo::exists(QFileInfo(m_script).dir().filePath(QStringLiteral("node_modules/node-llama-cpp"))))
         qCWarning(lcAi).noquote() << "Model runtime: node and runtime script located, but runtime/llm/node_modules "
-                                     "(node-llama-cpp) is missing; the model cannot be loaded (scripts/setup.sh "
-                                     "installs it).";
+                                     "(node-llama-cpp) is missing; the model cannot be loaded"
+                                         + (found.isEmpty() ? QStringLiteral(" (scripts/setup.sh installs it).")
+                                                            : QStringLiteral(".") + found);
     else
         qCDebug(lcAi).noquote() << "Model runtime: node, runtime script and its packages located.";
 }

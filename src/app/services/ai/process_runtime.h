@@ -40,6 +40,9 @@ public:
     static QString locateNode(const QString &script);
     // runtime/llm/llm_server.mjs ($QUENDRAL_LLM_SCRIPT, beside the program, or in the source tree).
     static QString locateScript();
+    // Why the last scripts/setup.sh could not provide the runtime (its "unavailable" file beside
+    // the script), or empty when it did not say.
+    static QString setupVerdict(const QString &script);
 
     bool isRunning() const;
     // The running process's id, or 0 (tests stop and kill it from outside).

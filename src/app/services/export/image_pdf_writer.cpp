@@ -128,11 +128,12 @@ std::string placement(int width, int height)
 void describe(QPDFObjectHandle image, const PdfPageImage &page)
 {
     QPDFObjectHandle dict = image.getDict();
-    const bool grey = page.colours == PdfPageImage::Colours::grey;
+    const bool grey = page.colours != PdfPageImage::Colours::rgb;
+    const int bits = page.colours == PdfPageImage::Colours::bilevel ? 1 : 8;
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(page.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(page.height));
     dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(grey ? "/DeviceGray" : "/DeviceRGB"));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(bits));
     if (page.encoding == PdfPageImage::Encoding::dct) {
         dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
         return;
@@ -141,7 +142,7 @@ void describe(QPDFObjectHandle image, const PdfPageImage &page)
     QPDFObjectHandle parms = QPDFObjectHandle::newDictionary();
     parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
     parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(grey ? 1 : 3));
-    parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(bits));
     parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(page.width));
     dict.replaceKey("/DecodeParms", parms);
 }

@@ -1,14 +1,12 @@
 #include "pdf_page_image.h"
 
 #include "pdf_write_exception.h"
+#include "predictor_flate.h"
 
 #include "services/page_image_reader.h"
 
 #include <QFile>
-#include <QImageWriter>
 #include <QPainter>
-
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -16,129 +14,47 @@ namespace quendral {
 
 namespace {
 
-// Qt's PNG writer maps quality q to the zlib level (100 - q) * 9 / 91. Measured on 300-dpi
-// Letter pages: past level 1 a noisy scan gains under 1 % for twice the time or more, while
-// a mostly white text page halves again at level 6 (and costs little, being quick to
-// compress). So every page is tried at level 1 first and one that shrank below a tenth of its
-// pixels is compressed again at level 6.
-constexpr int fastQuality = 85;    // level 1
-constexpr int compactQuality = 35; // level 6
-constexpr int recompressBelowPercent = 10;
-
-// Takes a PNG as Qt's writer writes it and keeps only the data of its IDAT chunks, so a page
-// is never held as a whole PNG besides. The zlib stream of a PNG is exactly a PDF Flate stream
-// with PNG predictors (/Predictor 15): the IDAT chunks' data run together.
-class IdatCollector final : public QIODevice {
-public:
-    IdatCollector() { open(QIODevice::WriteOnly); }
-
-    // In pieces of a fixed size: a growing array would hold up to half as much again unused.
-    QByteArrayList idat;
-    QByteArray header; // the IHDR chunk's data
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 length) override
-    {
-        for (qint64 done = 0; done < length;) {
-            const qint64 take = std::min<qint64>(length - done, m_left);
-            switch (m_part) {
-            case Part::signature:
-            case Part::chunkHeader:
-            case Part::crc:
-                m_piece.append(data + done, take);
-                break;
-            case Part::chunkData:
-                if (m_type == "IDAT")
-                    appendIdat(data + done, take);
-                else if (m_type == "IHDR")
-                    header.append(data + done, take);
-                break;
-            }
-            done += take;
-            m_left -= take;
-            if (m_left == 0 && !advance())
-                return -1;
-        }
-        return length;
-    }
-
-private:
-    enum class Part { signature, chunkHeader, chunkData, crc };
-    static constexpr qsizetype pieceSize = 1 << 20;
-
-    void appendIdat(const char *data, qint64 length)
-    {
-        while (length > 0) {
-            if (idat.isEmpty() || idat.constLast().size() == pieceSize) {
-                idat.append(QByteArray());
-                idat.last().reserve(pieceSize);
-            }
-            const qint64 take = std::min<qint64>(length, pieceSize - idat.constLast().size());
-            idat.last().append(data, take);
-            data += take;
-            length -= take;
-        }
-    }
-
-    bool advance()
-    {
-        switch (m_part) {
-        case Part::signature:
-            if (m_piece != QByteArray("\x89PNG\r\n\x1A\n", 8))
-                return false;
-            return next(Part::chunkHeader, 8);
-        case Part::chunkHeader:
-            m_type = m_piece.mid(4, 4);
-            return next(Part::chunkData, qFromBigEndian<quint32>(m_piece.constData())) || next(Part::crc, 4);
-        case Part::chunkData:
-            return next(Part::crc, 4);
-        case Part::crc:
-            return next(Part::chunkHeader, 8);
-        }
-        return false;
-    }
-    // Moves on to a part of the given length; false for an empty part, which is skipped.
-    bool next(Part part, qint64 length)
-    {
-        m_piece.clear();
-        m_part = part;
-        m_left = length;
-        return length > 0;
-    }
-
-    Part m_part = Part::signature;
-    qint64 m_left = 8;
-    QByteArray m_piece;
-    QByteArray m_type;
-};
-
-// Only the plain form that a PDF image states is taken: 8 bits, grey or RGB, no palette, no
-// interlace.
-QByteArrayList encodeIdat(const QImage &image, int quality, bool grey)
+// Every pixel black or white, as on a fax or a page scanned in black and white.
+bool isBilevel(const QImage &grey)
 {
-    IdatCollector png;
-    QImageWriter writer(&png, "png");
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        throw PdfWriteException(QStringLiteral("Cannot compress the page image: %1").arg(writer.errorString()));
-    const QByteArray &h = png.header;
-    if (h.size() != 13 || qFromBigEndian<quint32>(h.constData()) != quint32(image.width())
-        || qFromBigEndian<quint32>(h.constData() + 4) != quint32(image.height()) || h[8] != 8
-        || h[9] != (grey ? 0 : 2) || h[12] != 0 || png.idat.isEmpty())
-        throw PdfWriteException(QStringLiteral("The compressed page image has an unexpected form."));
-    return std::move(png.idat);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        if (std::any_of(row, row + grey.width(), [](uchar v) { return v != 0 && v != 255; }))
+            return false;
+    }
+    return true;
 }
 
-QByteArrayList flateWithPredictors(const QImage &image, bool grey)
+// One bit a pixel, 1 for white, the first pixel in the byte's highest bit: a PDF's 1-bit DeviceGray.
+QImage monoOf(const QImage &grey)
 {
-    const qint64 raw = qint64(image.bytesPerLine()) * image.height();
-    QByteArrayList idat = encodeIdat(image, fastQuality, grey);
-    if (PdfPageImage::sizeOf(idat) * 100 < raw * recompressBelowPercent) {
-        idat.clear();
-        idat = encodeIdat(image, compactQuality, grey);
+    QImage mono(grey.size(), QImage::Format_Mono);
+    if (mono.isNull())
+        throw PdfWriteException(
+            QStringLiteral("Not enough memory for a page of %1x%2 pixels.").arg(grey.width()).arg(grey.height()));
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(0);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *in = grey.constScanLine(y);
+        uchar *out = mono.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (in[x])
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+        }
     }
-    return idat;
+    return mono;
+}
+
+// A grey page at its own depth: one bit a pixel when it is black and white only.
+void setGrey(PdfPageImage &out, const QImage &grey)
+{
+    if (isBilevel(grey)) {
+        out.colours = PdfPageImage::Colours::bilevel;
+        out.data = PredictorFlate::compress(monoOf(grey));
+    } else {
+        out.colours = PdfPageImage::Colours::grey;
+        out.data = PredictorFlate::compress(grey);
+    }
 }
 
 QImage opaqueRgb(const QImage &image)
@@ -219,17 +135,15 @@ PdfPageImage PdfPageImage::fromPixels(const QImage &image)
     out.width = image.width();
     out.height = image.height();
     if (image.format() == QImage::Format_Grayscale8) {
-        out.colours = Colours::grey;
-        out.data = flateWithPredictors(image, true);
+        setGrey(out, image);
         return out;
     }
     const QImage rgb = opaqueRgb(image);
     if (isGrey(rgb)) {
-        out.colours = Colours::grey;
-        out.data = flateWithPredictors(greyOf(rgb), true);
+        setGrey(out, greyOf(rgb));
     } else {
         out.colours = Colours::rgb;
-        out.data = flateWithPredictors(rgb, false);
+        out.data = PredictorFlate::compress(rgb);
     }
     return out;
 }

@@ -8,10 +8,11 @@
 namespace quendral {
 
 // One page image as it goes into the PDF: the bytes of its image stream and what a reader
-// needs to decode them. Pixels are lossless, Flate-compressed with PNG row predictors, and
-// grey when every pixel is grey; JPEG files that show as they are keep their own bytes.
+// needs to decode them. Pixels are lossless, Flate-compressed with PNG row predictors, at their
+// own depth: 8-bit grey when every pixel is grey, 1-bit when every pixel is black or white, else
+// 8-bit RGB. JPEG files that show as they are keep their own bytes.
 struct PdfPageImage {
-    enum class Colours { grey, rgb };
+    enum class Colours { bilevel, grey, rgb };
     enum class Encoding { flatePng, dct };
 
     QByteArrayList data; // the stream's bytes, in pieces to be written one after the other
