@@ -3,6 +3,7 @@
 #include "tst_ink_boxes.h"
 #include "tst_host_process.h"
 #include "tst_ocr_reply_builder.h"
+#include "tst_page_parts.h"
 #include "tst_pixel_budget.h"
 #include "tst_single_instance.h"
 #include "tst_tesseract_ocr.h"
@@ -12,5 +13,5 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest, OcrReplyBuilderTest, PixelBudgetTest, TesseractOcrTest, InkBoxesTest>(argc, argv);
+    return runTests<HandOverTest, SingleInstanceTest, HostProcessTest, OcrReplyBuilderTest, PixelBudgetTest, TesseractOcrTest, PagePartsTest, InkBoxesTest>(argc, argv);
 }
