@@ -34,6 +34,7 @@ private slots:
     void ocrServiceMergesStampWordsEndToEnd_data();
     void ocrServiceMergesStampWordsEndToEnd();
     void appClientReachesTesseractOverTheHostMessenger();
+    void uncompressedWordImagesReadTheSameWords();
     void languageNamesFollowTesseract_data();
     void languageNamesFollowTesseract();
 
