@@ -135,8 +135,6 @@ struct LineShapes {
     int gapsThroughAll = 0;
 };
 
-// A column of pixels with less ink than a letter's stroke leaves, within a line, is paper: a
-// speck is not a letter.
 LineShapes shapesOf(const QImage &pixels, bool rgb, int paper, const std::vector<int> &shift, int reach,
                               const std::vector<Run> &lines, int lineHeight)
 {
@@ -164,10 +162,14 @@ LineShapes shapesOf(const QImage &pixels, bool rgb, int paper, const std::vector
     std::vector<std::pair<int, int>> extents(lines.size(), {-1, -1}); // first and last column of ink
     for (size_t i = 0; i < lines.size(); ++i) {
         const uchar *counts = inkInColumn.data() + i * size_t(columns);
+        // A letter's stroke is wider than a column of samples; a speck of dust is not.
+        const auto inked = [&](int column) {
+            return column >= 0 && column < columns && counts[column] >= 3;
+        };
         int last = -1;
         int widest = 0;
         for (int column = 0; column < columns; ++column) {
-            if (counts[column] < 3)
+            if (!inked(column) || (!inked(column - 1) && !inked(column + 1)))
                 continue;
             inkSomewhere[size_t(column)] = true;
             if (extents[i].first < 0)
@@ -218,15 +220,15 @@ QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minim
         shift[size_t(x)] = int(std::lround(slope * (x - centre)));
     const auto [lowest, highest] = std::minmax_element(shift.begin(), shift.end());
     const int reach = std::max(std::abs(*lowest), std::abs(*highest));
-    // Ink along each slanted row (every other column), rows indexed from -reach.
+    // Ink along each slanted row, rows indexed from -reach.
     std::vector<int> ink(static_cast<size_t>(height + 2 * reach));
     for (int y = 0; y < height; ++y) {
         const uchar *line = pixels.constScanLine(y);
-        for (int x = 0; x < width; x += 2)
+        for (int x = 0; x < width; ++x)
             if (std::abs(greyOf(line, x, rgb) - paper.grey) > paperTolerance)
                 ++ink[size_t(y - shift[size_t(x)] + reach)];
     }
-    const int allowance = std::max(2, width / 2 / paperRowShare);
+    const int allowance = std::max(2, width / paperRowShare);
     std::vector<Run> lines;
     for (int row = 0; row < int(ink.size());) {
         if (ink[size_t(row)] <= allowance) {

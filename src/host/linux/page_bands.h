@@ -7,8 +7,8 @@
 namespace quendral {
 
 // A page's pixels cut into bands of whole text lines, so that several recognisers can read one
-// page side by side. The cuts run along rows of paper between the lines, slanted as the page's
-// lines are: no ink is cut and every pixel of the page lies in exactly one band.
+// page side by side. The cuts run along the rows of paper between lines (a speck of dust may lie
+// on one), slanted as the page's lines are, and every pixel of the page lies in exactly one band.
 class PageBands {
 public:
     struct Band {

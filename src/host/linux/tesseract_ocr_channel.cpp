@@ -34,7 +34,7 @@ QString failureText(const char *what)
 void lowerThisThread()
 {
     thread_local bool lowered = false;
-    if (lowered)
+    if (lowered || !TesseractOcrChannel::lowerWorkers.load())
         return;
     lowered = true;
     errno = 0;
@@ -73,6 +73,9 @@ struct SharedParts {
 
 } // namespace
 
+std::atomic<bool> TesseractOcrChannel::readInParts{true};
+std::atomic<bool> TesseractOcrChannel::lowerWorkers{true};
+
 TesseractOcrChannel::TesseractOcrChannel(int workerCount, qint64 pixelBytes)
     : m_languages(TesseractOcrEngine::profileLanguages()), m_pixels(pixelBytes)
 {
@@ -106,6 +109,19 @@ void TesseractOcrChannel::HandleOcrMethodCall(const MethodCall &call, const Meth
         result.error(QStringLiteral("INVALID_ARGS"), QStringLiteral("imagePath required"));
         return;
     }
+    // The first page brings up an engine for every worker beside its own, while it is decoded, so
+    // that it can be read in parts at once.
+    if (readInParts.load() && !m_enginesWarmed.exchange(true)) {
+        for (int worker = 1; worker < m_pool.maxThreadCount(); ++worker) {
+            m_pool.start(
+                [this] {
+                    lowerThisThread();
+                    if (std::unique_ptr<TesseractOcrEngine> engine = makeEngine())
+                        giveBack(std::move(engine));
+                },
+                2);
+        }
+    }
     ++m_pagesInFlight;
     m_pool.start([this, imagePath = path.toString(), result] {
         struct Done {
@@ -121,6 +137,8 @@ int TesseractOcrChannel::parts()
 {
     // The workers shared out among the pages in flight, rounded: three pages on eight workers
     // take three parts each, the last page to be read the eight.
+    if (!readInParts.load())
+        return 1;
     const int pages = std::max(1, m_pagesInFlight.load());
     return std::max(1, (m_pool.maxThreadCount() + pages / 2) / pages);
 }
@@ -216,6 +234,11 @@ std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
         }
     }
     // At most one engine per worker exists: each worker holds the one it took until its job ends.
+    return makeEngine();
+}
+
+std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::makeEngine()
+{
     QElapsedTimer timer;
     timer.start();
     auto engine = std::make_unique<TesseractOcrEngine>();

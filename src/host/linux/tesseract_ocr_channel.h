@@ -46,16 +46,21 @@ public:
 
     // Pages read in parts so far, for measuring.
     int pagesReadInParts() const { return m_pagesReadInParts.load(); }
+    // For measuring the program against how it ran before: pages read whole, workers at the
+    // program's own priority. On by default.
+    static std::atomic<bool> readInParts;
+    static std::atomic<bool> lowerWorkers;
 
     // How much less than the program's other threads the workers ask of the scheduler: the
     // nice value they add.
-    static constexpr int workerNiceness = 10;
+    static constexpr int workerNiceness = 5;
 
 private:
     int parts() override;
     void run(TesseractOcrEngine &caller, int count,
              const std::function<void(TesseractOcrEngine &, int)> &part) override;
     std::unique_ptr<TesseractOcrEngine> takeEngine();
+    std::unique_ptr<TesseractOcrEngine> makeEngine();
     void giveBack(std::unique_ptr<TesseractOcrEngine> engine);
 
     const QStringList m_languages;
@@ -64,6 +69,7 @@ private:
     PixelBudget m_pixels;
     std::atomic<int> m_pagesInFlight{0}; // queued or being read
     std::atomic<int> m_pagesReadInParts{0};
+    std::atomic<bool> m_enginesWarmed{false};
     // Last, so that it is destroyed first: no job outlives the engines.
     QThreadPool m_pool;
 };

@@ -3,7 +3,6 @@
 #include "channel/page_image_limits.h"
 #include "jpeg_page_reader.h"
 #include "page_bands.h"
-#include "word_image_encoding.h"
 
 #include <QImageReader>
 #include <QLocale>
@@ -56,9 +55,6 @@ TesseractOcrEngine::~TesseractOcrEngine()
 
 bool TesseractOcrEngine::init(const QStringList &languages)
 {
-    // Refers to the word image writer, so that every program with an engine links it in.
-    if (!WordImageEncoding::uncompressed.load())
-        qDebug("Tesseract OCR: word images go through PNG");
     QStringList candidates = languages;
     if (!candidates.contains(QStringLiteral("eng")))
         candidates << QStringLiteral("eng");
