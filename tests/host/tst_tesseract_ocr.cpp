@@ -11,10 +11,13 @@
 #include "services/ocr/vision_ocr_channel.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <QCoroTask>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -544,6 +547,27 @@ void TesseractOcrTest::uncompressedWordImagesReadTheSameWords()
     WordImageEncoding::uncompressed = true;
     QCOMPARE(uncompressed, png);
     QCOMPARE(uncompressed.size(), text.join(' ').split(' ').size());
+}
+
+// The window's thread keeps its priority; the threads that recognise run below it.
+void TesseractOcrTest::workersRunBelowTheCallersPriority()
+{
+    const int own = getpriority(PRIO_PROCESS, 0);
+    const QString path = save(drawPage({"Account 4471902"}, QSize(1200, 300)).image, m_dir.filePath("priority.png"), "PNG");
+    QCOMPARE(extractText(m_app, path).toMap().value("fullText").toString(), QString("Account 4471902"));
+    QList<int> niceValues;
+    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/self/task/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            niceValues << fields[16].toInt();
+    }
+    QCOMPARE(getpriority(PRIO_PROCESS, 0), own);
+    QVERIFY2(niceValues.contains(std::min(19, own + TesseractOcrChannel::workerNiceness)),
+             qPrintable(QString("no thread below the caller's nice value %1").arg(own)));
 }
 
 void TesseractOcrTest::languageNamesFollowTesseract_data()

@@ -35,6 +35,7 @@ private slots:
     void ocrServiceMergesStampWordsEndToEnd();
     void appClientReachesTesseractOverTheHostMessenger();
     void uncompressedWordImagesReadTheSameWords();
+    void workersRunBelowTheCallersPriority();
     void languageNamesFollowTesseract_data();
     void languageNamesFollowTesseract();
 

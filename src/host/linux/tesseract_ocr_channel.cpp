@@ -39,7 +39,7 @@ void lowerThisThread()
     lowered = true;
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, 0);
-    if (errno == 0 && now < TesseractOcrChannel::workerNiceness && setpriority(PRIO_PROCESS, gettid(), std::min(19, now + TesseractOcrChannel::workerNiceness)) != 0)
+    if (errno == 0 && now < 19 && setpriority(PRIO_PROCESS, gettid(), std::min(19, now + TesseractOcrChannel::workerNiceness)) != 0)
         qCDebug(lcHostOcr) << "Tesseract OCR: could not lower a worker's priority";
 }
 
