@@ -208,6 +208,7 @@ QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minim
     const bool rgb = pixels.format() == QImage::Format_RGB888;
     if (parts < 2 || pixels.isNull() || (!rgb && pixels.format() != QImage::Format_Grayscale8))
         return {};
+    minimumLines = std::max(1, minimumLines);
     const int width = pixels.width();
     const int height = pixels.height();
     const Paper paper = paperOf(pixels, rgb);

@@ -147,6 +147,7 @@ void TesseractOcrChannel::run(TesseractOcrEngine &caller, int count,
                               const std::function<void(TesseractOcrEngine &, int)> &part)
 {
     ++m_pagesReadInParts;
+    qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: a page read in %1 parts.").arg(count);
     auto shared = std::make_shared<SharedParts>();
     shared->part = part;
     shared->count = count;
