@@ -12,6 +12,7 @@
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
 #include "host/linux/word_image_encoding.h"
+#include "noisy_scan.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -238,7 +239,8 @@ BENCHMARK_CAPTURE(recognitionOnly, sparse, false)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(fittingOnly, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recognitionOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 BENCHMARK_CAPTURE(fittingOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Recognition of the dense page, one engine on the calling thread, with Tesseract's word images
+// Recognition of a dense noisy scan (see noisy_scan.h: grain makes the word images costly to
+// deflate, as on real scans), one engine on the calling thread, with Tesseract's word images
 // through PNG as the library does by default and as uncompressed PNM as the program has them:
 // CPU time. Alternate them: --benchmark_filter=wordImages --benchmark_repetitions=4
 // --benchmark_enable_random_interleaving=true
@@ -249,7 +251,7 @@ void wordImages(benchmark::State &state, bool uncompressed)
         state.SkipWithError("no English Tesseract data");
         return;
     }
-    const QImage page = TesseractOcrEngine::readImage(pages->dense);
+    const QImage page = QImage::fromData(noisyScanJpeg(0, true), "JPEG");
     WordImageEncoding::uncompressed = uncompressed;
     for (auto _ : state)
         benchmark::DoNotOptimize(engine.recogniseLayout(page));

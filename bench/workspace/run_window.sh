@@ -8,7 +8,10 @@
 # scanning and redacting a scanned PDF (20 pages) with recognition running, and beside it, at the
 # same moment, the control: a bare window with the same timer. Rounds alternate the program as
 # it runs now and as it ran before (--before); each prints the program's and the control's
-# longest gap and gaps over 500 ms.
+# longest gap and gaps over 500 ms. With BUSY_SESSION=own the busy loops run in a session of their
+# own (setsid): the scheduler then weighs them as another program, and the program's threads as
+# one group, as a desktop session does. WINDOW_BEFORE=--whole-pages compares with pages read whole
+# instead of with the program as it ran before.
 set -e
 if [ "$1" = "--load" ]; then
   build=${2:-build}
@@ -18,7 +21,11 @@ if [ "$1" = "--load" ]; then
   busy=""
   trap 'for pid in $busy; do kill "$pid" 2>/dev/null || true; done' EXIT
   for core in $(seq "$(nproc)"); do
-    sh -c 'while :; do :; done' &
+    if [ "${BUSY_SESSION:-}" = own ]; then
+      setsid sh -c 'while :; do :; done' &
+    else
+      sh -c 'while :; do :; done' &
+    fi
     busy="$busy $!"
   done
   run_with_control() {
@@ -35,7 +42,7 @@ if [ "$1" = "--load" ]; then
     echo "round $round, now:"
     run_with_control
     echo "round $round, as before:"
-    run_with_control --before
+    run_with_control ${WINDOW_BEFORE:---before}
     echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
   done
   exit 0
