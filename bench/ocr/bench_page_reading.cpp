@@ -1,6 +1,6 @@
-// What the scan adds per page to tell whether OCR read it: a reduced decode of the page image
-// and one pass over it, for a dense 300-dpi Letter page as PDF intake writes it (JPEG) and as
-// an imported PNG.
+// What the scan adds per page to tell whether OCR read it, for a dense 300-dpi Letter page as PDF
+// intake writes it (JPEG) and as an imported PNG: one pass over the pixels the recogniser
+// decoded ("decoded"), and the same with a decode of its own where no pixels are handed over.
 
 #include "services/ocr/page_reading.h"
 
@@ -21,6 +21,8 @@ struct Page {
     QTemporaryDir dir;
     QString jpeg;
     QString png;
+    QImage jpegPixels; // as the recogniser holds them
+    QImage pngPixels;
     QList<OcrElement> words;
     Page()
     {
@@ -49,6 +51,8 @@ struct Page {
         png = dir.filePath(QStringLiteral("page.png"));
         page.save(jpeg, "JPEG", 100);
         page.save(png, "PNG");
+        jpegPixels = QImage(jpeg).convertToFormat(QImage::Format_RGB888);
+        pngPixels = QImage(png);
     }
 };
 
@@ -58,19 +62,22 @@ Page &page()
     return p;
 }
 
-void measure(benchmark::State &state, bool png)
+void measure(benchmark::State &state, bool png, bool decoded)
 {
     const QString path = png ? page().png : page().jpeg;
+    const QImage pixels = decoded ? (png ? page().pngPixels : page().jpegPixels) : QImage();
     for (auto _ : state) {
-        const PageReading reading = measurePageReading(path, page().words);
+        const PageReading reading = measurePageReading(path, page().words, pixels);
         benchmark::DoNotOptimize(reading.unreadInk);
     }
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(measure, jpeg, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(measure, png, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(measure, jpeg, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(measure, png, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(measure, jpeg_decoded, false, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(measure, png_decoded, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -6,9 +6,20 @@
 #include "shell/guarded_zone.h"
 #include "shell/module_root.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <chrono>
+
 namespace quendral {
+
+namespace {
+
+// What the module's running work gets at the end, in all.
+constexpr std::chrono::milliseconds kEndWait{1500};
+
+} // namespace
 
 QApplication *quendralCreateApplication(int &argc, char **argv)
 {
@@ -23,12 +34,23 @@ QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger, const QStri
     return startModuleRoot(arguments);
 }
 
+bool quendralAppMayClose()
+{
+    return moduleMayClose();
+}
+
 void quendralAppEnd()
 {
-    // Work queued for a document nobody shows any more is dropped; work already running ends.
+    // No page made from here on lands on the disk, so the work still running need not be
+    // waited for long: a logout kills a program that takes its time.
+    TempFolder::refuseNewFiles();
+    QElapsedTimer waited;
+    waited.start();
+    // Work queued for a document nobody shows any more is dropped; work already running
+    // (mostly a page being drawn or read) gets a moment to end.
     for (QThreadPool *pool : {&workerPool(), &displayPool(), QThreadPool::globalInstance()}) {
         pool->clear();
-        pool->waitForDone();
+        pool->waitForDone(int(std::max<qint64>(0, kEndWait.count() - waited.elapsed())));
     }
     TempFolder::removeCreatedFiles();
 }

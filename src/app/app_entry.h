@@ -25,9 +25,15 @@ QUENDRAL_APP_EXPORT QApplication *quendralCreateApplication(int &argc, char **ar
 QUENDRAL_APP_EXPORT QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> messenger,
                                              const QStringList &arguments);
 
-// The host calls it once the event loop has ended and the root widget is gone: it waits for the
-// module's background work and deletes the temporary files that work left (pages being rendered
-// when a logout ended the loop are written after the document that would delete them has gone).
+// The host calls it when its window is asked to close (its ✕, Alt+F4, the window manager): true
+// when the window may close. False when review work would be lost: the module then asks the
+// user, and closes the window itself once the user lets the work go. A quit signal does not ask.
+QUENDRAL_APP_EXPORT bool quendralAppMayClose();
+
+// The host calls it once the event loop has ended and the root widget is gone: it drops the
+// module's queued background work, gives the running work a moment (about a second and a half in
+// all), and deletes every temporary file the module made; none is made after it. The host may end
+// the process right after it, with work still running.
 QUENDRAL_APP_EXPORT void quendralAppEnd();
 
 } // namespace quendral

@@ -62,6 +62,7 @@ bool isFull(int error) { return error == ENOSPC || error == EDQUOT; }
 struct CreatedFiles {
     QMutex mutex;
     QStringList paths;
+    bool refused = false;
 };
 
 CreatedFiles &createdFiles()
@@ -123,6 +124,13 @@ int TempFolder::removeCreatedFiles()
     return removed;
 }
 
+void TempFolder::refuseNewFiles()
+{
+    CreatedFiles &created = createdFiles();
+    const QMutexLocker lock(&created.mutex);
+    created.refused = true;
+}
+
 TempFolder::TempFolder(QString path, QString diskPath) : m_path(std::move(path)), m_diskPath(std::move(diskPath)) {}
 
 QString TempFolder::path() const
@@ -150,12 +158,15 @@ int TempFolder::openExclusive(const QString &folder, const QString &prefix, cons
                                    .arg(QDateTime::currentMSecsSinceEpoch())
                                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         const QString candidate = dir.filePath(prefix + unique + suffix);
+        CreatedFiles &created = createdFiles();
+        // Held from the check to the record: a file is either refused or deleted at the end.
+        const QMutexLocker lock(&created.mutex);
+        if (created.refused)
+            throw TempFolderError(QStringLiteral("The program is ending: no temporary file is made any more."));
         const int fd = ::open(QFile::encodeName(candidate).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *createdPath = candidate;
-            CreatedFiles &created = createdFiles();
-            const QMutexLocker lock(&created.mutex);
             created.paths.append(candidate);
             return fd;
         }

@@ -38,6 +38,9 @@ public:
     // at the end of the program, once nothing writes any more, so that pages still being made
     // when the event loop ended do not outlive it. Returns how many it deleted.
     static int removeCreatedFiles();
+    // From now on no file is created in this process (creating one throws TempFolderError): at
+    // the end, so that work still running when the program ends leaves nothing behind.
+    static void refuseNewFiles();
 
     // diskPath empty: no disk folder, every file goes in path.
     explicit TempFolder(QString path, QString diskPath = {});

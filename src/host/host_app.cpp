@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcHost, "quendral.host")
@@ -72,6 +74,18 @@ int runWindow(QApplication &app, QWidget *root, HostInstance &instance)
     return 0;
 }
 
+// The page images are deleted and the module's own work has ended, but recognitions may still
+// run on the OCR workers, for a page each, seconds more, and queued ones after them; their
+// answers would reach nobody. A logout waits only so long before it kills the program, so the
+// process ends here rather than in the OCR channel's wait for its workers.
+[[noreturn]] void endWithoutWaitingForRecognitions(int code)
+{
+    qCInfo(lcHost).noquote() << "Host: quit";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 } // namespace
 
 void registerHostChannels(const std::shared_ptr<BinaryMessenger> &messenger)
@@ -93,22 +107,25 @@ int runHost(int argc, char **argv)
     // Before any window or module. Qt has taken its own options ("-platform offscreen") out.
     // The lock lives with the library, so that starts seeing different runtime folders still
     // find each other; the socket lives in the private runtime folder.
-    HostInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), TempFolder::defaultPath());
-    if (instance.handOverIfSecondStart(QCoreApplication::arguments().mid(1)))
+    auto instance = std::make_unique<HostInstance>(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                                   TempFolder::defaultPath());
+    if (instance->handOverIfSecondStart(QCoreApplication::arguments().mid(1)))
         return 0;
 
     auto [hostEnd, appEnd] = BinaryMessenger::createPair();
     registerHostChannels(hostEnd);
-    instance.setMessenger(hostEnd);
+    instance->setMessenger(hostEnd);
 
     QWidget *root = quendralAppMain(appEnd, arguments);
     if (!root) {
         qCCritical(lcHost).noquote() << "Host: the application module did not create its view";
         return 1;
     }
-    const int code = runWindow(*app, root, instance);
+    const int code = runWindow(*app, root, *instance);
     quendralAppEnd();
-    return code;
+    // The single-instance socket and lock go now; a start from here on runs on its own.
+    instance.reset();
+    endWithoutWaitingForRecognitions(code);
 }
 
 } // namespace quendral

@@ -2,7 +2,10 @@
 
 #include "window_scale.h"
 
+#include "app/app_entry.h"
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QScreen>
 #include <QSettings>
@@ -21,7 +24,8 @@ ScaledWindowRect plain(const QRect &r)
 
 } // namespace
 
-HostWindow::HostWindow(QWidget *root)
+HostWindow::HostWindow(QWidget *root, std::function<bool()> mayClose)
+    : m_mayClose(mayClose ? std::move(mayClose) : std::function<bool()>(quendralAppMayClose))
 {
     setWindowTitle(title());
     setCentralWidget(root);
@@ -77,6 +81,17 @@ void HostWindow::bringToFront()
         showNormal();
     raise();
     activateWindow();
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    // Refused while review work would be lost: the module asks, and closes the window again
+    // when the user lets the work go. A quit signal ends the loop without closing the window.
+    if (!m_mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool HostWindow::event(QEvent *event)

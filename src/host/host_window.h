@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 namespace quendral {
 
 // The top-level window, titled "Quendral AI", hosting the application module's root widget. It
@@ -13,7 +15,9 @@ public:
     static QString title() { return QStringLiteral("Quendral AI"); }
     static QSize firstSize() { return {1280, 720}; }
 
-    explicit HostWindow(QWidget *root);
+    // mayClose: asked when the window is asked to close (its ✕, Alt+F4, the window manager);
+    // false keeps it open. The module's own answer when none is given.
+    explicit HostWindow(QWidget *root, std::function<bool()> mayClose = {});
 
     // Restores the window when minimised, raises it and asks for the focus.
     void bringToFront();
@@ -24,6 +28,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -31,6 +36,7 @@ private:
     void placeOnScreen();
     void keepFrameOnScreen();
     void noteFirstFrame();
+    std::function<bool()> m_mayClose;
     bool m_firstFrameSeen = false;
     bool m_placed = false;
 };

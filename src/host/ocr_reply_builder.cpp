@@ -40,7 +40,7 @@ QVariantMap buildOcrReply(const QList<RecognisedLine> &lines)
             const qsizetype end = start + word.text.size();
             searchFrom = end;
 
-            wordMaps.append(QVariantMap{
+            QVariantMap wordMap{
                 {QStringLiteral("text"), word.text},
                 {QStringLiteral("x"), double(word.x)},
                 {QStringLiteral("y"), double(word.y)},
@@ -49,7 +49,10 @@ QVariantMap buildOcrReply(const QList<RecognisedLine> &lines)
                 {QStringLiteral("lineIndex"), int(lineIndex)},
                 {QStringLiteral("charStart"), int(start)},
                 {QStringLiteral("charEnd"), int(end)},
-            });
+            };
+            if (word.confidence >= 0)
+                wordMap.insert(QStringLiteral("confidence"), double(word.confidence));
+            wordMaps.append(wordMap);
         }
         lineMaps.append(QVariantMap{
             {QStringLiteral("text"), line.text},

@@ -13,6 +13,8 @@ struct RecognisedWord {
     float y = 0;
     float width = 0;
     float height = 0;
+    // How sure the recogniser is of the word, 0 to 1; below 0 when it does not say.
+    float confidence = -1;
 };
 
 struct RecognisedLine {
@@ -20,8 +22,9 @@ struct RecognisedLine {
     QList<RecognisedWord> words;
 };
 
-// The "extractText" reply: "fullText", "words" (with their line index and their span in the
-// line's text, UTF-16 units), "lines" (each the union of its word boxes). No "textAngle": the
+// The "extractText" reply: "fullText", "words" (with their line index, their span in the
+// line's text, UTF-16 units, and "confidence" where the recogniser gave one), "lines" (each the
+// union of its word boxes). No "textAngle": the
 // boxes handed in are already upright.
 QVariantMap buildOcrReply(const QList<RecognisedLine> &lines);
 

@@ -47,9 +47,9 @@ void runScript(CopilotBridge &bridge, const QString &script)
         if (op == QLatin1String("place"))
             bridge.placeFoundRects(page, {FoundRect{named(w.value(2)), QStringLiteral("text")}}, QStringLiteral("ssn"));
         else if (op == QLatin1String("remove"))
-            bridge.store().removeDetected(page, named(w.value(2)));
+            bridge.store().remove(bridge.store().detectedId(page, named(w.value(2))));
         else if (op == QLatin1String("restore"))
-            bridge.store().restoreDetected(page, named(w.value(2)));
+            bridge.store().restore(bridge.store().detectedId(page, named(w.value(2))));
         else if (op == QLatin1String("clear"))
             bridge.store().clearPage(page);
         else
@@ -84,7 +84,7 @@ void CopilotBridgeTest::rectanglesAreExact()
     QVERIFY(!(r == nearlyR));
     for (int page : {0, 1})
         bridge.placeFoundRects(page, {FoundRect{r, QString()}, FoundRect{nearlyR, QString()}}, QStringLiteral("ssn"));
-    bridge.store().removeDetected(0, r);
+    bridge.store().remove(bridge.store().detectedId(0, r));
     QVERIFY(bridge.store().isRemoved(0, r));
     QVERIFY(!bridge.store().isRemoved(0, nearlyR));
     QVERIFY(!bridge.store().isRemoved(1, r));
@@ -93,7 +93,7 @@ void CopilotBridgeTest::rectanglesAreExact()
     QCOMPARE(qHash(negativeZero, 7), qHash(zero, 7));
     QCOMPARE(qHash(RectKey{3, negativeZero}), qHash(RectKey{3, zero}));
     bridge.placeFoundRects(2, {FoundRect{zero, QString()}}, QStringLiteral("ssn"));
-    bridge.store().removeDetected(2, negativeZero);
+    bridge.store().remove(bridge.store().detectedId(2, negativeZero));
     QVERIFY(bridge.store().isRemoved(2, zero));
 }
 
@@ -138,7 +138,7 @@ struct Filled {
         bridge.placeFoundRects(0, {FoundRect{rectA, QStringLiteral("a")}, FoundRect{rectB, QStringLiteral("b")}},
                                QStringLiteral("ssn"));
         bridge.placeFoundRects(1, {FoundRect{rectB, QStringLiteral("b")}}, QStringLiteral("phone"));
-        bridge.store().removeDetected(0, rectB);
+        bridge.store().remove(bridge.store().detectedId(0, rectB));
         bridge.store().clearPage(2);
         CopilotBridge::PassState &pass = bridge.passState();
         pass.nerStoppedEarly = true;
@@ -281,7 +281,7 @@ void CopilotBridgeTest::nonFiniteOcrInputIsIgnored()
 
     // A non-finite rectangle never enters the store.
     QCOMPARE(bridge.placeFoundRects(0, {FoundRect{broken, QString()}}, QStringLiteral("ssn")), 0);
-    bridge.store().removeDetected(0, broken);
+    bridge.store().remove(bridge.store().detectedId(0, broken));
     bridge.store().draw(0, broken);
     QVERIFY(rectsOf(bridge.store().blackouts(0)).isEmpty());
 }

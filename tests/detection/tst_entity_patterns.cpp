@@ -85,6 +85,8 @@ void EntityPatternsTest::hits_data()
     QTest::newRow("Email read with registered sign and blanks")
         << "Email" << u"mail: jane.doe ® example . co . uk"_qs << QStringList{u"jane.doe ® example . co . uk"_qs};
     QTest::newRow("Email plain") << "Email" << "to a_b+c@mail-1.example.org." << QStringList{"a_b+c@mail-1.example.org"};
+    QTest::newRow("Email ends with its sentence")
+        << "Email" << "forward it to phishing@irs.gov. You may also" << QStringList{"phishing@irs.gov"};
     QTest::newRow("DOB month name in capitals") << "DOB" << "JANUARY 5, 1990" << QStringList{"JANUARY 5, 1990"};
     QTest::newRow("DOB month name in lower case") << "DOB" << "january 5, 1990" << QStringList{"january 5, 1990"};
     QTest::newRow("DOB year first") << "DOB" << "born 1990-01-15" << QStringList{"1990-01-15"};
@@ -165,6 +167,27 @@ void EntityPatternsTest::contextFilter_data()
         << t("DOB") << "01/15/1990" << " Expiration Date 01/15/1990 " << true;
     QTest::newRow("DOB too recent") << t("DOB") << "01/15/2020" << " DOB 01/15/2020 " << false;
     QTest::newRow("DOB without a readable date") << t("DOB") << "1/15/1990" << " DOB 1/15/1990 " << false;
+    QTest::newRow("DOB of a treaty (dated)")
+        << t("DOB") << "April 30, 1984" << " treaty (dated April 30, 1984) and " << false;
+    QTest::newRow("DOB signed on") << t("DOB") << "01/15/1990" << " Signed on 01/15/1990 " << false;
+    QTest::newRow("DOB effective as of") << t("DOB") << "01/15/1990" << " EFFECTIVE AS OF 01/15/1990 " << false;
+    QTest::newRow("DOB adopted, revised, issued")
+        << t("DOB") << "1990-01-15" << " adopted 1990-01-15, revised: 1990-01-15 " << false;
+    QTest::newRow("DOB with a signature date elsewhere on the line")
+        << t("DOB") << "01/15/1990" << " Date of birth 01/15/1990 Date signed 03/04/2020 " << true;
+    QTest::newRow("DOB after a word that merely ends alike")
+        << t("DOB") << "01/15/1990" << " Outdated? no. Born 01/15/1990 " << true;
+    QTest::newRow("Address in running text")
+        << t("Address") << "4 List first and circle" << " 4 List first and circle the amount " << false;
+    QTest::newRow("Address sentence ending at a capitalised suffix")
+        << t("Address") << "3 days notice to the Court" << " within 3 days notice to the Court " << false;
+    QTest::newRow("Address in capitals") << t("Address") << "123 MAIN STREET" << " 123 MAIN STREET " << true;
+    QTest::newRow("Address in lower case") << t("Address") << "42 elm ave apt 4B" << " 42 elm ave apt 4B " << true;
+    QTest::newRow("Address with its city")
+        << t("Address") << "1400 West Adams Street, Chicago, IL 60607" << " 1400 West Adams Street, Chicago, IL 60607 "
+        << true;
+    QTest::newRow("Address city line has no number")
+        << t("Address") << "Springfield, IL 62704" << " Springfield, IL 62704 " << true;
     QTest::newRow("Date never filtered") << t("Date") << "01/15/2025" << " Issue Date 01/15/2025 " << true;
     QTest::newRow("Phone EVD- on the line below in lower case")
         << t("Phone") << "555-123-4567" << " 555-123-4567 evd-0042" << false;
@@ -194,6 +217,7 @@ void EntityPatternsTest::contextFilter_data()
     QTest::newRow("InsuranceID plain") << t("InsuranceID") << "ABC123456789" << " Member ABC123456789 " << true;
     QTest::newRow("Name uses the predicate only") << t("Name") << "John Smith" << " Case No. John Smith " << true;
     QTest::newRow("Name rejected by the predicate") << t("Name") << "Main Street" << " Main Street " << false;
+    QTest::newRow("Address no other filter") << t("Address") << "12 Oak Lane" << " not an SSN 12 Oak Lane " << true;
     QTest::newRow("Email no filter") << t("Email") << "a@b.co" << " sample a@b.co not an SSN " << true;
     QTest::newRow("plain text no filter") << std::optional<QString>() << "John" << " Case No. John " << true;
 }

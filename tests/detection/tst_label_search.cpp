@@ -78,6 +78,10 @@ void LabelSearchTest::labelValues_data()
         << "account" << "14. Account No. 884-221 on Form W-9 1." << QStringList{"884-221"};
     QTest::newRow("account: a code section is no value")
         << "account" << "a custodial account under section 403(b)(7)" << QStringList{};
+    QTest::newRow("account: box numbers and ordinals however OCR framed them")
+        << "account" << "Account No. [14 ]14 2nd not}13 884-221" << QStringList{"884-221"};
+    QTest::newRow("account: garbled box numbers alone are no value")
+        << "account" << "13 Account number (see instructions) [14 3rd" << QStringList{};
     QTest::newRow("other label: a value on the same row")
         << "policy" << "Policy Holder: Jane Roe@100,100|A-77@400,110" << QStringList{"A-77"};
     QTest::newRow("other label: left of the label is not its value")
@@ -141,6 +145,26 @@ void LabelSearchTest::addressCollection_data()
     QTest::newRow("value beside the label")
         << "Home Address:@100,100|PO Box 9@300,100|Springfield, IL 62704@300,130"
         << QStringList{"PO", "Box", "9", "Springfield,", "IL", "62704"};
+    QTest::newRow("the value ends at the next field's label")
+        << "Address: PO Box 77 Phone: 555-0100" << QStringList{"PO", "Box", "77"};
+    QTest::newRow("the value ends at the next column")
+        << "Address: PO Box 77        Rural Route 5" << QStringList{"PO", "Box", "77"};
+    QTest::newRow("words in front of the label only from its column")
+        << "Form 12        Home Address: PO Box 5" << QStringList{"PO", "Box", "5"};
+    QTest::newRow("the next field's label on the label line is no value")
+        << "Mailing Address:        Phone: 555-0100|PO Box 9" << QStringList{"PO", "Box", "9"};
+    QTest::newRow("same as above is no value") << "Mailing Address: Same as above" << QStringList{};
+    QTest::newRow("same as another address is no value")
+        << "Mailing Address:|same as home address" << QStringList{};
+    QTest::newRow("the next box's label is no value")
+        << "Street address (including apt. no.)|City or town, state or province, country, and ZIP or foreign postal code"
+        << QStringList{};
+    QTest::newRow("the next fields' empty labels are no value")
+        << "Mailing Address:|City: State: Zip:" << QStringList{};
+    QTest::newRow("a label of two words stops it")
+        << "Mailing Address:|PO Box 77|Screening Questionnaire: completed" << QStringList{"PO", "Box", "77"};
+    QTest::newRow("the next column beside the label is no value")
+        << "Home Address:@100,100|Employer Acme Widgets@700,100|PO Box 9@100,130" << QStringList{"PO", "Box", "9"};
     QTest::newRow("no value line") << "Mailing Address:" << QStringList{};
     QTest::newRow("blank first value line") << "Mailing Address:|  |PO Box 77" << QStringList{};
 }

@@ -82,6 +82,18 @@ void NameFilterTest::filtersCandidates_data()
     QTest::newRow("no-break space trimmed") << u"\u00A0John Paul Smith"_s << true << true;
     QTest::newRow("ideographic space splits words") << u"Mary\u3000Ann\u3000Park"_s << true << true;
     QTest::newRow("em space splits words") << u"Mary\u2003Park"_s << false << false;
+    QTest::newRow("lone word in a labelled name field") << u"Last Name: DOE"_s << true << true;
+    QTest::newRow("lone word after a field label without a colon") << u"Given Names HAPPY"_s << true << true;
+    QTest::newRow("form vocabulary in a name field") << u"Last Name: Police"_s << false << false;
+    QTest::newRow("a heading after a field label without a colon") << u"Name Tag"_s << false << false;
+    QTest::newRow("label alone") << u"Last Name"_s << false << false;
+    QTest::newRow("lone surname after another title") << u"Senator Warren"_s << true << true;
+    QTest::newRow("a place after a title") << u"Governor Street"_s << false << false;
+    QTest::newRow("a middle initial is not counted") << u"Rudolph W. Giuliani Jr"_s << true << true;
+    QTest::newRow("OCR debris around a given name") << u"Complate Pat Vand"_s << false << true;
+    QTest::newRow("a heading in capitals before a given name") << u"OPERATING Iver"_s << false << false;
+    QTest::newRow("a person's label in the run") << u"Doe Jane Spouse"_s << false << false;
+    QTest::newRow("a one-letter hyphen part makes a word, not a name") << u"Radiology Chest X-Ray"_s << false << true;
     QTest::newRow("empty") << QString() << false << false;
     QTest::newRow("blanks only") << u" \t "_s << false << false;
     QTest::newRow("commas only") << u",,"_s << false << false;

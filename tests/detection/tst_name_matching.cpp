@@ -158,6 +158,10 @@ void NameMatchingTest::wordSets()
     // The shared words get the officer-only words of the officer names that hold them: none here.
     QCOMPARE(sets.coWords.value("rachel"), QSet<QString>{});
 
+    // A first name ending the line above is no neighbour.
+    const NameWordSets lines = buildNameWordSets({"Peter Kowalczyk"}, {}, {}, {wordsOf("OPERATING Iver|Kowalczyk stated")});
+    QCOMPARE(lines.nameWords, (QSet<QString>{"peter", "kowalczyk"}));
+
     const NameWordSets shared = buildNameWordSets({"Jane Dalton"}, {"Mark Dalton"}, {"mark", "dalton"}, {});
     QCOMPARE(shared.collisionWords, QSet<QString>{"dalton"});
     QCOMPARE(shared.coWords.value("dalton"), QSet<QString>{"mark"});

@@ -161,6 +161,11 @@ void NamePassTest::lineCandidates_data()
         << "The caller was Robert|Miller reported a theft" << QStringList{"Robert Miller"};
     QTest::newRow("next line opening with a full name of its own")
         << "The caller was Robert|Anna Lee Miller signed" << QStringList{"Anna Lee Miller"};
+    QTest::newRow("a name ending its line takes no word of the next")
+        << "Employer Name: Grace Lee|Title of Employer|Sincerely, Will|Director of Planning"
+        << QStringList{" Grace Lee"};
+    QTest::newRow("a first name after a salutation joins the next line")
+        << "Dear Robert|Miller, thank you" << QStringList{"Dear Robert", "Robert Miller"};
     QTest::newRow("unknown first name does not join") << "The caller was Zorbq|Miller reported" << QStringList{};
 }
 
@@ -293,6 +298,9 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("column heading and instruction") << "Code See instructions";
     QTest::newRow("word before a label") << "Doe Enclosures:";
     QTest::newRow("word ending a line above a label") << "Signed: Doe|Enclosures:";
+    QTest::newRow("OCR debris with a given name inside")
+        << "ee Complate Pat Vand 4 ~~|~ Oop Max 2 wee \\|OPERATING Iver|Doe Jane Spouse";
+    QTest::newRow("the next field's label after a name field") << "Last Name: First Name:";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
@@ -322,6 +330,21 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("role word before the name") << "Patient John Smith, SSN 123-45-6711" << "John Smith,";
     QTest::newRow("role words before the name") << "Loan Applicant Maria Lopez signed" << "Maria Lopez";
     QTest::newRow("a speaker's name before a colon") << "ROBERT CHEN: Good morning, everyone." << "ROBERT CHEN:";
+    QTest::newRow("lone word in a labelled name field, the label kept readable")
+        << "Last Name: DOE|Last Name of Spouse" << "DOE";
+    QTest::newRow("lone word after a field label without a colon")
+        << "Given Names HAPPY|Other Given Names used" << "HAPPY";
+    QTest::newRow("surname first alone in its field") << "Kowalski Robert|Employer Name" << "Kowalski Robert";
+    QTest::newRow("two columns of names on one line")
+        << "Alejandro Rosalez        Carlos Salazar" << "Alejandro Rosalez Carlos Salazar";
+    QTest::newRow("middle initial not counted") << "Rudolph W. Giuliani Jr" << "Rudolph W. Giuliani";
+    QTest::newRow("salutation before a name and a colon") << "Dear Mary Jones:" << "Mary Jones:";
+    QTest::newRow("address opener before a name and a colon") << "To Mary Jones:" << "Mary Jones:";
+    QTest::newRow("attention line before a name and a colon") << "Attn Mary Jones:" << "Mary Jones:";
+    QTest::newRow("lone surname after a title") << "Mayor Daley" << "Daley";
+    QTest::newRow("lone surname after a title in a sentence") << "Senator Warren said no" << "Warren";
+    QTest::newRow("lone surname after a title before a sentence")
+        << "Mayor Daley met the council. Senator Warren said no." << "Daley Warren";
     // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
     QTest::newRow("contact list")
         << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"
@@ -503,6 +526,44 @@ void NamePassTest::incidentReportReadByTesseract()
         }
         QCOMPARE(seen, QSet<QString>(mustCover[p].cbegin(), mustCover[p].cend()));
     }
+}
+
+void NamePassTest::formReadByTesseract()
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")}))
+        QFAIL("the English Tesseract data is not installed");
+    const QString gap(24, u' ');
+    const QStringList lines{"To Mary Jones:",
+                            "Mayor Daley met the council. Senator Warren said no.",
+                            "Last Name: DOE",
+                            "Given Names HAPPY",
+                            "Alejandro Rosalez" + gap + "Carlos Salazar",
+                            "Signed by Rudolph W. Giuliani Jr",
+                            "OPERATING Iver",
+                            "Radiology Chest X-Ray"};
+    const OcrResult page = VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(paintPage(lines))));
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
+
+    const QList<PageRect> exported = rectsOf(bridge.store().blackouts(0));
+    const QSet<PageRect> covered(exported.cbegin(), exported.cend());
+    const QSet<QString> mustCover{"mary", "jones", "daley", "warren", "doe", "happy", "alejandro", "rosalez",
+                                  "carlos", "salazar", "rudolph", "giuliani"};
+    const QSet<QString> mustShow{"to", "mayor", "senator", "last", "name", "given", "names", "operating", "iver",
+                                 "radiology", "chest", "x-ray", "signed"};
+    QSet<QString> seen;
+    for (const OcrElement &word : page.words) {
+        const QString c = _cleanOcrWord(word.text);
+        if (mustCover.contains(c)) {
+            seen.insert(c);
+            QVERIFY2(covered.contains(word.rect), qPrintable(c + QStringLiteral(" is readable")));
+        } else if (mustShow.contains(c)) {
+            QVERIFY2(!covered.contains(word.rect), qPrintable(c + QStringLiteral(" is blacked out")));
+        }
+    }
+    QCOMPARE(seen, mustCover);
 }
 
 void NamePassTest::commandsReachThePass()

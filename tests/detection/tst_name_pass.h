@@ -28,6 +28,7 @@ private slots:
     void incidentReportInSlices_data();
     void incidentReportInSlices();
     void incidentReportReadByTesseract();
+    void formReadByTesseract();
     void commandsReachThePass();
     void summaryCountsPeople();
     void logsCarryNoNames();

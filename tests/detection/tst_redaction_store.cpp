@@ -35,7 +35,7 @@ QString keyNames(const QSet<RectKey> &keys)
 }
 
 // Steps like "place 0 A; off 0 A; remove 0 A; restore 0 A; draw 0 Y; undraw 0 0 (removes the
-// first drawn box); undo 0; redo 0; clear 0; run; forget".
+// first drawn box); undo 0; redo 0; clear 0; run; forget; begin; end" (a command's bounds).
 void runScript(RedactionStore &store, const QString &script)
 {
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -58,15 +58,15 @@ void runScript(RedactionStore &store, const QString &script)
             found.category = QStringLiteral("ssn");
             store.place(page, {found});
         } else if (op == QLatin1String("off") || op == QLatin1String("on")) {
-            store.setOn(page, indexOf(), op == QLatin1String("on"));
+            store.setOn(store.detected(page).value(indexOf()).id, op == QLatin1String("on"));
         } else if (op == QLatin1String("remove")) {
-            store.removeDetected(page, rect);
+            store.remove(store.detectedId(page, rect));
         } else if (op == QLatin1String("restore")) {
-            store.restoreDetected(page, rect);
+            store.restore(store.detectedId(page, rect));
         } else if (op == QLatin1String("draw")) {
             store.draw(page, rect);
         } else if (op == QLatin1String("undraw")) {
-            store.removeDrawn(page, w.value(2).toInt());
+            store.remove(store.drawn(page).value(w.value(2).toInt()).id);
         } else if (op == QLatin1String("undo")) {
             store.undo(page);
         } else if (op == QLatin1String("redo")) {
@@ -77,6 +77,10 @@ void runScript(RedactionStore &store, const QString &script)
             store.beginRun();
         } else if (op == QLatin1String("forget")) {
             store.forgetTags();
+        } else if (op == QLatin1String("begin")) {
+            store.beginCommand();
+        } else if (op == QLatin1String("end")) {
+            store.endCommand();
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
         }
@@ -94,24 +98,38 @@ void RedactionStoreTest::stateRules_data()
     QTest::addColumn<bool>("canUndo");
 
     QTest::newRow("placed in the order found, each once")
-        << "place 0 B; place 0 A; place 0 B" << "B:active:ssn,A:active:ssn" << "A0,B0" << "" << false;
+        << "place 0 B; place 0 A; place 0 B" << "B:active:ssn,A:active:ssn" << "A0,B0" << "" << true;
     QTest::newRow("a removed one keeps its place") << "place 0 A; place 0 B; remove 0 A"
                                                    << "A:removed:ssn,B:active:ssn" << "B0" << "A0" << true;
     QTest::newRow("undo and redo of a removal")
         << "place 0 A; remove 0 A; undo 0; remove 0 A; undo 0; redo 0" << "A:removed:ssn" << "" << "A0" << true;
     QTest::newRow("switched off, found again, comes back")
-        << "place 0 A; off 0 A; place 0 A" << "A:active:ssn" << "A0" << "" << false;
-    QTest::newRow("removed and switched off stays off when found again and restored")
-        << "place 0 A; remove 0 A; off 0 A; place 0 A; restore 0 A" << "A:cleared:ssn" << "" << "" << true;
+        << "place 0 A; off 0 A; place 0 A" << "A:active:ssn" << "A0" << "" << true;
+    QTest::newRow("removed and switched off stays off when found again")
+        << "place 0 A; remove 0 A; off 0 A; place 0 A" << "A:removed:ssn" << "" << "A0" << true;
+    QTest::newRow("restoring a box switched off blacks it out again")
+        << "place 0 A; remove 0 A; off 0 A; restore 0 A" << "A:active:ssn" << "A0" << "" << true;
     QTest::newRow("drawn boxes follow the detected ones; undo takes the last drawn")
         << "draw 0 Y; place 0 A; draw 0 Z; undo 0" << "A:active:ssn,Y:active:manual" << "A0" << "" << true;
     QTest::newRow("a drawn box removed, the removal undone, then the drawing")
         << "place 0 A; draw 0 Y; draw 0 Z; undraw 0 0; undo 0; undo 0" << "A:active:ssn,Y:active:manual" << "A0" << "" << true;
-    QTest::newRow("Clear page: drawn boxes go with their steps, detected ones switch off")
-        << "place 0 A; draw 0 Y; clear 0" << "A:cleared:ssn" << "" << "A0" << false;
+    QTest::newRow("Clear page: drawn boxes go, detected ones switch off")
+        << "place 0 A; draw 0 Y; clear 0" << "A:cleared:ssn" << "" << "A0" << true;
+    QTest::newRow("Clear page undone brings back what it took and forgets the page was cleared")
+        << "place 0 A; draw 0 Y; remove 0 A; clear 0; undo 0" << "A:removed:ssn,Y:active:manual" << "" << "A0" << true;
+    QTest::newRow("Clear page redone") << "place 0 A; draw 0 Y; clear 0; undo 0; redo 0" << "A:cleared:ssn" << ""
+                                       << "A0" << true;
+    QTest::newRow("everything placed undone, nothing left to undo")
+        << "place 0 A; draw 0 Y; undo 0; undo 0" << "" << "" << "" << false;
     QTest::newRow("a run start brings back what was taken away; what was switched off stays off")
         << "place 0 A; place 0 B; place 1 C; remove 0 A; off 0 B; clear 1; run" << "A:active:ssn,B:cleared:ssn"
         << "A0" << "" << true;
+    QTest::newRow("a command is one step, ending after what the user did while it ran")
+        << "begin; place 0 A; draw 0 Y; place 1 B; end; undo 0" << "Y:active:manual" << "" << "" << true;
+    QTest::newRow("nested command bounds make one step")
+        << "begin; place 0 A; begin; place 1 B; end; off 0 A; end; undo 1" << "" << "" << "" << false;
+    QTest::newRow("a command's switches undone leave the user's removal")
+        << "place 0 A; remove 0 A; begin; off 0 A; run; end; undo 0" << "A:removed:ssn" << "" << "A0" << true;
     QTest::newRow("forgotten tags are taken by the next find; drawn boxes keep theirs")
         << "place 0 A; draw 0 Y; forget" << "A:active:,Y:active:manual" << "A0" << "" << true;
 }
@@ -187,5 +205,5 @@ void RedactionStoreTest::canvasesHearOnlyTheirPage()
     store.place(1, {found}); // nothing new: no word
     store.draw(2, named(QStringLiteral("B")));
     QCOMPARE(changed, (QList<int>{1, 2}));
-    QCOMPARE(history, QList<int>{2});
+    QCOMPARE(history, (QList<int>{1, 2}));
 }

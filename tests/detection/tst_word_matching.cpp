@@ -154,7 +154,7 @@ void WordMatchingTest::patternMode_data()
     QTest::newRow("split after its label is not stitched") << "SSN: 123-45-|6789" << QStringList{};
     QTest::newRow("a stitch of digits alone is ignored") << "12345|6789" << QStringList{};
     QTest::newRow("two words of one line glued by a window") << "SSN 123-45- 6789" << QStringList{"123-45-", "6789"};
-    QTest::newRow("windows glue separate numbers into one") << "100 200 300" << QStringList{"100", "200", "300"};
+    QTest::newRow("windows never glue amounts alone") << "100 200 300" << QStringList{};
     QTest::newRow("direct hit by span") << "SSN 123-45-6789 end" << QStringList{"123-45-6789"};
     QTest::newRow("without spans: by the word's text") << "~SSN 123-45-6789 end" << QStringList{"123-45-6789"};
     QTest::newRow("a rejected context covers nothing") << "Case No. 123-45-6789" << QStringList{};
@@ -238,7 +238,7 @@ void WordMatchingTest::stitchRecordsTheContinuationLine()
     // The last resort: no word carries the hit, so the line's box stands for it.
     OcrPageBuilder page;
     page.line(QStringLiteral("123-45-6789"), 100);
-    page.words = {OcrElement{QStringLiteral("xyz"), {0, 0, 5, 5}, 0, std::nullopt, std::nullopt, 0}};
+    page.words = {OcrElement{QStringLiteral("xyz"), {0, 0, 5, 5}, 0, std::nullopt, std::nullopt, 0, std::nullopt}};
     rects.clear();
     texts.clear();
     doc.bridge._matchRegexToWords(entityPattern(entity_type::ssn), page.lines, page.words, rects, texts, {}, 0);
@@ -369,8 +369,8 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses_data()
     QTest::newRow("page on a canvas") << true;
 }
 
-// A W-2 row read as "98-" "7654321" beside the wages: the phone pass takes "7654321" first, and
-// the EIN must still be covered whole, without the words beside it.
+// A W-2 row read as "98-" "7654321" beside the wages: the wages are no phone (a phone hit
+// over "654321 4850" cut both numbers), and the EIN is covered whole, without the words beside it.
 void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
 {
     QFETCH(bool, mounted);
@@ -381,23 +381,98 @@ void WordMatchingTest::digitWindowTakesInWordsOfEarlierPasses()
         MatchedTexts matched;
         return doc.bridge._createAdHocRects(typedIntent(type), &entityPattern(type), matched);
     };
-    QCOMPARE(run(entity_type::phone), 2);
-    QCOMPARE(doc.exported(0), (QStringList{"48500.00", "7654321"}));
+    QCOMPARE(run(entity_type::phone), 0);
+    QCOMPARE(doc.exported(0), QStringList{});
 
-    QCOMPARE(run(entity_type::ein), 3);
-    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+    QCOMPARE(run(entity_type::ein), 4);
+    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "7654321", "98-"}));
     QCOMPARE(doc.bridge.store().category(0, doc.pages[0].word(QStringLiteral("98-"))->rect), QStringLiteral("ein"));
     if (mounted)
         QCOMPARE(doc.painted(0), doc.exported(0));
 
     // Once the value is placed whole, a window does not reach for the name beside it.
     QCOMPARE(run(entity_type::ein), 0);
-    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "48500.00", "7654321", "98-"}));
+    QCOMPARE(doc.exported(0), (QStringList{"12-", "3456789", "7654321", "98-"}));
 
     // Nor does it take in a label: "SSN" glued to the placed number reads as an insurance ID.
     QCOMPARE(run(entity_type::ssn), 3);
     QCOMPARE(run(entity_type::insuranceId), 0);
     QVERIFY(!doc.exported(0).contains(QStringLiteral("SSN")));
+}
+
+void WordMatchingTest::digitWindowGluesWholeValuesOnly_data()
+{
+    QTest::addColumn<QString>("earlier"); // a type run first, or none
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("added"); // what the second run adds
+
+    const QString none;
+    QTest::newRow("amount with cents and the next amount are no phone")
+        << none << entity_type::phone << "Wages 245.45 10311" << QStringList{};
+    QTest::newRow("two amounts with cents are no phone")
+        << none << entity_type::phone << "Tips 245.45 10311.2" << QStringList{};
+    QTest::newRow("a row of amounts is no SSN") << none << entity_type::ssn << "Boxes 200 400 600" << QStringList{};
+    QTest::newRow("a row of amounts is no passport")
+        << none << entity_type::passport << "Totals 200 400 600" << QStringList{};
+    QTest::newRow("part of an account's group is no passport")
+        << entity_type::card << entity_type::passport << "IBAN GB33 212A 1234 5678 9012 3456" << QStringList{};
+    QTest::newRow("part of a word is no passport") << none << entity_type::passport << "Ref 212A 12345678" << QStringList{};
+    QTest::newRow("an amount beside an EIN is no phone")
+        << none << entity_type::phone << "b 98-7654321 48500.00" << QStringList{};
+    QTest::newRow("a row of amounts and the next line's box number are no phone")
+        << none << entity_type::phone << "200 400 600|14 Other" << QStringList{};
+    // The real split values stay found.
+    QTest::newRow("phone across two words") << none << entity_type::phone << "Tel 555 123-4567" << QStringList{"123-4567", "555"};
+    QTest::newRow("phone across two lines") << none << entity_type::phone << "555-123-|4567 today" << QStringList{"4567", "555-123-"};
+    QTest::newRow("split phone") << none << entity_type::phone << "Tel 555- 123-4567" << QStringList{"123-4567", "555-"};
+    QTest::newRow("split passport") << none << entity_type::passport << "No. A1234 5678" << QStringList{"5678", "A1234"};
+    QTest::newRow("split SSN with a full stop after it")
+        << none << entity_type::ssn << "SSN 123-45- 6789." << QStringList{"123-45-", "6789."};
+}
+
+// A window takes a value only when the value is all of its words, and never makes one of
+// amounts: W-2 boxes side by side stay readable.
+void WordMatchingTest::digitWindowGluesWholeValuesOnly()
+{
+    QFETCH(QString, earlier);
+    QFETCH(QString, type);
+    QFETCH(QString, page);
+    QFETCH(QStringList, added);
+
+    MatchingDoc doc({pageOf(page)});
+    MatchedTexts matched;
+    if (!earlier.isEmpty())
+        doc.bridge._createAdHocRects(typedIntent(earlier), &entityPattern(earlier), matched);
+    MatchedTexts second;
+    doc.bridge._createAdHocRects(typedIntent(type), &entityPattern(type), second);
+    QStringList texts = second.values();
+    texts.sort();
+    QCOMPARE(texts, added);
+}
+
+void WordMatchingTest::garbledAddressCoveredWhole_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("covered");
+    QTest::newRow("stray glyph before the at sign")
+        << "Email: patient7?@example.com" << QStringList{"patient7?@example.com"};
+    QTest::newRow("stray glyph with a full stop after")
+        << "write to j.doe)@mail.example.org." << QStringList{"j.doe)@mail.example.org."};
+    QTest::newRow("an address read well is covered once") << "mail jo@example.com" << QStringList{"jo@example.com"};
+    QTest::newRow("a handle without a domain") << "follow @example and me@home" << QStringList{};
+}
+
+// A word that holds an e-mail domain after "@" is covered whole even when the OCR garbled the
+// address before it.
+void WordMatchingTest::garbledAddressCoveredWhole()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, covered);
+    MatchingDoc doc({pageOf(page)});
+    MatchedTexts matched;
+    doc.bridge._createAdHocRects(typedIntent(entity_type::email), &entityPattern(entity_type::email), matched);
+    QCOMPARE(doc.placedTexts(0), covered);
 }
 
 void WordMatchingTest::longLineIsMatched()

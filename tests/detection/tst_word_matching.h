@@ -27,6 +27,10 @@ private slots:
     void digitWindowCoversAgainAfterClearPage();
     void digitWindowTakesInWordsOfEarlierPasses_data();
     void digitWindowTakesInWordsOfEarlierPasses();
+    void digitWindowGluesWholeValuesOnly_data();
+    void digitWindowGluesWholeValuesOnly();
+    void garbledAddressCoveredWhole_data();
+    void garbledAddressCoveredWhole();
     void longLineIsMatched();
     void countInRawTexts_data();
     void countInRawTexts();

@@ -13,12 +13,15 @@
 
 #include "app/app_entry.h"
 #include "channel/binary_messenger.h"
+#include "channel/channel_names.h"
+#include "channel/method_channel.h"
 #include "host/host_window.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/document_picker_screen.h"
+#include "workspace/export/page_selection_sheet.h"
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
 #include "workspace/snack_bar_overlay.h"
@@ -26,6 +29,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -39,6 +45,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
@@ -47,6 +54,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace quendral;
 using namespace quendral::gui;
@@ -132,8 +140,11 @@ private Q_SLOTS:
 
     void firstDocumentFromDashboardToExport();
     void clearPageAndUnredactedCopy();
+    void undoTakesBackTheCommandAndClearPage();
     void shareAndPrintWithoutDesktop();
     void libraryViewerRenameGoToPageDelete();
+    void windowCloseAsksBeforeTheReviewIsLost();
+    void openWithSaysWhyItCannotOpenAFile();
     void everyScreenReadableInTheDarkTheme();
     void everythingWithinReach();
 
@@ -500,6 +511,67 @@ void GuiStories::clearPageAndUnredactedCopy()
     QVERIFY(!shown<QDialog>());
 }
 
+void GuiStories::undoTakesBackTheCommandAndClearPage()
+{
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("undo story.pdf"));
+    QVERIFY(QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+    STEP(scan());
+    STEP(redactAll());
+    STEP(drawQuickBox());
+    ManualRedactionCanvas *canvas = shownCanvas();
+    ManualRedactionCanvasState *state = workspace()->currentCanvas();
+    const QList<PageRect> black = shownBoxes(*state);
+    std::optional<Redaction> ssn;
+    for (const Redaction &box : state->detected()) {
+        if (box.isActive() && box.text.contains(QStringLiteral("123-45-6789")))
+            ssn = box;
+    }
+    QVERIFY2(ssn, "\"Redact all PII\" left the SSN showing");
+    const auto ssnShown = [&] { return shownBoxes(*state).contains(ssn->rect); };
+
+    // A reveal through the chat, then Ctrl+Z on the page: the reveal goes, the drawn box stays.
+    click(chip(QStringLiteral("Redact")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("chatInput")), kRealWorkWait);
+    retype(shownNamed(QStringLiteral("chatInput")), QStringLiteral("Reveal 123-45-6789"));
+    QTest::keyClick(shownNamed(QStringLiteral("chatInput")), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(!workspace()->bridge().busy() && !ssnShown(), "the reveal left the SSN black",
+                              kRealWorkWait);
+    click(shownNamed(QStringLiteral("chatClose")));
+    QTRY_VERIFY(!shownNamed(QStringLiteral("copilotChat")));
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(ssnShown(), "Ctrl+Z did not black the revealed SSN out again");
+    QVERIFY2(shownBoxes(*state) == black, "Ctrl+Z took something else away");
+    QCOMPARE(state->drawn().size(), 1);
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!ssnShown());
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(shownBoxes(*state) == black);
+
+    // Clear page, then the toolbar's Undo: every box as it was.
+    const auto clearPage = [&] {
+        QTRY_VERIFY(chip(QStringLiteral("Clear page")));
+        click(chip(QStringLiteral("Clear page")));
+        QTRY_VERIFY(textShown(QStringLiteral("on this page?")));
+        QVERIFY(clickButton(QStringLiteral("Clear")));
+        QTRY_VERIFY2(shownBoxes(*state).isEmpty(), "\"Clear\" left the page's black-outs");
+    };
+    STEP(clearPage());
+    QTRY_VERIFY2(chip(QStringLiteral("Undo")), "Clear page left nothing to undo");
+    click(chip(QStringLiteral("Undo")));
+    QTRY_VERIFY2(shownBoxes(*state) == black, "Undo did not bring back what Clear page took");
+
+    // A cleared outline offers to black its text out again.
+    STEP(clearPage());
+    click(canvas, canvas->mapping().toCanvasRect(ssn->rect).center().toPoint());
+    QTRY_VERIFY(shownMenu());
+    const QString entry = shownMenu()->actions().first()->text();
+    QVERIFY2(entry.startsWith(QStringLiteral("Restore ")), qPrintable(entry));
+    QVERIFY(clickMenuEntry(QStringLiteral("Restore")));
+    QTRY_VERIFY(shownBoxes(*state) == QList<PageRect>{ssn->rect});
+    QCOMPARE(canvas->countBadgeText(), QStringLiteral("1/%1 redactions").arg(state->redactions().size()));
+}
+
 void GuiStories::shareAndPrintWithoutDesktop()
 {
     if (qEnvironmentVariable("QUENDRAL_GUI_PRIVATE_BUS") != QStringLiteral("1"))
@@ -700,6 +772,127 @@ void GuiStories::everyScreenReadableInTheDarkTheme()
     STEP(readable(m_window.get(), "settings"));
     QVERIFY(clickButton(QStringLiteral("Back")));
     QTRY_VERIFY(!shownNamed(QStringLiteral("settingsCard")));
+}
+
+namespace {
+
+// The shown dialog's button that says `label`, not a control behind it.
+QAbstractButton *dialogButton(const QString &label)
+{
+    QDialog *dialog = shown<QDialog>();
+    if (!dialog)
+        return nullptr;
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->text() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The window's own close (its ✕, Alt+F4, the window manager: one close event) asks as the ✕ of
+// the workspace does, Keep Working first; what the question says follows what was exported.
+void GuiStories::windowCloseAsksBeforeTheReviewIsLost()
+{
+    const bool quitOnClose = qApp->quitOnLastWindowClosed();
+    qApp->setQuitOnLastWindowClosed(false);
+    const auto restore = qScopeGuard([&] {
+        qApp->setQuitOnLastWindowClosed(quitOnClose);
+        m_window->show();
+    });
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("closing.pdf"));
+    QVERIFY(QFile::exists(input) || QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+    STEP(scan());
+    STEP(drawQuickBox());
+    ManualRedactionCanvasState *state = workspace()->canvasAt(0);
+    QCOMPARE(state->drawn().size(), 1);
+
+    QVERIFY(!m_window->close());
+    QTRY_VERIFY2(textShown(QStringLiteral("The black-outs on this document have not been exported. They are lost when "
+                                          "Quendral AI closes.")),
+                 qPrintable(shownTexts().join(QLatin1Char('|'))));
+    QCOMPARE(shown<QDialog>()->windowTitle(), QStringLiteral("Discard Review?"));
+    QVERIFY(m_window->isVisible());
+    // Enter takes the default: Keep Working.
+    QTest::keyClick(shown<QDialog>(), Qt::Key_Return);
+    QTRY_VERIFY(!shown<QDialog>());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(workspace()->canvasAt(0)->drawn().size(), 1);
+
+    // Pages 2 and 3 exported, page 1 and its box left out.
+    click(chip(QStringLiteral("Export")));
+    QTRY_VERIFY_WITH_TIMEOUT(textShown(QStringLiteral("Manual Redactions Only")), kRealWorkWait);
+    click(dialogButton(QStringLiteral("Export")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("pageSelectionSheet")), kRealWorkWait);
+    auto *pages = shown<PageSelectionSheet>();
+    QVERIFY(pages);
+    QCheckBox *first = pages->pageBox(0);
+    QVERIFY(first->isChecked());
+    QStyleOptionButton option;
+    option.initFrom(first);
+    option.text = first->text();
+    click(first, first->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, first).center());
+    QTRY_VERIFY(!first->isChecked());
+    QVERIFY(clickButton(QStringLiteral("Continue")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shownNamed(QStringLiteral("handOverSheet")), qPrintable(shownTexts().join(QLatin1Char('|'))),
+                              kRealWorkWait);
+
+    // The sheet says where the files already are, and says it again when Escape closes it.
+    const QString pdf = workspace()->lastExportPath().value_or(QString());
+    const QString log = QFileInfo(pdf).path() + QLatin1Char('/') + QFileInfo(pdf).completeBaseName() +
+                        QStringLiteral("_redaction_log.csv");
+    QVERIFY(QFile::exists(pdf) && QFile::exists(log));
+    const QString folder = QDir::toNativeSeparators(theHome->documents());
+    QVERIFY2(textShown(QStringLiteral("Already saved in %1: %2 and its redaction log %3.")
+                           .arg(folder, QFileInfo(pdf).fileName(), QFileInfo(log).fileName())),
+             qPrintable(shownTexts().join(QLatin1Char('|'))));
+    QTest::keyClick(shownNamed(QStringLiteral("handOverSheet")), Qt::Key_Escape);
+    QTRY_VERIFY(!shownNamed(QStringLiteral("handOverSheet")));
+    QTRY_COMPARE(snackText(), QStringLiteral("The PDF and its redaction log stay in %1: %2, %3.")
+                                  .arg(folder, QFileInfo(pdf).fileName(), QFileInfo(log).fileName()));
+
+    QVERIFY(!m_window->close());
+    QTRY_VERIFY2(textShown(QStringLiteral("Only some of the black-outs on this document have been exported: those on "
+                                          "page 1 have not. They are lost when Quendral AI closes.")),
+                 qPrintable(shownTexts().join(QLatin1Char('|'))));
+    click(dialogButton(QStringLiteral("Discard")));
+    QTRY_VERIFY2(!m_window->isVisible(), "Discard left the window open");
+    QVERIFY(workspace()->pages().isEmpty());
+    QVERIFY(QFile::exists(pdf));
+}
+
+// A file "Open with" or a second start hands over that cannot be opened is refused with its
+// reason, and the dashboard stays.
+void GuiStories::openWithSaysWhyItCannotOpenAFile()
+{
+    const QDir inputs(theHome->inputs());
+    QVERIFY(QDir().mkpath(inputs.filePath(QStringLiteral("a folder.pdf"))));
+    const QString pdfAsText = inputs.filePath(QStringLiteral("letter.txt"));
+    QVERIFY(QFile::exists(pdfAsText) || QFile::copy(m_storyPdf, pdfAsText));
+    const QString textAsPdf = inputs.filePath(QStringLiteral("notes.pdf"));
+    {
+        QFile notes(textAsPdf);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Shopping: milk, bread\n");
+    }
+    const QList<std::pair<QString, QString>> cases{
+        {inputs.filePath(QStringLiteral("gone.pdf")), QStringLiteral("Cannot open \"gone.pdf\": there is no such file.")},
+        {inputs.filePath(QStringLiteral("a folder.pdf")),
+         QStringLiteral("Cannot open \"a folder.pdf\": it is a folder, not a file.")},
+        {pdfAsText, QStringLiteral("Cannot open \"letter.txt\": it holds a PDF, but its name does not end in .pdf. "
+                                   "Rename it and open it again.")},
+        {textAsPdf, QStringLiteral("Cannot open \"notes.pdf\": it is not a PDF file.")},
+    };
+    const MethodChannel channel(fileOpenChannelName(), m_hostEnd);
+    for (const auto &[path, said] : cases) {
+        screen()->snackBars()->clearSnackBars();
+        QCoro::Task<QVariant> handing = channel.invokeMethod(QStringLiteral("openFile"), path);
+        QTRY_VERIFY2_WITH_TIMEOUT(snackText() == said, qPrintable(path + QStringLiteral(": ") + snackText()), kRealWorkWait);
+        QVERIFY(shownNamed(QStringLiteral("browseFiles")));
+        QVERIFY(!workspace()->documentPath());
+    }
 }
 
 // Whatever the screen, each control and text of the paths a person takes lies within the

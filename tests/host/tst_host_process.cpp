@@ -51,6 +51,41 @@ struct FakePrimary {
     bool listening = false;
 };
 
+// Pages that take long to draw: each paints one form of many small squares, over and over. A
+// few kilobytes on disk, seconds to minutes of drawing per page.
+QByteArray slowPagesPdf(int pages)
+{
+    QByteArray squares = "0 g\n";
+    for (int i = 0; i < 20000; ++i)
+        squares += QByteArray::number((i * 37) % 590) + ' ' + QByteArray::number((i * 91) % 830) + " 2 2 re f\n";
+    const QByteArray content = QByteArray("/F0 Do\n").repeated(120);
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", {},
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Length " + QByteArray::number(squares.size()) +
+            " >>\nstream\n" + squares + "\nendstream",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page) {
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /F0 3 0 R >> >> "
+                       "/Contents 4 0 R >>");
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 bool canConnect(const QString &socketPath)
 {
     QLocalSocket probe;
@@ -95,6 +130,15 @@ QProcessEnvironment HostProcessTest::environment() const
     env.remove(QStringLiteral("OMP_THREAD_LIMIT"));
     env.remove(QStringLiteral("QUENDRAL_SMOKE_EXIT"));
     return env;
+}
+
+void HostProcessTest::skipOnboarding() const
+{
+    QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("has_completed_onboarding"), true);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
 }
 
 void HostProcessTest::secondStartSendsTheAbsolutePathAndExits()
@@ -277,10 +321,12 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind_data()
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<int>("pages");
     QTest::addColumn<bool>("whileRendering"); // else once the document holds its first page
-    QTest::newRow("SIGTERM of a logout or shutdown") << int(SIGTERM) << 1 << false;
-    QTest::newRow("SIGINT of a terminal's Ctrl+C") << int(SIGINT) << 1 << false;
-    QTest::newRow("SIGHUP of a closed terminal") << int(SIGHUP) << 1 << false;
-    QTest::newRow("SIGTERM while a long document's pages are rendered") << int(SIGTERM) << 60 << true;
+    QTest::addColumn<bool>("slowPages");      // pages that take minutes to draw, signalled as they start
+    QTest::newRow("SIGTERM of a logout or shutdown") << int(SIGTERM) << 1 << false << false;
+    QTest::newRow("SIGINT of a terminal's Ctrl+C") << int(SIGINT) << 1 << false << false;
+    QTest::newRow("SIGHUP of a closed terminal") << int(SIGHUP) << 1 << false << false;
+    QTest::newRow("SIGTERM while a long document's pages are rendered") << int(SIGTERM) << 60 << true << false;
+    QTest::newRow("SIGTERM while pages that take long to draw are drawn") << int(SIGTERM) << 60 << true << true;
 }
 
 void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
@@ -288,8 +334,14 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
     QFETCH(int, signalNumber);
     QFETCH(int, pages);
     QFETCH(bool, whileRendering);
+    QFETCH(bool, slowPages);
     const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/letter.pdf"));
-    {
+    if (slowPages) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const QByteArray pdf = slowPagesPdf(pages);
+        QCOMPARE(out.write(pdf), pdf.size());
+    } else {
         QPdfWriter writer(file);
         QPainter painter(&writer);
         for (int page = 1; page <= pages; ++page) {
@@ -298,12 +350,7 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
             painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder, page %1").arg(page));
         }
     }
-    // Past the onboarding, so that the file opened at start is rendered at once.
-    QSettings settings(QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CONFIG_HOME/com.quendral/quendral.conf")),
-                       QSettings::IniFormat);
-    settings.setValue(QStringLiteral("has_completed_onboarding"), true);
-    settings.sync();
-    QCOMPARE(settings.status(), QSettings::NoError);
+    skipOnboarding();
 
     const QStringList folders{runtimeFolder(),
                               QDir(m_base.path()).filePath(QStringLiteral("home/XDG_CACHE_HOME/quendral/pages"))};
@@ -319,7 +366,11 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
     program.start(kProgram, {file});
     QVERIFY(program.waitForStarted());
     QByteArray log;
-    if (whileRendering) {
+    if (slowPages) {
+        // Its pages are being drawn, none is done.
+        QTRY_VERIFY_WITH_TIMEOUT((log += program.readAllStandardError()).contains("PDF opened"), 120000);
+        QTest::qWait(500);
+    } else if (whileRendering) {
         QTRY_VERIFY_WITH_TIMEOUT(!leftBehind().isEmpty(), 120000);
     } else {
         // The page is rendered, and read ahead of a scan: the document holds it.
@@ -329,9 +380,48 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
     QVERIFY(canConnect(socketPath));
 
     ::kill(pid_t(program.processId()), signalNumber);
-    QVERIFY(program.waitForFinished(60000));
+    // Queued pages are dropped and running ones stopped: the program is gone in a second or two
+    // (bench/host/quit_after_signal.sh measures it); a logout waits longer than this, but not
+    // for pages nobody will see.
+    QVERIFY2(program.waitForFinished(20000), "the program went on for 20 s after the signal");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(leftBehind(), QStringList());
     QVERIFY(!QFile::exists(socketPath));
+}
+
+void HostProcessTest::aFileOnTheCommandLineThatCannotBeOpenedIsRefusedWithWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("holdsPdf"); // else nothing is there
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a file that is not there") << QStringLiteral("gone.pdf") << false
+                                              << QStringLiteral("Cannot open \"gone.pdf\": there is no such file.");
+    QTest::newRow("a PDF named .txt") << QStringLiteral("letter.txt") << true
+                                      << QStringLiteral("Cannot open \"letter.txt\": it holds a PDF, but its name does "
+                                                        "not end in .pdf. Rename it and open it again.");
+}
+
+void HostProcessTest::aFileOnTheCommandLineThatCannotBeOpenedIsRefusedWithWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, holdsPdf);
+    QFETCH(QString, said);
+    const QString file = QDir(m_base.path()).filePath(QStringLiteral("elsewhere/") + name);
+    if (holdsPdf) {
+        QPdfWriter writer(file);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Dear Ms Alder"));
+    }
+    skipOnboarding();
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(kProgram, {QStringLiteral("-platform"), QStringLiteral("offscreen"), file});
+    QVERIFY(program.waitForStarted());
+    // What the workspace shows the user in its snack bar, as its log has it.
+    QByteArray log;
+    QTRY_VERIFY2_WITH_TIMEOUT((log += program.readAllStandardError()).contains(said.toUtf8()), log.constData(), 120000);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
 }

@@ -17,10 +17,14 @@ private Q_SLOTS:
     void anUnreadableLockStillEndsInAWindow();
     void aSessionsSignalQuitsLeavingNoPageBehind_data();
     void aSessionsSignalQuitsLeavingNoPageBehind();
+    void aFileOnTheCommandLineThatCannotBeOpenedIsRefusedWithWhy_data();
+    void aFileOnTheCommandLineThatCannotBeOpenedIsRefusedWithWhy();
 
 private:
     QString guardFolder() const;
     QProcessEnvironment environment() const;
     QString runtimeFolder() const;
+    // Past the onboarding, so that a file given at start is opened at once.
+    void skipOnboarding() const;
     QTemporaryDir m_base;
 };

@@ -2,9 +2,12 @@
 
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextLayout>
+
+#include <cmath>
 
 using namespace quendral;
 
@@ -26,7 +29,34 @@ struct InkedPage {
     QList<InkedWord> words;
 };
 
-enum class Paper { White, GreyNoisy, YellowWithRedInk };
+enum class Paper { White, GreyNoisy, YellowWithRedInk, PatternedCard };
+
+// An identity card's ground: a gradient from blue to rose under a guilloche of fine wavy lines
+// and a faint seal, the kind of ground that stands out from plain paper less than the ink does.
+void paintCardGround(QImage &image)
+{
+    QPainter painter(&image);
+    QLinearGradient ground(0, 0, image.width(), image.height());
+    ground.setColorAt(0, QColor(196, 220, 244));
+    ground.setColorAt(0.5, QColor(232, 236, 214));
+    ground.setColorAt(1, QColor(244, 206, 220));
+    painter.fillRect(image.rect(), ground);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int wave = -20; wave < image.height() / 9 + 20; ++wave) {
+        QPainterPath path;
+        for (int x = 0; x <= image.width(); x += 6) {
+            const double y = wave * 9 + 14 * std::sin(x / 37.0 + wave * 0.45) + 6 * std::sin(x / 11.0);
+            if (x == 0)
+                path.moveTo(x, y);
+            else
+                path.lineTo(x, y);
+        }
+        painter.setPen(QPen(wave % 2 ? QColor(120, 160, 205, 150) : QColor(205, 130, 160, 130), 1.4));
+        painter.drawPath(path);
+    }
+    painter.setPen(QPen(QColor(90, 130, 180, 90), 6));
+    painter.drawEllipse(QPointF(image.width() * 0.7, image.height() * 0.45), image.height() * 0.3, image.height() * 0.3);
+}
 
 // The page turned about its centre, as a slightly crooked scan.
 QTransform pageTurn(QSize size, double angle)
@@ -75,11 +105,15 @@ enum class Rules { None, Loose, Tight };
 InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, Paper paper, double angle,
                     double lineSpacing, Rules rules = Rules::None)
 {
-    const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40) : QColor(Qt::black);
+    const QColor inkColour = paper == Paper::YellowWithRedInk ? QColor(200, 30, 40)
+                             : paper == Paper::PatternedCard  ? QColor(28, 36, 88)
+                                                              : QColor(Qt::black);
     const QTransform turn = angle == 0 ? QTransform() : pageTurn(size, angle);
     InkedPage page;
     QImage upright(size, QImage::Format_RGB32);
     upright.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+    if (paper == Paper::PatternedCard)
+        paintCardGround(upright);
     QPainter painter(&upright);
     painter.setPen(inkColour);
     double top = 120;
@@ -131,6 +165,8 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
     page.image = upright;
     if (angle != 0) {
         page.image.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+        if (paper == Paper::PatternedCard)
+            paintCardGround(page.image);
         QPainter p(&page.image);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setTransform(turn);
@@ -257,9 +293,10 @@ QFont italic(QFont font)
 // One row of a table: a face on a paper, straight or turned; further columns follow it.
 QTestData &addCase(const char *family, Paper paper, double angle = 0)
 {
-    const char *on = paper == Paper::White       ? "on white"
-                     : paper == Paper::GreyNoisy ? "on grey noise"
-                                                 : "red ink on yellow paper";
+    const char *on = paper == Paper::White              ? "on white"
+                     : paper == Paper::GreyNoisy        ? "on grey noise"
+                     : paper == Paper::YellowWithRedInk ? "red ink on yellow paper"
+                                                        : "on a patterned card";
     const QString turned = angle == 0 ? QString() : QStringLiteral(" turned %1 degrees").arg(angle);
     return QTest::addRow("%s %s%s", family, on, qPrintable(turned)) << QString::fromLatin1(family) << paper << angle;
 }
@@ -303,6 +340,36 @@ void InkBoxesTest::boxesHoldTheirWordsWhole()
                                       {italic(fontAt(family, 10)), lines}},
                                      QSize(1900, 2300), paper, angle, 1.5);
     verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::EveryWord);
+}
+
+void InkBoxesTest::cardBoxesHoldTheirWordsWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<Paper>("paper");
+    QTest::addColumn<double>("angle");
+    addCase("DejaVu Sans", Paper::PatternedCard);
+    addCase("Liberation Sans", Paper::PatternedCard, 1.5);
+    addCase("DejaVu Serif", Paper::PatternedCard);
+}
+
+// A driver's licence: the values in 20 to 33 pixel capitals and digits on a coloured,
+// patterned ground. Every glyph of every word read lies inside its box.
+void InkBoxesTest::cardBoxesHoldTheirWordsWhole()
+{
+    QFETCH(QString, family);
+    QFETCH(Paper, paper);
+    QFETCH(double, angle);
+    const QStringList fields{QStringLiteral("DL D4417-2213-0815"), QStringLiteral("DOB 04/12/1985"),
+                             QStringLiteral("LN HARTWELL FN EMILY"), QStringLiteral("1400 WEST ADAMS STREET"),
+                             QStringLiteral("CHICAGO, IL 60607"), QStringLiteral("EXP 04/12/2029 SEX F HGT 5-06")};
+    QList<QPair<QFont, QStringList>> blocks;
+    for (const int pixels : {20, 26, 33}) {
+        QFont font(family);
+        font.setPixelSize(pixels);
+        blocks.append({font, fields});
+    }
+    const InkedPage page = drawLines(blocks, QSize(1500, 1300), paper, angle, 1.35);
+    verifyHeldWhole(page, wordBoxes(m_engine.recognise(page.image)), Check::ReadWords);
 }
 
 void InkBoxesTest::turnedTableHoldsItsWordsWhole_data()

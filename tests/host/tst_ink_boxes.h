@@ -11,6 +11,8 @@ private slots:
     void initTestCase();
     void boxesHoldTheirWordsWhole_data();
     void boxesHoldTheirWordsWhole();
+    void cardBoxesHoldTheirWordsWhole_data();
+    void cardBoxesHoldTheirWordsWhole();
     void turnedTableHoldsItsWordsWhole_data();
     void turnedTableHoldsItsWordsWhole();
     void turnedTableKeepsRowHeights();

@@ -6,11 +6,11 @@ set -euo pipefail
 module=$1
 exports=$(readelf -W --dyn-syms "$module" |
   awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $5 != "LOCAL" && NF >= 8 { sub(/@.*/, "", $8); print $8 }' | c++filt)
-entries='^quendral::quendral(CreateApplication|AppMain|AppEnd)\('
+entries='^quendral::quendral(CreateApplication|AppMain|AppMayClose|AppEnd)\('
 others=$(grep -Ev "$entries" <<<"$exports" || true)
 count=$(grep -Ec "$entries" <<<"$exports" || true)
-if [ -n "$others" ] || [ "$count" -ne 3 ]; then
-  echo "$module exports $(grep -c . <<<"$exports") symbols; expected only its three entry points. Not entry points:"
+if [ -n "$others" ] || [ "$count" -ne 4 ]; then
+  echo "$module exports $(grep -c . <<<"$exports") symbols; expected only its four entry points. Not entry points:"
   head -n 40 <<<"$others"
   exit 1
 fi

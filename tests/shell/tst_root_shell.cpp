@@ -48,9 +48,13 @@ void TestRootShell::openFileHandler()
     const QString text = makeFile(dir, "notes.txt");
     pendingFilePath().setValue(std::nullopt);
     test::ShellLog log;
-    FileOpenBinding::handleOpenFile(dir.filePath("missing.pdf"));
-    QVERIFY(!pendingFilePath().value());
-    FileOpenBinding::handleOpenFile(dir.path()); // a folder is no file
+    // What cannot be opened still reaches the workspace, which says why.
+    for (const QString &path : {dir.filePath("missing.pdf"), dir.path()}) {
+        FileOpenBinding::handleOpenFile(path);
+        QCOMPARE(pendingFilePath().value().value_or(QString()), path);
+        pendingFilePath().setValue(std::nullopt);
+    }
+    FileOpenBinding::handleOpenFile(QString());
     QVERIFY(!pendingFilePath().value());
     FileOpenBinding::handleOpenFile(QVariant());
     QVERIFY(!pendingFilePath().value());

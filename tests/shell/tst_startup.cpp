@@ -58,13 +58,18 @@ void TestStartup::launchFile_data()
 
     QTest::newRow("upper-case extension taken, second not examined")
         << QStringList{"a.PDF", "b.pdf"} << QStringList{"a.PDF", "b.pdf"} << "a.PDF";
-    QTest::newRow("missing pdf skipped for an existing jpeg")
-        << QStringList{"c.jpeg"} << QStringList{"missing.pdf", "c.jpeg"} << "c.jpeg";
+    QTest::newRow("a missing pdf is taken, so the workspace says it is missing")
+        << QStringList{"c.jpeg"} << QStringList{"missing.pdf", "c.jpeg"} << "missing.pdf";
     QTest::newRow("two extensions, last one pdf") << QStringList{"x.txt.pdf"} << QStringList{"x.txt.pdf"} << "x.txt.pdf";
-    QTest::newRow("last extension txt after pdf") << QStringList{"y.pdf.txt"} << QStringList{"y.pdf.txt"} << "";
-    QTest::newRow("dot only in a folder name") << QStringList{"dir.pdf/plain"} << QStringList{"dir.pdf/plain"} << "";
-    QTest::newRow("option, empty text, folder") << QStringList{"dir.pdf/plain"}
-                                                << QStringList{"-verbose", "", "dir.pdf"} << "";
+    QTest::newRow("an existing file of another kind is taken, to be refused with its reason")
+        << QStringList{"y.pdf.txt"} << QStringList{"y.pdf.txt"} << "y.pdf.txt";
+    QTest::newRow("an existing file without extension is taken") << QStringList{"dir.pdf/plain"}
+                                                                 << QStringList{"dir.pdf/plain"} << "dir.pdf/plain";
+    QTest::newRow("option and empty text skipped, a folder taken")
+        << QStringList{"dir.pdf/plain"} << QStringList{"-verbose", "", "dir.pdf"} << "dir.pdf";
+    QTest::newRow("an option's value that names nothing is skipped")
+        << QStringList{"p.png"} << QStringList{"-platform", "offscreen", "p.png"} << "p.png";
+    QTest::newRow("nothing but options") << QStringList{} << QStringList{"-platform", "offscreen"} << "";
     QTest::newRow("png and jpg taken") << QStringList{"p.png"} << QStringList{"p.png"} << "p.png";
 }
 

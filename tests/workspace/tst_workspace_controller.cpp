@@ -294,41 +294,57 @@ void WorkspaceControllerTest::dialogFailureSaysProcessingFailed()
 void WorkspaceControllerTest::handOver_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("create");
-    QTest::addColumn<int>("pages");
-    QTest::newRow("capital PDF extension opens") << QStringLiteral("SCAN.PDF") << true << 2;
-    QTest::newRow("text file ignored") << QStringLiteral("notes.txt") << true << -1;
-    QTest::newRow("missing file ignored") << QStringLiteral("gone.pdf") << false << -1;
-    QTest::newRow("folder ignored") << QStringLiteral("folder.pdf") << false << -1;
+    QTest::addColumn<QString>("content"); // "pdf", "png", "folder" or none
+    QTest::addColumn<int>("pages");       // -1: refused, the open document stays
+    QTest::addColumn<QString>("said");
+    QTest::newRow("capital PDF extension opens") << QStringLiteral("SCAN.PDF") << QStringLiteral("pdf") << 2 << QString();
+    QTest::newRow("missing file: says so") << QStringLiteral("gone.pdf") << QString() << -1
+                                           << QStringLiteral("Cannot open \"gone.pdf\": there is no such file.");
+    QTest::newRow("folder: says so") << QStringLiteral("folder.pdf") << QStringLiteral("folder") << -1
+                                     << QStringLiteral("Cannot open \"folder.pdf\": it is a folder, not a file.");
+    QTest::newRow("a PDF named .txt: says to rename it")
+        << QStringLiteral("letter.txt") << QStringLiteral("pdf") << -1
+        << QStringLiteral("Cannot open \"letter.txt\": it holds a PDF, but its name does not end in .pdf. Rename it "
+                          "and open it again.");
+    QTest::newRow("an image named .txt: what can be opened")
+        << QStringLiteral("notes.txt") << QStringLiteral("png") << -1
+        << QStringLiteral("Cannot open \"notes.txt\": only PDF, PNG and JPEG files can be opened.");
+    QTest::newRow("no PDF named .pdf: refused before the open document goes")
+        << QStringLiteral("notes.pdf") << QStringLiteral("png") << -1
+        << QStringLiteral("Cannot open \"notes.pdf\": it is not a PDF file.");
 }
 
 void WorkspaceControllerTest::handOver()
 {
     QFETCH(QString, name);
-    QFETCH(bool, create);
+    QFETCH(QString, content);
     QFETCH(int, pages);
+    QFETCH(QString, said);
     Rig rig;
     const QString image = writeBytes(rig.path(QStringLiteral("keep.png")), 60'000);
     pickAndWait(rig, {image});
+    rig.ports.snacks.clear();
     const QString path = rig.path(name);
-    if (name == QLatin1String("folder.pdf"))
+    if (content == QLatin1String("folder"))
         QDir().mkpath(path);
-    else if (create && name.endsWith(QLatin1String(".PDF")))
+    else if (content == QLatin1String("pdf"))
         writePdf(path, 2);
-    else if (create)
+    else if (content == QLatin1String("png"))
         writeBytes(path, 60'000);
 
     rig.pending.setValue(path);
+    QVERIFY(!rig.pending.value());
     if (pages < 0) {
-        QTest::qWait(20);
+        WAIT_FOR(!rig.ports.snacks.isEmpty());
+        QCOMPARE(rig.ports.snacks, QStringList{said});
         QCOMPARE(rig.c().imagePaths().size(), 1);
         QCOMPARE(rig.c().documentPath(), std::optional<QString>(image));
         return;
     }
-    QVERIFY(!rig.pending.value());
     WAIT_FOR(!rig.c().isProcessing() && rig.c().imagePaths().size() == pages);
     QCOMPARE(rig.c().documentPath(), std::optional<QString>(path));
     QCOMPARE(rig.c().tempFiles().size(), pages);
+    QCOMPARE(rig.ports.snacks, QStringList());
 }
 
 void WorkspaceControllerTest::handOverClosesOpenDialogFirst()

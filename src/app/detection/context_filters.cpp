@@ -25,6 +25,13 @@ struct FilterPatterns {
     QRegularExpression monthNameDate = pattern(
         uR"((January|February|March|April|May|June|July|August|September|October|November|December)\s+(\d{1,2}),\s+(\d{4}))",
         caseless);
+    // What ends just before the date of a deed, a treaty or a form: "dated", "signed on",
+    // "effective as of".
+    QRegularExpression deedWordBefore = pattern(
+        uR"(\b(?:dated|adopted|signed|effective|issued|revised)\b[\s:,(]*(?:(?:on|as\s+of)\s+)?\z)", caseless);
+    // A street's words end at a comma or at its unit.
+    QRegularExpression streetEnd = pattern(uR"(,|\b(?:apt|suite|ste|unit)\b|#)", caseless);
+    QRegularExpression houseNumber = pattern(uR"(^\d{1,5}\s)");
 };
 
 const FilterPatterns &filterPatterns()
@@ -98,6 +105,50 @@ std::optional<qint64> dateInText(const QString &text)
     return std::nullopt;
 }
 
+// Whether the hit stands right after a word that dates a deed, a treaty or a form.
+bool datesADeed(const QString &matched, const QString &context)
+{
+    if (matched.isEmpty())
+        return false;
+    for (qsizetype at = context.indexOf(matched); at >= 0; at = context.indexOf(matched, at + 1)) {
+        if (filterPatterns().deedWordBefore.match(context.left(at)).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// Whether an address hit's words between its number and its end are a sentence: a lower-case
+// word that only sentences hold, or three lower-case words ("4 List first and circle the").
+// A street written in capitals, or in lower case as "42 elm ave", stays a street.
+bool isRunningText(const QString &matched)
+{
+    const FilterPatterns &p = filterPatterns();
+    const QRegularExpressionMatch number = p.houseNumber.match(matched);
+    if (!number.hasMatch())
+        return false;
+    QString street = matched.sliced(number.capturedEnd());
+    if (const QRegularExpressionMatch end = p.streetEnd.match(street); end.hasMatch())
+        street.truncate(end.capturedStart());
+    static const QStringList sentenceWords{
+        QStringLiteral("and"),  QStringLiteral("or"),   QStringLiteral("to"),   QStringLiteral("the"),
+        QStringLiteral("a"),    QStringLiteral("an"),   QStringLiteral("if"),   QStringLiteral("is"),
+        QStringLiteral("are"),  QStringLiteral("was"),  QStringLiteral("be"),   QStringLiteral("you"),
+        QStringLiteral("your"), QStringLiteral("for"),  QStringLiteral("with"), QStringLiteral("from"),
+        QStringLiteral("in"),   QStringLiteral("on"),   QStringLiteral("at"),   QStringLiteral("by"),
+        QStringLiteral("as"),   QStringLiteral("this"), QStringLiteral("that"), QStringLiteral("not"),
+        QStringLiteral("then"), QStringLiteral("than"), QStringLiteral("any"),  QStringLiteral("each"),
+    };
+    int lowerWords = 0;
+    for (const QString &trimmed : street.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        if (!trimmed.front().isLower())
+            continue;
+        if (sentenceWords.contains(trimmed))
+            return true;
+        ++lowerWords;
+    }
+    return lowerWords >= 3;
+}
+
 } // namespace
 
 bool _isDobPlausible(const QString &text, const Clock &clock)
@@ -132,7 +183,11 @@ ContextFilter contextFilter(const std::optional<QString> &type, PersonNamePredic
         };
     case ContextCheck::birthDate:
         return [accepted, &clock](const QString &matched, const QString &context) {
-            return accepted(context) && _isDobPlausible(matched, clock);
+            return accepted(context) && !datesADeed(matched, context) && _isDobPlausible(matched, clock);
+        };
+    case ContextCheck::street:
+        return [accepted](const QString &matched, const QString &context) {
+            return accepted(context) && !isRunningText(matched);
         };
     case ContextCheck::none:
         break;
@@ -150,7 +205,7 @@ QList<QRegularExpression> contextFilterPatterns()
             patterns.append(*rejection);
     }
     const FilterPatterns &p = filterPatterns();
-    patterns += {p.monthDayYear, p.yearMonthDay, p.monthNameDate};
+    patterns += {p.monthDayYear, p.yearMonthDay, p.monthNameDate, p.deedWordBefore, p.streetEnd, p.houseNumber};
     return patterns;
 }
 

@@ -67,6 +67,9 @@ QCoro::Task<IntentResult> CopilotBridge::executeIntent(RedactionIntent intent, P
             onProgress(step, total, text);
     };
 
+    // Whatever the command changes, on every page, is one step of the document's history, even
+    // when it fails or stops half-way.
+    const RedactionStore::CommandStep step(m_store);
     std::optional<IntentResult> result;
     std::exception_ptr failure;
     bool stopped = false;

@@ -14,6 +14,7 @@ namespace quendral {
 namespace {
 
 constexpr double kRowTolerance = 15; // pixels between vertical centres that still count as one row
+constexpr double kColumnGap = 2.0;    // word heights between two words that part two columns of a form
 
 const QSet<QString> &addressLabelWords()
 {
@@ -30,10 +31,12 @@ bool onSameRow(const PageRect &a, const PageRect &b)
     return std::abs(a.centerY() - b.centerY()) <= kRowTolerance;
 }
 
-// A word with at least `minDigits` digits that is no section number or form name.
+// A word with at least `minDigits` digits that is no section number or form name. One or two
+// digits are a box number or an ordinal however OCR framed them ("[14", "|14", "2nd", "not}13").
 bool isAccountValue(const QString &word, int minDigits = 1)
 {
-    return countAsciiDigits(word) >= minDigits && !hasHit(matchingPatterns().sectionOrFormName, ecmaTrimmed(word));
+    return countAsciiDigits(word) >= std::max(minDigits, 3)
+           && !hasHit(matchingPatterns().sectionOrFormName, ecmaTrimmed(word));
 }
 
 bool holdsAccountValue(const QString &text, int minDigits = 1)
@@ -100,18 +103,58 @@ const QSet<QString> &addressPartLabels()
     return words;
 }
 
-// A line that opens with its own "Word:" label is the next field ("Phone: 555-0100").
+// Whether a label's words name a part of the address ("City:", "Zip Code:").
+bool namesAddressPart(const QString &label)
+{
+    const QStringList words = ecmaSplitOnWhiteSpace(label.toLower().remove(u'.'));
+    return std::any_of(words.cbegin(), words.cend(), [](const QString &w) { return addressPartLabels().contains(w); });
+}
+
+// A line that opens with its own label is the next field ("Phone: 555-0100", "Screening
+// Questionnaire: yes").
 bool opensOtherField(const QString &trimmed)
 {
     const QRegularExpressionMatch m = matchingPatterns().leadingFieldLabel.match(trimmed);
-    return m.hasMatch() && !addressPartLabels().contains(m.captured(1).toLower().remove(u'.'));
+    return m.hasMatch() && !namesAddressPart(m.captured(1));
+}
+
+// A text that is a label or a pointer rather than an address: "same as above", the form's
+// label for the parts of an address ("City or town, state or province, ..."), or the next
+// fields' empty labels ("City: State: Zip:").
+bool isNoAddress(const QString &trimmed)
+{
+    const MatchingPatterns &p = matchingPatterns();
+    if (hasHit(p.sameAsValue, trimmed) || hasHit(p.addressPartsLabel, trimmed))
+        return true;
+    if (!hasHit(p.innerFieldLabel, trimmed))
+        return false;
+    const QString rest = QString(trimmed).remove(p.innerFieldLabel);
+    return std::none_of(rest.begin(), rest.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 bool stopsAddress(const QString &trimmed)
 {
     const MatchingPatterns &p = matchingPatterns();
     return trimmed.isEmpty() || hasHit(p._addressStopRegex, trimmed) || hasHit(p._addressLabelRegex, trimmed)
-           || isCapitalsLine(trimmed) || opensOtherField(trimmed);
+           || isCapitalsLine(trimmed) || opensOtherField(trimmed) || isNoAddress(trimmed);
+}
+
+// Where the words of a line part into columns: the span start of every word that stands a
+// column gap right of the word before it.
+QList<qsizetype> columnStarts(const OcrPage &ocr, int line)
+{
+    QList<qsizetype> starts;
+    const QList<int> words = ocr.wordsOfLine(line);
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const OcrElement &previous = ocr.words().at(words.at(i - 1));
+        const OcrElement &word = ocr.words().at(words.at(i));
+        if (!hasSpan(previous) || !hasSpan(word))
+            continue;
+        const double height = std::max(previous.rect.height(), word.rect.height());
+        if (height > 0 && word.rect.left - previous.rect.right > kColumnGap * height)
+            starts.append(*word.charStart);
+    }
+    return starts;
 }
 
 // An address label on its line: where the label starts and ends, and where its value starts.
@@ -119,27 +162,48 @@ bool stopsAddress(const QString &trimmed)
 // label's, up to its close or the line's end. The value follows the last colon; without one it
 // follows the label, unless the form's own reference stands there ("See instructions."), which
 // leaves the line no value.
+// The value on the label line ends at the next column and at the next field's label
+// ("PO Box 77   Phone: 555-0100"); the words in front of the label count only from its column.
 struct AddressLabelSpan {
+    qsizetype columnStart = 0;
     qsizetype labelStart = 0;
     qsizetype labelEnd = 0;
     qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
 };
 
-AddressLabelSpan addressLabelSpan(const QString &text)
+AddressLabelSpan addressLabelSpan(const QString &text, const QList<qsizetype> &columns)
 {
     const MatchingPatterns &p = matchingPatterns();
     const QRegularExpressionMatch hit = p._addressLabelRegex.match(text);
-    AddressLabelSpan span{hit.capturedStart(), hit.capturedEnd(), hit.capturedEnd()};
+    AddressLabelSpan span{0, hit.capturedStart(), hit.capturedEnd(), hit.capturedEnd(), text.size()};
     if (span.labelEnd > 0 && text.at(span.labelEnd - 1) == u'(') {
         const qsizetype close = text.indexOf(u')', span.labelEnd);
         span.labelEnd = close < 0 ? text.size() : close + 1;
     }
-    if (const qsizetype colon = text.lastIndexOf(u':'); colon >= 0)
+    for (qsizetype start : columns) {
+        if (start <= span.labelStart)
+            span.columnStart = start;
+        else if (start >= span.labelEnd && span.valueEnd == text.size())
+            span.valueEnd = start;
+    }
+    // The label's own colon, where it has one, else the first after it within its column.
+    if (const qsizetype colon = text.indexOf(u':', std::max<qsizetype>(span.labelEnd - 1, 0));
+        colon >= 0 && colon < span.valueEnd)
         span.valueStart = colon + 1;
-    else if (hasHit(p.formReference, ecmaTrimmed(text.sliced(span.labelEnd))))
-        span.valueStart = text.size();
+    else if (hasHit(p.formReference, ecmaTrimmed(text.sliced(span.labelEnd, span.valueEnd - span.labelEnd))))
+        span.valueStart = span.valueEnd;
     else
         span.valueStart = span.labelEnd;
+    for (QRegularExpressionMatchIterator it = p.innerFieldLabel.globalMatch(text, span.valueStart); it.hasNext();) {
+        const QRegularExpressionMatch label = it.next();
+        if (label.capturedStart(1) >= span.valueEnd)
+            break;
+        if (!namesAddressPart(label.captured(1))) {
+            span.valueEnd = label.capturedStart(1);
+            break;
+        }
+    }
     return span;
 }
 
@@ -147,8 +211,8 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
 {
     const MatchingPatterns &p = matchingPatterns();
     const QString &text = ocr.lines().at(labelIndex).text;
-    const AddressLabelSpan span = addressLabelSpan(text);
-    const QString afterLabel = ecmaTrimmed(text.sliced(span.valueStart));
+    const AddressLabelSpan span = addressLabelSpan(text, columnStarts(ocr, labelIndex));
+    const QString afterLabel = ecmaTrimmed(text.sliced(span.valueStart, span.valueEnd - span.valueStart));
 
     const bool onLabelLine = !afterLabel.isEmpty();
     const QList<int> candidates =
@@ -157,12 +221,13 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
                                : candidates.isEmpty() ? QString()
                                                       : ecmaTrimmed(ocr.lines().at(candidates.front()).text);
     // A value with a house number is left to the "Address" pattern.
-    if (firstValue.isEmpty() || hasHit(p.startsWithDigit, firstValue)) {
+    if (firstValue.isEmpty() || hasHit(p.startsWithDigit, firstValue) || isNoAddress(firstValue)) {
         qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: address gate closed (%3)")
                                               .arg(page)
                                               .arg(labelIndex)
-                                              .arg(firstValue.isEmpty() ? QStringLiteral("no value")
-                                                                        : QStringLiteral("starts with a digit"));
+                                              .arg(firstValue.isEmpty()                    ? QStringLiteral("no value")
+                                                   : hasHit(p.startsWithDigit, firstValue) ? QStringLiteral("starts with a digit")
+                                                                                           : QStringLiteral("no address"));
         return;
     }
     qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: address gate open, c/o or PO box: %3")
@@ -189,9 +254,12 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
             const QString trimmed = ecmaTrimmed(word.text);
             if (trimmed.isEmpty() || (line == labelIndex && addressLabelWords().contains(trimmed.toLower())))
                 continue;
-            // The label's own parenthesis is not covered with the value after it.
-            if (line == labelIndex && hasSpan(word) && *word.charStart >= span.labelStart
-                && *word.charStart < span.labelEnd)
+            // The label's own parenthesis is not covered with the value after it, nor the next
+            // column or field.
+            if (line == labelIndex && hasSpan(word)
+                && (*word.charStart < span.columnStart
+                    || (*word.charStart >= span.labelStart && *word.charStart < span.valueStart)
+                    || *word.charStart >= span.valueEnd))
                 continue;
             batch.append(FoundRect{word.rect, trimmed});
         }
@@ -283,6 +351,9 @@ QList<int> CopilotBridge::_windowsValueLinesForLabel(const QList<OcrElement> &li
         if (centre < label.top - margin || centre > label.bottom + margin || r.left < label.right - margin)
             continue;
         const double gap = r.left - label.right;
+        // Further off than the label is wide, and than a few letters, is the next column.
+        if (gap > std::max(label.width(), 4 * label.height()))
+            continue;
         if (!first || gap < bestGap) {
             first = int(j);
             bestGap = gap;

@@ -169,13 +169,14 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     _throwIfStopped(self, generation);
     slice.restart();
     const QList<QList<OcrElement>> pageLines = _allPageLines();
+    const QList<QList<OcrElement>> pageWordLists = _allPageWords();
     QElapsedTimer timer;
     timer.start();
 
     // Phases 1b and 1c: names on the OCR lines.
     {
         QCoro::Task<void> run = _forEachInSlices(slice, pageLines.size(), [&](qsizetype page) {
-            addPatternCandidates(pageLines.at(page), exemptLowerNames, candidates);
+            addPatternCandidates(pageLines.at(page), pageWordLists.value(page), exemptLowerNames, candidates);
         });
         co_await std::move(run);
     }

@@ -92,6 +92,61 @@ QList<int> splitOffBefore(const QRegularExpression &pattern, const OcrPage &ocr,
     return found;
 }
 
+// Words that hold an e-mail domain after "@" whose local part the OCR garbled
+// ("patient7?@example.com"): the pattern finds none of it, and the word is covered whole.
+void addGarbledAddresses(const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts)
+{
+    const QRegularExpression &domain = matchingPatterns().addressDomain;
+    const QSet<PageRect> taken(rects.cbegin(), rects.cend());
+    for (const OcrElement &word : words) {
+        const QString trimmed = ecmaTrimmed(word.text);
+        const QRegularExpressionMatch m = domain.match(trimmed);
+        if (!m.hasMatch() || m.capturedStart() == 0 || taken.contains(word.rect))
+            continue;
+        rects.append(word.rect);
+        texts.append(trimmed);
+    }
+}
+
+// Digits with thousands commas or a decimal part, as amounts are written ("200", "1,250",
+// "245.45"); and of those the ones with cents, which no value's digits run across.
+bool isWholeAmount(const QString &word)
+{
+    return hasHit(matchingPatterns().wholeAmount, word);
+}
+
+bool isDecimalAmount(const QString &word)
+{
+    return hasHit(matchingPatterns().amountWithCents, word);
+}
+
+// Where the letters and digits of a glued window begin and end: a hit must span them all, so
+// that no word of the window is only partly a value.
+std::pair<qsizetype, qsizetype> alphanumericSpan(const QString &glued)
+{
+    qsizetype first = 0;
+    while (first < glued.size() && !glued[first].isLetterOrNumber())
+        ++first;
+    qsizetype end = glued.size();
+    while (end > first && !glued[end - 1].isLetterOrNumber())
+        --end;
+    return {first, end};
+}
+
+// Whether position i of the text falls inside a run of digits.
+bool splitsDigits(const QString &text, qsizetype i)
+{
+    const auto digitAt = [&text](qsizetype k) { return k >= 0 && k < text.size() && isAsciiDigit(text[k]); };
+    return digitAt(i - 1) && digitAt(i);
+}
+
+// Whether a hit cuts a number at its start or its end ("654321 4850" of "98-7654321
+// 48500.00"): a value that begins or ends inside a number is no value.
+bool cutsDigits(const QString &text, qsizetype start, qsizetype end)
+{
+    return splitsDigits(text, start) || splitsDigits(text, end);
+}
+
 QString patternPreview(const QRegularExpression *pattern)
 {
     return pattern ? pattern->pattern().left(20) : QStringLiteral("null");
@@ -139,6 +194,8 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
             _matchRegexToWords(*pattern, lines, words, rects, texts, filter, page);
             if (intent.type() == entity_type::ssn)
                 _matchRegexToWords(_maskedSsnRegex(), lines, words, rects, texts, filter, page);
+            if (intent.type() == entity_type::email)
+                addGarbledAddresses(words, rects, texts);
         }
         qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc page %1: %2 rects from %3 words, %4 lines")
                                               .arg(page)
@@ -255,6 +312,10 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
                         const qsizetype start = m.capturedStart();
                         if (start > 1 || start >= a.size() || m.capturedEnd() <= a.size())
                             return;
+                        // The next line's words are glued whole or not at all ("200 400 600" and
+                        // "14 Other" are no phone).
+                        if (splitsDigits(candidate, m.capturedEnd()))
+                            return;
                         const QString hit = m.captured();
                         if (hasHit(mp.digitsOnly, hit) || !passes(filter, hit, context))
                             return;
@@ -288,17 +349,23 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             }
             const qsizetype hitStart = m.capturedStart();
             const qsizetype hitEnd = m.capturedEnd();
-            int overlapping = 0;
+            QList<int> overlapped;
             qsizetype first = -1;
             for (qsizetype j = 0; j < lineWords.size(); ++j) {
                 const OcrElement &word = ocr.words().at(lineWords[j]);
                 if (hasSpan(word) && *word.charStart < hitEnd && *word.charEnd > hitStart) {
-                    add(word.rect, word.text);
-                    ++overlapping;
+                    overlapped.append(lineWords[j]);
                     if (first < 0)
                         first = j;
                 }
             }
+            // A hit across words takes them whole: one that starts or ends inside a number
+            // joins the ends of two amounts, not a value.
+            if (overlapped.size() > 1 && cutsDigits(line.text, hitStart, hitEnd))
+                return;
+            for (int w : std::as_const(overlapped))
+                add(ocr.words().at(w).rect, ocr.words().at(w).text);
+            const qsizetype overlapping = overlapped.size();
             if (overlapping > 0) {
                 // Only a hit that starts where its first word starts can continue a word before.
                 if (*ocr.words().at(lineWords[first]).charStart == hitStart) {
@@ -353,7 +420,9 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
     // earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
     // not a wall: the window still glues it and covers the words not yet placed, as long as each
     // of those holds a digit (the label "SSN" before a placed "123 45 6789" is no insurance ID).
-    // A page cleared since has none placed and may glue them anew.
+    // A page cleared since has none placed and may glue them anew. The hit must take every word
+    // whole ("212A" before an account's digits is no passport), and amounts stay apart: no
+    // window holds an amount with cents, nor is made of amounts alone ("200 400 600").
     const QList<OcrElement> &all = ocr.words();
     for (int size = 2; size <= 4; ++size) {
         for (qsizetype s = 0; s + size <= all.size(); ++s) {
@@ -365,6 +434,8 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
             bool free = true;
             bool placed = false;
             bool newWithoutDigit = false;
+            bool amountsOnly = true;
+            bool cents = false;
             QString glued;
             for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
                 const OcrElement &word = all[k];
@@ -376,12 +447,19 @@ void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const 
                     placed = true;
                 else
                     newWithoutDigit = newWithoutDigit || !hasDigit;
-                glued += ecmaTrimmed(word.text);
+                const QString trimmed = ecmaTrimmed(word.text);
+                amountsOnly = amountsOnly && isWholeAmount(trimmed);
+                cents = cents || isDecimalAmount(trimmed);
+                glued += trimmed;
             }
-            if (!sameLine || !digit || !free || (placed && newWithoutDigit))
+            if (!sameLine || !digit || !free || (placed && newWithoutDigit) || amountsOnly || cents)
                 continue;
             const QRegularExpressionMatch m = pattern.match(glued);
-            if (!m.hasMatch() || !passes(filter, m.captured(), ocr.context(*line)))
+            if (!m.hasMatch())
+                continue;
+            const auto [coreStart, coreEnd] = alphanumericSpan(glued);
+            if (m.capturedStart() > coreStart || m.capturedEnd() < coreEnd
+                || !passes(filter, m.captured(), ocr.context(*line)))
                 continue;
             for (qsizetype k = s; k < s + size; ++k) {
                 if (!m_store->isPlaced(page, all[k].rect))

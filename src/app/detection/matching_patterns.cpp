@@ -22,6 +22,9 @@ MatchingPatterns build()
     p.possessive = pattern(uR"(['’]s\b)");
     p.spaceOrHyphenRun = pattern(uR"([\s-]+)");
     p.digitsOnly = pattern(uR"(^\d+$)");
+    p.addressDomain = pattern(uR"([@®](?:[a-zA-Z0-9-]+\.)+[a-zA-Z]{2,})");
+    p.wholeAmount = pattern(uR"(^\$?\d[\d,]*(?:\.\d+)?%?$)");
+    p.amountWithCents = pattern(uR"(^\$?\d[\d,]*\.\d{1,2}%?$)");
 
     p._licenseLabelRegex =
         pattern(uR"((?:driver'?s?\s+licen[cs]e|government\s+id\s+(?:type|number|no)\b))", caseless);
@@ -39,9 +42,15 @@ MatchingPatterns build()
     p.startsWithDigit = pattern(uR"(^\d)");
     p.capitalsLine = pattern(uR"(^[A-Z\s]+$)");
     p.formReference = pattern(uR"(^see\b)", caseless);
-    p.leadingFieldLabel = pattern(uR"(^(\p{L}[\p{L}'’.-]*):)");
+    p.leadingFieldLabel = pattern(uR"(^(\p{L}[\p{L}'’.-]*(?:\s+\p{L}[\p{L}'’.-]*){0,2}):)");
     p.sectionOrFormName =
         pattern(uR"(^(?:\(?\d{1,2}[.)]?|[A-Z]{1,3}-\d{1,2}[A-Z]{0,4}|\d+(?:\([0-9A-Za-z]{1,4}\))+)[.,;:]?$)");
+
+    p.innerFieldLabel = pattern(uR"((?:^|\s)(\p{L}[\p{L}'’.-]*):)");
+    p.sameAsValue = pattern(uR"(^same\s+as\b)", caseless);
+    p.addressPartsLabel = pattern(
+        uR"(\b(?:city\s+or\s+town|state\s+or\s+province|(?:zip|postal)\s+(?:or\s+foreign\s+postal\s+)?code|city,\s*state,?\s+(?:and\s+)?zip)\b)",
+        caseless);
 
     p.statedTotal = pattern(
         uR"((?:entries|items|records|rows|values)\s+total\s*:?\s*(\d+)|total\s+(?:entries|items|records|rows|values)\s*:?\s*(\d+)|(\d+)\s+(?:entries|items|records|rows|values)\s+total)",
@@ -59,6 +68,9 @@ QList<QRegularExpression> MatchingPatterns::all() const
             possessive,
             spaceOrHyphenRun,
             digitsOnly,
+            addressDomain,
+            wholeAmount,
+            amountWithCents,
             _licenseLabelRegex,
             _accountLabelStrictRegex,
             _accountLabelLooseRegex,
@@ -73,6 +85,9 @@ QList<QRegularExpression> MatchingPatterns::all() const
             formReference,
             leadingFieldLabel,
             sectionOrFormName,
+            innerFieldLabel,
+            sameAsValue,
+            addressPartsLabel,
             statedTotal};
 }
 

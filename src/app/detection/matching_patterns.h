@@ -16,6 +16,11 @@ struct MatchingPatterns {
     // Hit texts are split into pieces at runs of white space and hyphens.
     QRegularExpression spaceOrHyphenRun;
     QRegularExpression digitsOnly;
+    // An e-mail domain after its at sign, inside a word.
+    QRegularExpression addressDomain;
+    // A word that is an amount ("200", "1,250", "245.45"), and one with cents.
+    QRegularExpression wholeAmount;
+    QRegularExpression amountWithCents;
 
     // Label search.
     QRegularExpression _licenseLabelRegex;
@@ -31,11 +36,19 @@ struct MatchingPatterns {
     QRegularExpression capitalsLine;
     // A form's own reference after a label ("See instructions.").
     QRegularExpression formReference;
-    // A line that opens with a one-word label of its own ("Phone: 555-0100"); the word is captured.
+    // A line that opens with a label of its own, of up to three words ("Phone: 555-0100",
+    // "Screening Questionnaire: yes"); the words are captured.
     QRegularExpression leadingFieldLabel;
     // Digits that number a form's section or name a form or a code section ("14.", "W-9",
     // "403(b)(7)"), never an account number.
     QRegularExpression sectionOrFormName;
+    // The next field's label inside a line ("... Phone:"); its word is captured.
+    QRegularExpression innerFieldLabel;
+    // "Same as above": a value that points elsewhere.
+    QRegularExpression sameAsValue;
+    // A form's label for the parts of an address ("City or town, state or province, ...",
+    // "City, state, and ZIP code").
+    QRegularExpression addressPartsLabel;
 
     // "Total entries: 12", "12 records total" and the like.
     QRegularExpression statedTotal;

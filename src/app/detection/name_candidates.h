@@ -17,6 +17,7 @@ struct NameCandidatePatterns {
     QRegularExpression lineEndFirstName;
     QRegularExpression lineStartLastName;
     QRegularExpression twoCapitalisedWords;
+    QRegularExpression fieldValue;
 
     QList<QRegularExpression> all() const;
 };
@@ -30,9 +31,12 @@ struct ModelNamesOutcome {
 };
 ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates);
 
-// Capitalised and all-capitals word groups of one page's lines, filtered strictly.
+// Capitalised and all-capitals word groups of one page's lines, filtered strictly. With the
+// page's words, a line is read as its columns: a run never joins two columns.
 void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
                           OrderedTextSet &candidates);
+void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement> &words,
+                          const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates);
 // A known first name ending one line joined to a last name starting the next.
 void addSplitLineCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
                             OrderedTextSet &candidates);

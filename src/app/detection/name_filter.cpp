@@ -36,6 +36,9 @@ bool hasKnownHyphenPart(const QString &lower)
         return false;
     const QSet<QString> &names = knownFirstNames();
     const QStringList parts = lower.split(u'-');
+    // A lone letter before or after the hyphen makes a word, not a double name ("X-Ray").
+    if (std::any_of(parts.begin(), parts.end(), [](const QString &part) { return part.size() == 1; }))
+        return false;
     return std::any_of(parts.begin(), parts.end(), [&names](const QString &part) {
         if (part.size() >= 3 && names.contains(part))
             return true;
@@ -44,7 +47,70 @@ bool hasKnownHyphenPart(const QString &lower)
     });
 }
 
+// A lone letter, with or without its full stop: a middle initial, never a word of its own.
+bool isInitial(const QString &word)
+{
+    const QString bare = word.endsWith(u'.') ? word.chopped(1) : word;
+    return bare.size() == 1 && bare.at(0).isLetter();
+}
+
+bool hasCasedLetters(const QString &word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLower(); })
+           && std::any_of(word.begin(), word.end(), [](QChar c) { return c.isUpper(); });
+}
+
+bool isCapitals(const QString &word)
+{
+    const auto letters = std::count_if(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+    return letters >= 2 && std::none_of(word.begin(), word.end(), [](QChar c) { return c.isLower(); });
+}
+
+// How many of the leading words (lower case, a colon at their end dropped) label a name field:
+// "Name:", "Surname", "Last Name:", "Given Names".
+qsizetype fieldLabelLength(const QStringList &lower)
+{
+    const auto bare = [&lower](qsizetype i) {
+        QString w = lower.at(i);
+        return w.endsWith(u':') ? w.chopped(1) : w;
+    };
+    if (lower.size() >= 2 && !lower.at(0).endsWith(u':') && _nameFieldLabels().contains(bare(0) + u' ' + bare(1)))
+        return 2;
+    if (!lower.isEmpty() && _nameFieldLabels().contains(bare(0)))
+        return 1;
+    return 0;
+}
+
+// A word a title or a field label cannot vouch for as a name.
+bool isVocabulary(const QString &lower)
+{
+    QString bare = lower;
+    while (!bare.isEmpty() && !bare.back().isLetter())
+        bare.chop(1);
+    return bare.isEmpty() || _documentWords().contains(bare) || _placeWords().contains(bare)
+           || _roleTitleWords().contains(bare) || _personLabelWords().contains(bare) || isTitleOrSalutation(bare)
+           || _nameFieldLabels().contains(bare) || _nameFieldLabelWords().contains(bare);
+}
+
 } // namespace
+
+const QSet<QString> &_nameFieldLabels()
+{
+    static const QSet<QString> labels{
+        u"name"_s,        u"names"_s,        u"surname"_s,     u"surnames"_s,     u"last name"_s,
+        u"last names"_s,  u"first name"_s,   u"first names"_s, u"given name"_s,   u"given names"_s,
+        u"family name"_s, u"middle name"_s,  u"maiden name"_s, u"full name"_s,    u"legal name"_s,
+        u"forename"_s,    u"forenames"_s,
+    };
+    return labels;
+}
+
+const QSet<QString> &_nameFieldLabelWords()
+{
+    static const QSet<QString> words{u"last"_s, u"first"_s, u"given"_s, u"family"_s, u"middle"_s,
+                                     u"maiden"_s, u"full"_s, u"legal"_s};
+    return words;
+}
 
 const QSet<QString> &_salutationWords()
 {
@@ -222,7 +288,8 @@ QString nameAfterLeadingRoles(const QString &candidate)
         const QString lower = m.captured(0).toLower();
         if (isKnownName(lower))
             break;
-        if (roles.contains(lower) || labels.contains(lower) || titles.contains(lower))
+        if (roles.contains(lower) || labels.contains(lower) || titles.contains(lower)
+            || _nameFieldLabels().contains(lower) || _nameFieldLabelWords().contains(lower))
             cut = m.capturedEnd();
     }
     if (cut < 0)
@@ -235,14 +302,50 @@ bool _hasKnownFirstName(const QStringList &words)
     return std::any_of(words.begin(), words.end(), [](const QString &word) { return isKnownName(word.toLower()); });
 }
 
+bool givenNameLeads(const QString &candidate)
+{
+    QStringList words = ecmaWords(ecmaTrimmed(candidate));
+    while (!words.isEmpty() && isTitleOrSalutation(words.first().toLower()))
+        words.removeFirst();
+    if (words.isEmpty())
+        return false;
+    const QString first = QString(words.first()).remove(u',').toLower();
+    if (isKnownName(first) || hasKnownHyphenPart(first))
+        return true;
+    // "Smith, John": the given name behind the comma.
+    if (words.first().endsWith(u',') && words.size() >= 2) {
+        const QString second = QString(words.at(1)).remove(u',').toLower();
+        return isKnownName(second) || hasKnownHyphenPart(second);
+    }
+    return false;
+}
+
 bool isLikelyPersonName(const QString &candidate, bool relaxed)
 {
     // Trimmed first, so a match that keeps its leading blank counts the same words as one at
     // the start of a line.
     const QString trimmed = ecmaTrimmed(candidate);
     QStringList words = ecmaWords(QString(trimmed).remove(u','));
-    while (!words.isEmpty() && isTitleOrSalutation(words.first().toLower()))
+    // What leads decides how far a lone word is trusted: a salutation fully ("Dear Morrison"),
+    // an office or a name field's label only when the word is no form vocabulary.
+    bool vouchedByLabel = false;
+    // A label without its colon vouches only for a value in capitals ("Given Names HAPPY", not
+    // "Name Tag").
+    bool unvouched = false;
+    while (!words.isEmpty() && isTitleOrSalutation(words.first().toLower())) {
+        vouchedByLabel = vouchedByLabel || _civicTitleWords().contains(words.first().toLower());
         words.removeFirst();
+    }
+    {
+        QStringList lowerLead;
+        for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+            lowerLead.append(words.at(i).toLower());
+        if (const qsizetype label = fieldLabelLength(lowerLead); label > 0 && label < words.size()) {
+            unvouched = !words.at(label - 1).endsWith(u':') && !isCapitals(words.at(label));
+            words.remove(0, label);
+            vouchedByLabel = true;
+        }
+    }
     if (words.isEmpty())
         return false;
 
@@ -250,10 +353,18 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
     lower.reserve(words.size());
     for (const QString &word : std::as_const(words))
         lower.append(word.toLower());
+    // A field's label alone ("Last Name") names nobody.
+    if (std::all_of(lower.begin(), lower.end(), [](const QString &w) {
+            const QString bare = w.endsWith(u':') ? w.chopped(1) : w;
+            return _nameFieldLabels().contains(bare) || _nameFieldLabelWords().contains(bare);
+        }))
+        return false;
 
+    // Particles and middle initials do not count: "Rudolph W. Giuliani" is two names.
     const QSet<QString> &particles = nameParticles();
-    const auto counted = std::count_if(lower.begin(), lower.end(),
-                                       [&particles](const QString &word) { return !particles.contains(word); });
+    const auto counted = std::count_if(lower.begin(), lower.end(), [&particles](const QString &word) {
+        return !particles.contains(word) && !isInitial(word);
+    });
     if (counted > 3)
         return false;
 
@@ -262,10 +373,26 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
     if (std::any_of(lower.begin(), lower.end(), isTitleOrSalutation))
         return false;
 
-    // A lone word is a name only when a salutation or title stood before it ("Dear Morrison",
-    // "Mayor Daley").
-    if (words.size() == 1)
-        return ecmaWords(trimmed).size() >= 2;
+    // A lone word is a name only when a salutation, a title or a name field's label stood
+    // before it ("Dear Morrison", "Mayor Daley", "Last Name: DOE").
+    if (words.size() == 1) {
+        if (ecmaWords(trimmed).size() < 2)
+            return false;
+        return !vouchedByLabel || (!unvouched && !isVocabulary(lower.first()));
+    }
+
+    // A person's label inside the run makes it a heading ("Doe Jane Spouse"); one that leads is
+    // cut off before the filter.
+    const QSet<QString> &personLabels = _personLabelWords();
+    if (std::any_of(lower.begin(), lower.end(), [&personLabels](const QString &w) { return personLabels.contains(w); }))
+        return false;
+    // A word in capitals before a capitalised one is a heading's ("OPERATING Iver"), unless it
+    // is a given name itself ("JOSÉ Kowalski").
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (isCapitals(words.at(i)) && !isKnownName(lower.at(i)) && !hasKnownHyphenPart(lower.at(i))
+            && std::any_of(words.begin() + i + 1, words.end(), hasCasedLetters))
+            return false;
+    }
 
     const QSet<QString> &places = _placeWords();
     for (qsizetype i = 0; i < lower.size(); ++i) {
@@ -285,8 +412,11 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
         return std::none_of(lower.begin(), lower.end(), [&roles](const QString &w) { return roles.contains(w); });
     }
 
-    return std::any_of(lower.begin(), lower.end(),
-                       [](const QString &w) { return isKnownName(w) || hasKnownHyphenPart(w); });
+    const auto known = [](const QString &w) { return isKnownName(w) || hasKnownHyphenPart(w); };
+    // Between two words of no name, a given name is OCR debris's ("Complate Pat Vand").
+    if (counted == 3 && !known(lower.first()) && !known(lower.last()))
+        return false;
+    return std::any_of(lower.begin(), lower.end(), known);
 }
 
 } // namespace quendral

@@ -15,10 +15,14 @@ namespace quendral {
 bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
 
 // What follows the role, label or title words that lead a capitalised word group ("Patient John
-// Smith", "Loan Applicant Maria Lopez", "Mayor Richard Daley"): the words up to the last of
-// them, before any known given name,
-// are not the name. Empty when no such word leads.
+// Smith", "Loan Applicant Maria Lopez", "Mayor Richard Daley", "Given Names HAPPY"): the words up
+// to the last of them, before any known given name, are not the name. Empty when no such word
+// leads.
 QString nameAfterLeadingRoles(const QString &candidate);
+
+// Whether the run's first word, past salutations and titles, is a known given name, or the one
+// behind a comma ("Smith, John"): the order of a name in running text.
+bool givenNameLeads(const QString &candidate);
 
 // True when any word, lower-cased, or its accent-free form is a known given name.
 bool _hasKnownFirstName(const QStringList &words);
@@ -38,6 +42,10 @@ const QSet<QString> &_roleTitleWords();
 // Words that name the person a form is about ("Patient", "Insured"), never part of the name.
 const QSet<QString> &_personLabelWords();
 const QSet<QString> &_placeWords();
+// The labels of a name field ("last name", "given names"), and the words that make them up
+// besides "name".
+const QSet<QString> &_nameFieldLabels();
+const QSet<QString> &_nameFieldLabelWords();
 const QSet<QString> &_documentWords();
 const QHash<QChar, QString> &accentMap();
 

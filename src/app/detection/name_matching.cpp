@@ -240,7 +240,21 @@ NameWordSetsBuilder::NameWordSetsBuilder(const QStringList &candidateNames, cons
     m_sets.nameWords.removeIf([](const QString &word) { return isTitleOrSalutation(word); });
 }
 
-// One step only: a first name found next to a name word does not find further neighbours.
+namespace {
+
+// Two words of one line: the same line index, or without one, the same row.
+bool onOneLine(const OcrElement &a, const OcrElement &b)
+{
+    if (a.lineIndex || b.lineIndex)
+        return a.lineIndex == b.lineIndex;
+    return std::abs(a.rect.top - b.rect.top) <= std::max(a.rect.height(), b.rect.height());
+}
+
+} // namespace
+
+// One step only: a first name found next to a name word does not find further neighbours. The
+// neighbour must stand on the name word's line: the last word of the line above is no part of
+// the name ("OPERATING Iver" above "Doe stated").
 void NameWordSetsBuilder::addPage(const QList<OcrElement> &words)
 {
     const QSet<QString> &firstNames = knownFirstNames();
@@ -249,7 +263,7 @@ void NameWordSetsBuilder::addPage(const QList<OcrElement> &words)
         if (cleaned[k].size() < 3 || !m_sets.nameWords.contains(cleaned[k]))
             continue;
         for (qsizetype n : {k - 1, k + 1}) {
-            if (n < 0 || n >= cleaned.size())
+            if (n < 0 || n >= cleaned.size() || !onOneLine(words.at(k), words.at(n)))
                 continue;
             const QString &c = cleaned[n];
             if (c.size() >= 3 && !m_sets.nameWords.contains(c) && !nameStopWords().contains(c) && firstNames.contains(c)

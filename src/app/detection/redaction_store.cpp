@@ -19,6 +19,46 @@ Redaction RedactionStore::_read(const Box &box)
     return r;
 }
 
+RedactionStore::Marks RedactionStore::_marks(const Box &box)
+{
+    return Marks{box.on, box.removed, box.value.category, box.value.source};
+}
+
+// Only what the step changed is set, so a later step's change of another mark of the same box
+// survives when an earlier step is taken back from another page.
+void RedactionStore::_setMarks(Box &box, const Marks &marks, const Marks &unless)
+{
+    if (marks.on != unless.on)
+        box.on = marks.on;
+    if (marks.removed != unless.removed)
+        box.removed = marks.removed;
+    if (marks.category != unless.category)
+        box.value.category = marks.category;
+    if (marks.source != unless.source)
+        box.value.source = marks.source;
+}
+
+RedactionStore::Box *RedactionStore::_box(RedactionId id)
+{
+    const auto place = m_places.constFind(id);
+    if (place == m_places.cend())
+        return nullptr;
+    QList<Box> &list = _list(*place);
+    const auto it = std::find_if(list.begin(), list.end(), [id](const Box &b) { return b.value.id == id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+const RedactionStore::Box *RedactionStore::_box(RedactionId id) const
+{
+    return const_cast<RedactionStore *>(this)->_box(id);
+}
+
+QList<RedactionStore::Box> &RedactionStore::_list(const Place &place)
+{
+    PageBoxes &boxes = m_pages[place.page];
+    return place.detected ? boxes.detected : boxes.drawn;
+}
+
 RedactionStore::Box *RedactionStore::_detectedBox(int page, const PageRect &rect)
 {
     const auto it = m_pages.find(page);
@@ -37,70 +77,202 @@ const RedactionStore::Box *RedactionStore::_detectedBox(int page, const PageRect
     return at == it->detectedAt.cend() ? nullptr : &it->detected.at(*at);
 }
 
-qsizetype RedactionStore::_drawnIndex(const PageBoxes &boxes, quint64 id) const
+void RedactionStore::_reindex(int page)
 {
-    for (qsizetype i = 0; i < boxes.drawn.size(); ++i) {
-        if (boxes.drawn[i].id == id)
-            return i;
+    PageBoxes &boxes = m_pages[page];
+    boxes.detectedAt.clear();
+    for (qsizetype i = 0; i < boxes.detected.size(); ++i)
+        boxes.detectedAt.insert(boxes.detected[i].value.rect, i);
+}
+
+// --- Recording ---
+
+void RedactionStore::_add(int page, bool detected, const Box &box)
+{
+    QList<Box> &list = _list(Place{page, detected});
+    Change change{Change::Kind::add, page, detected, box, list.size(), {}, {}};
+    list.append(box);
+    if (detected)
+        m_pages[page].detectedAt.insert(box.value.rect, list.size() - 1);
+    m_places.insert(box.value.id, Place{page, detected});
+    m_recording->changes.append(std::move(change));
+    m_changedPages.insert(page);
+}
+
+void RedactionStore::_drop(RedactionId id)
+{
+    const auto place = m_places.constFind(id);
+    if (place == m_places.cend())
+        return;
+    const Place where = *place;
+    QList<Box> &list = _list(where);
+    const auto it = std::find_if(list.cbegin(), list.cend(), [id](const Box &b) { return b.value.id == id; });
+    if (it == list.cend())
+        return;
+    const qsizetype at = it - list.cbegin();
+    m_recording->changes.append(Change{Change::Kind::drop, where.page, where.detected, *it, at, {}, {}});
+    list.removeAt(at);
+    m_places.remove(id);
+    if (where.detected)
+        _reindex(where.page);
+    m_changedPages.insert(where.page);
+}
+
+void RedactionStore::_edit(RedactionId id, const std::function<void(Box &)> &edit)
+{
+    Box *box = _box(id);
+    if (!box)
+        return;
+    const Marks before = _marks(*box);
+    edit(*box);
+    const Marks after = _marks(*box);
+    if (after == before)
+        return;
+    const Place where = m_places.value(id);
+    m_changedPages.insert(where.page);
+    // A box a command switches twice is one change of the command.
+    if (const auto at = m_recording->editAt.constFind(id); at != m_recording->editAt.cend()) {
+        m_recording->changes[*at].after = after;
+        return;
     }
-    return -1;
+    Change change{Change::Kind::edit, where.page, where.detected, {}, 0, before, after};
+    change.box.value.id = id;
+    m_recording->editAt.insert(id, m_recording->changes.size());
+    m_recording->changes.append(std::move(change));
+}
+
+void RedactionStore::_markCleared(int page, bool cleared)
+{
+    if (m_clearedPages.contains(page) == cleared)
+        return;
+    Change change{Change::Kind::clearedMark, page, false, {}, 0, {}, {}};
+    change.before.on = !cleared;
+    change.after.on = cleared;
+    if (cleared)
+        m_clearedPages.insert(page);
+    else
+        m_clearedPages.remove(page);
+    m_recording->changes.append(std::move(change));
+}
+
+void RedactionStore::_recordOne(const std::function<void()> &edit)
+{
+    Step step;
+    Step *const prior = std::exchange(m_recording, &step);
+    edit();
+    m_recording = prior;
+    _push(std::move(step));
+    _flushChanged();
+}
+
+void RedactionStore::_push(Step step)
+{
+    step.changes.removeIf([](const Change &c) {
+        return (c.kind == Change::Kind::edit || c.kind == Change::Kind::clearedMark) && c.before == c.after;
+    });
+    if (step.changes.isEmpty())
+        return;
+    step.editAt.clear();
+    for (const Change &c : std::as_const(step.changes))
+        step.pages.insert(c.page);
+    QSet<int> pages = step.pages;
+    // What was taken back on these pages can no longer be done again over the new step.
+    m_redo.removeIf([&](const Step &undone) {
+        if (!undone.pages.intersects(step.pages))
+            return false;
+        pages.unite(undone.pages);
+        return true;
+    });
+    m_undo.append(std::move(step));
+    for (int page : std::as_const(pages))
+        emit historyChanged(page);
+}
+
+void RedactionStore::_flushChanged()
+{
+    QList<int> pages(m_changedPages.cbegin(), m_changedPages.cend());
+    m_changedPages.clear();
+    std::sort(pages.begin(), pages.end());
+    for (int page : std::as_const(pages))
+        emit changed(page);
+}
+
+void RedactionStore::beginCommand()
+{
+    ++m_commandDepth;
+}
+
+void RedactionStore::endCommand()
+{
+    if (m_commandDepth == 0 || --m_commandDepth > 0)
+        return;
+    _push(std::exchange(m_command, Step{}));
 }
 
 // --- The engine's boxes ---
 
+// The engine's changes go into the running command's step, or make one of their own.
+void RedactionStore::_recordEngine(const std::function<void()> &edit)
+{
+    if (m_commandDepth == 0) {
+        _recordOne(edit);
+        return;
+    }
+    Step *const prior = std::exchange(m_recording, &m_command);
+    edit();
+    m_recording = prior;
+    _flushChanged();
+}
+
 int RedactionStore::place(int page, const QList<Redaction> &found)
 {
     int placed = 0;
-    bool changedAny = false;
-    for (const Redaction &f : found) {
-        if (!isFinite(f.rect))
-            continue;
-        if (Box *box = _detectedBox(page, f.rect)) {
-            if (box->value.category.isEmpty() && !f.category.isEmpty()) {
-                box->value.category = f.category;
-                box->value.source = kAuto;
-                changedAny = true;
+    const auto work = [&] {
+        for (const Redaction &f : found) {
+            if (!isFinite(f.rect))
+                continue;
+            if (const Box *existing = _detectedBox(page, f.rect)) {
+                const bool comesBack = !existing->on && !existing->removed;
+                _edit(existing->value.id, [&f, comesBack](Box &box) {
+                    if (box.value.category.isEmpty() && !f.category.isEmpty()) {
+                        box.value.category = f.category;
+                        box.value.source = kAuto;
+                    }
+                    if (comesBack)
+                        box.on = true;
+                });
+                placed += comesBack ? 1 : 0;
+                continue;
             }
-            if (!box->on && !box->removed) {
-                box->on = true;
-                ++placed;
-                changedAny = true;
-            }
-            continue;
+            Box box;
+            box.value = f;
+            box.value.id = m_nextId++;
+            box.value.page = page;
+            box.value.source = f.category.isEmpty() ? QString() : kAuto;
+            box.value.state = RedactionState::active;
+            if (!std::isfinite(box.value.angle))
+                box.value.angle = 0;
+            _add(page, true, box);
+            ++placed;
         }
-        PageBoxes &boxes = m_pages[page];
-        Box box;
-        box.value = f;
-        box.value.page = page;
-        box.value.source = f.category.isEmpty() ? QString() : kAuto;
-        box.value.state = RedactionState::active;
-        if (!std::isfinite(box.value.angle))
-            box.value.angle = 0;
-        box.id = m_nextId++;
-        boxes.detectedAt.insert(f.rect, boxes.detected.size());
-        boxes.detected.append(box);
-        ++placed;
-        changedAny = true;
-    }
-    if (changedAny)
-        emit changed(page);
+    };
+    _recordEngine(work);
     return placed;
 }
 
-bool RedactionStore::setOn(int page, qsizetype index, bool on)
+bool RedactionStore::setOn(RedactionId id, bool on)
 {
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end() || index < 0 || index >= it->detected.size() || it->detected[index].on == on)
+    const Box *box = _box(id);
+    if (!box || !m_places.value(id).detected || box->on == on)
         return false;
-    it->detected[index].on = on;
-    emit changed(page);
+    _recordEngine([&] { _edit(id, [on](Box &b) { b.on = on; }); });
     return true;
 }
 
-bool RedactionStore::isOn(int page, qsizetype index) const
+bool RedactionStore::isOn(RedactionId id) const
 {
-    const auto it = m_pages.constFind(page);
-    return it != m_pages.cend() && index >= 0 && index < it->detected.size() && it->detected[index].on;
+    const Box *box = _box(id);
+    return box && box->on;
 }
 
 void RedactionStore::turn(int page, const PageRect &rect, double angle)
@@ -114,101 +286,88 @@ void RedactionStore::turn(int page, const PageRect &rect, double angle)
 
 void RedactionStore::beginRun()
 {
-    m_clearedPages.clear();
-    for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
-        bool any = false;
-        for (Box &box : it->detected)
-            any = std::exchange(box.removed, false) || any;
-        if (any)
-            emit changed(it.key());
-    }
+    const auto work = [this] {
+        for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+            for (const Box &box : it->detected) {
+                if (box.removed)
+                    _edit(box.value.id, [](Box &b) { b.removed = false; });
+            }
+        }
+        for (int page : QSet<int>(m_clearedPages))
+            _markCleared(page, false);
+    };
+    _recordEngine(work);
 }
 
 void RedactionStore::forgetTags()
 {
-    for (PageBoxes &boxes : m_pages) {
-        for (Box &box : boxes.detected) {
-            box.value.category.clear();
-            box.value.source.clear();
+    const auto work = [this] {
+        for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it) {
+            for (const Box &box : it->detected) {
+                _edit(box.value.id, [](Box &b) {
+                    b.value.category.clear();
+                    b.value.source.clear();
+                });
+            }
         }
-    }
+    };
+    _recordEngine(work);
 }
 
 // --- The user's edits ---
 
-void RedactionStore::_push(int page, const Step &step)
-{
-    PageBoxes &boxes = m_pages[page];
-    boxes.undo.append(step);
-    boxes.redo.clear();
-    emit historyChanged(page);
-}
-
-void RedactionStore::draw(int page, const PageRect &rect)
+RedactionId RedactionStore::draw(int page, const PageRect &rect)
 {
     if (!isFinite(rect))
-        return;
+        return 0;
     Box box;
+    box.value.id = m_nextId++;
     box.value.page = page;
     box.value.rect = rect;
     box.value.category = kManual;
     box.value.source = kManual;
-    box.id = m_nextId++;
-    m_pages[page].drawn.append(box);
-    _push(page, Step{Step::Kind::draw, rect, box.id});
-    emit changed(page);
+    _recordOne([&] { _add(page, false, box); });
+    return box.value.id;
 }
 
-void RedactionStore::removeDetected(int page, const PageRect &rect)
+void RedactionStore::remove(RedactionId id)
 {
-    if (!isFinite(rect))
-        return;
-    if (Box *box = _detectedBox(page, rect))
-        box->removed = true;
-    _push(page, Step{Step::Kind::removeDetected, rect, 0});
-    emit changed(page);
+    _recordOne([&] { _edit(id, [](Box &b) { b.removed = true; }); });
 }
 
-void RedactionStore::restoreDetected(int page, const PageRect &rect)
+void RedactionStore::restore(RedactionId id)
 {
-    if (Box *box = _detectedBox(page, rect))
-        box->removed = false;
-    _push(page, Step{Step::Kind::restoreDetected, rect, 0});
-    emit changed(page);
+    _recordOne([&] {
+        _edit(id, [](Box &b) {
+            b.removed = false;
+            b.on = true;
+        });
+    });
 }
 
-void RedactionStore::removeDrawn(int page, qsizetype index)
+void RedactionStore::clearPage(int page)
 {
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end() || index < 0 || index >= it->drawn.size() || it->drawn[index].removed)
-        return;
-    Box &box = it->drawn[index];
-    box.removed = true;
-    _push(page, Step{Step::Kind::removeDrawn, box.value.rect, box.id});
-    emit changed(page);
-}
-
-void RedactionStore::restoreDrawn(int page, qsizetype index)
-{
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end() || index < 0 || index >= it->drawn.size() || !it->drawn[index].removed)
-        return;
-    Box &box = it->drawn[index];
-    box.removed = false;
-    _push(page, Step{Step::Kind::restoreDrawn, box.value.rect, box.id});
-    emit changed(page);
+    _recordOne([&] {
+        const PageBoxes boxes = m_pages.value(page);
+        for (const Box &box : boxes.drawn)
+            _drop(box.value.id);
+        for (const Box &box : boxes.detected)
+            _edit(box.value.id, [](Box &b) { b.on = false; });
+        if (!m_recording->changes.isEmpty())
+            _markCleared(page, true);
+        else
+            m_clearedPages.insert(page); // nothing to take back, so no step
+    });
 }
 
 bool RedactionStore::canUndo(int page) const
 {
-    const auto it = m_pages.constFind(page);
-    return it != m_pages.cend() && !it->undo.isEmpty();
+    return std::any_of(m_undo.cbegin(), m_undo.cend(), [page](const Step &s) { return s.touches(page); });
 }
 
 bool RedactionStore::canRedo(int page) const
 {
-    const auto it = m_pages.constFind(page);
-    return it != m_pages.cend() && !it->redo.isEmpty();
+    return std::any_of(m_redo.cbegin(), m_redo.cend(), [page](const Step &s) { return s.touches(page); });
 }
 
 void RedactionStore::undo(int page)
@@ -221,70 +380,64 @@ void RedactionStore::redo(int page)
     _travel(page, false);
 }
 
-// Undo takes the last step back and keeps it for redo; redo does it again.
+// Undo takes the page's latest step back, on every page it touched, and keeps it for redo;
+// redo does it again.
 void RedactionStore::_travel(int page, bool backwards)
 {
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end())
+    QList<Step> &from = backwards ? m_undo : m_redo;
+    qsizetype at = from.size() - 1;
+    while (at >= 0 && !from.at(at).touches(page))
+        --at;
+    if (at < 0)
         return;
-    QList<Step> &from = backwards ? it->undo : it->redo;
-    if (from.isEmpty())
-        return;
-    const Step step = from.takeLast();
-    (backwards ? it->redo : it->undo).append(step);
-    _apply(page, step, backwards);
-    emit historyChanged(page);
+    const Step step = from.takeAt(at);
+    (backwards ? m_redo : m_undo).append(step);
+    if (backwards) {
+        for (auto it = step.changes.crbegin(); it != step.changes.crend(); ++it)
+            _apply(*it, true);
+    } else {
+        for (const Change &change : step.changes)
+            _apply(change, false);
+    }
+    const QSet<int> &pages = step.pages;
+    for (int p : pages)
+        _reindex(p);
+    _flushChanged();
+    QList<int> sorted(pages.cbegin(), pages.cend());
+    std::sort(sorted.begin(), sorted.end());
+    for (int p : std::as_const(sorted))
+        emit historyChanged(p);
 }
 
-void RedactionStore::_apply(int page, const Step &step, bool backwards)
+void RedactionStore::_apply(const Change &change, bool backwards)
 {
-    PageBoxes &boxes = m_pages[page];
-    switch (step.kind) {
-    case Step::Kind::draw:
-        if (backwards) {
-            const qsizetype i = _drawnIndex(boxes, step.id);
-            if (i >= 0)
-                boxes.drawn.removeAt(i);
-        } else {
-            Box box;
-            box.value.page = page;
-            box.value.rect = step.rect;
-            box.value.category = kManual;
-            box.value.source = kManual;
-            box.id = step.id;
-            boxes.drawn.append(box);
+    const Place where{change.page, change.detected};
+    const RedactionId id = change.box.value.id;
+    switch (change.kind) {
+    case Change::Kind::add:
+    case Change::Kind::drop:
+        if ((change.kind == Change::Kind::add) == backwards) {
+            QList<Box> &list = _list(where);
+            list.removeIf([id](const Box &b) { return b.value.id == id; });
+            m_places.remove(id);
+        } else if (!m_places.contains(id)) {
+            QList<Box> &list = _list(where);
+            list.insert(std::min(change.at, list.size()), change.box);
+            m_places.insert(id, where);
         }
         break;
-    case Step::Kind::removeDetected:
-    case Step::Kind::restoreDetected:
-        if (Box *box = _detectedBox(page, step.rect))
-            box->removed = (step.kind == Step::Kind::removeDetected) != backwards;
+    case Change::Kind::edit:
+        if (Box *box = _box(id))
+            _setMarks(*box, backwards ? change.before : change.after, backwards ? change.after : change.before);
         break;
-    case Step::Kind::removeDrawn:
-    case Step::Kind::restoreDrawn: {
-        const qsizetype i = _drawnIndex(boxes, step.id);
-        if (i >= 0)
-            boxes.drawn[i].removed = (step.kind == Step::Kind::removeDrawn) != backwards;
+    case Change::Kind::clearedMark:
+        if (backwards ? change.before.on : change.after.on)
+            m_clearedPages.insert(change.page);
+        else
+            m_clearedPages.remove(change.page);
         break;
     }
-    }
-    emit changed(page);
-}
-
-void RedactionStore::clearPage(int page)
-{
-    PageBoxes &boxes = m_pages[page];
-    boxes.drawn.clear();
-    const auto isDrawnStep = [](const Step &s) {
-        return s.kind == Step::Kind::draw || s.kind == Step::Kind::removeDrawn || s.kind == Step::Kind::restoreDrawn;
-    };
-    const bool historyMoved = boxes.undo.removeIf(isDrawnStep) + boxes.redo.removeIf(isDrawnStep) > 0;
-    for (Box &box : boxes.detected)
-        box.on = false;
-    m_clearedPages.insert(page);
-    if (historyMoved)
-        emit historyChanged(page);
-    emit changed(page);
+    m_changedPages.insert(change.page);
 }
 
 // --- Reads ---
@@ -328,6 +481,18 @@ QList<Redaction> RedactionStore::drawn(int page) const
 QList<Redaction> RedactionStore::blackouts(int page) const
 {
     return _readAll(page, [](const Box &box) { return box.on && !box.removed; });
+}
+
+std::optional<Redaction> RedactionStore::find(RedactionId id) const
+{
+    const Box *box = _box(id);
+    return box ? std::optional<Redaction>(_read(*box)) : std::nullopt;
+}
+
+RedactionId RedactionStore::detectedId(int page, const PageRect &rect) const
+{
+    const Box *box = _detectedBox(page, rect);
+    return box ? box->value.id : 0;
 }
 
 bool RedactionStore::isPlaced(int page, const PageRect &rect) const

@@ -18,9 +18,9 @@ int toggleWhere(RedactionStore &store, int page, const TextMatch &matches, bool 
     const QList<Redaction> boxes = store.detected(page);
     int count = 0;
     for (qsizetype i = 0; i < boxes.size(); ++i) {
-        if (!matches(boxes[i].text) || store.isOn(page, i) == on)
+        if (!matches(boxes[i].text) || store.isOn(boxes[i].id) == on)
             continue;
-        store.setOn(page, i, on);
+        store.setOn(boxes[i].id, on);
         changedTexts.insert(boxes[i].text);
         ++count;
     }
@@ -71,7 +71,7 @@ int toggleRedactionsAfterLabel(RedactionStore &store, int page, const QString &l
         const QString label = boxes[j].text.toLower();
         if (!label.contains(t) || !(label.contains(QLatin1Char(':')) || label.size() < 30))
             continue;
-        if (store.setOn(page, j + 1, on)) {
+        if (store.setOn(boxes[j + 1].id, on)) {
             changedTexts.insert(boxes[j + 1].text);
             ++count;
         }

@@ -16,7 +16,8 @@ const std::vector<EntityKind> &entityKinds()
     static const std::vector<EntityKind> kinds{
         {
             .type = email,
-            .pattern = uR"([a-zA-Z0-9._%+-]+\s*[@®]\s*(?:[a-zA-Z0-9-]+\s*\.\s*)+[a-zA-Z]{2,})"_s,
+            // Blanks after a dot only before a lower-case part: "irs.gov. You" ends a sentence.
+            .pattern = uR"([a-zA-Z0-9._%+-]+\s*[@®]\s*(?:[a-zA-Z0-9-]+\s*\.(?:\s+(?![A-Z]))?)+[a-zA-Z]{2,})"_s,
             .completenessWords = {u"email"_s, u"e-mail"_s},
             .parserWords = {u"email"_s, u"emails"_s, u"email address"_s, u"email addresses"_s},
             .modelCategory = u"email"_s,
@@ -188,6 +189,7 @@ const std::vector<EntityKind> &entityKinds()
             .patternFlags = caseless,
             .helperType = cityStateZip,
             .helperPattern = uR"(\b[A-Z][a-zA-Z\s]{1,25},\s*[A-Z]{2}\s+\d{5}(?:-\d{4})?\b)"_s,
+            .check = ContextCheck::street,
             .completenessWords = {u"address"_s},
             .parserWords = {u"address"_s, u"addresses"_s, u"mailing address"_s},
             .labelWord = u"address"_s,

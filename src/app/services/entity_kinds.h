@@ -41,7 +41,8 @@ inline const QString manual = QStringLiteral("manual");             // drawn by 
 enum class ContextCheck {
     none,
     personName, // the strict person-name test
-    birthDate,  // a date lying more than ten years back
+    birthDate,  // a date lying more than ten years back, not the date of a deed or a form
+    street,     // a house number and street words, not a number in running text
 };
 
 // Where a kind stands in each list the program shows or runs; 0 where it is not listed.

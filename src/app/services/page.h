@@ -31,6 +31,8 @@ struct Page {
     QString text;      // the recognised text; empty until recognised
     QList<OcrElement> words;
     QList<OcrElement> lines;
+    // False when the recogniser could not tell which way up the page lies (see OcrResult).
+    bool orientationKnown = true;
     Status status = Status::ready;
     QString failureReason;
     Scan scan = Scan::pending;

@@ -33,7 +33,8 @@ void FileOpenBinding::handleOpenFile(const QVariant &argument)
     if (argument.typeId() != QMetaType::QString)
         throw std::invalid_argument("openFile expects a path text");
     const QString path = argument.toString();
-    if (!isExistingFile(path))
+    // A path that names no file still reaches the workspace, which says why it cannot open it.
+    if (path.isEmpty())
         return;
     qCDebug(lcShell).noquote() << "[file_open] Received from native: " + path;
     pendingFilePath().setValue(path);

@@ -14,10 +14,13 @@ std::optional<QString> launchFileFromArguments(const QStringList &arguments)
     static const QStringList extensions{QStringLiteral(".pdf"), QStringLiteral(".png"), QStringLiteral(".jpg"),
                                         QStringLiteral(".jpeg")};
     for (const QString &argument : arguments) {
-        const qsizetype dot = argument.lastIndexOf(u'.');
-        if (dot < 0)
+        if (argument.isEmpty())
             continue;
-        if (extensions.contains(argument.mid(dot).toLower()) && isExistingFile(argument))
+        const qsizetype dot = argument.lastIndexOf(u'.');
+        const bool document = dot >= 0 && extensions.contains(argument.mid(dot).toLower());
+        // Whatever exists was named as a file to open, as was a document that does not: the
+        // workspace says why it cannot open it. An option's value ("offscreen") is neither.
+        if (document || QFileInfo::exists(argument))
             return argument;
     }
     return std::nullopt;

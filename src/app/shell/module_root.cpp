@@ -21,11 +21,28 @@
 
 namespace quendral {
 
+namespace {
+
+// The Scanner tab's workspace, once the shell built it.
+const std::shared_ptr<QPointer<DocumentPickerScreen>> &theWorkspace()
+{
+    static const auto workspace = std::make_shared<QPointer<DocumentPickerScreen>>();
+    return workspace;
+}
+
+} // namespace
+
+bool moduleMayClose()
+{
+    const QPointer<DocumentPickerScreen> &screen = *theWorkspace();
+    return !screen || screen->controller()._mayQuit();
+}
+
 QWidget *startModuleRoot(const QStringList &arguments)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     theme::applyToApplication();
-    auto workspace = std::make_shared<QPointer<DocumentPickerScreen>>();
+    const auto workspace = theWorkspace();
     // Signed out or account deleted: back to the shell, with no page, dialog or sheet left over it.
     QuendralApp::setSettingsFactory([workspace]() -> QWidget * {
         return new SettingsScreen([workspace] {

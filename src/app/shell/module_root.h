@@ -11,4 +11,8 @@ namespace quendral {
 // until the workspace screen is set as its factory.
 QWidget *startModuleRoot(const QStringList &arguments);
 
+// The window is asked to close: true when nothing would be lost, else the workspace asks first
+// and closes the window itself when the user lets the review go.
+bool moduleMayClose();
+
 } // namespace quendral

@@ -131,6 +131,7 @@ void DocumentPickerScreen::construct(WorkspaceServices services, LibraryService 
     connect(&m_controller->bridge(), &CopilotBridge::progressLabelChanged, this, &DocumentPickerScreen::scheduleRender);
     connect(m_controller.get(), &WorkspaceController::pageRequested, this, &DocumentPickerScreen::goToPage);
     m_controller->openCopilotChatHook = [this] { openCopilotChat(); };
+    m_controller->closeWindowHook = [this] { window()->close(); };
     m_dashboardFactory = placeholderDashboard;
     setDashboardFactory(placeholderDashboard);
     render();

@@ -43,6 +43,9 @@ QString pageDoubtsText(const PageDoubts &doubts)
         lines << QStringLiteral("OCR read far fewer words on ") + pagesNamed(doubts.fewWordsFound) +
                      (doubts.fewWordsFound.size() == 1 ? QStringLiteral(" than its ink suggests.")
                                                        : QStringLiteral(" than their ink suggests."));
+    if (!doubts.writingUnread.isEmpty())
+        lines << QStringLiteral("OCR could not read what looks like writing on ") + pagesNamed(doubts.writingUnread) +
+                     QStringLiteral(", such as values filled in by hand.");
     if (!doubts.orientationUnknown.isEmpty())
         lines << QStringLiteral("Which way up ") + pagesNamed(doubts.orientationUnknown) +
                      (doubts.orientationUnknown.size() == 1 ? QStringLiteral(" is could not be told, so its text may be misread.")

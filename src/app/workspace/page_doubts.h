@@ -12,11 +12,12 @@ struct PageDoubts {
     QList<int> fewWordsFound;      // far fewer words than the page's ink suggests
     QList<int> drawnWithErrors;    // the PDF reported errors while the page was drawn
     QList<int> orientationUnknown; // the recogniser could not tell which way is up
+    QList<int> writingUnread;      // writing no word covers, as values filled in by hand
 
     bool isEmpty() const
     {
-        return noWordsFound.isEmpty() && fewWordsFound.isEmpty() && drawnWithErrors.isEmpty() &&
-               orientationUnknown.isEmpty();
+        return noWordsFound.isEmpty() && fewWordsFound.isEmpty() && writingUnread.isEmpty() &&
+               drawnWithErrors.isEmpty() && orientationUnknown.isEmpty();
     }
 };
 

@@ -33,13 +33,6 @@ namespace {
 constexpr int kMinImageSide = 32;
 constexpr std::chrono::milliseconds kSnackBarTime{4000};
 
-// A document without black-outs holds nothing to lose, whatever its page count.
-QList<QList<PageRect>> withoutEmptyWork(QList<QList<PageRect>> work)
-{
-    const bool any = std::any_of(work.cbegin(), work.cend(), [](const QList<PageRect> &rects) { return !rects.isEmpty(); });
-    return any ? work : QList<QList<PageRect>>();
-}
-
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -72,6 +65,35 @@ bool isDocumentExtension(const QString &extension)
     static const QStringList accepted{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
                                       QStringLiteral("jpeg")};
     return accepted.contains(extension);
+}
+
+// Why a file handed over by "Open with", the command line or a second start cannot be opened,
+// in the words the import uses; none when it may be.
+std::optional<QString> handedPathRefusal(const QString &path)
+{
+    const QString name = quoted(fileNameOfPath(path).isEmpty() ? path : fileNameOfPath(path));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("Cannot open %1: there is no such file.").arg(name);
+    if (info.isDir())
+        return QStringLiteral("Cannot open %1: it is a folder, not a file.").arg(name);
+    if (!info.isFile())
+        return QStringLiteral("Cannot open %1: it is not a regular file.").arg(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open %1: it cannot be read (%2).").arg(name, file.errorString());
+    // Readers take the header anywhere in the first kilobyte.
+    const bool holdsPdf = file.read(1024).contains("%PDF-");
+    const QString extension = extensionOfPath(path);
+    if (extension == QLatin1String("pdf") && !holdsPdf)
+        return QStringLiteral("Cannot open %1: it is not a PDF file.").arg(name);
+    if (isDocumentExtension(extension))
+        return std::nullopt;
+    if (holdsPdf)
+        return QStringLiteral("Cannot open %1: it holds a PDF, but its name does not end in .pdf. Rename it and open "
+                              "it again.")
+            .arg(name);
+    return QStringLiteral("Cannot open %1: only PDF, PNG and JPEG files can be opened.").arg(name);
 }
 
 struct RenderedFile {
@@ -164,6 +186,10 @@ WorkspaceController::~WorkspaceController()
     // Flows still running see the generation move and stop.
     ++m_generation;
     disconnect(m_pending, nullptr, this, nullptr);
+    // Its running renders stop between drawing steps and write nothing: a quit does not wait
+    // for pages nobody will see.
+    if (const std::shared_ptr<PdfDocument> rendering = std::exchange(m_renderingPdf, nullptr))
+        rendering->close();
     _forgetCanvases();
     // Nothing awaits it: the files go now, while the list is still ours.
     for (const QString &path : std::as_const(m_tempFiles)) {
@@ -189,19 +215,6 @@ bool WorkspaceController::alive(const QPointer<WorkspaceController> &self, quint
 void WorkspaceController::update()
 {
     Q_EMIT changed();
-}
-
-void WorkspaceController::setLastExportPath(QString path, const QList<int> &pages)
-{
-    // A page the export left out keeps its black-outs unexported, so leaving still asks.
-    QList<QList<PageRect>> work = _shownWork();
-    for (int page = 0; page < work.size(); ++page) {
-        if (!pages.contains(page))
-            work[page].clear();
-    }
-    m_exportedWork = withoutEmptyWork(std::move(work));
-    m_lastExportPath = std::move(path);
-    update();
 }
 
 void WorkspaceController::setExporting(bool exporting)
@@ -292,6 +305,7 @@ void WorkspaceController::_resetDocumentState()
     m_currentPage = 0;
     m_lastExportPath.reset();
     m_exportedWork.clear();
+    m_exportedPages.clear();
     m_libraryDocumentId.reset();
     m_hasScanned = false;
     m_isScanning = false;
@@ -324,47 +338,6 @@ void WorkspaceController::_closeDocument()
     // The flow that was running stopped with the generation; nothing else would clear it.
     m_isProcessing = false;
     update();
-}
-
-QList<QList<PageRect>> WorkspaceController::_shownWork() const
-{
-    QList<QList<PageRect>> work;
-    for (int page = 0; page < m_canvases.size(); ++page) {
-        QList<PageRect> shown;
-        for (const Redaction &box : m_bridge->getExportRects(page))
-            shown.append(box.rect);
-        work.append(shown);
-    }
-    return withoutEmptyWork(std::move(work));
-}
-
-bool WorkspaceController::hasUnexportedWork() const
-{
-    return _shownWork() != m_exportedWork;
-}
-
-QCoro::Task<bool> WorkspaceController::_mayDiscardWork(std::optional<QString> replacement)
-{
-    if (!hasUnexportedWork() || !m_ports.prompter)
-        co_return true;
-    QPointer<WorkspaceController> self(this);
-    const quint64 generation = m_generation;
-    const QString loss = replacement
-                             ? QStringLiteral("They are lost when %1 opens in its place.").arg(quoted(fileNameOfPath(*replacement)))
-                             : QStringLiteral("They are lost when the document closes.");
-    const bool discard = co_await m_ports.prompter->confirm(
-        QStringLiteral("Discard Review?"),
-        QStringLiteral("The black-outs on this document have not been exported. ") + loss,
-        QStringLiteral("Keep Working"), QStringLiteral("Discard"));
-    co_return discard && alive(self, generation);
-}
-
-QCoro::Task<> WorkspaceController::_leaveDocument()
-{
-    QPointer<WorkspaceController> self(this);
-    QCoro::Task<bool> asking = _mayDiscardWork(std::nullopt);
-    if (co_await std::move(asking) && self)
-        _closeDocument();
 }
 
 // --- Intake ---
@@ -570,9 +543,12 @@ QString WorkspaceController::missingPagesSummary() const
 QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
 {
     const QString extension = extensionOfPath(path);
-    const QFileInfo info(path);
-    if (!isDocumentExtension(extension) || !info.exists() || !info.isFile())
+    // Refused before anything changes: the open document stays as it is.
+    if (const std::optional<QString> reason = handedPathRefusal(path)) {
+        qCWarning(lcWorkspace).noquote() << "_openFileAtPath refused:" << *reason;
+        _showSnackBar(*reason);
         co_return;
+    }
     if (m_ports.navigator && m_ports.navigator->canPop())
         m_ports.navigator->popTop();
 

@@ -134,6 +134,11 @@ public:
     // Asks whether unexported review work may go (`replacement` names the file that would take
     // the document's place); true at once when there is nothing to lose.
     QCoro::Task<bool> _mayDiscardWork(std::optional<QString> replacement);
+    // The window is asked to close: true when nothing would be lost. Otherwise false, and the
+    // same question is asked; when the user lets the work go, the document closes and
+    // closeWindowHook runs (the window closes again, now without a question).
+    bool _mayQuit();
+    std::function<void()> closeWindowHook;
     QCoro::Task<> _cleanupTempImages();
     void _showSnackBar(const QString &text);
 
@@ -192,6 +197,10 @@ private:
     void _forgetCanvases();
     // Every page's shown black-outs, in page order: what an export would burn in.
     QList<QList<PageRect>> _shownWork() const;
+    // The first sentence of "Discard Review?": what of the review is not in an export.
+    QString _unexportedText() const;
+    QCoro::Task<bool> _askToDiscard(QString loss);
+    QCoro::Task<> _askBeforeQuit();
     QCoro::Task<> _renderPdfToImages(QString path, quint64 generation);
     // Checks and copies one picked or handed-over image. Returns the image's size when it has
     // too few pixels to read (the caller says so, and no page is added), else an empty size. An
@@ -228,6 +237,8 @@ private:
     std::optional<QString> m_libraryDocumentId;
     QStringList m_tempFiles; // insertion order, no repeats
     QList<QList<PageRect>> m_exportedWork; // the black-outs of the last export
+    QList<int> m_exportedPages;             // the pages it holds, 0-based
+    bool m_askingToQuit = false;
     bool m_fitToScreen = false;
 
     // Counts the changes of the pages; the engine was last fed at m_fedInputs (none while the

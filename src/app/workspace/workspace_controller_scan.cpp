@@ -1,5 +1,6 @@
 #include "workspace/workspace_controller.h"
 
+#include "channel/decoded_page_images.h"
 #include "services/library/library_service.h"
 #include "services/log_categories.h"
 #include "services/page_image_reader.h"
@@ -30,11 +31,15 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
 {
     RecognisedPage outcome;
     try {
+        // The recogniser hands over the pixels it decoded, so the page is decoded once.
+        DecodedPageImages::Claim decoded(imagePath);
         QCoro::Task<OcrResult> recognising = extractText(imagePath);
         OcrResult ocr = co_await std::move(recognising);
-        // A page OCR read little of must not pass for a checked one; measuring costs a
-        // reduced decode and one pass over it, a small part of the recognition itself.
-        auto measure = [imagePath, words = ocr.words] { return measurePageReading(imagePath, words); };
+        // A page OCR read little of must not pass for a checked one; measuring costs one pass
+        // over the page's pixels, a small part of the recognition itself.
+        auto measure = [imagePath, words = ocr.words, pixels = decoded.take()] {
+            return measurePageReading(imagePath, words, pixels);
+        };
         QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
         outcome.reading = co_await measuring;
         outcome.ocr = std::move(ocr);
@@ -112,6 +117,8 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     }
     m_pageDoubts.noWordsFound.clear();
     m_pageDoubts.fewWordsFound.clear();
+    m_pageDoubts.writingUnread.clear();
+    m_pageDoubts.orientationUnknown.clear();
     m_processingPage = 0;
     m_totalPages = int(m_pages.size());
     // Pages recognised before the scan are taken as they are; the others start here.
@@ -146,6 +153,13 @@ QCoro::Task<> WorkspaceController::_runAiShield()
                 m_pageDoubts.noWordsFound.append(i + 1);
             else if (outcome.reading && outcome.reading->foundFewWords())
                 m_pageDoubts.fewWordsFound.append(i + 1);
+            else if (outcome.reading && outcome.reading->leftWritingUnread())
+                m_pageDoubts.writingUnread.append(i + 1);
+            // A page with writing that no turn of it read well may have been read turned. One with
+            // no writing has nothing to misread, and one without words is named above already.
+            if (outcome.ocr && !outcome.ocr->orientationKnown && !outcome.ocr->words.isEmpty() && outcome.reading &&
+                outcome.reading->holdsWriting())
+                m_pageDoubts.orientationUnknown.append(i + 1);
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);
@@ -155,6 +169,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
                 page.text = outcome.ocr->fullText;
                 page.words = std::move(outcome.ocr->words);
                 page.lines = std::move(outcome.ocr->lines);
+                page.orientationKnown = outcome.ocr->orientationKnown;
             } else {
                 page.scan = Page::Scan::failed;
                 page.scanError = outcome.error.value_or(QString());

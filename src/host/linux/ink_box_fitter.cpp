@@ -340,9 +340,13 @@ InkBoxFitter::Fit InkBoxFitter::fitWord(const InkWord &word, int leftLimit, int 
 
     // Marks are looked for only in the band that accents and descenders stay in; what is taken
     // is taken whole, never cut to the band: a glyph cut is a glyph left partly readable.
+    // Nor further above or below the recogniser's box than half its height: the box holds the
+    // word's accents and descenders, and marks strung beyond it are a pattern's flecks or the
+    // row above (a card's lines lie close).
     const auto withinBand = [&](const Box &c) {
         const double y = baseAt(middle(c));
-        return c.top >= y - aboveFactor * ascent && c.bottom <= y + belowFactor * ascent;
+        return c.top >= y - aboveFactor * ascent && c.bottom <= y + belowFactor * ascent
+               && c.top >= box.top - height / 2 && c.bottom <= box.bottom + height / 2;
     };
 
     Box fit{INT_MAX, INT_MAX, INT_MIN, INT_MIN};

@@ -14,6 +14,15 @@ constexpr int tileSize = 64;
 constexpr int minimumContrast = 40;
 // ... and by more than this many times the background's own noise.
 constexpr double noiseFactor = 5;
+// On a patterned ground ink must reach this share of the contrast of the darkest ink around: a
+// card's guilloche, a tinted pattern or a watermark is fainter than its print, and taken as ink
+// it would tie the glyphs together and be cut out with them as rules. A ground is patterned
+// where this share of its pixels is faintly dark (around print on plain paper only the glyphs'
+// soft edges are).
+constexpr double shareOfStrongest = 0.45;
+constexpr double patternedShare = 0.1;
+// The strongest ink of a window: the darkness that this share of its pixels reach.
+constexpr double strongestShare = 0.003;
 // Every other pixel of every other row is enough to know a tile's background.
 constexpr int sampleStep = 2;
 // Path lengths are counted in bytes.
@@ -164,18 +173,63 @@ InkMask InkMask::of(const QImage &pixels, int ruleLength)
     const int rows = (mask.height + tileSize - 1) / tileSize;
     const std::vector<Background> backgrounds = estimateBackground(pixels, channels, columns, rows);
 
-    mask.ink.assign(size_t(mask.width) * size_t(mask.height), 0);
+    // Each pixel's darkness against its tile's background, and per tile how dark it gets.
+    std::vector<std::uint8_t> darkness(size_t(mask.width) * size_t(mask.height), 0);
+    std::vector<std::uint32_t> histograms(size_t(columns) * size_t(rows) * 256, 0);
     for (int y = 0; y < mask.height; ++y) {
         const uchar *line = pixels.constScanLine(y);
-        std::uint8_t *out = &mask.ink[size_t(y) * size_t(mask.width)];
+        std::uint8_t *out = &darkness[size_t(y) * size_t(mask.width)];
         const Background *tiles = &backgrounds[size_t(y / tileSize) * size_t(columns)];
+        std::uint32_t *tileHistograms = &histograms[size_t(y / tileSize) * size_t(columns) * 256];
         for (int x = 0; x < mask.width; ++x) {
             const Background &background = tiles[x / tileSize];
-            int darkness = background.level[0] - line[x * channels];
+            int dark = background.level[0] - line[x * channels];
             for (int c = 1; c < channels; ++c)
-                darkness = std::max(darkness, background.level[size_t(c)] - line[x * channels + c]);
-            out[x] = darkness >= background.threshold ? 1 : 0;
+                dark = std::max(dark, background.level[size_t(c)] - line[x * channels + c]);
+            out[x] = std::uint8_t(std::clamp(dark, 0, 255));
+            ++tileHistograms[size_t(x / tileSize) * 256 + out[x]];
         }
+    }
+    std::vector<int> thresholds(backgrounds.size());
+    for (int ty = 0; ty < rows; ++ty) {
+        for (int tx = 0; tx < columns; ++tx) {
+            std::array<std::uint32_t, 256> window{};
+            std::uint32_t count = 0;
+            for (int ny = std::max(0, ty - 1); ny <= std::min(rows - 1, ty + 1); ++ny)
+                for (int nx = std::max(0, tx - 1); nx <= std::min(columns - 1, tx + 1); ++nx) {
+                    const std::uint32_t *h = &histograms[(size_t(ny) * size_t(columns) + size_t(nx)) * 256];
+                    for (int v = 0; v < 256; ++v) {
+                        window[size_t(v)] += h[v];
+                        count += h[v];
+                    }
+                }
+            const auto wanted = std::uint32_t(std::ceil(strongestShare * count));
+            int strongest = 0;
+            std::uint32_t seen = 0;
+            for (int v = 255; v > 0; --v) {
+                seen += window[size_t(v)];
+                if (seen >= wanted && seen > 0) {
+                    strongest = v;
+                    break;
+                }
+            }
+            const size_t tile = size_t(ty) * size_t(columns) + size_t(tx);
+            const int minimum = backgrounds[tile].threshold;
+            const int print = std::max(minimum, int(std::ceil(shareOfStrongest * strongest)));
+            std::uint32_t faint = 0;
+            for (int v = minimum; v < print; ++v)
+                faint += window[size_t(v)];
+            thresholds[tile] = faint > patternedShare * count ? print : minimum;
+        }
+    }
+
+    mask.ink.assign(size_t(mask.width) * size_t(mask.height), 0);
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t *dark = &darkness[size_t(y) * size_t(mask.width)];
+        std::uint8_t *out = &mask.ink[size_t(y) * size_t(mask.width)];
+        const int *tiles = &thresholds[size_t(y / tileSize) * size_t(columns)];
+        for (int x = 0; x < mask.width; ++x)
+            out[x] = dark[x] >= tiles[x / tileSize] ? 1 : 0;
     }
     removeRules(mask, std::min(ruleLength, 2 * longestCounted));
     return mask;

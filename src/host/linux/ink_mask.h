@@ -12,6 +12,8 @@ namespace quendral {
 // Ink stands out from the local background (per 64-pixel tile, judged from the 3 x 3 tiles
 // around it, so a light page, a grey scan and coloured paper each have their own) by more than
 // a fixed contrast and more than the background's noise, on any channel: red and blue inks count.
+// On a patterned ground (a card's guilloche, a tint) it must also reach about half the contrast
+// of the darkest ink around, so the pattern is no ink.
 //
 // Rules are taken out: every pixel on a stroke of at least `ruleLength` pixels that runs across
 // the page, also when the page is turned a little (a path that moves at most one row per

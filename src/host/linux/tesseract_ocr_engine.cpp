@@ -117,23 +117,39 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     const std::optional<int> detected = detectOrientation(padded);
     const int guess = detected.value_or(0);
     Layout best = guess == 0 ? std::move(upright) : recogniseInFrame(padded, OcrPageFrame(image.size(), margin, guess));
-    best.orientationGuessed = detected.has_value();
-    best.orientationKnown = readsWell(best);
-    if (best.orientationKnown)
+    if (readsWell(best)) {
+        best.orientationGuessed = detected.has_value();
+        best.orientationKnown = true;
         return best;
-    // Another turn is taken only when it reads well: scattered marks read off a turned page
-    // can outnumber the little that the right turn reads of a hard page. Upright was read above.
+    }
+    // The other turns are read too, upright among them when the guess was another.
+    if (guess != 0 && readsBetter(upright, best))
+        best = std::move(upright);
     for (int turns = 1; turns < 4; ++turns) {
         if (turns == guess)
             continue;
         Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, turns));
-        if (readsWell(other) && (!best.orientationKnown || other.score > best.score)) {
-            other.orientationGuessed = best.orientationGuessed;
+        if (readsBetter(other, best))
             best = std::move(other);
-            best.orientationKnown = true;
-        }
     }
+    best.orientationGuessed = detected.has_value();
+    best.orientationKnown = readsWell(best);
     return best;
+}
+
+bool TesseractOcrEngine::readsBetter(const Layout &candidate, const Layout &kept)
+{
+    // A turn that reads well beats one that does not, whatever their scores: scattered marks
+    // read off a turned page can outnumber the little that the right turn reads of a hard page.
+    // When neither reads well the one that read most is kept, not the guess: a weak upright page
+    // still reads several times more than the same page turned. Text read in blocks Tesseract
+    // found sideways tells that the page lies turned at this turn, however well it reads.
+    const auto stands = [](const Layout &layout) {
+        return readsWell(layout) && layout.sidewaysShare < maximumSidewaysShare;
+    };
+    if (stands(candidate) != stands(kept))
+        return stands(candidate);
+    return candidate.score * (1 - candidate.sidewaysShare) > kept.score * (1 - kept.sidewaysShare);
 }
 
 std::optional<int> TesseractOcrEngine::detectOrientation(const QImage &padded)
@@ -267,7 +283,8 @@ TesseractOcrEngine::BandReading TesseractOcrEngine::readBand(const QImage &pixel
         if (!line.text.isEmpty())
             line.text += QLatin1Char(' ');
         line.text += text;
-        line.words.append(RecognisedWord{text, float(box.x()), float(box.y()), float(box.width()), float(box.height())});
+        line.words.append(
+            RecognisedWord{text, float(box.x()), float(box.y()), float(box.width()), float(box.height()), float(confidence)});
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         const QLineF baseline = it->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2)
                                     ? QLineF(x1, y1, x2, y2).translated(offset)

@@ -26,7 +26,7 @@ namespace quendral {
 // A page is read upright whichever way it lies in its image. It is read as it stands first;
 // only when it does not read well does orientation detection name the likely turn, and when the
 // page does not read well that way either the other turns are read too and the best reading is
-// kept. Boxes are always in the image's own pixels.
+// kept (see readsBetter). Boxes are always in the image's own pixels.
 //
 // Given a PartRunner, a page is cut into bands of whole lines (PageBands) that engines of their
 // own read side by side, when cores are free; the words are those of the page read whole.
@@ -98,6 +98,8 @@ public:
     Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame);
     // Enough text read with confidence to take the turn it was read at as the page's.
     static bool readsWell(const Layout &layout);
+    // Which of two readings of a page at different turns to keep.
+    static bool readsBetter(const Layout &candidate, const Layout &kept);
 
     // Tesseract's names for the user's profile languages, most wanted first.
     static QStringList profileLanguages();

@@ -32,7 +32,7 @@ inline QVariantMap word(const QString &text, QVariant x, QVariant y, QVariant wi
 inline quendral::OcrElement element(const QString &text, quendral::PageRect rect, std::optional<int> lineIndex = {},
                                     std::optional<int> charStart = {}, std::optional<int> charEnd = {})
 {
-    return {text, rect, lineIndex, charStart, charEnd, 0};
+    return {text, rect, lineIndex, charStart, charEnd, 0, std::nullopt};
 }
 
 inline QString describe(const std::optional<int> &value) { return value ? QString::number(*value) : QString("-"); }
@@ -46,7 +46,8 @@ inline QString describe(const quendral::OcrElement &e)
         .arg(e.rect.right, 0, 'g', 17)
         .arg(e.rect.bottom, 0, 'g', 17)
         .arg(describe(e.lineIndex), describe(e.charStart), describe(e.charEnd))
-        .arg(e.angle, 0, 'g', 17);
+        .arg(e.angle, 0, 'g', 17) +
+           (e.confidence ? QString(" confidence %1").arg(*e.confidence, 0, 'g', 17) : QString());
 }
 
 inline QStringList describe(const QList<quendral::OcrElement> &elements)
@@ -61,7 +62,8 @@ inline QStringList describe(const QList<quendral::OcrElement> &elements)
 inline QStringList describe(const quendral::OcrResult &r)
 {
     QStringList out{"fullText " + r.fullText,
-                    "textAngle " + (r.textAngle ? QString::number(*r.textAngle, 'g', 17) : QString("-"))};
+                    "textAngle " + (r.textAngle ? QString::number(*r.textAngle, 'g', 17) : QString("-")),
+                    QString("orientation ") + (r.orientationKnown ? "known" : "unknown")};
     for (const auto &line : r.lines)
         out << "line " + describe(line);
     for (const auto &w : r.words)

@@ -3,5 +3,6 @@
 #include "tst_ocr_service.h"
 #include "tst_stamp_ocr_service.h"
 #include "tst_vision_ocr_channel.h"
+#include "tst_writing_ink.h"
 
-QUENDRAL_TEST_MAIN_GUI(VisionOcrChannelTest, StampOcrServiceTest, OcrServiceTest, DecodedPageImagesTest)
+QUENDRAL_TEST_MAIN_GUI(VisionOcrChannelTest, StampOcrServiceTest, OcrServiceTest, DecodedPageImagesTest, WritingInkTest)

@@ -60,6 +60,24 @@ void VisionOcrChannelTest::readsTheReply_data()
                                 {"words", QVariantList{word("c", 0, 0, 1, 1, 0, 2, 9), word("d", 0, 0, 1, 1, 0, 7, 8),
                                                        word("e", 0, 0, 1, 1, 0, -2, 1)}}})
         << clamped;
+
+    OcrResult sure;
+    QVariantMap unsure = box("b", 0, 0, 1, 1);
+    unsure.insert("confidence", 0.25);
+    QVariantMap over = box("c", 0, 0, 1, 1);
+    over.insert("confidence", 7);
+    sure.words = {element("b", {0, 0, 1, 1}), element("c", {0, 0, 1, 1})};
+    sure.words[0].confidence = 0.25;
+    sure.words[1].confidence = 1.0;
+    QTest::newRow("a word's confidence is kept, within 0 to 1") << QVariant(QVariantMap{{"words", QVariantList{unsure, over}}})
+                                                                << sure;
+
+    OcrResult unknownWay;
+    unknownWay.orientationKnown = false;
+    QTest::newRow("orientationKnown false is carried")
+        << QVariant(QVariantMap{{"orientation", 0}, {"orientationKnown", false}}) << unknownWay;
+    QTest::newRow("orientationKnown true is carried")
+        << QVariant(QVariantMap{{"orientation", 180}, {"orientationKnown", true}}) << OcrResult{};
 }
 
 void VisionOcrChannelTest::readsTheReply()
@@ -93,6 +111,10 @@ void VisionOcrChannelTest::rejectsAReplyOfTheWrongShape_data()
     QTest::newRow("element that is not a map") << QVariant(QVariantMap{{"lines", QVariantList{QString("a")}}});
     QTest::newRow("words that are not a list") << QVariant(QVariantMap{{"words", QVariantMap{}}});
     QTest::newRow("fullText that is not a text") << QVariant(QVariantMap{{"fullText", 3}});
+    QVariantMap textConfidence = word("a", 0, 0, 1, 1);
+    textConfidence.insert("confidence", "high");
+    QTest::newRow("confidence that is no number") << QVariant(QVariantMap{{"words", QVariantList{textConfidence}}});
+    QTest::newRow("orientationKnown that is a number") << QVariant(QVariantMap{{"orientationKnown", 0}});
     QTest::newRow("reply that is not a map") << QVariant(QVariantList{});
 }
 

@@ -44,7 +44,7 @@ QList<bool> onFlags(const Canvas &c)
 {
     QList<bool> flags;
     for (qsizetype i = 0; i < c.state->detected().size(); ++i)
-        flags.append(c.store->isOn(0, i));
+        flags.append(c.store->isOn(c.state->detected()[i].id));
     return flags;
 }
 
@@ -116,7 +116,7 @@ void CanvasStateTest::showsWhatWasPlacedBeforeItWasMade()
     const PageRect b = namedRect(QStringLiteral("B"));
     auto store = std::make_shared<RedactionStore>();
     store->place(0, foundBoxes({a, b}, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("ssn"), {0, 0.25}));
-    store->removeDetected(0, a);
+    store->remove(store->detectedId(0, a));
 
     const ManualRedactionCanvasState later(store, 0);
     QCOMPARE(rectNames(rectsOf(later.detected())), QStringLiteral("A,B"));
@@ -168,7 +168,7 @@ void CanvasStateTest::toggleRectsByText()
     QSet<QString> expectedLabels;
     for (int i = 0; i < labels.size(); ++i) {
         const bool isOff = off.contains(c.state->detected()[i].rect);
-        QCOMPARE(c.store->isOn(0, i), !isOff);
+        QCOMPARE(c.store->isOn(c.state->detected()[i].id), !isOff);
         if (isOff)
             expectedLabels.insert(labels[i]);
     }
@@ -224,7 +224,7 @@ void CanvasStateTest::toggleRectsByLabelAdjacency()
     QCOMPARE(toggleRedactionsAfterLabel(*c.store, 0, QStringLiteral("ACCOUNT"), false, changedLabels),
              switched.size());
     for (int i = 0; i < labels.size(); ++i)
-        QCOMPARE(c.store->isOn(0, i), !switched.contains(i));
+        QCOMPARE(c.store->isOn(c.state->detected()[i].id), !switched.contains(i));
 }
 
 void CanvasStateTest::togglesIgnoreRemoval()
@@ -234,9 +234,12 @@ void CanvasStateTest::togglesIgnoreRemoval()
     c.state->removeAiRect(namedRect(QStringLiteral("A")));
     QSet<QString> labels;
     QCOMPARE(toggleRedactionsByText(*c.store, 0, QStringLiteral("jane"), true, labels), 1);
-    QVERIFY(c.store->isOn(0, 0));
+    QVERIFY(c.store->isOn(c.state->detected()[0].id));
     QVERIFY(c.state->blackouts().isEmpty());
-    c.state->undo(); // takes the removal back
+    c.state->undo(); // the switch, a step of its own
+    c.state->undo(); // the removal
+    QVERIFY(c.state->blackouts().isEmpty());
+    c.state->undo(); // Clear page
     QCOMPARE(rectNames(rectsOf(c.state->blackouts())), QStringLiteral("A"));
 }
 
@@ -265,12 +268,12 @@ void CanvasStateTest::undoRedo_data()
                                                                  << false;
     QTest::newRow("restoration of a detected box undone")
         << "rmAi X; rsAi X; undo" << "" << "" << "X" << true << true;
-    QTest::newRow("clear page never brings a cleared box back")
-        << "draw A; rmDrawn 0; clear; undo; undo" << "" << "" << "" << false << false;
+    QTest::newRow("clear page undone brings its boxes back as they were")
+        << "draw A; rmDrawn 0; clear; undo" << "A" << "" << "" << true << true;
     QTest::newRow("after clear page a new box is active")
         << "draw A; rmDrawn 0; clear; draw B; undo; redo" << "B" << "B" << "" << true << false;
-    QTest::newRow("clear page keeps a detected removal undoable")
-        << "rmAi X; draw A; clear; draw B; undo; undo" << "" << "" << "" << false << true;
+    QTest::newRow("clear page is a step of its own")
+        << "rmAi X; draw A; clear; draw B; undo; undo" << "A" << "A" << "X" << true << true;
 }
 
 void CanvasStateTest::undoRedo()
@@ -330,6 +333,6 @@ void CanvasStateTest::hapticPulses()
     c.store->place(0, foundBoxes({namedRect(QStringLiteral("B"))}, {}, QStringLiteral("ssn")));
     c.state->clearPage();
     QCOMPARE(c.haptics.pulses, (QStringList{"light", "light", "light", "medium", "medium"}));
-    // Push, undo, redo, and clear page taking the drawing's step away.
-    QCOMPARE(history.count(), 4);
+    // The drawing, its undo and redo, the placing and Clear page.
+    QCOMPARE(history.count(), 5);
 }

@@ -178,26 +178,65 @@ void CanvasWidgetTest::tap()
 
 void CanvasWidgetTest::popoverEntryRemovesAndRestores()
 {
-    CanvasRig rig(foundBoxes({{20, 20, 40, 30}}, {QStringLiteral("A & B")}));
+    CanvasRig rig(foundBoxes({{20, 20, 40, 30}, {60, 20, 80, 30}}, {QStringLiteral("A & B"), QStringLiteral("Margaret")}));
+    const auto entryAt = [&rig](QPoint point) {
+        QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, point);
+        QMenu *menu = rig.canvas->openPopover();
+        return menu ? menu->actions().first() : nullptr;
+    };
+    const auto ctrlZ = [&rig](Qt::KeyboardModifiers more = {}) {
+        QTest::keyClick(rig.canvas.get(), Qt::Key_Z, Qt::ControlModifier | more);
+    };
+    rig.canvas->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.canvas.get()));
+
+    // A box Clear page switched off shows no black: its entry blacks it out again.
     rig.state->clearPage();
-    QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, {25, 25});
-    QMenu *menu = rig.canvas->openPopover();
-    QVERIFY(menu);
-    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Remove \"A && B\""));
-    // A disabled rectangle can still be removed.
-    menu->actions().first()->trigger();
-    QVERIFY(rig.store->isRemoved(0, PageRect{20, 20, 40, 30}));
-    QCOMPARE(rig.snacks.shown, QStringList{QStringLiteral("Removed \"A & B\"")});
+    QAction *entry = entryAt({25, 25});
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), QStringLiteral("Restore \"A && B\""));
+    entry->trigger();
+    QCOMPARE(rig.snacks.shown, QStringList{QStringLiteral("Restored \"A & B\"")});
     QCOMPARE(rig.snacks.clears, 1);
-    const auto again = rig.canvas->popoverAt({25, 25});
-    QCOMPARE(again->entryText(), QStringLiteral("Restore \"A & B\""));
-    rig.canvas->applyPopover(*again);
-    QVERIFY(!rig.store->isRemoved(0, PageRect{20, 20, 40, 30}));
+    QCOMPARE(rig.state->blackouts().size(), 1);
+    QCOMPARE(rig.state->blackouts().first().text, QStringLiteral("A & B"));
+    rig.canvas->openPopover()->close();
+    // The restoration, then Clear page, taken back and done again by the keys.
+    ctrlZ();
+    QVERIFY(rig.state->blackouts().isEmpty());
+    ctrlZ();
+    QCOMPARE(rig.state->blackouts().size(), 2);
+    ctrlZ(Qt::ShiftModifier);
+    QVERIFY(rig.state->blackouts().isEmpty());
+    ctrlZ();
+
+    // A box a reveal switched off offers the same.
+    QSet<QString> changed;
+    toggleRedactionsByText(*rig.store, 0, QStringLiteral("Margaret"), false, changed);
+    entry = entryAt({65, 25});
+    QCOMPARE(entry->text(), QStringLiteral("Restore \"Margaret\""));
+    entry->trigger();
+    QCOMPARE(rig.state->blackouts().size(), 2);
+    rig.canvas->openPopover()->close();
+
+    // One showing black is taken away, and given back.
+    entry = entryAt({65, 25});
+    QCOMPARE(entry->text(), QStringLiteral("Remove \"Margaret\""));
+    entry->trigger();
+    QVERIFY(rig.store->isRemoved(0, PageRect{60, 20, 80, 30}));
+    rig.canvas->openPopover()->close();
+    entry = entryAt({65, 25});
+    QCOMPARE(entry->text(), QStringLiteral("Restore \"Margaret\""));
+    entry->trigger();
+    QVERIFY(!rig.store->isRemoved(0, PageRect{60, 20, 80, 30}));
+    QCOMPARE(rig.state->blackouts().size(), 2);
+    rig.canvas->openPopover()->close();
+
     // A tap in drawing mode opens nothing.
-    menu->close();
     rig.state->toggleDrawing();
     QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, {25, 25});
     QVERIFY(!rig.canvas->openPopover() || !rig.canvas->openPopover()->isVisible());
+    rig.canvas->hide();
 }
 
 void CanvasWidgetTest::keys_data()
@@ -275,7 +314,7 @@ void CanvasWidgetTest::paintedPixels()
     CanvasRig rig(foundBoxes({{10, 10, 30, 30}, {50, 10, 70, 30}, {90, 10, 110, 30}, {130, 40, 170, 60}},
                              {QStringLiteral("on"), QStringLiteral("gone"), QStringLiteral("off"), QStringLiteral("turned")},
                              {}, {0, 0, 0, M_PI / 2}));
-    rig.store->removeDetected(0, {50, 10, 70, 30});
+    rig.store->remove(rig.store->detectedId(0, {50, 10, 70, 30}));
     QSet<QString> changed;
     toggleRedactionsByText(*rig.store, 0, QStringLiteral("off"), false, changed);
     const QImage out = rig.paint();
@@ -305,7 +344,17 @@ void CanvasWidgetTest::badgeAfterClearPage()
     // The indigo badge sits at the top left.
     const QColor badge = shot.pixelColor(10, 10);
     QVERIFY2(badge.blue() > badge.red(), qPrintable(badge.name()));
+    QCOMPARE(rig.canvas->countBadgeText(), QStringLiteral("0/3 redactions"));
+    // It counts what the page burns in, drawn boxes too.
+    rig.state->undo();
+    rig.state->addDrawnRect({130, 10, 150, 30});
+    QCOMPARE(rig.canvas->countBadgeText(), QStringLiteral("4/4 redactions"));
     rig.canvas->hide();
+
+    CanvasRig drawnOnly;
+    QCOMPARE(drawnOnly.canvas->countBadgeText(), QString());
+    drawnOnly.state->addDrawnRect({10, 10, 30, 30});
+    QCOMPARE(drawnOnly.canvas->countBadgeText(), QStringLiteral("1/1 redactions"));
 }
 
 void CanvasWidgetTest::undecodableImageShowsNoOverlay()

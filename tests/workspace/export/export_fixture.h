@@ -1,6 +1,7 @@
 #pragma once
 
 #include "await.h"
+#include "channel/decoded_page_images.h"
 #include "fake_delay.h"
 #include "services/ai/ai_service.h"
 #include "services/export/export_exception.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,6 +44,24 @@ inline QString writeNoisePng(const QString &path, int width = 200, int height = 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, QRandomGenerator::global()->generate() | 0xFF000000u);
+    image.save(path, "PNG");
+    return path;
+}
+
+// A small page of printed lines: ink that OCR would read, or that goes unread when the fake
+// recogniser finds no word on it.
+inline QString writePrintedPng(const QString &path, int width = 200, int height = 260)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 12; ++line)
+        painter.drawText(12, 24 + line * 18, QStringLiteral("Patient name and address"));
+    painter.end();
     image.save(path, "PNG");
     return path;
 }
@@ -275,7 +295,7 @@ struct FakeServices {
     }
 };
 
-// A scanned document of `pages` noise pages with fake OCR, and the export flow on fakes.
+// A scanned document of `pages` printed pages with fake OCR, and the export flow on fakes.
 struct Rig {
     QTemporaryDir dir;
     TempFolder temp{dir.filePath(QStringLiteral("tmp"))};
@@ -292,6 +312,8 @@ struct Rig {
     FakeServices services;
     QSet<int> failingPages;  // pages (from 1) whose OCR fails
     QSet<int> wordlessPages; // pages (from 1) whose OCR finds no word
+    QSet<int> unknownWayPages; // pages (from 1) no turn of which reads well: a word per printed line
+    QHash<int, QImage> handedPixels; // pages (from 1) whose recogniser hands over the pixels it decoded
     ExportFlowController *flow = nullptr;
 
     // libraryRoot: where the library lives (a small disk, say); the rig's own folder if empty.
@@ -315,12 +337,28 @@ struct Rig {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             if (failingPages.contains(int(workspace->imagePaths().indexOf(imagePath)) + 1))
                 throw std::runtime_error("OCR_ERROR: engine failed");
+            if (const QImage handed = handedPixels.value(int(workspace->imagePaths().indexOf(imagePath)) + 1); !handed.isNull())
+                DecodedPageImages::instance().offer(imagePath, handed);
             OcrResult result;
             result.fullText = QStringLiteral("page text");
             // A word over the whole page accounts for all its ink, unless the test says the
             // page read as nothing.
             const int page = int(workspace->imagePaths().indexOf(imagePath)) + 1;
-            if (!wordlessPages.contains(page)) {
+            if (unknownWayPages.contains(page)) {
+                result.orientationKnown = false;
+                OcrElement line;
+                line.text = result.fullText;
+                result.lines = {line};
+                for (int row = 0; row < 12; ++row) {
+                    OcrElement word;
+                    word.text = QStringLiteral("page");
+                    word.rect = PageRect::fromXywh(10, 13 + 18 * row, 180, 14);
+                    word.lineIndex = 0;
+                    word.charStart = 0;
+                    word.charEnd = 4;
+                    result.words.append(word);
+                }
+            } else if (!wordlessPages.contains(page)) {
                 const QSize size = QImageReader(imagePath).size();
                 OcrElement word;
                 word.text = QStringLiteral("page");
@@ -343,7 +381,7 @@ struct Rig {
         workspace->setOcrParallelism(1);
         workspace->start();
         for (int i = 0; i < pages; ++i)
-            ports.pick.append(writeNoisePng(path(QStringLiteral("page%1.png").arg(i + 1))));
+            ports.pick.append(writePrintedPng(path(QStringLiteral("page%1.png").arg(i + 1))));
         open();
         if (scan)
             this->scan();

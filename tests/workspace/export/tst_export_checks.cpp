@@ -1,5 +1,6 @@
 #include "tst_export_checks.h"
 
+#include "channel/decoded_page_images.h"
 #include "detection/intent_parser.h"
 #include "export_fixture.h"
 #include "workspace/export/export_texts.h"
@@ -161,7 +162,7 @@ void ExportChecksTest::pagesOcrReadNothingOfAreNamed_data()
 void ExportChecksTest::pagesOcrReadNothingOfAreNamed()
 {
     QFETCH(bool, exportAnyway);
-    // Pages 1 and 3 of noise read as no word at all; page 2's one word covers its ink.
+    // Pages 1 and 3 of print read as no word at all; page 2's one word covers its ink.
     Rig rig(3, false);
     rig.wordlessPages = {1, 3};
     rig.scan();
@@ -181,6 +182,44 @@ void ExportChecksTest::pagesOcrReadNothingOfAreNamed()
 
     // Scanned again with every page read, nothing is asked.
     rig.wordlessPages.clear();
+    rig.scan();
+    QVERIFY(rig.workspace->pageDoubts().isEmpty());
+}
+
+// The page is measured in the pixels its recogniser decoded, not decoded a second time: here
+// they are blank, while the file holds print that no word covers.
+void ExportChecksTest::pageIsMeasuredInThePixelsTheRecogniserDecoded()
+{
+    Rig rig(2, false);
+    rig.wordlessPages = {1, 2};
+    QImage blank(200, 260, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    rig.handedPixels.insert(1, blank);
+    rig.scan();
+    QCOMPARE(rig.workspace->pageDoubts().noWordsFound, QList<int>{2});
+    QCOMPARE(DecodedPageImages::instance().keptCount(), 0);
+}
+
+// A page no turn of which read well may have been read turned: it is named, and a scan that
+// reads it well names it no more.
+void ExportChecksTest::pageOfUnknownOrientationIsNamed()
+{
+    Rig rig(2, false);
+    rig.unknownWayPages = {2};
+    rig.scan();
+    QVERIFY(rig.workspace->pages().at(0).orientationKnown);
+    QVERIFY(!rig.workspace->pages().at(1).orientationKnown);
+    QCOMPARE(rig.workspace->pageDoubts().orientationUnknown, QList<int>{2});
+    rig.detect(1, {{10, 10, 50, 30}});
+    rig.dialogs->answers = {false};
+    rig.exportRedacted();
+    QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Pages Not Fully Read")});
+    QVERIFY2(rig.dialogs->asked.first().body.startsWith(
+                 QStringLiteral("Which way up page 2 is could not be told, so its text may be misread.")),
+             qPrintable(rig.dialogs->asked.first().body));
+    QVERIFY(rig.services.pdfCalls.isEmpty());
+
+    rig.unknownWayPages.clear();
     rig.scan();
     QVERIFY(rig.workspace->pageDoubts().isEmpty());
 }

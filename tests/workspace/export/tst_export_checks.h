@@ -13,6 +13,8 @@ private slots:
     void negativeAnswerAtEachStepWritesNothing();
     void pagesOcrReadNothingOfAreNamed_data();
     void pagesOcrReadNothingOfAreNamed();
+    void pageOfUnknownOrientationIsNamed();
+    void pageIsMeasuredInThePixelsTheRecogniserDecoded();
     void completenessDialogListsEveryWarning();
     void clearedPageOnlyOnItsOwnLine();
     void removalBesideLaterFindsIsListed();

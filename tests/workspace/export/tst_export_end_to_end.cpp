@@ -4,6 +4,7 @@
 #include "real_export_rig.h"
 #include "black_share.h"
 #include "fixture_pdf.h"
+#include "written_pages.h"
 #include "workspace/export/export_texts.h"
 
 #include <QBuffer>
@@ -317,9 +318,15 @@ void ExportEndToEndTest::bilevelScanOfFewKilobytesIsRedacted()
     QVERIFY2(blackShare(out, ink) >= 0.98, qPrintable(QString::number(blackShare(out, ink))));
 }
 
-void ExportEndToEndTest::pageOcrReadsNothingOfIsNamedBeforeExport()
+void ExportEndToEndTest::pageWithWritingOcrMissedIsNamedBeforeExport_data()
 {
-    // A photographed card as OCR sees it: shapes and shades, no line of type it can read.
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<QString>("doubt"); // the line that names the page; empty: nothing asked
+    QTest::newRow("form with values written by hand: named")
+        << test::handwrittenForm()
+        << QStringLiteral("OCR could not read what looks like writing on page 1, such as values filled in by hand.");
+
+    // A photographed card as OCR sees it: shapes and shades, no line of type.
     QImage card(1700, 1100, QImage::Format_RGB32);
     for (int y = 0; y < card.height(); ++y)
         for (int x = 0; x < card.width(); ++x) {
@@ -337,17 +344,30 @@ void ExportEndToEndTest::pageOcrReadsNothingOfIsNamedBeforeExport()
         painter.setBrush(QColor(20, 20, 20));
         painter.drawPie(QRectF(600, 650, 400, 300), 30 * 16, 120 * 16);
     }
+    QTest::newRow("picture without writing: not asked") << card << QString();
+}
+
+// Writing OCR left unread is named before anything is written; a picture alone is no doubt.
+void ExportEndToEndTest::pageWithWritingOcrMissedIsNamedBeforeExport()
+{
+    QFETCH(QImage, page);
+    QFETCH(QString, doubt);
     RealRig rig;
-    const QString input = rig.dir.filePath(QStringLiteral("card.png"));
-    QVERIFY(card.save(input));
+    const QString input = rig.dir.filePath(QStringLiteral("page.png"));
+    QVERIFY(page.save(input));
     rig.dialogs->answers = {false};
     rig.run(input);
-    const PageDoubts &doubts = rig.workspace->pageDoubts();
-    QVERIFY2(doubts.noWordsFound == QList<int>{1} || doubts.fewWordsFound == QList<int>{1},
-             qPrintable(pageDoubtsText(doubts)));
+    const QString text = pageDoubtsText(rig.workspace->pageDoubts());
+    if (doubt.isEmpty()) {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        for (const ExportQuestion &question : std::as_const(rig.dialogs->asked))
+            QVERIFY2(question.title != QLatin1String("Pages Not Fully Read"), qPrintable(question.body));
+        return;
+    }
+    QVERIFY2(text.startsWith(doubt), qPrintable(text));
     QCOMPARE(rig.dialogs->asked.size(), 1);
     QCOMPARE(rig.dialogs->asked.first().title, QStringLiteral("Pages Not Fully Read"));
-    QVERIFY(rig.dialogs->asked.first().body.contains(QLatin1String(" on page 1")));
+    QCOMPARE(rig.dialogs->asked.first().body, text);
     QVERIFY(!rig.workspace->lastExportPath());
 }
 
@@ -396,13 +416,28 @@ void ExportEndToEndTest::pageThatCannotBeLoadedIsLeftOutOfTheExport()
     writeText(input, quendral::test::handWrittenPdf(
                          {{text, {}, font}, {QByteArray("this is not flate data at all"), QByteArray("FlateDecode")}}));
     const QString reason = QStringLiteral("Page 2 could not be drawn: the PDF reports errors in its content.");
-    const QString pdf = rig.run(input);
+    const QString leftOut = reason + QStringLiteral("\n\nIt will not be in the exported PDF, which holds at most 1 of "
+                                                    "the document's 2 pages.");
+    // Asked before anything is written, the page named with its reason; Cancel writes nothing.
+    rig.dialogs->answers = {false};
+    QCOMPARE(rig.run(input), QString());
+    QCOMPARE(rig.dialogs->asked.size(), 1);
+    QCOMPARE(rig.dialogs->asked.first().title, QStringLiteral("Page Left Out"));
+    QCOMPARE(rig.dialogs->asked.first().body, leftOut);
+    QCOMPARE(rig.dialogs->sheets, 0);
+    QCOMPARE(QDir(rig.dir.filePath(QStringLiteral("Documents"))).entryList(QDir::Files), QStringList());
+
+    rig.dialogs->asked.clear();
+    rig.dialogs->answers = {true, true, true};
+    test::await(rig.flow->_exportRedactedPdf());
+    const QString pdf = rig.workspace->lastExportPath().value_or(QString());
 
     // The reason is named once, and the export goes on without the page.
     QVERIFY2(rig.ports.snacks.contains(reason), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
     QStringList asked;
     for (const ExportQuestion &question : std::as_const(rig.dialogs->asked))
         asked.append(question.title);
+    QCOMPARE(asked.value(0), QStringLiteral("Page Left Out"));
     QVERIFY2(!asked.contains(QStringLiteral("Document Incomplete")), qPrintable(asked.join(QLatin1Char('|'))));
     QCOMPARE(rig.dialogs->sheets, 1);
     QCOMPARE(rig.dialogs->unavailable, QList<int>{1});

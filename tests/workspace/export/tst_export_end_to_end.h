@@ -10,7 +10,8 @@ private slots:
     void orientationSixJpeg();
     void bilevelScanOfFewKilobytesIsRedacted_data();
     void bilevelScanOfFewKilobytesIsRedacted();
-    void pageOcrReadsNothingOfIsNamedBeforeExport();
+    void pageWithWritingOcrMissedIsNamedBeforeExport_data();
+    void pageWithWritingOcrMissedIsNamedBeforeExport();
     void damagedPdfPageIsNoSilentBlankPage_data();
     void damagedPdfPageIsNoSilentBlankPage();
     void pageThatCannotBeLoadedIsLeftOutOfTheExport();

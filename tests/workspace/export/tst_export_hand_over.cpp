@@ -3,7 +3,10 @@
 #include "export_fixture.h"
 #include "small_disk.h"
 
+#include "workspace/export/export_texts.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 using namespace extest;
 
@@ -163,7 +166,22 @@ void ExportHandOverTest::dismissalKeepsFilesAndRecord()
     QVERIFY(rig.dialogs->saves.isEmpty());
     QCOMPARE(rig.documents().size(), 2);
     QCOMPARE(rig.services.library.size(), 1);
-    QVERIFY(rig.ports.snacks.isEmpty());
+    // The sheet said where both files are, and says so again as it goes.
+    const QString pdf = rig.workspace->lastExportPath().value_or(QString());
+    const QString log = export_text::redactionLogPath(pdf);
+    QVERIFY(QFile::exists(pdf) && QFile::exists(log));
+    const QString folder = QDir::toNativeSeparators(QFileInfo(pdf).absolutePath());
+    QCOMPARE(rig.dialogs->handOvers.last().savedWhere,
+             QStringLiteral("Already saved in %1: %2 and its redaction log %3.")
+                 .arg(folder, QFileInfo(pdf).fileName(), QFileInfo(log).fileName()));
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("The PDF and its redaction log stay in %1: %2, %3.")
+                                               .arg(folder, QFileInfo(pdf).fileName(), QFileInfo(log).fileName())});
+
+    // Without a log, the PDF alone.
+    rig.ports.snacks.clear();
+    rig.exportRaw();
+    const QString raw = rig.workspace->lastExportPath().value_or(QString());
+    QCOMPARE(rig.ports.snacks, QStringList{QStringLiteral("The PDF stays in %1: %2.").arg(folder, QFileInfo(raw).fileName())});
 }
 
 void ExportHandOverTest::switchChangesTheSetting()

@@ -2,9 +2,11 @@
 
 #include "export_fixture.h"
 #include "real_export_rig.h"
+#include "../../../bench/unseen_pages.h"
 
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 
 using namespace extest;
 
@@ -122,4 +124,68 @@ void ExportInkBoxesTest::accountValueBlackedOutToItsInk()
                          .arg(rightmost);
     }
     QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QStringLiteral("; "))));
+}
+
+void ExportInkBoxesTest::cardValuesBlackedOutWhole_data()
+{
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("mustFind");
+    QTest::newRow("licence card, DejaVu Sans") << 0 << "dob";
+    QTest::newRow("licence card, Liberation Sans") << 1 << "dob";
+    QTest::newRow("insurance card") << 2 << "";
+}
+
+// A card's values on a coloured, patterned ground, 20 to 33 pixels high: of every value a bar
+// touches, no glyph pixel stays readable in the export.
+void ExportInkBoxesTest::cardValuesBlackedOutWhole()
+{
+    QFETCH(int, card);
+    QFETCH(QString, mustFind);
+    const QList<quendral::bench::Holder> &holders = quendral::bench::holders();
+    const quendral::bench::UnseenPage page = card < 2 ? quendral::bench::licenceCard(holders[card], card)
+                                                      : quendral::bench::insuranceCard(holders[3], 0);
+    RealRig rig;
+    const QString input = rig.dir.filePath(QStringLiteral("card.png"));
+    QVERIFY(page.image.save(input));
+    const QString pdf = rig.run(input);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    // The export's own page image, pixel for pixel.
+    const QString prefix = rig.dir.filePath(QStringLiteral("exported"));
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix});
+    QVERIFY(images.waitForFinished(60000) && images.exitCode() == 0);
+    const QImage out = QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(out.size(), page.image.size());
+    const QPoint at(0, 0);
+
+    // A bar is black; every colour of the card's ink has a channel far from it.
+    const auto black = [&out](int x, int y) {
+        const QRgb p = out.pixel(x, y);
+        return std::max({qRed(p), qGreen(p), qBlue(p)}) < 30;
+    };
+    QList<int> glyphs(page.words.size(), 0);
+    QList<int> blacked(page.words.size(), 0);
+    for (int y = 0; y < page.wordMap.height(); ++y)
+        for (int x = 0; x < page.wordMap.width(); ++x)
+            if (const int word = quendral::bench::wordAt(page.wordMap, x, y); word >= 0) {
+                ++glyphs[word];
+                blacked[word] += black(at.x() + x, at.y() + y) ? 1 : 0;
+            }
+    // A word found is one a bar was placed for: most of it is black (a neighbour's bar may
+    // touch a few of its pixels).
+    QStringList partly;
+    QStringList found;
+    for (qsizetype k = 0; k < page.words.size(); ++k) {
+        if (2 * blacked[k] <= glyphs[k])
+            continue;
+        const quendral::bench::PersonalItem &item = page.items[page.words[k].item];
+        found << item.kind;
+        if (blacked[k] < glyphs[k])
+            partly << QStringLiteral("%1 \"%2\" (%3 of %4 glyph pixels readable)")
+                          .arg(item.kind, page.words[k].text)
+                          .arg(glyphs[k] - blacked[k])
+                          .arg(glyphs[k]);
+    }
+    QVERIFY2(mustFind.isEmpty() || found.contains(mustFind), qPrintable(found.join(u',')));
+    QVERIFY2(partly.isEmpty(), qPrintable(partly.join(QStringLiteral("; "))));
 }

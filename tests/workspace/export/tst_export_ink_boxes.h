@@ -7,4 +7,6 @@ class ExportInkBoxesTest : public QObject {
 private slots:
     void initTestCase();
     void accountValueBlackedOutToItsInk();
+    void cardValuesBlackedOutWhole_data();
+    void cardValuesBlackedOutWhole();
 };

@@ -48,18 +48,23 @@ void ExportTextsTest::pageDoubts_data()
     QTest::addColumn<QList<int>>("fewWords");
     QTest::addColumn<QList<int>>("drawnWithErrors");
     QTest::addColumn<QList<int>>("orientationUnknown");
+    QTest::addColumn<QList<int>>("writingUnread");
     QTest::addColumn<QString>("lines"); // before the closing advice; "" = no question at all
-    QTest::newRow("nothing in doubt asks nothing") << QList<int>{} << QList<int>{} << QList<int>{} << QList<int>{}
-                                                   << QString();
-    QTest::newRow("one page without words") << QList<int>{2} << QList<int>{} << QList<int>{} << QList<int>{}
+    const QList<int> none;
+    QTest::newRow("nothing in doubt asks nothing") << none << none << none << none << none << QString();
+    QTest::newRow("one page without words") << QList<int>{2} << none << none << none << none
                                             << QStringLiteral("OCR found no words on page 2, though it holds ink.");
     QTest::newRow("pages with few words, plural")
-        << QList<int>{} << QList<int>{3, 5} << QList<int>{} << QList<int>{}
+        << none << QList<int>{3, 5} << none << none << none
         << QStringLiteral("OCR read far fewer words on pages 3, 5 than their ink suggests.");
+    QTest::newRow("handwritten values on two pages")
+        << none << none << none << none << QList<int>{1, 2}
+        << QStringLiteral("OCR could not read what looks like writing on pages 1, 2, such as values filled in by hand.");
     QTest::newRow("every kind, one line each in a fixed order")
-        << QList<int>{1} << QList<int>{4} << QList<int>{2, 6} << QList<int>{7}
+        << QList<int>{1} << QList<int>{4} << QList<int>{2, 6} << QList<int>{7} << QList<int>{8}
         << QStringLiteral("OCR found no words on page 1, though it holds ink.\n"
                           "OCR read far fewer words on page 4 than its ink suggests.\n"
+                          "OCR could not read what looks like writing on page 8, such as values filled in by hand.\n"
                           "Which way up page 7 is could not be told, so its text may be misread.\n"
                           "Pages 2, 6 have errors in the PDF and may not show everything they hold.");
 }
@@ -70,8 +75,9 @@ void ExportTextsTest::pageDoubts()
     QFETCH(QList<int>, fewWords);
     QFETCH(QList<int>, drawnWithErrors);
     QFETCH(QList<int>, orientationUnknown);
+    QFETCH(QList<int>, writingUnread);
     QFETCH(QString, lines);
-    const QString text = pageDoubtsText(PageDoubts{noWords, fewWords, drawnWithErrors, orientationUnknown});
+    const QString text = pageDoubtsText(PageDoubts{noWords, fewWords, drawnWithErrors, orientationUnknown, writingUnread});
     QCOMPARE(text, lines.isEmpty() ? QString()
                                    : lines + QStringLiteral("\n\nText there was not checked for sensitive information "
                                                             "and may be exported readable. Review those pages and "

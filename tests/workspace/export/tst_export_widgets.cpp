@@ -294,6 +294,8 @@ void ExportWidgetsTest::handOverSheet()
     QList<bool> set;
     HandOverSheetModel model;
     model.showCsvHint = true;
+    model.savedWhere = QStringLiteral("Already saved in /home/ann/Documents: redacted_a.pdf and its redaction log "
+                                      "redacted_a_redaction_log.csv.");
     model.includeCsvLog = [&] { return include; };
     model.setIncludeCsvLog = [&](bool v) {
         set.append(v);
@@ -303,6 +305,9 @@ void ExportWidgetsTest::handOverSheet()
     QTRY_VERIFY(topSheet(w));
     auto *content = topSheet(w)->findChild<HandOverSheet *>();
     QVERIFY(content->hint());
+    const auto *saved = content->findChild<QLabel *>(QStringLiteral("savedWhere"));
+    QTRY_VERIFY(saved && saved->isVisible());
+    QCOMPARE(saved->text(), model.savedWhere);
     // Off and on can both be seen on the dark panel.
     QTRY_VERIFY(content->csvSwitch()->isVisible());
     const double off = boxContrast(topSheet(w), content->csvSwitch());

@@ -432,7 +432,7 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportLeavesItOut()
     exports.outputFolder = base.path(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(exports.outputFolder));
     auto dialogs = std::make_shared<extest::FakeDialogs>();
-    dialogs->answers = {true, true, true, true};
+    dialogs->answers = {true, true, true, true, true, true, true, true};
     RedactionSettings settings(
         std::make_unique<QSettings>(base.path(QStringLiteral("settings.ini")), QSettings::IniFormat));
     FakeClock clock;
@@ -442,6 +442,17 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportLeavesItOut()
     test::await(flow->_exportRawPdf());
     QCOMPARE(dialogs->sheets, 2);
     QCOMPARE(dialogs->unavailable, QList<int>{1});
+    // Each asked first, naming the page and why it is missing.
+    QList<ExportQuestion> leftOut;
+    for (const ExportQuestion &question : std::as_const(dialogs->asked)) {
+        if (question.title == QLatin1String("Page Left Out"))
+            leftOut.append(question);
+    }
+    QCOMPARE(leftOut.size(), 2);
+    QCOMPARE(dialogs->asked.first().title, QStringLiteral("Page Left Out"));
+    QVERIFY2(leftOut.first().body.startsWith(QStringLiteral("Page 2 could not be loaded: ") + reason + QStringLiteral("\n\n")),
+             qPrintable(leftOut.first().body));
+    QVERIFY(leftOut.first().body.endsWith(QStringLiteral("which holds at most 2 of the document's 3 pages.")));
     QCOMPARE(exports.pdfCalls.size(), 2);
     for (const extest::FakeServices::PdfCall &call : std::as_const(exports.pdfCalls))
         QCOMPARE(call.imagePaths(), (QStringList{c.imagePaths()[0], c.imagePaths()[2]}));

@@ -1,5 +1,6 @@
 #include "services/ocr/page_reading.h"
 
+#include "services/ocr/writing_ink.h"
 #include "services/page_image_reader.h"
 
 #include <algorithm>
@@ -17,8 +18,12 @@ constexpr int kSampleSide = 1700;
 // Shades and opacities this far from the background are ink; JPEG noise and paper grain stay
 // well below it.
 constexpr int kInkDistance = 64;
-// About seven words of 10 pt body text at 150 dpi, as a share of a Letter page.
-constexpr double kUnreadShare = 0.001;
+// A couple of words written by hand, or about seven words of 10 pt print, at 150 dpi as a share of
+// a Letter page.
+constexpr double kUnreadShare = 0.0004;
+
+// Below this confidence a word may be a misreading of what is there.
+constexpr double kSureWord = 0.6;
 
 struct Background {
     int shade = 255;
@@ -61,6 +66,10 @@ Sample reduce(const QImage &page, int step)
                 alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(pixel);
             } else if (format == QImage::Format_Grayscale8) {
                 shade = line[x];
+                alpha = 255;
+            } else if (format == QImage::Format_RGB888) {
+                const uchar *rgb = line + 3 * x;
+                shade = qGray(rgb[0], rgb[1], rgb[2]);
                 alpha = 255;
             } else {
                 const QRgb pixel = page.pixel(x, y);
@@ -137,11 +146,30 @@ void dropRules(std::vector<quint8> &ink, int width, int height, int longest, int
     }
 }
 
+// The median height of the words' boxes, 0 without words.
+double textHeight(const QList<OcrElement> &words)
+{
+    std::vector<double> heights;
+    heights.reserve(std::size_t(words.size()));
+    for (const OcrElement &word : words)
+        heights.push_back(word.rect.height());
+    if (heights.empty())
+        return 0;
+    const auto middle = heights.begin() + qsizetype(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
 } // namespace
 
 bool PageReading::hasUnreadInk() const
 {
     return samplePixels > 0 && double(unreadInk) >= kUnreadShare * double(samplePixels);
+}
+
+bool PageReading::holdsWriting() const
+{
+    return samplePixels > 0 && double(readInk + unreadInk) >= kUnreadShare * double(samplePixels);
 }
 
 PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words)
@@ -159,15 +187,22 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
 
     const Background ground = backgroundOf(sample);
     std::vector<quint8> ink(std::size_t(reading.samplePixels), 0);
-    for (std::size_t i = 0; i < ink.size(); ++i)
+    std::vector<quint8> contrast(ink.size(), 0);
+    for (std::size_t i = 0; i < ink.size(); ++i) {
         ink[i] = isInk(sample.shade[i], sample.alpha[i], ground) ? 1 : 0;
+        contrast[i] = quint8(std::max(std::abs(sample.shade[i] - ground.shade), std::abs(sample.alpha[i] - ground.alpha)));
+    }
     // A glyph is never an inch long and thin; a rule is.
     const int side = std::max(width, height);
     dropRules(ink, width, height, side / 11, std::max(2, side / 200));
+    ink = writingInk(ink, contrast, kInkDistance / 2, width, height, textHeight(words) * scale);
 
-    // The words' boxes, grown by a quarter of their height for the glyphs' edges.
+    // The words' boxes, grown by a quarter of their height for the glyphs' edges. A word read
+    // with little confidence did not read its ink: handwriting comes out as such words.
     std::vector<quint8> read(ink.size(), 0);
     for (const OcrElement &word : words) {
+        if (word.confidence && *word.confidence < kSureWord)
+            continue;
         const PageRect &r = word.rect;
         const double grow = std::max(1.0, r.height() / 4);
         const int left = std::clamp(int(std::floor((r.left - grow) * scale)), 0, width);
@@ -188,8 +223,10 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
     return reading;
 }
 
-PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words)
+PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words, const QImage &decoded)
 {
+    if (!decoded.isNull())
+        return measurePageReading(decoded, words);
     const PageImageRead read = readPageImage(imagePath);
     if (read.ok())
         return measurePageReading(read.image, words);

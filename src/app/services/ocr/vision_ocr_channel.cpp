@@ -69,6 +69,12 @@ OcrElement readElement(const QVariant &item, bool isWord, qsizetype index)
         element.lineIndex = optionalInteger(map, QStringLiteral("lineIndex"), where);
         element.charStart = optionalInteger(map, QStringLiteral("charStart"), where);
         element.charEnd = optionalInteger(map, QStringLiteral("charEnd"), where);
+        const QVariant confidence = map.value(QStringLiteral("confidence"));
+        if (!isNull(confidence)) {
+            if (!isNumber(confidence))
+                wrongShape(QStringLiteral("%1 has a \"confidence\" that is no number").arg(where));
+            element.confidence = std::clamp(confidence.toDouble(), 0.0, 1.0);
+        }
     }
     const QVariant angle = map.value(QStringLiteral("angle"));
     if (!isNull(angle)) {
@@ -157,6 +163,12 @@ OcrResult VisionOcrChannel::parseReply(const QVariant &reply)
         if (!isNumber(textAngle))
             wrongShape(QStringLiteral("\"textAngle\" is not a number"));
         result.textAngle = textAngle.toDouble();
+    }
+    const QVariant orientationKnown = map.value(QStringLiteral("orientationKnown"));
+    if (!isNull(orientationKnown)) {
+        if (orientationKnown.typeId() != QMetaType::Bool)
+            wrongShape(QStringLiteral("\"orientationKnown\" is not a truth value"));
+        result.orientationKnown = orientationKnown.toBool();
     }
 
     const QVariantList lines = readList(map, QStringLiteral("lines"));

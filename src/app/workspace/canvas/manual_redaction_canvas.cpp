@@ -166,11 +166,19 @@ void ManualRedactionCanvas::paintEvent(QPaintEvent *)
     paintRedactionOverlay(painter, *m_state, map, drawing ? m_currentRect : std::nullopt);
     if (drawing) {
         paintBadge(painter, QStringLiteral("✎ REDACTING"), QColor(0xEF, 0x44, 0x44), true);
-    } else if (const QList<Redaction> detected = m_state->detected(); !detected.isEmpty()) {
-        const auto shown = std::count_if(detected.cbegin(), detected.cend(), [](const Redaction &r) { return r.isActive(); });
-        paintBadge(painter, QStringLiteral("%1/%2 redactions").arg(shown).arg(detected.size()), QColor(0x4F, 0x46, 0xE5),
-                   false);
+    } else if (const QString badge = countBadgeText(); !badge.isEmpty()) {
+        paintBadge(painter, badge, QColor(0x4F, 0x46, 0xE5), false);
     }
+}
+
+QString ManualRedactionCanvas::countBadgeText() const
+{
+    const QList<Redaction> boxes = m_state ? m_state->redactions() : QList<Redaction>();
+    if (boxes.isEmpty())
+        return {};
+    // What the page burns in, of every box it holds, drawn ones too.
+    const auto shown = std::count_if(boxes.cbegin(), boxes.cend(), [](const Redaction &r) { return r.isActive(); });
+    return QStringLiteral("%1/%2 redactions").arg(shown).arg(boxes.size());
 }
 
 void ManualRedactionCanvas::paintBadge(QPainter &painter, const QString &text, const QColor &colour, bool right)
@@ -326,28 +334,19 @@ std::optional<ManualRedactionCanvas::Popover> ManualRedactionCanvas::popoverAt(Q
     const std::optional<QPointF> p = mapping().toImagePoint(canvasPoint);
     if (!p)
         return std::nullopt;
-    const QList<Redaction> detected = m_state->detected();
-    for (qsizetype i = detected.size() - 1; i >= 0; --i) {
-        if (!contains(detected[i].rect, *p))
-            continue;
-        Popover popover;
-        popover.detected = true;
-        popover.index = int(i);
-        popover.rect = detected[i].rect;
-        popover.removed = detected[i].state == RedactionState::removed;
-        popover.what = quotedOr(detected[i].text, QStringLiteral("item"));
-        return popover;
-    }
-    const QList<Redaction> drawn = m_state->drawn();
-    for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
-        if (!contains(drawn[i].rect, *p))
-            continue;
-        Popover popover;
-        popover.index = int(i);
-        popover.rect = drawn[i].rect;
-        popover.removed = drawn[i].state == RedactionState::removed;
-        popover.what = QStringLiteral("drawn box");
-        return popover;
+    // Detected boxes are hit first, though drawn ones are painted over them.
+    for (const bool detected : {true, false}) {
+        const QList<Redaction> boxes = detected ? m_state->detected() : m_state->drawn();
+        for (qsizetype i = boxes.size() - 1; i >= 0; --i) {
+            if (!contains(boxes[i].rect, *p))
+                continue;
+            Popover popover;
+            popover.id = boxes[i].id;
+            popover.detected = detected;
+            popover.restores = !boxes[i].isActive();
+            popover.what = detected ? quotedOr(boxes[i].text, QStringLiteral("item")) : QStringLiteral("drawn box");
+            return popover;
+        }
     }
     return std::nullopt;
 }
@@ -386,19 +385,12 @@ void ManualRedactionCanvas::applyPopover(const Popover &popover)
 {
     if (!m_state)
         return;
-    if (popover.detected) {
-        if (popover.removed)
-            m_state->restoreAiRect(popover.rect);
-        else
-            m_state->removeAiRect(popover.rect);
-    } else {
-        if (popover.removed)
-            m_state->restoreDrawnRect(popover.index);
-        else
-            m_state->removeDrawnRect(popover.index);
-    }
+    if (popover.restores)
+        m_state->restore(popover.id);
+    else
+        m_state->remove(popover.id);
     update();
-    _showFeedbackSnackBar((popover.removed ? QStringLiteral("Restored ") : QStringLiteral("Removed ")) + popover.what);
+    _showFeedbackSnackBar((popover.restores ? QStringLiteral("Restored ") : QStringLiteral("Removed ")) + popover.what);
 }
 
 void ManualRedactionCanvas::_showFeedbackSnackBar(const QString &text)

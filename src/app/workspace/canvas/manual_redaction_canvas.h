@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/page_rect.h"
+#include "services/redaction.h"
 #include "workspace/canvas/canvas_mapping.h"
 #include "workspace/canvas/shown_image.h"
 
@@ -36,14 +37,14 @@ public:
         std::function<void()> onDoubleTap; // empty in the raw view
     };
 
-    // What a tap hit and what its popover offers.
+    // What a tap hit and what its popover offers: to black it out again when it shows no
+    // black (removed, or switched off by a reveal or Clear page), else to take it away.
     struct Popover {
+        RedactionId id = 0;
         bool detected = false;
-        int index = -1;
-        PageRect rect;
-        bool removed = false;
+        bool restores = false;
         QString what;
-        QString entryText() const { return (removed ? QStringLiteral("Restore ") : QStringLiteral("Remove ")) + what; }
+        QString entryText() const { return (restores ? QStringLiteral("Restore ") : QStringLiteral("Remove ")) + what; }
     };
 
     // images: where the page's decoded copy is kept; the canvas decodes its own when null.
@@ -61,6 +62,9 @@ public:
     QSize imageSize() const { return m_imageSize; }
     CanvasMapping mapping() const;
     std::optional<QRectF> currentRect() const { return m_currentRect; }
+
+    // The badge at the top left, "<shown>/<all> redactions"; empty when the page has no box.
+    QString countBadgeText() const;
 
     // The tap's target, detected rectangles first; none when nothing is hit or no image.
     std::optional<Popover> popoverAt(QPointF canvasPoint) const;

@@ -58,24 +58,20 @@ void ManualRedactionCanvasState::addDrawnRect(const PageRect &rect)
     m_store->draw(m_pageIndex, rect);
 }
 
-void ManualRedactionCanvasState::removeAiRect(const PageRect &rect)
+void ManualRedactionCanvasState::remove(RedactionId id)
 {
-    m_store->removeDetected(m_pageIndex, rect);
+    m_store->remove(id);
 }
 
-void ManualRedactionCanvasState::restoreAiRect(const PageRect &rect)
+void ManualRedactionCanvasState::restore(RedactionId id)
 {
-    m_store->restoreDetected(m_pageIndex, rect);
+    m_store->restore(id);
 }
 
-void ManualRedactionCanvasState::removeDrawnRect(int index)
+RedactionId ManualRedactionCanvasState::drawnId(int index) const
 {
-    m_store->removeDrawn(m_pageIndex, index);
-}
-
-void ManualRedactionCanvasState::restoreDrawnRect(int index)
-{
-    m_store->restoreDrawn(m_pageIndex, index);
+    const QList<Redaction> boxes = drawn();
+    return index >= 0 && index < boxes.size() ? boxes.at(index).id : 0;
 }
 
 } // namespace quendral

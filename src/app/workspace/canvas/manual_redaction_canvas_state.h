@@ -14,7 +14,7 @@ namespace quendral {
 class Haptics;
 
 // One page as its canvas shows it: a view of the page's black-outs in the document's store
-// (detected and drawn, with the page's undo history) plus the drawing gesture. It keeps no box
+// (detected and drawn, and what the page's undo and redo would do) plus the drawing gesture. It keeps no box
 // of its own, so it paints exactly what export burns in. A plain model: changed() asks the
 // painting widget to draw again.
 class ManualRedactionCanvasState final : public QObject {
@@ -42,25 +42,31 @@ public:
     bool canRedo() const { return m_store->canRedo(m_pageIndex); }
 
     // The toolbar's actions.
-    // Clear page: the drawn boxes go and every detected one is switched off.
+    // Clear page: the drawn boxes go and every detected one is switched off, as one step.
     void clearPage();
     void undo();
     void redo();
     void toggleDrawing();
 
     // The user's edits from the page (drawing, and the remove/restore popover); each is one
-    // step of the page's history.
+    // step of the document's history. Restore blacks a box out again, whether it was removed
+    // or switched off.
     void addDrawnRect(const PageRect &rect);
-    void removeAiRect(const PageRect &rect);
-    void restoreAiRect(const PageRect &rect);
-    void removeDrawnRect(int index);
-    void restoreDrawnRect(int index);
+    void remove(RedactionId id);
+    void restore(RedactionId id);
+    // The same for the page's detected box of a rectangle, or its drawn box at an index.
+    void removeAiRect(const PageRect &rect) { remove(m_store->detectedId(m_pageIndex, rect)); }
+    void restoreAiRect(const PageRect &rect) { restore(m_store->detectedId(m_pageIndex, rect)); }
+    void removeDrawnRect(int index) { remove(drawnId(index)); }
+    void restoreDrawnRect(int index) { restore(drawnId(index)); }
 
 signals:
     void changed();
     void undoStackChanged();
 
 private:
+    RedactionId drawnId(int index) const;
+
     std::shared_ptr<RedactionStore> m_store;
     int m_pageIndex = 0;
     Haptics *m_haptics = nullptr;

@@ -44,6 +44,8 @@ struct HandOverSheetModel {
     QStringList notices;
     // False where the log that should be there was not written: no switch offers it.
     bool offerCsvLog = true;
+    // Where the export wrote its files already: the sheet says so, whatever Save and Share do.
+    QString savedWhere;
 };
 
 struct SaveRequest {

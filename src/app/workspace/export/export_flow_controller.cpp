@@ -29,6 +29,34 @@ QCoro::Task<bool> refuseIncompleteDocument(const WorkspaceController &workspace,
     co_return true;
 }
 
+// Pages that could not be loaded are left out of the export: the user consents first, as to a
+// page that may not show everything. True when the export may go on.
+QCoro::Task<bool> consentToMissingPages(const WorkspaceController &workspace, std::shared_ptr<ExportDialogs> dialogs)
+{
+    const QList<int> unloaded = workspace.unloadedPages();
+    if (unloaded.isEmpty())
+        co_return true;
+    QStringList lines;
+    for (int page : unloaded)
+        lines << unloadedPageSentence(page + 1, workspace.pages().value(page).failureReason);
+    const int held = workspace.pageCount() - int(unloaded.size());
+    const QString body = lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
+                         (unloaded.size() == 1 ? QStringLiteral("It will not be in the exported PDF, ")
+                                               : QStringLiteral("They will not be in the exported PDF, ")) +
+                         QStringLiteral("which holds at most %1 of the document's %2 pages.").arg(held).arg(workspace.pageCount());
+    ExportQuestion question{unloaded.size() == 1 ? QStringLiteral("Page Left Out") : QStringLiteral("Pages Left Out"),
+                            DialogIcon::warning,
+                            body,
+                            {},
+                            {},
+                            QStringLiteral("Cancel"),
+                            QStringLiteral("Export anyway"),
+                            ButtonAccent::amber,
+                            true};
+    QCoro::Task<bool> asking = dialogs->ask(std::move(question));
+    co_return co_await std::move(asking);
+}
+
 } // namespace
 
 ExportFlowServices ExportFlowServices::real(LibraryService &library, QString documentsFolder)
@@ -131,6 +159,12 @@ QCoro::Task<> ExportFlowController::exportRedacted()
         co_return;
     }
 
+    {
+        QCoro::Task<bool> consenting = consentToMissingPages(*m_workspace, dialogs);
+        if (!co_await std::move(consenting) || !flow.alive())
+            co_return;
+    }
+
     if (!_unscannedExportablePages().isEmpty()) {
         QCoro::Task<bool> confirming = _confirmExportWithOcrFailures();
         const bool goOn = co_await std::move(confirming);
@@ -221,6 +255,9 @@ QCoro::Task<> ExportFlowController::exportRaw()
     QCoro::Task<bool> refusing = refuseIncompleteDocument(*m_workspace, m_ports.dialogs);
     if (co_await std::move(refusing))
         co_return;
+    QCoro::Task<bool> consenting = consentToMissingPages(*m_workspace, m_ports.dialogs);
+    if (!co_await std::move(consenting) || !flow.alive())
+        co_return;
     QCoro::Task<> finishing = confirmPickAndRun(flow, false);
     co_await std::move(finishing);
 }
@@ -241,7 +278,7 @@ QCoro::Task<> ExportFlowController::confirmPickAndRun(Flow flow, bool full)
 
 QList<int> ExportFlowController::_unscannedExportablePages() const
 {
-    // A page that could not be loaded is not exported, so it needs no consent.
+    // A page that could not be loaded is not exported: its consent is asked on its own.
     QList<int> pages;
     for (int page : m_workspace->failedPages()) {
         if (!m_workspace->pages().value(page - 1).isFailed())

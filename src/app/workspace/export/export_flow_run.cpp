@@ -187,12 +187,18 @@ QCoro::Task<> ExportFlowController::_shareOrSave(QString pdfPath, QRect anchor, 
     model.offerCsvLog = offerCsvLog;
     model.showCsvHint = !settings->csvLogHintShown();
     model.unredactedCopy = unredactedCopy;
+    model.savedWhere = export_text::savedWhere(pdfPath, csvPath);
     model.includeCsvLog = [settings] { return settings->includeCsvLog(); };
     model.setIncludeCsvLog = [settings](bool value) { logIfFails(settings->setIncludeCsvLog(value)); };
     QCoro::Task<std::optional<HandOverChoice>> sheet = dialogs->handOver(std::move(model));
     const std::optional<HandOverChoice> choice = co_await std::move(sheet);
-    if (!choice || !flow.alive())
+    if (!flow.alive())
         co_return;
+    if (!choice) {
+        // Closed without a choice: the files the export wrote stay, so say where.
+        m_workspace->_showSnackBar(export_text::keptWhere(pdfPath, csvPath));
+        co_return;
+    }
     if (!settings->csvLogHintShown())
         logIfFails(settings->markCsvHintShown());
 

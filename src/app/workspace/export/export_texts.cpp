@@ -1,5 +1,8 @@
 #include "workspace/export/export_texts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "services/ecma_regex.h"
 
 #include <QRegularExpression>
@@ -93,6 +96,31 @@ std::optional<QString> printMessage(const PrintResult &result)
 QString shareUnavailable(const QString &pdfPath)
 {
     return QStringLiteral("Sharing is not available on this system. The PDF is saved at %1").arg(pdfPath);
+}
+
+namespace {
+
+QString filesIn(const QString &pdfPath, const std::optional<QString> &csvPath, const QString &logJoin)
+{
+    const QFileInfo pdf(pdfPath);
+    QString text = QDir::toNativeSeparators(pdf.absolutePath()) + QStringLiteral(": ") + pdf.fileName();
+    if (csvPath)
+        text += logJoin + QFileInfo(*csvPath).fileName();
+    return text;
+}
+
+} // namespace
+
+QString savedWhere(const QString &pdfPath, const std::optional<QString> &csvPath)
+{
+    return QStringLiteral("Already saved in ") + filesIn(pdfPath, csvPath, QStringLiteral(" and its redaction log ")) +
+           QLatin1Char('.');
+}
+
+QString keptWhere(const QString &pdfPath, const std::optional<QString> &csvPath)
+{
+    return (csvPath ? QStringLiteral("The PDF and its redaction log stay in ") : QStringLiteral("The PDF stays in ")) +
+           filesIn(pdfPath, csvPath, QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 } // namespace quendral::export_text

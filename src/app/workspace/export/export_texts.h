@@ -28,5 +28,10 @@ QString firstLine(const QString &text);
 std::optional<QString> printMessage(const PrintResult &result);
 // Share found no program to take the files; the export itself stands, so say where it is.
 QString shareUnavailable(const QString &pdfPath);
+// Where the export already wrote its files, for the hand-over sheet: "Already saved in <folder>:
+// <pdf> and its redaction log <csv>." (without a log, the PDF alone).
+QString savedWhere(const QString &pdfPath, const std::optional<QString> &csvPath);
+// The same when the sheet closes without a choice: the files stay where they are.
+QString keptWhere(const QString &pdfPath, const std::optional<QString> &csvPath);
 
 } // namespace quendral::export_text

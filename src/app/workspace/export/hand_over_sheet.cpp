@@ -81,6 +81,14 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
                              "in tables, bracketed text, or email addresses.");
     layout->addWidget(panel(QStringLiteral("reviewNotice"), QStringLiteral("rgba(245,158,11,90)"), QStringLiteral("ℹ"),
                             notice, this));
+    if (!m_model.savedWhere.isEmpty()) {
+        auto *saved = wrapped(m_model.savedWhere, QStringLiteral("color: #CBD5E1; font-size: 12px;"), this);
+        saved->setObjectName(QStringLiteral("savedWhere"));
+        // Selectable, so the folder can be copied; still plain text.
+        saved->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(saved);
+    }
 
     m_rows[int(HandOverChoice::save)] =
         choiceRow(QStringLiteral("↓"), QStringLiteral("Save As…"), QStringLiteral("Choose where to save"), this);

@@ -1,0 +1,114 @@
+#include "tst_page_reading_real.h"
+
+#include "host/linux/tesseract_ocr_engine.h"
+#include "page_fixture.h"
+#include "services/ocr/page_reading.h"
+#include "services/ocr/vision_ocr_channel.h"
+#include "written_pages.h"
+
+#include <QTest>
+
+using namespace quendral;
+
+namespace {
+
+TesseractOcrEngine::Layout scored(double score, double confidentShare, double sidewaysShare = 0)
+{
+    TesseractOcrEngine::Layout layout;
+    layout.score = score;
+    layout.confidentShare = confidentShare;
+    layout.sidewaysShare = sidewaysShare;
+    return layout;
+}
+
+// The page's words as the module reads them from the host's reply.
+QList<OcrElement> wordsOf(TesseractOcrEngine &engine, const QImage &page)
+{
+    const TesseractOcrEngine::Reading reading = engine.read(page);
+    return VisionOcrChannel::parseReply(buildOcrReply(reading.lines)).words;
+}
+
+} // namespace
+
+void PageReadingRealTest::keepsTheTurnThatReadBest_data()
+{
+    QTest::addColumn<double>("candidateScore");
+    QTest::addColumn<double>("candidateShare");
+    QTest::addColumn<double>("candidateSideways");
+    QTest::addColumn<double>("keptScore");
+    QTest::addColumn<double>("keptShare");
+    QTest::addColumn<bool>("better");
+    // A weak upright pay stub (600) against the same page read upside down (170).
+    QTest::newRow("neither reads well: the weak upright reading beats the guess")
+        << 600.0 << 0.4 << 0.0 << 170.0 << 0.3 << true;
+    QTest::newRow("neither reads well: the guess that read more stays") << 170.0 << 0.3 << 0.0 << 600.0 << 0.4 << false;
+    QTest::newRow("a turn that reads well beats marks of a higher score") << 80.0 << 0.9 << 0.0 << 300.0 << 0.2 << true;
+    QTest::newRow("marks of a higher score do not replace a turn that reads well")
+        << 300.0 << 0.2 << 0.0 << 80.0 << 0.9 << false;
+    QTest::newRow("both read well: the higher score") << 900.0 << 0.8 << 0.0 << 400.0 << 0.9 << true;
+    QTest::newRow("a quarter turn read as sideways blocks does not beat a weak upright")
+        << 660.0 << 0.8 << 1.0 << 600.0 << 0.5 << false;
+}
+
+void PageReadingRealTest::keepsTheTurnThatReadBest()
+{
+    QFETCH(double, candidateScore);
+    QFETCH(double, candidateShare);
+    QFETCH(double, candidateSideways);
+    QFETCH(double, keptScore);
+    QFETCH(double, keptShare);
+    QFETCH(bool, better);
+    QCOMPARE(TesseractOcrEngine::readsBetter(scored(candidateScore, candidateShare, candidateSideways),
+                                             scored(keptScore, keptShare)),
+             better);
+}
+
+void PageReadingRealTest::weakUprightPageIsReadUpright()
+{
+    // No turn reads well and orientation detection names the page upside down; upright reads most.
+    const QImage page = test::weakPayStub();
+    TesseractOcrEngine engine;
+    QVERIFY(engine.init({"eng"}));
+    int margin = 0;
+    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(page), &margin);
+    QCOMPARE(engine.detectOrientation(padded), std::optional<int>(2));
+    const TesseractOcrEngine::Reading reading = engine.read(page);
+    QString text;
+    for (const RecognisedLine &line : reading.lines)
+        text += line.text + QLatin1Char('\n');
+    QCOMPARE(reading.orientation, 0);
+    QVERIFY(!reading.orientationKnown);
+    QVERIFY2(text.contains(QLatin1String("EMPLOYEE")), qPrintable(text));
+}
+
+void PageReadingRealTest::writingOcrMissedIsFound_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<bool>("doubted");
+    QTest::newRow("form with values written by hand: doubted") << test::handwrittenForm() << true;
+    QTest::newRow("chart: not doubted") << test::chartPage() << false;
+    QTest::newRow("photograph with a caption: not doubted") << test::photographPage() << false;
+    QTest::newRow("ruled table that reads well: not doubted") << test::ruledTablePage() << false;
+    QTest::newRow("typed page that reads well: not doubted")
+        << drawPage({"Patient: Maria Lopez", "Email: maria.lopez@example.com", "SSN: 123-45-6789"}, QSize(1700, 500)).image
+        << false;
+}
+
+// Pictures, rules and graphics are no reason to doubt a page; writing that no word covers is.
+void PageReadingRealTest::writingOcrMissedIsFound()
+{
+    QFETCH(QImage, page);
+    QFETCH(bool, doubted);
+    TesseractOcrEngine engine;
+    QVERIFY(engine.init({"eng"}));
+    const QList<OcrElement> words = wordsOf(engine, page);
+    const PageReading reading = measurePageReading(page, words);
+    const QString figures = QStringLiteral("%1 words, writing read %2, unread %3 of %4 px")
+                                .arg(reading.words)
+                                .arg(reading.readInk)
+                                .arg(reading.unreadInk)
+                                .arg(reading.samplePixels);
+    qInfo().noquote() << QTest::currentDataTag() << figures;
+    QVERIFY2(reading.words > 0, qPrintable(figures));
+    QVERIFY2(reading.hasUnreadInk() == doubted, qPrintable(figures));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+class WritingInkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tellsWritingFromOtherInk_data();
+    void tellsWritingFromOtherInk();
+    void doubtsFollowTheWritingLeftUnread_data();
+    void doubtsFollowTheWritingLeftUnread();
+};
