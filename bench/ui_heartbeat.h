@@ -50,6 +50,8 @@ public:
                 ++m_stalls;
                 m_stalled += gap;
             }
+            if (gap > kFreezeNs)
+                ++m_freezes;
         });
         m_since.start();
         m_cpuSince = threadCpuMs();
@@ -63,9 +65,12 @@ public:
     double longestWaitMs() const { return m_longestWait; }
     int stalls() const { return m_stalls; }
     double stalledMs() const { return double(m_stalled) / 1e6; }
+    // Gaps over half a second: the window plainly frozen.
+    int freezes() const { return m_freezes; }
 
 private:
     static constexpr qint64 kStallNs = 50'000'000;
+    static constexpr qint64 kFreezeNs = 500'000'000;
     const bool m_readWaits;
     QTimer m_timer;
     QElapsedTimer m_since;
@@ -75,6 +80,7 @@ private:
     double m_waitSince = 0;
     double m_longestWait = 0;
     int m_stalls = 0;
+    int m_freezes = 0;
     qint64 m_stalled = 0;
 };
 

@@ -11,6 +11,8 @@
 #include "host/linux/omp_thread_limit.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
+#include "host/linux/word_image_encoding.h"
+#include "noisy_scan.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -237,6 +239,27 @@ BENCHMARK_CAPTURE(recognitionOnly, sparse, false)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(fittingOnly, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recognitionOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 BENCHMARK_CAPTURE(fittingOnly, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Recognition of a dense noisy scan (see noisy_scan.h: grain makes the word images costly to
+// deflate, as on real scans), one engine on the calling thread, with Tesseract's word images
+// through PNG as the library does by default and as uncompressed PNM as the program has them:
+// CPU time. Alternate them: --benchmark_filter=wordImages --benchmark_repetitions=4
+// --benchmark_enable_random_interleaving=true
+void wordImages(benchmark::State &state, bool uncompressed)
+{
+    TesseractOcrEngine engine;
+    if (!engine.init({QStringLiteral("eng")})) {
+        state.SkipWithError("no English Tesseract data");
+        return;
+    }
+    const QImage page = QImage::fromData(noisyScanJpeg(0, true), "JPEG");
+    WordImageEncoding::uncompressed = uncompressed;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.recogniseLayout(page));
+    WordImageEncoding::uncompressed = true;
+}
+BENCHMARK_CAPTURE(wordImages, png, false)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK_CAPTURE(wordImages, uncompressed, true)->Unit(benchmark::kMillisecond)->MinTime(5);
+
 BENCHMARK_CAPTURE(pageThroughHandler, sparse, false)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 BENCHMARK_CAPTURE(pageThroughHandler, dense, true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
 BENCHMARK(pagesInFlight)

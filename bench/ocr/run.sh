@@ -46,6 +46,11 @@ for page in ("sparse", "dense"):
     fitting = next(b for n, b in rows.items() if n.startswith(f"fittingOnly/{page}"))["real_time"]
     print(f"{page}: recognition {recognition:.0f} ms, fitting the word boxes to the ink {fitting:.1f} ms "
           f"({fitting / recognition:.1%} of recognition)")
+png = next((b for n, b in rows.items() if n.startswith("wordImages/png")), None)
+raw = next((b for n, b in rows.items() if n.startswith("wordImages/uncompressed")), None)
+if png and raw:
+    print(f"dense page, one engine: {png['cpu_time']:.0f} ms CPU with word images through PNG, "
+          f"{raw['cpu_time']:.0f} ms uncompressed ({raw['cpu_time'] / png['cpu_time']:.2f})")
 single = None
 for name, b in rows.items():
     if name.startswith("pagesInFlight/"):

@@ -6,6 +6,10 @@
 // with OMP_THREAD_LIMIT=1. Program and baseline alternate over the rounds.
 //   build/bench/workspace/bench_end_to_end [pages] [rounds] [--dense]    (20 pages, 3 rounds)
 // --dense: pages as full of text as a letter or a form, 130 values each (see denseScanLines).
+// --peer-threads: the baseline's tesseract at its own default threads (OpenMP unlimited), the
+// peer a person would run on one short document.
+// --before: each round also runs the program as it ran before pages were read in parts, word
+// images went uncompressed and the OCR workers ran below the window (same binary, switched).
 // Prints each round, then medians: open + scan against the baseline in wall and CPU seconds
 // (the CPU goal is at most 1.15 times the baseline's), and the pages per minute end to end
 // (the goal is at least 30 on 8 cores).
@@ -19,6 +23,8 @@
 #include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/word_image_encoding.h"
 #include "base/clock.h"
 #include "services/export/export_service.h"
 #include "workspace/workspace_controller.h"
@@ -56,14 +62,17 @@ struct Run {
 
 // Each page rendered by its own pdftoppm and recognised by its own tesseract, `cores` pages at
 // a time: the same parallelism the program has. Its CPU time is that of the children.
-Run baseline(const QString &pdf, const QString &work, int pages, int cores)
+Run baseline(const QString &pdf, const QString &work, int pages, int cores, bool peerThreads)
 {
     const QString folder = QDir(work).filePath(QStringLiteral("baseline"));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QProcess shell;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    if (peerThreads)
+        env.remove(QStringLiteral("OMP_THREAD_LIMIT"));
+    else
+        env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     shell.setProcessEnvironment(env);
     const QString script = QStringLiteral(
         "set -e; seq 1 \"$3\" | xargs -P\"$4\" -I{} sh -c '"
@@ -176,6 +185,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList numbers = app.arguments().mid(1);
     const bool dense = numbers.removeAll(QStringLiteral("--dense")) > 0;
+    const bool peerThreads = numbers.removeAll(QStringLiteral("--peer-threads")) > 0;
+    const bool compareBefore = numbers.removeAll(QStringLiteral("--before")) > 0;
     const int pages = numbers.size() > 0 ? numbers[0].toInt() : 20;
     const int rounds = numbers.size() > 1 ? numbers[1].toInt() : 3;
     const int cores = QThread::idealThreadCount();
@@ -187,15 +198,32 @@ int main(int argc, char **argv)
     // Program and baseline take turns, the order swapped every round, so neither gets the
     // warmer caches or the quieter minute.
     QList<double> wall, cpu, system, baseWall, baseCpu, baseSystem, ratios, cpuRatios;
+    QList<double> beforeWall, beforeCpu, beforeRatios, beforeCpuRatios;
     ProgramRun last;
     const bool withBaseline = qEnvironmentVariable("QUENDRAL_BENCH_NO_BASELINE") != QStringLiteral("1");
+    const auto runBefore = [&] {
+        TesseractOcrChannel::readInParts = false;
+        TesseractOcrChannel::lowerWorkers = false;
+        WordImageEncoding::uncompressed = false;
+        const ProgramRun run = runProgram(pdfPath, dir.path(), pages);
+        TesseractOcrChannel::readInParts = true;
+        TesseractOcrChannel::lowerWorkers = true;
+        WordImageEncoding::uncompressed = true;
+        return run;
+    };
     for (int round = 0; round < rounds; ++round) {
         Run base{1, 1};
+        ProgramRun before;
+        // Odd rounds take the runs the other way round.
         if (round % 2 && withBaseline)
-            base = baseline(pdfPath, dir.path(), pages, cores);
+            base = baseline(pdfPath, dir.path(), pages, cores, peerThreads);
+        if (round % 2 && compareBefore)
+            before = runBefore();
         last = runProgram(pdfPath, dir.path(), pages);
+        if (!(round % 2) && compareBefore)
+            before = runBefore();
         if (!(round % 2) && withBaseline)
-            base = baseline(pdfPath, dir.path(), pages, cores);
+            base = baseline(pdfPath, dir.path(), pages, cores, peerThreads);
         wall << last.openAndScan.wall;
         cpu << last.openAndScan.cpu;
         system << last.openAndScan.system;
@@ -206,6 +234,15 @@ int main(int argc, char **argv)
         cpuRatios << last.openAndScan.cpu / base.cpu;
         std::printf("round %d: open + scan %.2f s, %.1f CPU s; baseline %.2f s, %.1f CPU s\n", round + 1,
                     last.openAndScan.wall, last.openAndScan.cpu, base.wall, base.cpu);
+        if (compareBefore) {
+            beforeWall << before.openAndScan.wall;
+            beforeCpu << before.openAndScan.cpu;
+            beforeRatios << before.openAndScan.wall / base.wall;
+            beforeCpuRatios << before.openAndScan.cpu / base.cpu;
+            std::printf("round %d, as before: open + scan %.2f s, %.1f CPU s\n", round + 1, before.openAndScan.wall,
+                        before.openAndScan.cpu);
+        }
+        std::fflush(stdout);
     }
     const double total = last.open + last.scan + last.redact + last.exporting;
     std::printf("%d noisy scanned %spages, %d cores, %d black-outs, %d rounds (medians below)\n", pages,
@@ -221,9 +258,13 @@ int main(int argc, char **argv)
         return 0;
     std::printf("open + scan: %.2f s wall, %.1f CPU s (%.2f CPU s a page, %.1f s of it in the kernel)\n",
                 median(wall), median(cpu), median(cpu) / pages, median(system));
-    std::printf("baseline, per page pdftoppm -r 300 then tesseract, %d at a time: %.2f s wall, %.1f CPU s "
+    std::printf("baseline, per page pdftoppm -r 300 then tesseract (%s), %d at a time: %.2f s wall, %.1f CPU s "
                 "(%.2f CPU s a page, %.1f s of it in the kernel)\n",
-                cores, median(baseWall), median(baseCpu), median(baseCpu) / pages, median(baseSystem));
+                peerThreads ? "its default threads" : "one thread", cores, median(baseWall), median(baseCpu),
+                median(baseCpu) / pages, median(baseSystem));
+    if (compareBefore)
+        std::printf("as before: open + scan %.2f s wall, %.1f CPU s; over the baseline: wall %.2f, CPU %.2f\n",
+                    median(beforeWall), median(beforeCpu), median(beforeRatios), median(beforeCpuRatios));
     std::printf("over the baseline: wall %.2f, CPU %.2f (goal: at most 1.15)\n", median(ratios), median(cpuRatios));
     return 0;
 }

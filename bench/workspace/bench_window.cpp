@@ -3,7 +3,14 @@
 // arrive, as the program does. A 10 ms timer on the UI thread sees how long the window stops
 // answering; after the intake every page is visited in turn, and the process's peak memory
 // is read at the end.
-//   build/bench/workspace/bench_window [pages] [--ocr]      (50 by default)
+//   build/bench/workspace/bench_window [pages] [--ocr] [--before]      (50 by default)
+// With --ocr the timer watches on through the scan (until every page is recognised) and "Redact
+// all PII" before paging. --before runs the OCR workers as they ran before they were lowered
+// below the window (and reads pages whole, word images through PNG); --whole-pages only reads
+// pages whole.
+//   build/bench/workspace/bench_window --control FILE
+// is the control: a bare window with the same timer, watching until FILE exists; run beside the
+// program, it shows what the machine's load alone does to a window (run_window.sh).
 // Goals: the longest UI stretch under 50 ms; peak memory flat in the page count (run it at
 // 20, 100 and 200 pages: bench/workspace/run_window.sh).
 // Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24" with QT_QPA_PLATFORM=xcb) it paints as
@@ -14,7 +21,9 @@
 #include "../ui_heartbeat.h"
 #include "channel/binary_messenger.h"
 #include "host/linux/omp_thread_limit.h"
+#include "detection/redaction_intent.h"
 #include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/word_image_encoding.h"
 #include "services/library/library_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/pdf/pdf_service.h"
@@ -28,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -64,6 +74,25 @@ qint64 statusKb(const char *key)
     return -1;
 }
 
+void printWatch(const char *what, const Heartbeat &heartbeat)
+{
+    std::printf("%s: longest UI gap %.0f ms, %d gap(s) over 500 ms, %d over 50 ms\n", what, heartbeat.longestMs(),
+                heartbeat.freezes(), heartbeat.stalls());
+}
+
+// A bare window with the same timer, until `until` exists.
+int runControl(const QString &until)
+{
+    QWidget window;
+    window.resize(1280, 760);
+    window.show();
+    waitUntil([] { return false; }, 300);
+    Heartbeat heartbeat(10, true);
+    waitUntil([&until] { return QFile::exists(until); }, 24 * 3600 * 1000);
+    printWatch("control window", heartbeat);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,10 +105,19 @@ int main(int argc, char **argv)
     int pages = 50;
     bool ocr = false;
     for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--ocr") == 0)
+        if (qstrcmp(argv[i], "--control") == 0 && i + 1 < argc)
+            return runControl(QString::fromLocal8Bit(argv[i + 1]));
+        if (qstrcmp(argv[i], "--ocr") == 0) {
             ocr = true;
-        else
+        } else if (qstrcmp(argv[i], "--whole-pages") == 0) {
+            TesseractOcrChannel::readInParts = false;
+        } else if (qstrcmp(argv[i], "--before") == 0) {
+            TesseractOcrChannel::readInParts = false;
+            TesseractOcrChannel::lowerWorkers = false;
+            WordImageEncoding::uncompressed = false;
+        } else {
             pages = QString::fromLocal8Bit(argv[i]).toInt();
+        }
     }
 
     QTemporaryDir dir;
@@ -128,8 +166,34 @@ int main(int argc, char **argv)
     const int stalls = heartbeat->stalls();
     const double stalled = heartbeat->stalledMs();
     const double openCpu = cpuSeconds() - cpuBefore;
+    const Heartbeat &intake = *heartbeat;
+    std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
+                qPrintable(QGuiApplication::platformName()));
+    printWatch("open", intake);
+    double longestWatched = intake.longestMs();
+    int freezesWatched = intake.freezes();
+    heartbeat.reset();
+    if (ocr) {
+        // On through the scan, which waits for every page's recognition, and "Redact all PII".
+        Heartbeat scan(10, true);
+        QCoro::waitFor(controller._runAiShield());
+        const double scanned = double(wall.nsecsElapsed()) / 1e9;
+        printWatch("scan, until every page is recognised", scan);
+        Heartbeat redact(10, true);
+        controller.feedEngine();
+        const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
+        QCoro::waitFor(controller.bridge().executeIntent(redactAll));
+        printWatch("Redact all PII", redact);
+        longestWatched = std::max({longestWatched, scan.longestMs(), redact.longestMs()});
+        freezesWatched += scan.freezes() + redact.freezes();
+        std::printf("open to recognised: %.2f s; watched from open to redacted: longest UI gap %.0f ms, %d gap(s) "
+                    "over 500 ms\n",
+                    scanned, longestWatched, freezesWatched);
+        std::fflush(stdout);
+    }
 
     // Every page in view once, as a reader pages through.
+    heartbeat.emplace(10, true);
     for (int i = 0; i < pages; ++i) {
         screen.pager()->jumpToPage(i);
         if (!waitUntil([&] { return screen.canvasWidget(i) && screen.canvasWidget(i)->isImageLoaded(); }, 60000)) {
@@ -141,8 +205,6 @@ int main(int argc, char **argv)
     const double longestPaging = heartbeat->longestMs();
     heartbeat.reset();
 
-    std::printf("%d scanned pages%s, platform %s\n", pages, ocr ? ", recognised as they arrive" : "",
-                qPrintable(QGuiApplication::platformName()));
     std::printf("open: %.2f s wall, %.2f CPU s; longest UI stretch %.0f ms (goal < 50; %.0f ms of it waiting for a "
                 "core), longest UI thread CPU between two ticks %.0f ms, %d stretch(es) over 50 ms, %.2f s in them\n",
                 open, openCpu, longest, longestWait, longestCpu, stalls, stalled / 1e3);

@@ -2,7 +2,51 @@
 # The window's peak memory and longest UI stretch at 20, 100 and 200 pages, then the freeze
 # while a 50-page scan opens with recognition running. Under Xvfb when it is installed.
 # Run from the build folder's parent: bench/workspace/run_window.sh [build]
+#
+# bench/workspace/run_window.sh --load [build] [pages] [rounds]
+# instead measures the window under load: a busy loop on every core, the program opening,
+# scanning and redacting a scanned PDF (20 pages) with recognition running, and beside it, at the
+# same moment, the control: a bare window with the same timer. Rounds alternate the program as
+# it runs now and as it ran before (--before); each prints the program's and the control's
+# longest gap and gaps over 500 ms. With BUSY_SESSION=own the busy loops run in a session of their
+# own (setsid): the scheduler then weighs them as another program, and the program's threads as
+# one group, as a desktop session does. WINDOW_BEFORE=--whole-pages compares with pages read whole
+# instead of with the program as it ran before.
 set -e
+if [ "$1" = "--load" ]; then
+  build=${2:-build}
+  pages=${3:-20}
+  rounds=${4:-2}
+  bench="$build/bench/workspace/bench_window"
+  busy=""
+  trap 'for pid in $busy; do kill "$pid" 2>/dev/null || true; done' EXIT
+  for core in $(seq "$(nproc)"); do
+    if [ "${BUSY_SESSION:-}" = own ]; then
+      setsid sh -c 'while :; do :; done' &
+    else
+      sh -c 'while :; do :; done' &
+    fi
+    busy="$busy $!"
+  done
+  run_with_control() {
+    stop=$(mktemp -u)
+    "$bench" --control "$stop" &
+    control=$!
+    "$bench" "$pages" --ocr "$@" | grep -E "pages|open:|scan,|Redact|recognised|watched"
+    touch "$stop"
+    wait "$control"
+    rm -f "$stop"
+  }
+  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) busy loops"
+  for round in $(seq "$rounds"); do
+    echo "round $round, now:"
+    run_with_control
+    echo "round $round, as before:"
+    run_with_control ${WINDOW_BEFORE:---before}
+    echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+  done
+  exit 0
+fi
 build=${1:-build}
 run() {
   if command -v xvfb-run >/dev/null; then

@@ -4,16 +4,20 @@
 #include "channel/channel_names.h"
 #include "host/host_app.h"
 #include "host/linux/tesseract_ocr_engine.h"
+#include "host/linux/word_image_encoding.h"
 #include "page_fixture.h"
 #include "services/app_messenger.h"
 #include "services/ocr/ocr_service.h"
 #include "services/ocr/vision_ocr_channel.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <QCoroTask>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -513,6 +517,57 @@ void TesseractOcrTest::appClientReachesTesseractOverTheHostMessenger()
         notImplemented = e.isNotImplemented();
     }
     QVERIFY(notImplemented);
+}
+
+// Tesseract's word images skip the PNG round trip inside the library: the recogniser gets the
+// same pixels, so every word, box and confidence-borne choice stays as it was.
+void TesseractOcrTest::uncompressedWordImagesReadTheSameWords()
+{
+    const QStringList text{"Patient: Maria Lopez", "Email: maria.lopez@example.com", "SSN: 123-45-6789",
+                           "Phone: (312) 555-0148", "Date of birth: 04/12/1961"};
+    QImage page = drawPage(text, QSize(1700, 700)).image;
+    // Grain, so that the word images are not flat white and black.
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = (y * 7) % 5; x < page.width(); x += 5)
+            page.setPixel(x, y, qRgb(235, 235, 235) & page.pixel(x, y));
+    TesseractOcrEngine engine;
+    QVERIFY(engine.init({"eng"}));
+    const auto read = [&](bool uncompressed) {
+        WordImageEncoding::uncompressed = uncompressed;
+        QStringList words;
+        for (const RecognisedLine &line : engine.read(page).lines)
+            for (const RecognisedWord &word : line.words)
+                words << QString("%1 %2,%3 %4x%5").arg(word.text).arg(word.x).arg(word.y).arg(word.width).arg(word.height);
+        return words;
+    };
+    const long before = WordImageEncoding::uncompressedWrites;
+    const QStringList uncompressed = read(true);
+    QVERIFY2(WordImageEncoding::uncompressedWrites > before, "Tesseract's word images do not reach the program's writer");
+    const QStringList png = read(false);
+    WordImageEncoding::uncompressed = true;
+    QCOMPARE(uncompressed, png);
+    QCOMPARE(uncompressed.size(), text.join(' ').split(' ').size());
+}
+
+// The window's thread keeps its priority; the threads that recognise run below it.
+void TesseractOcrTest::workersRunBelowTheCallersPriority()
+{
+    const int own = getpriority(PRIO_PROCESS, 0);
+    const QString path = save(drawPage({"Account 4471902"}, QSize(1200, 300)).image, m_dir.filePath("priority.png"), "PNG");
+    QCOMPARE(extractText(m_app, path).toMap().value("fullText").toString(), QString("Account 4471902"));
+    QList<int> niceValues;
+    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/self/task/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            niceValues << fields[16].toInt();
+    }
+    QCOMPARE(getpriority(PRIO_PROCESS, 0), own);
+    QVERIFY2(niceValues.contains(std::min(19, own + TesseractOcrChannel::workerNiceness)),
+             qPrintable(QString("no thread below the caller's nice value %1").arg(own)));
 }
 
 void TesseractOcrTest::languageNamesFollowTesseract_data()

@@ -34,6 +34,8 @@ private slots:
     void ocrServiceMergesStampWordsEndToEnd_data();
     void ocrServiceMergesStampWordsEndToEnd();
     void appClientReachesTesseractOverTheHostMessenger();
+    void uncompressedWordImagesReadTheSameWords();
+    void workersRunBelowTheCallersPriority();
     void languageNamesFollowTesseract_data();
     void languageNamesFollowTesseract();
 

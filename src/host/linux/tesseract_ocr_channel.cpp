@@ -9,7 +9,13 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <stdexcept>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcHostOcr, "quendral.host.ocr")
 
@@ -23,7 +29,52 @@ QString failureText(const char *what)
     return text.isEmpty() ? QStringLiteral("Unknown OCR failure.") : text;
 }
 
+// Once for each worker thread: it yields to the window's thread and the renders (setpriority
+// on a thread id sets that thread's nice value alone, on Linux).
+void lowerThisThread()
+{
+    thread_local bool lowered = false;
+    if (lowered || !TesseractOcrChannel::lowerWorkers.load())
+        return;
+    lowered = true;
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && now < 19 && setpriority(PRIO_PROCESS, gettid(), std::min(19, now + TesseractOcrChannel::workerNiceness)) != 0)
+        qCDebug(lcHostOcr) << "Tesseract OCR: could not lower a worker's priority";
+}
+
+// A page's parts, taken one after another by whichever engine is free.
+struct SharedParts {
+    std::function<void(TesseractOcrEngine &, int)> part;
+    int count = 0;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    int done = 0;
+    std::exception_ptr failure;
+
+    void takeParts(TesseractOcrEngine &engine)
+    {
+        for (int i = next++; i < count; i = next++) {
+            std::exception_ptr failed;
+            try {
+                part(engine, i);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            if (failed && !failure)
+                failure = failed;
+            if (++done == count)
+                allDone.notify_all();
+        }
+    }
+};
+
 } // namespace
+
+std::atomic<bool> TesseractOcrChannel::readInParts{true};
+std::atomic<bool> TesseractOcrChannel::lowerWorkers{true};
 
 TesseractOcrChannel::TesseractOcrChannel(int workerCount, qint64 pixelBytes)
     : m_languages(TesseractOcrEngine::profileLanguages()), m_pixels(pixelBytes)
@@ -58,7 +109,70 @@ void TesseractOcrChannel::HandleOcrMethodCall(const MethodCall &call, const Meth
         result.error(QStringLiteral("INVALID_ARGS"), QStringLiteral("imagePath required"));
         return;
     }
-    m_pool.start([this, imagePath = path.toString(), result] { RunOcrJob(imagePath, result); });
+    // The first page brings up an engine for every worker beside its own, while it is decoded, so
+    // that it can be read in parts at once.
+    if (readInParts.load() && !m_enginesWarmed.exchange(true)) {
+        for (int worker = 1; worker < m_pool.maxThreadCount(); ++worker) {
+            m_pool.start(
+                [this] {
+                    lowerThisThread();
+                    if (std::unique_ptr<TesseractOcrEngine> engine = makeEngine())
+                        giveBack(std::move(engine));
+                },
+                2);
+        }
+    }
+    ++m_pagesInFlight;
+    m_pool.start([this, imagePath = path.toString(), result] {
+        struct Done {
+            std::atomic<int> &pages;
+            ~Done() { --pages; }
+        } done{m_pagesInFlight};
+        lowerThisThread();
+        RunOcrJob(imagePath, result);
+    });
+}
+
+int TesseractOcrChannel::parts()
+{
+    // The workers shared out among the pages in flight, rounded: three pages on eight workers
+    // take three parts each, the last page to be read the eight.
+    if (!readInParts.load())
+        return 1;
+    const int pages = std::max(1, m_pagesInFlight.load());
+    return std::max(1, (m_pool.maxThreadCount() + pages / 2) / pages);
+}
+
+void TesseractOcrChannel::run(TesseractOcrEngine &caller, int count,
+                              const std::function<void(TesseractOcrEngine &, int)> &part)
+{
+    ++m_pagesReadInParts;
+    qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: a page read in %1 parts.").arg(count);
+    auto shared = std::make_shared<SharedParts>();
+    shared->part = part;
+    shared->count = count;
+    // Helpers go before pages still queued: they finish a page that is being read. One that starts
+    // when every part is taken leaves at once, and so does one that finds no engine: the caller
+    // reads what is left.
+    for (int helper = 1; helper < count; ++helper) {
+        m_pool.start(
+            [this, shared] {
+                if (shared->next.load() >= shared->count)
+                    return;
+                lowerThisThread();
+                std::unique_ptr<TesseractOcrEngine> engine = takeEngine();
+                if (!engine)
+                    return;
+                shared->takeParts(*engine);
+                giveBack(std::move(engine));
+            },
+            1);
+    }
+    shared->takeParts(caller);
+    std::unique_lock lock(shared->mutex);
+    shared->allDone.wait(lock, [&shared] { return shared->done == shared->count; });
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult &result)
@@ -82,7 +196,7 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
         }
         TesseractOcrEngine::Reading reading;
         try {
-            reading = engine->read(image);
+            reading = engine->read(image, this);
         } catch (...) {
             giveBack(std::move(engine));
             throw;
@@ -121,6 +235,11 @@ std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
         }
     }
     // At most one engine per worker exists: each worker holds the one it took until its job ends.
+    return makeEngine();
+}
+
+std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::makeEngine()
+{
     QElapsedTimer timer;
     timer.start();
     auto engine = std::make_unique<TesseractOcrEngine>();

@@ -2,35 +2,38 @@
 
 #include "channel/method_channel.h"
 #include "pixel_budget.h"
+#include "tesseract_ocr_engine.h"
 
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace quendral {
 
-class TesseractOcrEngine;
-
 // The host's side of the vision OCR channel, served by Tesseract. Calls are recognised on a
 // bounded pool of workers (one per core, kept alive) that each hold one engine, initialised
 // once; further calls queue. On a machine with little memory fewer pages are recognised at once
-// than there are workers: the pixels in flight stay within a share of the memory. Each call is answered exactly once, from its worker; an answer
-// whose caller is gone is dropped by the messenger.
+// than there are workers: the pixels in flight stay within a share of the memory. Each call is
+// answered exactly once, from its worker; an answer whose caller is gone is dropped by the
+// messenger. While fewer pages are in flight than there are workers, a page is read in parts on
+// the idle ones (see TesseractOcrEngine::PartRunner). The workers run below the other threads'
+// priority: recognition takes the cores the window and the page renders leave.
 //
 // Beside the reply of buildOcrReply, "orientation" (integer degrees, 0, 90, 180 or 270: how far
 // clockwise the page's text lies turned in its image; the boxes are in the image's own pixels
 // all the same) and "orientationKnown" (false when no turn of the page read well, as on a page
 // with no text: what it holds may be turned text that was not read).
-class TesseractOcrChannel {
+class TesseractOcrChannel : private TesseractOcrEngine::PartRunner {
 public:
     // `pixelBytes`: what the pages in flight may hold at once (see PixelBudget).
     explicit TesseractOcrChannel(int workerCount = QThread::idealThreadCount(),
                                  qint64 pixelBytes = PixelBudget::forThisMachine());
     // Drops the calls still queued and waits for the running ones.
-    ~TesseractOcrChannel();
+    ~TesseractOcrChannel() override;
     TesseractOcrChannel(const TesseractOcrChannel &) = delete;
     TesseractOcrChannel &operator=(const TesseractOcrChannel &) = delete;
 
@@ -41,14 +44,32 @@ public:
     // On a worker: recognises the image and answers the call.
     void RunOcrJob(const QString &imagePath, const MethodResult &result);
 
+    // Pages read in parts so far, for measuring.
+    int pagesReadInParts() const { return m_pagesReadInParts.load(); }
+    // For measuring the program against how it ran before: pages read whole, workers at the
+    // program's own priority. On by default.
+    static std::atomic<bool> readInParts;
+    static std::atomic<bool> lowerWorkers;
+
+    // How much less than the program's other threads the workers ask of the scheduler: the
+    // nice value they add.
+    static constexpr int workerNiceness = 5;
+
 private:
+    int parts() override;
+    void run(TesseractOcrEngine &caller, int count,
+             const std::function<void(TesseractOcrEngine &, int)> &part) override;
     std::unique_ptr<TesseractOcrEngine> takeEngine();
+    std::unique_ptr<TesseractOcrEngine> makeEngine();
     void giveBack(std::unique_ptr<TesseractOcrEngine> engine);
 
     const QStringList m_languages;
     std::mutex m_enginesMutex;
     std::vector<std::unique_ptr<TesseractOcrEngine>> m_idleEngines;
     PixelBudget m_pixels;
+    std::atomic<int> m_pagesInFlight{0}; // queued or being read
+    std::atomic<int> m_pagesReadInParts{0};
+    std::atomic<bool> m_enginesWarmed{false};
     // Last, so that it is destroyed first: no job outlives the engines.
     QThreadPool m_pool;
 };

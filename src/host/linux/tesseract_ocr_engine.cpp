@@ -2,6 +2,7 @@
 
 #include "channel/page_image_limits.h"
 #include "jpeg_page_reader.h"
+#include "page_bands.h"
 
 #include <QImageReader>
 #include <QLocale>
@@ -83,8 +84,12 @@ bool TesseractOcrEngine::init(const QStringList &languages)
     return false;
 }
 
-TesseractOcrEngine::Reading TesseractOcrEngine::read(const QImage &image)
+TesseractOcrEngine::Reading TesseractOcrEngine::read(const QImage &image, PartRunner *parts)
 {
+    struct Clear {
+        PartRunner *&runner;
+        ~Clear() { runner = nullptr; }
+    } clear{m_parts = parts};
     const Layout layout = recogniseLayout(image);
     return Reading{fitToInk(layout), (360 - layout.frame.degrees()) % 360, layout.orientationKnown,
                    layout.orientationGuessed};
@@ -190,6 +195,38 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
     if (pixels.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
+    const int parts = m_parts ? m_parts->parts() : 1;
+    const QList<PageBands::Band> bands = parts > 1 ? PageBands::cut(pixels, parts) : QList<PageBands::Band>();
+    std::vector<BandReading> readings(size_t(std::max<qsizetype>(1, bands.size())));
+    if (bands.size() > 1) {
+        m_parts->run(*this, int(bands.size()), [&bands, &readings](TesseractOcrEngine &engine, int band) {
+            readings[size_t(band)] = engine.readBand(bands[band].pixels, bands[band].offset);
+        });
+    } else {
+        readings[0] = readBand(pixels, QPoint());
+    }
+
+    Layout layout;
+    layout.pixels = pixels;
+    layout.frame = frame;
+    double characters = 0;
+    double confident = 0;
+    double sideways = 0;
+    for (BandReading &reading : readings) {
+        layout.lines += std::move(reading.lines);
+        layout.words += std::move(reading.words);
+        characters += reading.characters;
+        confident += reading.confident;
+        sideways += reading.sideways;
+        layout.score += reading.score;
+    }
+    layout.confidentShare = characters > 0 ? confident / characters : 0;
+    layout.sidewaysShare = characters > 0 ? sideways / characters : 0;
+    return layout;
+}
+
+TesseractOcrEngine::BandReading TesseractOcrEngine::readBand(const QImage &pixels, QPoint offset)
+{
     struct ClearAfter {
         tesseract::TessBaseAPI *api;
         ~ClearAfter() { api->Clear(); }
@@ -201,16 +238,11 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
     if (m_api->Recognize(nullptr) != 0)
         throw std::runtime_error("Tesseract could not recognise the image.");
 
-    Layout layout;
-    layout.pixels = pixels;
-    layout.frame = frame;
-    QList<RecognisedLine> &lines = layout.lines;
+    BandReading band;
+    QList<RecognisedLine> &lines = band.lines;
     const std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
     if (!it)
-        return layout;
-    double characters = 0;
-    double confident = 0;
-    double sideways = 0;
+        return band;
     bool lineStarts = true;
     bool blockUpright = true;
     do {
@@ -231,7 +263,7 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
             continue;
         if (lineStarts) {
             lines.append(RecognisedLine{});
-            layout.words.append(QList<InkWord>{});
+            band.words.append(QList<InkWord>{});
             lineStarts = false;
         }
         const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
@@ -240,24 +272,26 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
             continue;
         const auto letters = double(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }));
         const double confidence = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100.0, 0.0, 1.0);
-        characters += letters;
+        band.characters += letters;
         if (!blockUpright)
-            sideways += letters;
-        layout.score += letters * confidence;
+            band.sideways += letters;
+        band.score += letters * confidence;
         if (confidence >= confidentWord)
-            confident += letters;
+            band.confident += letters;
+        const QRect box = QRect(left, top, right - left, bottom - top).translated(offset);
         RecognisedLine &line = lines.last();
         if (!line.text.isEmpty())
             line.text += QLatin1Char(' ');
         line.text += text;
-        line.words.append(RecognisedWord{text, float(left), float(top), float(right - left), float(bottom - top), float(confidence)});
+        line.words.append(
+            RecognisedWord{text, float(box.x()), float(box.y()), float(box.width()), float(box.height()), float(confidence)});
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        const QLineF baseline = it->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2) ? QLineF(x1, y1, x2, y2) : QLineF();
-        layout.words.last().append(InkWord{QRect(left, top, right - left, bottom - top), baseline});
+        const QLineF baseline = it->Baseline(tesseract::RIL_WORD, &x1, &y1, &x2, &y2)
+                                    ? QLineF(x1, y1, x2, y2).translated(offset)
+                                    : QLineF();
+        band.words.last().append(InkWord{box, baseline});
     } while (it->Next(tesseract::RIL_WORD));
-    layout.confidentShare = characters > 0 ? confident / characters : 0;
-    layout.sidewaysShare = characters > 0 ? sideways / characters : 0;
-    return layout;
+    return band;
 }
 
 QList<RecognisedLine> TesseractOcrEngine::fitToInk(const Layout &layout)

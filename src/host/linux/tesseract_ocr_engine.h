@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,8 +27,23 @@ namespace quendral {
 // only when it does not read well does orientation detection name the likely turn, and when the
 // page does not read well that way either the other turns are read too and the best reading is
 // kept (see readsBetter). Boxes are always in the image's own pixels.
+//
+// Given a PartRunner, a page is cut into bands of whole lines (PageBands) that engines of their
+// own read side by side, when cores are free; the words are those of the page read whole.
 class TesseractOcrEngine {
 public:
+    // Runs the parts of a page on other engines beside the calling one.
+    class PartRunner {
+    public:
+        virtual ~PartRunner() = default;
+        // Into how many parts a page may be cut now: 1 when no core would read them.
+        virtual int parts() = 0;
+        // Runs part(engine, i) for every i below `count`, the caller's engine taking parts too, and
+        // returns when all have run; rethrows the first part's failure.
+        virtual void run(TesseractOcrEngine &caller, int count,
+                         const std::function<void(TesseractOcrEngine &, int)> &part) = 0;
+    };
+
     TesseractOcrEngine();
     ~TesseractOcrEngine();
     TesseractOcrEngine(const TesseractOcrEngine &) = delete;
@@ -49,8 +65,9 @@ public:
         // Orientation detection ran and named a turn: the page did not read well upright.
         bool orientationGuessed = false;
     };
-    // Throws std::runtime_error when Tesseract fails.
-    Reading read(const QImage &image);
+    // Throws std::runtime_error when Tesseract fails. `parts`, when given, reads the page in
+    // parts side by side.
+    Reading read(const QImage &image, PartRunner *parts = nullptr);
     QList<RecognisedLine> recognise(const QImage &image) { return read(image).lines; }
 
     // What Tesseract itself reports, before the boxes are fitted: the pixels it read (the
@@ -95,9 +112,21 @@ public:
     static QImage readImage(const QString &path);
 
 private:
+    // What one band of a page reads, its boxes in the page's pixels.
+    struct BandReading {
+        QList<RecognisedLine> lines;
+        QList<QList<InkWord>> words;
+        double characters = 0; // letters and digits
+        double confident = 0;  // of them, in words read with confidence
+        double sideways = 0;   // of them, in blocks turned or written top to bottom
+        double score = 0;
+    };
+    BandReading readBand(const QImage &pixels, QPoint offset);
+
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     std::unique_ptr<tesseract::TessBaseAPI> m_osd;
     QString m_language;
+    PartRunner *m_parts = nullptr; // during read()
 };
 
 } // namespace quendral
