@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QList>
+#include <QMetaType>
 #include <QPainter>
 #include <QRect>
 #include <QStringList>
@@ -14,6 +15,9 @@ struct DrawnWord {
     QString text;
     QRect rect;
 };
+
+using DrawnWords = QList<DrawnWord>;
+Q_DECLARE_METATYPE(DrawnWords)
 
 struct DrawnPage {
     QImage image;

@@ -18,9 +18,6 @@
 
 using namespace quendral;
 
-using DrawnWords = QList<DrawnWord>;
-Q_DECLARE_METATYPE(DrawnWords)
-
 namespace {
 
 const QStringList vocabulary{"Patient", "Maria", "Lopez", "account", "4471902", "(312)", "555-0148", "SSN",

@@ -25,9 +25,6 @@
 
 using namespace quendral;
 
-using DrawnWords = QList<DrawnWord>;
-Q_DECLARE_METATYPE(DrawnWords)
-
 namespace {
 
 QVariant extractText(const std::shared_ptr<BinaryMessenger> &app, const QVariant &arguments)
