@@ -460,6 +460,14 @@ void ExportWidgetsTest::sheetsFitALaptopWindow()
         STEP(expectWhole(content->row(HandOverChoice::save), "Save As…"));
         STEP(expectWhole(content->row(HandOverChoice::share), "Share…"));
         STEP(expectWhole(content->csvSwitch(), "the log switch"));
+        // The rows lie on the panel's own colour, whatever holds them.
+        QWidget *panel = w.top()->panel();
+        const QRgb panelColour = test::dominantColour(
+            test::paintedArea(&w.window, QRect(panel->mapTo(&w.window, QPoint(panel->width() / 4, 2)), QSize(40, 3))));
+        QWidget *row = content->row(HandOverChoice::print);
+        QCOMPARE(QColor(test::dominantColour(test::paintedArea(&w.window, QRect(row->mapTo(&w.window, QPoint(0, 0)),
+                                                                                 row->size())))),
+                 QColor(panelColour));
         // Nor is any of its text cut short.
         for (QLabel *label : content->findChildren<QLabel *>()) {
             if (label->wordWrap() && label->isVisible()) {

@@ -49,8 +49,9 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFrac
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFocusPolicy(Qt::NoFocus);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea#sheetScroll, QScrollArea#sheetScroll > QWidget"
-                                             " { background: transparent; }"));
+        // The scroll area, its viewport and the content it holds show the panel through.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea#sheetScroll, QScrollArea#sheetScroll > QWidget,"
+                                             " QScrollArea#sheetScroll > QWidget > QWidget { background: transparent; }"));
         scroll->viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
         scroll->setWidget(content);
