@@ -17,6 +17,8 @@
 #include "redactions.h"
 #include "test_pages.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -188,7 +190,10 @@ void ChatRealPartsTest::typedRepliesClaimOnlyWhatHappened()
     EngineRig rig({QStringLiteral("Repeated SSN 123-45-6789"), QStringLiteral("Please sign below")});
     QPointer<CopilotChat> sheet = rig.openSheet();
     const auto type = [&](const QString &line) {
-        QTest::keyClicks(sheet->input(), line);
+        // QTest types Latin-1 only: other text comes as one key event carrying it, as an input
+        // method sends it.
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, line);
+        QApplication::sendEvent(sheet->input(), &typed);
         QTest::keyClick(sheet->input(), Qt::Key_Return);
         return QTest::qWaitFor([&] { return !sheet->controller().isSending(); }, 20000)
                    ? lastText(*sheet)
