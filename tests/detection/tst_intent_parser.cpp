@@ -103,6 +103,16 @@ void IntentParserTest::parses_data()
     QTest::newRow("verb alone") << u"hide"_qs << none;
     QTest::newRow("empty message") << QString() << none;
 
+    // Politeness is no part of the text
+    QTest::newRow("please after the text") << u"Redact John Smith please"_qs << exact("redact", "John Smith");
+    QTest::newRow("thanks after a page") << u"Hide John on page 2, thanks!"_qs << exact("redact", "John", 2);
+    QTest::newRow("please before a page") << u"Hide John please on page 2"_qs << exact("redact", "John", 2);
+    QTest::newRow("please before a category") << u"redact please the SSNs"_qs << intent("redact", "SSNs", "SSN");
+    QTest::newRow("please alone") << u"Redact please"_qs << none;
+    QTest::newRow("please after symbols leaves the symbols") << u"Redact 😀🔒 please"_qs << exact("redact", u"😀🔒"_qs);
+    QTest::newRow("quoted please is text") << u"Redact \"please\""_qs << exact("redact", "please");
+    QTest::newRow("a word that begins with please") << u"Redact Pleasance"_qs << exact("redact", "Pleasance");
+
     // Fillers
     QTest::newRow("fillers removed repeatedly")
         << u"Redact all the instances of the word Smith"_qs << exact("redact", "Smith");

@@ -152,7 +152,7 @@ bool clickButtonThenMenuEntry(QWidget *button, const QString &entry)
     if (!button)
         return false;
     auto clicked = std::make_shared<bool>(false);
-    // The menu's own loop runs inside the press: the entry is clicked from a timer in it.
+    // A menu's own loop may run inside the press: the entry is clicked from a timer in it.
     QTimer::singleShot(100, qApp, [clicked, entry] { *clicked = clickMenuEntry(entry); });
     // A menu that never came would hold the press for ever.
     QTimer::singleShot(5000, qApp, [clicked] {
@@ -160,8 +160,8 @@ bool clickButtonThenMenuEntry(QWidget *button, const QString &entry)
             menu->close();
     });
     click(button);
-    QTest::qWait(0);
-    return *clicked;
+    // A menu that pops up without a loop of its own is answered after the press.
+    return QTest::qWaitFor([clicked] { return *clicked; }, 1000);
 }
 
 void retype(QWidget *edit, const QString &text)

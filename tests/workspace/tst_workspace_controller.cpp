@@ -620,6 +620,18 @@ void WorkspaceControllerTest::libraryTitleAndSource()
     QVERIFY(rig.library->hasOriginal(*entry));
     // Each page's upright size is recorded.
     QVERIFY(!rig.c().pages().value(0).pixelSize.isEmpty());
+
+    // The same file opened again, from another folder, is the entry it already has.
+    rig.c()._closeDocument();
+    QDir(rig.dir.path()).mkdir(QStringLiteral("again"));
+    const QString again = rig.path(QStringLiteral("again/") + name);
+    QVERIFY(QFile::copy(real, again));
+    rig.pending.setValue(again);
+    WAIT_FOR(!rig.c().isProcessing() && rig.c().imagePaths().size() == 1);
+    test::await(rig.c()._runAiShield());
+    QCOMPARE(rig.library->documents().size(), 1);
+    QCOMPARE(rig.c().libraryDocumentId(), std::optional<QString>(entry->id));
+    QCOMPARE(QDir(rig.dir.filePath(QStringLiteral("library/scans"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 void WorkspaceControllerTest::parallelScanKeepsPageOrder()

@@ -227,6 +227,8 @@ public:
     // `onlyPage`); returns how many bars appeared or went.
     virtual int _togglePlaced(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
                               MatchedTexts &matched, std::optional<int> onlyPage = std::nullopt);
+    // How many of the boxes on `page` that the same redact would switch on already show black.
+    int _countShowingBlack(const RedactionIntent &intent, const QList<QRegularExpression> &patterns, int page) const;
 
     // The start of "Redact all PII": the store forgets removals and cleared pages (so what the
     // user took away comes back), finished pages are forgotten, every page is marked unfinished

@@ -7,6 +7,7 @@
 #include "detection/ecma_text.h"
 #include "detection/entity_patterns.h"
 #include "detection/reply_texts.h"
+#include "detection/text_target.h"
 #include "detection/ui_time_slice.h"
 #include "base/clock.h"
 #include "services/entity_kinds.h"
@@ -191,6 +192,9 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
     // A blank text would match every labelled rectangle and every word boundary.
     if (!intent.type() && ecmaTrimmed(QStringView(intent.target())).isEmpty())
         co_return IntentResult{_buildConfirmation(intent, 0, 0, {}), intent.target(), {}};
+    // Symbols alone would be matched by the words around them.
+    if (!intent.type() && !intent.label() && !holdsRedactableText(intent.target()))
+        co_return IntentResult{reply_text::nothingToRedact(intent.target()), intent.target(), {}};
 
     // Each step covers the pages one at a time and yields when the stretch is spent, so a long
     // document never holds the event loop for more than a stretch.
@@ -245,9 +249,15 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
 
     if (count == 0) {
         int found = 0;
-        QCoro::Task<void> run =
-            eachPage(m_pages.size(), [&](int page) { found += _countInRawTexts(intent, first, page); });
+        bool allShowBlack = redact;
+        QCoro::Task<void> run = eachPage(m_pages.size(), [&](int page) {
+            const int here = _countInRawTexts(intent, first, page);
+            found += here;
+            allShowBlack = allShowBlack && (here == 0 || _countShowingBlack(intent, patterns, page) >= here);
+        });
         co_await std::move(run);
+        if (found > 0 && allShowBlack)
+            co_return IntentResult{reply_text::alreadyBlack(found, quotedOrType(intent)), intent.target(), {}};
         if (found > 0) {
             const QString hint = QStringLiteral("Found %1 instance%2 of %3 across all pages. Scroll to each page and "
                                                 "re-run the command.")
@@ -271,6 +281,21 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
     if (warning)
         message += QStringLiteral("\n\n") + *warning;
     co_return IntentResult{message, intent.target(), matched.values()};
+}
+
+int CopilotBridge::_countShowingBlack(const RedactionIntent &intent, const QList<QRegularExpression> &patterns,
+                                      int page) const
+{
+    if (intent.page() && *intent.page() != page + 1)
+        return 0;
+    if (intent.label())
+        return countBlackAfterLabel(*m_store, page, intent.target());
+    if (patterns.isEmpty())
+        return countBlackByText(*m_store, page, intent.target());
+    int count = 0;
+    for (const QRegularExpression &pattern : patterns)
+        count += countBlackByPattern(*m_store, page, pattern);
+    return count;
 }
 
 // Counts the bars that appeared (or vanished) on the screen: a rectangle the user removed may

@@ -1,6 +1,7 @@
 #include "intent_parser.h"
 
 #include "detection/ecma_text.h"
+#include "detection/text_target.h"
 #include "services/ecma_regex.h"
 #include "services/entity_kinds.h"
 
@@ -142,7 +143,8 @@ std::optional<RedactionIntent> parseRedactionIntent(const QString &message)
     }
     if (!verb.hasMatch())
         return std::nullopt;
-    QStringView rest = ecmaTrimmed(text.sliced(verb.capturedEnd()));
+    // "please" and "thanks" are no part of what to black out.
+    QStringView rest = withoutPoliteness(text.sliced(verb.capturedEnd()));
     if (rest.isEmpty())
         return std::nullopt;
 
@@ -150,7 +152,7 @@ std::optional<RedactionIntent> parseRedactionIntent(const QString &message)
         const QRegularExpressionMatch filler = g._fillerPattern.match(leadingWords(rest, 2));
         if (!filler.hasMatch())
             break;
-        rest = ecmaTrimmed(rest.sliced(filler.capturedEnd()));
+        rest = withoutPoliteness(rest.sliced(filler.capturedEnd()));
     }
     if (rest.isEmpty())
         return std::nullopt;
@@ -162,7 +164,7 @@ std::optional<RedactionIntent> parseRedactionIntent(const QString &message)
         const qint64 number = pageMatch.capturedView(1).toLongLong(&ok);
         if (ok)
             page = number;
-        rest = ecmaTrimmed(rest.first(pageMatch.capturedStart()));
+        rest = withoutPoliteness(rest.first(pageMatch.capturedStart()));
     }
 
     const QRegularExpressionMatch context = g._trailingContextPattern.match(rest);

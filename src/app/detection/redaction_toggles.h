@@ -19,4 +19,9 @@ int toggleRedactionsByPattern(RedactionStore &store, int page, const QRegularExp
 int toggleRedactionsAfterLabel(RedactionStore &store, int page, const QString &labelText, bool on,
                                QSet<QString> &changedTexts);
 
+// How many of the boxes the same command would switch on already show black.
+int countBlackByText(const RedactionStore &store, int page, const QString &text);
+int countBlackByPattern(const RedactionStore &store, int page, const QRegularExpression &pattern);
+int countBlackAfterLabel(const RedactionStore &store, int page, const QString &labelText);
+
 } // namespace quendral

@@ -14,4 +14,20 @@ inline const QString anotherCommandRunning =
     QStringLiteral("Another command is still running. Try again when it has finished.");
 inline const QString commandStopped = QStringLiteral("The command was stopped because the document was closed.");
 
+// A redaction whose every instance already shows black: running it again changes nothing.
+inline QString alreadyBlack(int found, const QString &subject)
+{
+    return QStringLiteral("Found %1 instance%2 of %3 across all pages; %4 already blacked out.")
+        .arg(found)
+        .arg(found == 1 ? QString() : QStringLiteral("s"), subject,
+             found == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
+
+inline QString nothingToRedact(const QString &target)
+{
+    return QStringLiteral("\"") + target
+           + QStringLiteral("\" holds no letters or digits, so there is no text to redact. Name the words or numbers "
+                            "to black out, for example: Redact John Smith");
+}
+
 } // namespace quendral::reply_text

@@ -2,6 +2,7 @@
 
 #include "detection/ecma_text.h"
 #include "detection/ocr_word_clean.h"
+#include "services/ecma_regex.h"
 
 #include <QSet>
 
@@ -94,6 +95,31 @@ bool TextTarget::isCarriedBy(const QString &text) const
     const QString lower = text.toLower();
     return std::any_of(m_words.cbegin(), m_words.cend(),
                        [&lower](const QString &word) { return word.size() >= 3 && lower.contains(word); });
+}
+
+QStringView withoutPoliteness(QStringView text)
+{
+    static const QRegularExpression leading =
+        ecmaRegex(QStringLiteral("^(?:please|pls|plz|kindly)\\b[\\s,.!]*"), EcmaFlag::caseInsensitive);
+    static const QRegularExpression trailing = ecmaRegex(
+        QStringLiteral("[\\s,]+(?:please|pls|plz|thanks|thank\\s+you|thx)[.!?,;:]*\\s*$"), EcmaFlag::caseInsensitive);
+    QStringView rest = ecmaTrimmed(text);
+    for (;;) {
+        const qsizetype before = rest.size();
+        if (const QRegularExpressionMatch m = leading.match(rest); m.hasMatch())
+            rest = ecmaTrimmed(rest.sliced(m.capturedEnd()));
+        if (const QRegularExpressionMatch m = trailing.match(rest); m.hasMatch())
+            rest = ecmaTrimmed(rest.first(m.capturedStart()));
+        if (rest.size() == before)
+            return rest;
+    }
+}
+
+bool holdsRedactableText(QStringView text)
+{
+    // By code point: a letter beyond the first plane is a pair of surrogates.
+    const QList<uint> points = text.toUcs4();
+    return std::any_of(points.cbegin(), points.cend(), [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
 }
 
 } // namespace quendral

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace quendral {
 
@@ -41,5 +42,13 @@ private:
     QStringList m_words;
     QStringList m_typed;
 };
+
+// The command's text without the words of politeness at either end ("please", "thanks"):
+// "John Smith please" names John Smith. A text in quotes keeps them.
+QStringView withoutPoliteness(QStringView text);
+
+// Whether a text holds anything a black-out could cover: a letter or a digit. Symbols and
+// emoji alone ("😀🔒", "***") are no text to redact.
+bool holdsRedactableText(QStringView text);
 
 } // namespace quendral

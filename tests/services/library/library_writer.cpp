@@ -12,10 +12,12 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 using namespace quendral;
@@ -32,8 +34,18 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             std::string line;
             std::getline(std::cin, line);
-            for (int i = 0; i < args[3].toInt(); ++i)
-                QCoro::waitFor(service.createDocument(1, std::nullopt, args[2], args[4] + QString::number(i)));
+            for (int i = 0; i < args[3].toInt(); ++i) {
+                // A document of its own each time (the same bytes are one entry): the source
+                // with a comment after its end.
+                const QString title = args[4] + QString::number(i);
+                QFile source(args[2]);
+                QFile copy(args[2] + QLatin1Char('.') + title + QStringLiteral(".pdf"));
+                if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)
+                    || copy.write(source.readAll() + "\n% " + title.toUtf8() + "\n") < 0 || !copy.flush())
+                    throw std::runtime_error("cannot write the copy to import");
+                copy.close();
+                QCoro::waitFor(service.createDocument(1, std::nullopt, copy.fileName(), title));
+            }
             return 0;
         }
         if (args.size() == 2 && args[0] == QLatin1String("fill")) {

@@ -212,3 +212,27 @@ void LibraryIndexTest::readsOnlyTheWrittenTimeForm()
     if (valid)
         QCOMPARE(time->toIsoString(), text);
 }
+
+void LibraryIndexTest::keepsTheContentHashWhereKnown_data()
+{
+    const QByteArray hash(64, 'a');
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("a hash") << QByteArray(",\"contentSha256\":\"" + hash + "\"") << QString::fromLatin1(hash);
+    QTest::newRow("upper-case digits") << QByteArray(",\"contentSha256\":\"" + hash.toUpper() + "\"") << QString();
+    QTest::newRow("too short") << QByteArray(",\"contentSha256\":\"abc\"") << QString();
+    QTest::newRow("not a string") << QByteArray(",\"contentSha256\":7") << QString();
+}
+
+void LibraryIndexTest::keepsTheContentHashWhereKnown()
+{
+    QFETCH(QByteArray, member);
+    QFETCH(QString, read);
+    QByteArray index = "[" + entry() + "]";
+    index.insert(index.size() - 2, member);
+    const QList<LibraryDocument> documents = LibraryIndexCodec::decode(index);
+    QCOMPARE(documents.size(), 1);
+    QCOMPARE(documents[0].contentSha256.value_or(QString()), read);
+    // A hash read is written back as it was; one that cannot be read is dropped.
+    QCOMPARE(LibraryIndexCodec::encode(documents), read.isEmpty() ? "[" + entry() + "]" : index);
+}

@@ -16,4 +16,6 @@ private slots:
     void readsStatusAndOptionalKeysLeniently();
     void readsOnlyTheWrittenTimeForm_data();
     void readsOnlyTheWrittenTimeForm();
+    void keepsTheContentHashWhereKnown_data();
+    void keepsTheContentHashWhereKnown();
 };

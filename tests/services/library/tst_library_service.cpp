@@ -159,7 +159,7 @@ void LibraryServiceTest::anUnredactedCopyKeepsFileAndStatus()
     QCOMPARE(LibraryIndexCodec::decode(lib.readIndex()).first(), expected);
 
     // The first export recorded as an unredacted copy leaves no redacted file either.
-    const auto fresh = await(service->createDocument(1, std::nullopt, lib.writeFile("in2.pdf", letterPdf()), "New"));
+    const auto fresh = await(service->createDocument(1, std::nullopt, lib.writeFile("in2.pdf", letterPdf(4)), "New"));
     await(service->updateWithRedaction(fresh->id, lib.writeFile("copy2.pdf", letterPdf()), true));
     QCOMPARE(fresh->status, DocumentStatus::notRedacted);
     QCOMPARE(fresh->redactedFilePath, std::nullopt);
@@ -319,4 +319,123 @@ void LibraryServiceTest::handedOutEntriesSeeChanges()
 
     service->setActiveDocumentId(held[0]->id);
     QCOMPARE(service->activeDocumentId(), std::optional<QString>(held[0]->id));
+}
+
+void LibraryServiceTest::theSameContentIsOneEntry_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("a PDF opened again from another path") << QStringLiteral("pdf") << true;
+    QTest::newRow("page images opened again") << QStringLiteral("images") << true;
+    QTest::newRow("a PDF with other bytes") << QStringLiteral("other pdf") << false;
+    QTest::newRow("the same images in another order") << QStringLiteral("reordered") << false;
+}
+
+void LibraryServiceTest::theSameContentIsOneEntry()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, same);
+    LibraryFixture lib;
+    auto service = lib.start();
+    const QByteArray bytes = letterPdf(2);
+    const QString pdf = lib.writeFile("letter.pdf", bytes);
+    const QString a = lib.writeFile("a.png", encodedImage(QSize(60, 80), "PNG", Qt::red));
+    const QString b = lib.writeFile("b.png", encodedImage(QSize(60, 80), "PNG", Qt::blue));
+    const bool images = kind == QLatin1String("images") || kind == QLatin1String("reordered");
+    const auto create = [&](const QStringList &pages, const QString &source) {
+        return images ? await(service->createDocument(int(pages.size()), pages, std::nullopt, "Scan"))
+                      : await(service->createDocument(2, std::nullopt, source, "Letter"));
+    };
+    const auto first = create({a, b}, pdf);
+    QVERIFY(first->contentSha256);
+    await(service->rename(first->id, "Renamed"));
+    lib.clock.current = lib.clock.current.addSecs(60);
+
+    QString again = lib.writeFile("copy of letter.pdf", bytes);
+    if (kind == QLatin1String("other pdf"))
+        again = lib.writeFile("other.pdf", letterPdf(3));
+    const auto second = create(kind == QLatin1String("reordered") ? QStringList{b, a} : QStringList{a, b}, again);
+
+    QCOMPARE(second->id == first->id, same);
+    QCOMPARE(service->documents().size(), same ? 1 : 2);
+    QCOMPARE(QDir(lib.scans()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), same ? 1 : 2);
+    if (same) {
+        // The entry keeps its name and says when it was opened again.
+        QCOMPARE(second->title, QStringLiteral("Renamed"));
+        QCOMPARE(second->updatedAt.toIsoString(), LibraryTime::utc(lib.clock.current).toIsoString());
+    }
+    QCOMPARE(LibraryIndexCodec::decode(lib.readIndex()).size(), same ? 1 : 2);
+}
+
+void LibraryServiceTest::anEntryFromBeforeTheHashIsFoundByItsOriginal()
+{
+    LibraryFixture lib;
+    const QByteArray pdf = letterPdf(1);
+    QString id;
+    {
+        auto service = lib.start();
+        id = await(service->createDocument(1, std::nullopt, lib.writeFile("a.pdf", pdf), "A"))->id;
+    }
+    // The index as an older version wrote it: no hash.
+    QByteArray index = lib.readIndex();
+    const qsizetype at = index.indexOf(",\"contentSha256\"");
+    QVERIFY(at > 0);
+    index.remove(at, index.indexOf('}', at) - at);
+    lib.writeIndex(index);
+    auto service = lib.start();
+    QCOMPARE(service->documents().size(), 1);
+    QVERIFY(!service->documents().first()->contentSha256);
+
+    const auto again = await(service->createDocument(1, std::nullopt, lib.writeFile("b.pdf", pdf), "B"));
+    QCOMPARE(again->id, id);
+    QCOMPARE(service->documents().size(), 1);
+    QVERIFY(lib.readIndex().contains("\"contentSha256\""));
+
+    // An original lost since is written again from the file opened.
+    QVERIFY(QFile::remove(lib.entryFile(id, "original.pdf")));
+    const auto third = await(service->createDocument(1, std::nullopt, lib.writeFile("c.pdf", pdf), "C"));
+    QCOMPARE(third->id, id);
+    QCOMPARE(readAll(lib.entryFile(id, "original.pdf")), pdf);
+    QCOMPARE(service->documents().size(), 1);
+}
+
+void LibraryServiceTest::renameRefusesANameAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << QString() << QStringLiteral("Not renamed: a name cannot be empty.");
+    QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("Not renamed: a name cannot be empty.");
+    QTest::newRow("a slash") << QStringLiteral("a/b") << QStringLiteral("Not renamed: a name cannot contain / or \\.");
+    QTest::newRow("a backslash") << QStringLiteral("a\\b") << QStringLiteral("Not renamed: a name cannot contain / or \\.");
+    QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("Not renamed: a name cannot be \".\" or \"..\".");
+    QTest::newRow("a line break") << QStringLiteral("a\nb")
+                                  << QStringLiteral("Not renamed: a name cannot contain line breaks or tabs.");
+    QTest::newRow("300 characters") << QString(300, u'x')
+                                    << QStringLiteral("Not renamed: a name can be at most 120 characters long.");
+    QTest::newRow("120 characters") << QString(120, u'x') << QString();
+    QTest::newRow("dots inside a name") << QStringLiteral("v1.2 .. final") << QString();
+}
+
+void LibraryServiceTest::renameRefusesANameAndSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    LibraryFixture lib;
+    auto service = lib.start();
+    const auto entry = await(service->createDocument(1, std::nullopt, std::nullopt, "Kept"));
+    const QByteArray index = lib.readIndex();
+    QCOMPARE(LibraryService::titleProblem(name).value_or(QString()), reason);
+    if (reason.isEmpty()) {
+        await(service->rename(entry->id, name));
+        QCOMPARE(entry->title, name);
+        return;
+    }
+    try {
+        await(service->rename(entry->id, name));
+        QFAIL("the name was taken");
+    } catch (const LibraryException &e) {
+        QCOMPARE(e.message(), reason);
+    }
+    QCOMPARE(entry->title, QStringLiteral("Kept"));
+    QCOMPARE(lib.readIndex(), index);
 }

@@ -22,4 +22,9 @@ private slots:
     void deleteAllOnAnEmptyLibraryClearsEveryFolder();
     void markSharedSetsBothTimesAlike();
     void handedOutEntriesSeeChanges();
+    void theSameContentIsOneEntry_data();
+    void theSameContentIsOneEntry();
+    void anEntryFromBeforeTheHashIsFoundByItsOriginal();
+    void renameRefusesANameAndSaysWhy_data();
+    void renameRefusesANameAndSaysWhy();
 };

@@ -241,6 +241,7 @@ void LibraryStorageTest::aFullDiskFailsEveryWrite()
     LibraryService service(root, lib.clock, {}, lib.fileSystem);
     await(service.init());
     const QString source = lib.writeFile(QStringLiteral("scan.pdf"), letterPdf());
+    const QString another = lib.writeFile(QStringLiteral("another.pdf"), letterPdf(2));
     const auto first = await(service.createDocument(1, std::nullopt, source, QStringLiteral("First")));
     const QByteArray index = readAll(indexPath);
     const QString thumbnail = service.resolve(first->thumbnailPath);
@@ -250,7 +251,7 @@ void LibraryStorageTest::aFullDiskFailsEveryWrite()
 
     // An import that does not fit: refused, and no short original is left under the name.
     QVERIFY_THROWS_EXCEPTION(LibraryException,
-                             await(service.createDocument(1, std::nullopt, source, QStringLiteral("Second"))));
+                             await(service.createDocument(1, std::nullopt, another, QStringLiteral("Second"))));
     QCOMPARE(service.documents().size(), 1);
     const QDir scans(root + QStringLiteral("/scans"));
     for (const QString &id : scans.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {

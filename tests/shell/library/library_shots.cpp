@@ -47,7 +47,9 @@ QByteArray documentPdf(int pages, bool redacted)
 
 LibraryService::Entry addEntry(LibraryWorld &world, const QString &title, int pages, bool redacted)
 {
-    const QString source = world.fixture.writeFile(QStringLiteral("source.pdf"), documentPdf(pages, false));
+    // Each entry a document of its own: the same bytes would be one entry.
+    const QString source = world.fixture.writeFile(QStringLiteral("source.pdf"),
+                                                   documentPdf(pages, false) + "\n% " + title.toUtf8() + "\n");
     LibraryService::Entry entry = await(world.library->createDocument(pages, std::nullopt, source, title));
     if (redacted) {
         const QString exported = world.fixture.writeFile(QStringLiteral("exported.pdf"), documentPdf(pages, true));

@@ -10,7 +10,10 @@ LibraryWorld::LibraryWorld() : library(fixture.start()) {}
 
 LibraryService::Entry LibraryWorld::add(EntryState state, const QString &title, int pages)
 {
-    const QString source = fixture.writeFile(QStringLiteral("source.pdf"), letterPdf(pages));
+    // Each entry a document of its own: the same bytes would be one entry.
+    static int added = 0;
+    const QString source = fixture.writeFile(QStringLiteral("source.pdf"),
+                                             letterPdf(pages) + "\n% entry " + QByteArray::number(++added) + "\n");
     LibraryService::Entry entry = await(library->createDocument(pages, std::nullopt, source, title));
     const QString id = entry->id;
     if (state != EntryState::notRedacted) {

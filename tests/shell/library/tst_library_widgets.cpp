@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,6 +129,87 @@ void TestLibraryWidgets::renameInTheViewerShowsInTheList()
     QTRY_VERIFY(!list.openViewer());
     QTRY_COMPARE(list.rows().size(), 1);
     QTRY_COMPARE(list.rows().first()->row().title, QStringLiteral("After"));
+}
+
+void TestLibraryWidgets::renameRefusesANameAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a slash") << QStringLiteral("a/b") << QStringLiteral("Not renamed: a name cannot contain / or \\.");
+    QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("Not renamed: a name cannot be \".\" or \"..\".");
+    QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("Not renamed: a name cannot be empty.");
+    QTest::newRow("300 characters") << QString(300, u'n')
+                                    << QStringLiteral("Not renamed: a name can be at most 120 characters long.");
+}
+
+void TestLibraryWidgets::renameRefusesANameAndSaysWhy()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    LibraryWorld world;
+    world.add(EntryState::redacted, QStringLiteral("Before"));
+    const QByteArray index = readAll(world.fixture.indexPath());
+    DocumentViewerScreen viewer(world.library->documents().first(), dependenciesOf(world, std::make_shared<FakeRasteriser>()));
+    viewer.resize(1280, 720);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QTRY_VERIFY(!viewer.model().isLoading());
+
+    auto *more = viewer.findChild<QToolButton *>(QStringLiteral("more"));
+    test::fromLoop([&] { QTest::mouseClick(more, Qt::LeftButton); });
+    QTRY_VERIFY(viewer.menu()->isVisible());
+    QTest::keyClick(viewer.menu(), Qt::Key_Down);
+    QTest::keyClick(viewer.menu(), Qt::Key_Return);
+    QPointer<QDialog> dialog;
+    QTRY_VERIFY((dialog = openDialog(&viewer)));
+    auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("input"));
+    QCOMPARE(input->text(), QStringLiteral("Before"));
+    input->selectAll();
+    QTest::keyClicks(input, typed);
+    test::fromLoop([&] { QTest::keyClick(input, Qt::Key_Return); });
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY2(viewer.snackBars()->isVisible(), "the name was refused without a word");
+    QCOMPARE(viewer.snackBars()->text(), said);
+    QCOMPARE(viewer.model().document().title, QStringLiteral("Before"));
+    QCOMPARE(readAll(world.fixture.indexPath()), index);
+}
+
+void TestLibraryWidgets::moreMenuOpensInsideTheWindow()
+{
+    LibraryWorld world;
+    world.add(EntryState::redacted, QStringLiteral("A title long enough to fill the bar"));
+    QWidget window;
+    window.resize(1280, 720);
+    auto *viewer = new DocumentViewerScreen(world.library->documents().first(),
+                                            dependenciesOf(world, std::make_shared<FakeRasteriser>()), &window);
+    viewer->setGeometry(window.rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!viewer->model().isLoading());
+
+    auto *more = viewer->findChild<QToolButton *>(QStringLiteral("more"));
+    QVERIFY(more->mapTo(&window, more->rect().bottomRight()).x() > 1200);
+    test::fromLoop([&] { QTest::mouseClick(more, Qt::LeftButton); });
+    QTRY_VERIFY(viewer->menu()->isVisible());
+    QMenu *menu = viewer->menu();
+    QTest::qWait(20);
+    const QRect shown = menu->geometry();
+    const QRect inWindow(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect screen = menu->screen()->geometry();
+    QVERIFY2(screen.contains(shown) && inWindow.contains(shown),
+             qPrintable(QStringLiteral("menu at %1,%2 %3x%4; window %5,%6 %7x%8; screen %9x%10")
+                            .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                            .arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())
+                            .arg(screen.width()).arg(screen.height())));
+    // Every item's whole text is on it.
+    for (QAction *action : menu->actions()) {
+        const int needed = menu->fontMetrics().horizontalAdvance(action->text());
+        QVERIFY2(menu->actionGeometry(action).width() > needed,
+                 qPrintable(action->text() + QStringLiteral(" is cut")));
+    }
+    // Under the button it opened from, its right edge at the button's.
+    QCOMPARE(shown.top(), more->mapToGlobal(QPoint(0, more->height())).y());
+    menu->close();
 }
 
 void TestLibraryWidgets::deleteInTheViewerRemovesTheDocument()

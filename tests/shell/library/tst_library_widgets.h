@@ -7,6 +7,9 @@ class TestLibraryWidgets : public QObject {
 private Q_SLOTS:
     void emptyListShowsItsTextsAndNoMenu();
     void renameInTheViewerShowsInTheList();
+    void renameRefusesANameAndSaysWhy_data();
+    void renameRefusesANameAndSaysWhy();
+    void moreMenuOpensInsideTheWindow();
     void deleteInTheViewerRemovesTheDocument();
     void swipePastTheThresholdAsksAndSlidesBack();
     void onePageDocumentHasNoArrowsOrStrip();

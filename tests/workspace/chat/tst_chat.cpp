@@ -1,3 +1,4 @@
+#include "laptop_screen.h"
 #include "test_main.h"
 #include "tst_chat_controller.h"
 #include "tst_chat_real_parts.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    useLaptopScreen();
     QApplication app(argc, argv);
     // The Xvfb run photographs the sheet only.
     if (qEnvironmentVariableIsSet("QUENDRAL_SCREENSHOT_DIR"))

@@ -17,7 +17,10 @@
 #include "redactions.h"
 #include "test_pages.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -70,7 +73,8 @@ struct EngineRig {
     OcrPageBuilder page;
     QWidget window;
 
-    EngineRig()
+    // extraLines: more lines of the page, below the three.
+    explicit EngineRig(const QStringList &extraLines = {})
     {
         AiService::Dependencies deps;
         deps.runtime = std::make_shared<ScriptedModelRuntime>(modelDelay);
@@ -83,6 +87,8 @@ struct EngineRig {
         page.line(QStringLiteral("Patient intake form"), 10);
         page.line(QStringLiteral("Email jane.roe@example.com"), 50);
         page.line(QStringLiteral("SSN 123-45-6789"), 90);
+        for (qsizetype i = 0; i < extraLines.size(); ++i)
+            page.line(extraLines[i], 130 + 40 * int(i));
         canvas = std::make_unique<ManualRedactionCanvasState>(bridge->storeHandle(), 0);
         QStringList texts;
         QStringList lineTexts;
@@ -176,6 +182,44 @@ void ChatRealPartsTest::redactAllButtonOnTheRealEngine()
     sheet->controller()._sendMessage(QStringLiteral("Redact all emails"));
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), test::kRealWorkWait);
     QCOMPARE(lastText(*sheet), reply_text::noDocument);
+    delete sheet;
+}
+
+void ChatRealPartsTest::typedRepliesClaimOnlyWhatHappened()
+{
+    EngineRig rig({QStringLiteral("Repeated SSN 123-45-6789"), QStringLiteral("Please sign below")});
+    QPointer<CopilotChat> sheet = rig.openSheet();
+    const auto type = [&](const QString &line) {
+        // QTest types Latin-1 only: other text comes as one key event carrying it, as an input
+        // method sends it.
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, line);
+        QApplication::sendEvent(sheet->input(), &typed);
+        QTest::keyClick(sheet->input(), Qt::Key_Return);
+        return QTest::qWaitFor([&] { return !sheet->controller().isSending(); }, 20000)
+                   ? lastText(*sheet)
+                   : QStringLiteral("<no reply>");
+    };
+    type(QStringLiteral("Redact all SSNs"));
+    const QList<PageRect> black = rectsOf(rig.bridge->store().blackouts(0));
+    QCOMPARE(black.size(), 2);
+
+    // Both copies already show black: a second run changes nothing and says so.
+    QCOMPARE(type(QStringLiteral("Redact 123-45-6789")),
+             QStringLiteral("Found 2 instances of \"123-45-6789\" across all pages; they are already blacked out."));
+    QCOMPARE(rectsOf(rig.bridge->store().blackouts(0)), black);
+
+    // Neither the emoji nor the "please" of the command is text of the letter.
+    QCOMPARE(type(QStringLiteral("Redact 😀🔒 please")),
+             QStringLiteral("\"😀🔒\" holds no letters or digits, so there is no text to redact. Name the words or "
+                            "numbers to black out, for example: Redact John Smith"));
+    QCOMPARE(rectsOf(rig.bridge->store().blackouts(0)), black);
+    QCOMPARE(sheet->bubbles().last()->textLabel()->text(), lastText(*sheet));
+
+    // A polite command names its text without the "please".
+    const QString reply = type(QStringLiteral("Redact sign please"));
+    QVERIFY2(reply.startsWith(QLatin1String("Redacted 1 item")), qPrintable(reply));
+    QCOMPARE(rig.bridge->store().blackouts(0).size(), 3);
+    QCOMPARE(rig.bridge->store().blackouts(0).last().rect, rig.page.word(QStringLiteral("sign"))->rect);
     delete sheet;
 }
 

@@ -33,9 +33,9 @@ struct SheetRig {
     QWidget window;
     QPointer<CopilotChat> sheet;
 
-    SheetRig()
+    explicit SheetRig(QSize size = QSize(800, 700))
     {
-        window.resize(800, 700);
+        window.resize(size);
         window.show();
         sheet = new CopilotChat(std::move(chat.chat), &chat.haptics, &window);
         sheet->show();
@@ -160,6 +160,42 @@ void ChatSheetTest::loadingRowShowsDotsAndProgress()
     QCOMPARE(loading->textLabel()->text(), QStringLiteral("Redacting page 1 of 2…"));
     rig.chat.engine->gate->open();
     settle();
+}
+
+void ChatSheetTest::userBubblesTakeTheWidthTheirWordsNeed()
+{
+    SheetRig rig(QSize(1280, 720));
+    const auto send = [&](const QString &line) -> QLabel * {
+        QTest::keyClicks(rig.sheet->input(), line);
+        QTest::keyClick(rig.sheet->input(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return !rig.c().isSending(); }, 5000))
+            return nullptr;
+        QTest::qWait(20);
+        for (qsizetype i = rig.sheet->bubbles().size() - 1; i >= 0; --i) {
+            if (rig.sheet->bubbles()[i]->message().isUser)
+                return rig.sheet->bubbles()[i]->textLabel();
+        }
+        return nullptr;
+    };
+    const QString line = QStringLiteral("Please look at the second page's heading");
+    QCOMPARE(line.size(), 40);
+    QLabel *shortLine = send(line);
+    QVERIFY(shortLine && shortLine->isVisible());
+    const QFontMetrics metrics = shortLine->fontMetrics();
+    // One line, as wide as its words.
+    QVERIFY2(shortLine->width() >= metrics.horizontalAdvance(line) && shortLine->height() < 2 * metrics.lineSpacing(),
+             qPrintable(QStringLiteral("%1x%2 for a line %3 wide").arg(shortLine->width()).arg(shortLine->height())
+                            .arg(metrics.horizontalAdvance(line))));
+
+    // A long one wraps within the conversation, at the width the row leaves it.
+    QLabel *longLine = send(QStringList(30, QStringLiteral("word")).join(u' ') + QStringLiteral(" end"));
+    QVERIFY(longLine);
+    QWidget *viewport = rig.sheet->conversation()->viewport();
+    const QRect inViewport(longLine->mapTo(viewport, QPoint(0, 0)), longLine->size());
+    QVERIFY2(viewport->rect().contains(inViewport) && longLine->height() >= 2 * metrics.lineSpacing()
+                 && longLine->width() > viewport->width() / 2,
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in a %5 wide list").arg(inViewport.x()).arg(inViewport.y())
+                            .arg(inViewport.width()).arg(inViewport.height()).arg(viewport->width())));
 }
 
 void ChatSheetTest::bubblesArePlainText()

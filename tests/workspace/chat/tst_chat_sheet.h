@@ -8,6 +8,7 @@ private slots:
     void showsHeaderSuggestionsAndEmptyState();
     void sendingMakesTheSuggestionsInert();
     void loadingRowShowsDotsAndProgress();
+    void userBubblesTakeTheWidthTheirWordsNeed();
     void bubblesArePlainText();
     void closesByItsIconOrEscape();
     void closingMidRunLeavesTheRunAlone();

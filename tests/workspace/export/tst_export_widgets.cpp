@@ -22,11 +22,19 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
 
 using namespace extest;
+
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 namespace {
 
@@ -380,6 +388,140 @@ QString writeLightPage(const QString &path, int number)
 }
 
 } // namespace
+
+namespace {
+
+// A laptop's window with a focusable control behind where the sheets open.
+struct LaptopWindow {
+    QWidget window;
+    QPushButton *behind = new QPushButton(QStringLiteral("✕"), &window);
+    RouteNavigator navigator;
+    WidgetExportDialogs dialogs{&window, navigator};
+    LaptopWindow()
+    {
+        window.resize(1280, 720);
+        behind->setGeometry(1220, 10, 40, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        behind->setFocus();
+    }
+    BottomSheet *top() { return qobject_cast<BottomSheet *>(navigator.top()); }
+};
+
+// A control the user needs is shown whole: nothing of it lies below the window or the panel.
+void expectWhole(QWidget *control, const char *what)
+{
+    QVERIFY2(control && control->isVisible(), what);
+    const QRect whole = control->rect();
+    const QRect seen = control->visibleRegion().boundingRect();
+    const QRect inWindow(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+    QVERIFY2(seen == whole && control->window()->rect().contains(inWindow),
+             qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 shows %6x%7 in a %8x%9 window")
+                            .arg(QLatin1String(what)).arg(inWindow.x()).arg(inWindow.y()).arg(whole.width())
+                            .arg(whole.height()).arg(seen.width()).arg(seen.height())
+                            .arg(control->window()->width()).arg(control->window()->height())));
+}
+
+} // namespace
+
+void ExportWidgetsTest::sheetsFitALaptopWindow_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("pagesLeftOut");
+    QTest::newRow("hand-over with its notices, hint and switch") << QStringLiteral("hand-over") << 0;
+    QTest::newRow("hand-over that names twenty pages left out") << QStringLiteral("hand-over") << 20;
+    QTest::newRow("Select Pages for 3 pages") << QStringLiteral("3 pages") << 0;
+    QTest::newRow("Select Pages for 40 pages") << QStringLiteral("40 pages") << 0;
+}
+
+void ExportWidgetsTest::sheetsFitALaptopWindow()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, pagesLeftOut);
+    LaptopWindow w;
+    if (sheet == QLatin1String("hand-over")) {
+        HandOverSheetModel model;
+        model.showCsvHint = true;
+        model.includeCsvLog = [] { return true; };
+        // Everything the sheet may have to say at once, with long paths.
+        const QString folder = QStringLiteral("/home/someone/Documents/Quendral exports/2026/December/client files");
+        model.notices = {QStringLiteral("The redaction log (.csv) could not be written, so only the PDF is offered."),
+                         QStringLiteral("This export is not in the Library: the document could not be saved there."),
+                         QStringLiteral("Pages 2, 5, 7, 9, 11, 12, 14, 15, 17 and 19 could not be loaded and are not in "
+                                        "this PDF."),
+                         QStringLiteral("The PDF is already saved as %1/intake_letter_redacted.pdf").arg(folder),
+                         QStringLiteral("Its redaction log is saved as %1/intake_letter_redaction_log.csv").arg(folder)};
+        for (int page = 1; page <= pagesLeftOut; ++page)
+            model.notices.append(QStringLiteral("Page %1 could not be loaded and is not in this PDF.").arg(page * 3));
+        auto choosing = w.dialogs.handOver(model);
+        QTRY_VERIFY(w.top());
+        QTest::qWait(20);
+        // What does not fit at once is reached by scrolling the sheet, never cut off below it.
+        auto *scroll = w.top()->findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+        if (scroll)
+            scroll->ensureWidgetVisible(w.top()->findChild<HandOverSheet *>()->csvSwitch());
+        auto *content = w.top()->findChild<HandOverSheet *>();
+        STEP(expectWhole(w.top()->panel(), "the panel"));
+        STEP(expectWhole(content->row(HandOverChoice::save), "Save As…"));
+        STEP(expectWhole(content->row(HandOverChoice::share), "Share…"));
+        STEP(expectWhole(content->csvSwitch(), "the log switch"));
+        // The rows lie on the panel's own colour, whatever holds them.
+        QWidget *panel = w.top()->panel();
+        const QRgb panelColour = test::dominantColour(
+            test::paintedArea(&w.window, QRect(panel->mapTo(&w.window, QPoint(panel->width() / 4, 2)), QSize(40, 3))));
+        QWidget *row = content->row(HandOverChoice::print);
+        QCOMPARE(QColor(test::dominantColour(test::paintedArea(&w.window, QRect(row->mapTo(&w.window, QPoint(0, 0)),
+                                                                                 row->size())))),
+                 QColor(panelColour));
+        // Nor is any of its text cut short.
+        for (QLabel *label : content->findChildren<QLabel *>()) {
+            if (label->wordWrap() && label->isVisible()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(QStringLiteral("%1 of %2 pixels of \"%3\" shown").arg(label->height())
+                                        .arg(label->heightForWidth(label->width())).arg(label->text().left(40))));
+            }
+        }
+        content->row(HandOverChoice::save)->click();
+        QCOMPARE(test::await(std::move(choosing)), std::optional<HandOverChoice>(HandOverChoice::save));
+        return;
+    }
+    const int pages = sheet.section(u' ', 0, 0).toInt();
+    auto picking = w.dialogs.pickPages(pages, {});
+    QTRY_VERIFY(w.top());
+    QTest::qWait(20);
+    auto *content = w.top()->findChild<PageSelectionSheet *>();
+    STEP(expectWhole(w.top()->panel(), "the panel"));
+    STEP(expectWhole(content->allButton(), "All"));
+    STEP(expectWhole(content->pageBox(0), "Page 1"));
+    STEP(expectWhole(content->continueButton(), "Continue"));
+    QTest::mouseClick(content->continueButton(), Qt::LeftButton);
+    QCOMPARE(test::await(std::move(picking))->size(), pages);
+}
+
+void ExportWidgetsTest::tabStaysOnThePageSheet()
+{
+    LaptopWindow w;
+    auto picking = w.dialogs.pickPages(3, {});
+    QTRY_VERIFY(w.top());
+    BottomSheet *sheet = w.top();
+    QSet<QWidget *> visited;
+    for (const bool forwards : {true, false}) {
+        for (int press = 0; press < 12; ++press) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : sheet, forwards ? Qt::Key_Tab : Qt::Key_Backtab);
+            focus = QApplication::focusWidget();
+            QVERIFY2(focus && sheet->isAncestorOf(focus),
+                     qPrintable(QStringLiteral("Tab %1 went to %2").arg(press + 1)
+                                    .arg(focus ? focus->metaObject()->className() : "nothing")));
+            visited.insert(focus);
+        }
+    }
+    // Round every control of the sheet, not stuck on one.
+    QVERIFY2(visited.size() >= 5, qPrintable(QString::number(visited.size())));
+    sheet->finish(BottomSheet::dismissed);
+    QCOMPARE(test::await(std::move(picking)), std::nullopt);
+    QCOMPARE(QApplication::focusWidget(), w.behind);
+}
 
 void ExportWidgetsTest::screenshots()
 {

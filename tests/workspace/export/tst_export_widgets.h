@@ -15,5 +15,8 @@ private slots:
     void questionDialogKeys();
     void progressDialogIgnoresEscape();
     void handOverSheet();
+    void sheetsFitALaptopWindow_data();
+    void sheetsFitALaptopWindow();
+    void tabStaysOnThePageSheet();
     void screenshots();
 };

@@ -1,3 +1,4 @@
+#include "laptop_screen.h"
 #include "test_main.h"
 #include "tst_export_checks.h"
 #include "tst_export_end_to_end.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char **argv)
 {
+    useLaptopScreen();
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     // The Xvfb run photographs the page-selection sheet only.

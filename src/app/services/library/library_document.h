@@ -25,6 +25,9 @@ struct LibraryDocument {
     QString thumbnailPath;
     DocumentStatus status = DocumentStatus::notRedacted;
     std::optional<LibraryTime> lastSharedAt;
+    // What the document was opened from (libraryfiles::contentSha256 of the PDF, or of the page
+    // images in order), so opening it again finds this entry; none in indexes written before.
+    std::optional<QString> contentSha256;
 
     bool operator==(const LibraryDocument &other) const = default;
 

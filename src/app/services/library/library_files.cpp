@@ -3,6 +3,7 @@
 #include "base/checked_save.h"
 #include "services/library/library_file_system.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QDeadlineTimer>
@@ -56,6 +57,21 @@ void copyReplacing(const QString &source, const QString &target)
 {
     if (const QString failure = checkedsave::copyFile(source, target, checkedsave::Access::ownerOnly); !failure.isEmpty())
         throw LibraryException(failure);
+}
+
+QString contentSha256(const QStringList &paths)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw LibraryException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        const qint64 size = file.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+            throw LibraryException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 void writeSynced(const QString &path, const QByteArray &bytes)

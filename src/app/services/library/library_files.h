@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace quendral {
 
@@ -19,6 +20,9 @@ void writeSynced(const QString &path, const QByteArray &bytes);
 void syncFolder(const QString &path);
 // Creates a private folder; false when it already exists.
 bool createPrivateFolder(const QString &path);
+// The SHA-256 of the files' bytes, in order, as 64 lower-case hex digits; each file's length
+// goes before its bytes, so two lists of files never give one stream.
+QString contentSha256(const QStringList &paths);
 // A file or a link (possibly dangling) is at path.
 bool existsOrLink(const QString &path);
 // A regular file, not a link to one.

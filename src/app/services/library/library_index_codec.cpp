@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace quendral {
@@ -85,6 +86,20 @@ std::optional<int> optionalPageCount(const Json &object, const char *key)
     return it == object.end() ? std::nullopt : pageCountValue(*it);
 }
 
+// Absent from older indexes; anything but 64 lower-case hex digits reads as unknown, so the
+// entry is still read and its hash is worked out again when needed.
+std::optional<QString> optionalSha256(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    const std::string text = it->get<std::string>();
+    const bool hex = text.size() == 64 && std::all_of(text.cbegin(), text.cend(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    return hex ? std::optional<QString>(QString::fromStdString(text)) : std::nullopt;
+}
+
 // A stored path must name the entry's own file; either slash separates.
 QString checkedPath(const QString &stored, const QString &id, const QString &fileName, const char *key,
                     qsizetype index)
@@ -120,6 +135,7 @@ LibraryDocument decodeEntry(const Json &object, qsizetype index)
         doc.status = documentStatusFromName(QString::fromStdString(status->get<std::string>()));
     if (const auto shared = optionalString(object, "lastSharedAt", index))
         doc.lastSharedAt = parseTime(*shared, "lastSharedAt", index);
+    doc.contentSha256 = optionalSha256(object, "contentSha256");
     return doc;
 }
 
@@ -206,6 +222,8 @@ QByteArray LibraryIndexCodec::encode(const QList<LibraryDocument> &documents)
         object["thumbnailPath"] = utf8(doc.thumbnailPath);
         object["status"] = utf8(documentStatusName(doc.status));
         object["lastSharedAt"] = timeOrNull(doc.lastSharedAt);
+        if (doc.contentSha256)
+            object["contentSha256"] = utf8(*doc.contentSha256);
         array.push_back(std::move(object));
     }
     // QString gives valid UTF-8 (a lone surrogate becomes U+FFFD), so dump cannot throw.

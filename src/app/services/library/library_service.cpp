@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace quendral {
 
 namespace {
@@ -232,22 +234,41 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     if (pageCount < 1)
         throw LibraryException(QStringLiteral("LibraryService: a document needs at least one page."));
 
+    // A file opened again is the entry it already has: one record, one copy of its original.
+    const QStringList sources = sourcePath ? QStringList{*sourcePath} : imagePaths.value_or(QStringList());
+    std::optional<QString> content;
+    if (!sources.isEmpty()) {
+        QCoro::Task<QString> hashing = runInWorker([sources] { return libraryfiles::contentSha256(sources); });
+        content = co_await std::move(hashing);
+        if (!self)
+            throw LibraryException(gone());
+        QCoro::Task<std::shared_ptr<LibraryDocument>> finding = _findSameContent(*content, sourcePath);
+        if (const std::shared_ptr<LibraryDocument> same = co_await std::move(finding)) {
+            if (!self)
+                throw LibraryException(gone());
+            // An original removed after an export stays removed; one lost otherwise comes back.
+            if (same->status != DocumentStatus::exported && !hasOriginal(*same)) {
+                QCoro::Task<> writing = _writeOriginal(same->id, imagePaths, sourcePath);
+                co_await std::move(writing);
+                if (!self)
+                    throw LibraryException(gone());
+            }
+            same->contentSha256 = content;
+            same->updatedAt = LibraryTime::utc(_nowUtc());
+            _saveIndex({same, true, {}});
+            qCDebug(lcLibrary).noquote() << "LibraryService: opened again, kept entry" << same->id;
+            co_return same;
+        }
+        if (!self)
+            throw LibraryException(gone());
+    }
+
     const QString id = _createEntryFolder();
     // Another process's sweep leaves the folder alone while this is held.
     libraryfiles::FileLock filling =
         libraryfiles::FileLock::acquire(QDir(_entryFolder(id)).filePath(writingMarkerName), 0);
-    const QString original = _checkedEntryFile(id, LibraryDocument::originalFileName);
-    if (sourcePath) {
-        auto job = [source = *sourcePath, original] { libraryfiles::copyReplacing(source, original); };
-        QCoro::Task<> copy = runInWorker(std::move(job));
-        co_await std::move(copy);
-    } else if (imagePaths && !imagePaths->isEmpty()) {
-        auto job = [images = *imagePaths, original, createdAt = _nowUtc()] {
-            _buildPdfFromImages(images, original, createdAt);
-        };
-        QCoro::Task<> build = runInWorker(std::move(job));
-        co_await std::move(build);
-    }
+    QCoro::Task<> writing = _writeOriginal(id, imagePaths, sourcePath);
+    co_await std::move(writing);
     if (!self)
         throw LibraryException(gone());
 
@@ -260,6 +281,7 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     entry->pageCount = pageCount;
     entry->originalFilePath = LibraryDocument::entryPath(id, LibraryDocument::originalFileName);
     entry->thumbnailPath = LibraryDocument::entryPath(id, LibraryDocument::thumbnailFileName);
+    entry->contentSha256 = content;
     m_documents.prepend(entry);
 
     QCoro::Task<> thumbnail = _generateThumbnail(entry, false);
@@ -274,6 +296,56 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     }
     filling.removeAndRelease();
     co_return entry;
+}
+
+QCoro::Task<> LibraryService::_writeOriginal(QString id, std::optional<QStringList> imagePaths,
+                                             std::optional<QString> sourcePath)
+{
+    const QString original = _checkedEntryFile(id, LibraryDocument::originalFileName);
+    if (sourcePath) {
+        auto job = [source = *sourcePath, original] { libraryfiles::copyReplacing(source, original); };
+        QCoro::Task<> copy = runInWorker(std::move(job));
+        co_await std::move(copy);
+    } else if (imagePaths && !imagePaths->isEmpty()) {
+        auto job = [images = *imagePaths, original, createdAt = _nowUtc()] {
+            _buildPdfFromImages(images, original, createdAt);
+        };
+        QCoro::Task<> build = runInWorker(std::move(job));
+        co_await std::move(build);
+    }
+}
+
+QCoro::Task<std::shared_ptr<LibraryDocument>> LibraryService::_findSameContent(QString content,
+                                                                             std::optional<QString> sourcePath)
+{
+    QPointer<LibraryService> self(this);
+    const QList<std::shared_ptr<LibraryDocument>> entries = m_documents;
+    for (const std::shared_ptr<LibraryDocument> &entry : entries) {
+        if (entry->contentSha256 == content)
+            co_return entry;
+    }
+    // An entry from before the hash was kept: a PDF's original is a copy of it, so the same
+    // bytes tell. Only files of the same size are read.
+    if (!sourcePath)
+        co_return std::shared_ptr<LibraryDocument>();
+    const qint64 size = QFileInfo(*sourcePath).size();
+    for (const std::shared_ptr<LibraryDocument> &entry : entries) {
+        const QString original = entry->contentSha256 ? QString() : resolve(entry->originalFilePath);
+        if (original.isEmpty() || !libraryfiles::isRealFile(original) || QFileInfo(original).size() != size)
+            continue;
+        std::optional<QString> hash;
+        try {
+            QCoro::Task<QString> hashing = runInWorker([original] { return libraryfiles::contentSha256({original}); });
+            hash = co_await std::move(hashing);
+        } catch (const std::exception &) {
+            continue; // an unreadable original is no match
+        }
+        if (!self)
+            throw LibraryException(gone());
+        if (*hash == content)
+            co_return entry;
+    }
+    co_return std::shared_ptr<LibraryDocument>();
 }
 
 QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPdfPath, bool unredactedCopy)
@@ -356,9 +428,26 @@ QCoro::Task<> LibraryService::rename(QString id, QString title)
     const std::shared_ptr<LibraryDocument> entry = _findById(id);
     if (!entry)
         co_return;
+    if (const std::optional<QString> refused = titleProblem(title))
+        throw LibraryException(*refused);
     entry->title = title;
     entry->updatedAt = LibraryTime::utc(_nowUtc());
     _saveIndex({entry, true, {}});
+}
+
+std::optional<QString> LibraryService::titleProblem(const QString &title)
+{
+    if (title.trimmed().isEmpty())
+        return QStringLiteral("Not renamed: a name cannot be empty.");
+    if (title == QLatin1String(".") || title == QLatin1String(".."))
+        return QStringLiteral("Not renamed: a name cannot be \".\" or \"..\".");
+    if (title.contains(QLatin1Char('/')) || title.contains(QLatin1Char('\\')))
+        return QStringLiteral("Not renamed: a name cannot contain / or \\.");
+    if (std::any_of(title.cbegin(), title.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("Not renamed: a name cannot contain line breaks or tabs.");
+    if (title.toUcs4().size() > maxTitleLength)
+        return QStringLiteral("Not renamed: a name can be at most %1 characters long.").arg(maxTitleLength);
+    return std::nullopt;
 }
 
 QCoro::Task<> LibraryService::markShared(QString id)

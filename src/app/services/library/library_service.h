@@ -80,7 +80,11 @@ public:
     // status and only its update time changes.
     QCoro::Task<> updateWithRedaction(QString id, QString exportedPdfPath, bool unredactedCopy = false);
     QCoro::Task<> deleteOriginalAfterExport(QString id);
+    // Throws LibraryException with titleProblem's text for a name it refuses.
     QCoro::Task<> rename(QString id, QString title);
+    static constexpr int maxTitleLength = 120;
+    // Why a name cannot be a document's title ("Not renamed: …"); none when it can.
+    static std::optional<QString> titleProblem(const QString &title);
     QCoro::Task<> markShared(QString id);
     QCoro::Task<> deleteDocument(QString id);
     // The number of entry folders that could not be deleted.
@@ -144,6 +148,10 @@ private:
     // The pages of an entry's redacted file; 0 when it is missing or unreadable.
     QCoro::Task<int> _redactedPageCount(QString id) const;
     std::shared_ptr<LibraryDocument> _findById(const QString &id) const;
+    // The entry that was opened from the same bytes (contentSha256), or none.
+    QCoro::Task<std::shared_ptr<LibraryDocument>> _findSameContent(QString content, std::optional<QString> sourcePath);
+    // Writes the entry's original: a copy of the PDF, or one built from the page images.
+    QCoro::Task<> _writeOriginal(QString id, std::optional<QStringList> imagePaths, std::optional<QString> sourcePath);
     QString _randomGroup() const;
     // A new id whose folder now exists, made here, empty and private.
     QString _createEntryFolder();

@@ -386,8 +386,11 @@ QCoro::Task<> DocumentViewerModel::renameDocument()
     if (!answer || !self || !m_library)
         co_return;
     const QString title = answer->trimmed();
-    if (title.isEmpty())
+    if (const std::optional<QString> refused = LibraryService::titleProblem(title)) {
+        if (m_ports.snackBars)
+            m_ports.snackBars->showSnackBar(*refused, std::chrono::seconds(4), true);
         co_return;
+    }
     QPointer<LibraryService> library = m_library;
     auto renaming = library->rename(entry->id, title);
     co_await std::move(renaming);

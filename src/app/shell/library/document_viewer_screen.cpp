@@ -5,6 +5,7 @@
 #include "shell/library/library_colours.h"
 #include "shell/library/library_dialogs.h"
 #include "shell/library/library_spinner.h"
+#include "shell/library/menu_placement.h"
 #include "shell/library/thumbnail_strip.h"
 #include "shell/library/viewer_pager.h"
 
@@ -167,7 +168,6 @@ QWidget *DocumentViewerScreen::buildAppBar()
     QToolButton *more = plainButton(QStringLiteral("⋮"), bar);
     more->setObjectName(QStringLiteral("more"));
     more->setAccessibleName(QStringLiteral("More"));
-    more->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(more);
     QAction *rename = m_menu->addAction(QStringLiteral("Rename"));
     rename->setData(QStringLiteral("rename"));
@@ -175,7 +175,7 @@ QWidget *DocumentViewerScreen::buildAppBar()
     remove->setData(QStringLiteral("delete"));
     connect(rename, &QAction::triggered, this, [this] { startGuarded(m_model->_renameDocument()); });
     connect(remove, &QAction::triggered, this, [this] { startGuarded(m_model->_deleteDocument()); });
-    more->setMenu(m_menu);
+    connect(more, &QToolButton::clicked, this, [this, more] { popUpUnder(m_menu, more); });
     row->addWidget(more);
     return bar;
 }

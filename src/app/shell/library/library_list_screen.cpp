@@ -7,6 +7,7 @@
 #include "shell/library/library_dialogs.h"
 #include "shell/library/library_icons.h"
 #include "shell/library/library_row_widget.h"
+#include "shell/library/menu_placement.h"
 #include "shell/quendral_app.h"
 
 #include "base/latch.h"
@@ -161,12 +162,11 @@ LibraryListScreen::LibraryListScreen(LibraryScreenDependencies dependencies, QWi
     barRow->addWidget(refresh);
     m_menuButton = barButton(QStringLiteral("⋮"), QStringLiteral("More"), bar);
     m_menuButton->setObjectName(QStringLiteral("more"));
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(m_menuButton);
     QAction *clear = m_menu->addAction(QStringLiteral("Clear all"));
     clear->setData(QStringLiteral("clear_all"));
     connect(clear, &QAction::triggered, this, [this] { startGuarded(m_model->_clearAll()); });
-    m_menuButton->setMenu(m_menu);
+    connect(m_menuButton, &QToolButton::clicked, this, [this] { popUpUnder(m_menu, m_menuButton); });
     barRow->addWidget(m_menuButton);
     layout->addWidget(bar);
 

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quendral {
 
 namespace {
@@ -30,9 +32,38 @@ protected:
     }
 };
 
-QLabel *plainText(const QString &text, QWidget *parent)
+// A word-wrapped label asks its layout for a width of its own choosing, a few words wide,
+// whatever its text; a user's line takes the width it needs, up to the room the row leaves.
+class UserText final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setRoom(int width)
+    {
+        if (width == m_room)
+            return;
+        m_room = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        const QMargins margins = contentsMargins();
+        const int room = std::max(1, m_room - margins.left() - margins.right());
+        const QRect needed = fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text());
+        const int width = std::min(room, needed.width() + 1) + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_room = 480;
+};
+
+QLabel *plainText(const QString &text, QWidget *parent, QLabel *label = nullptr)
 {
-    auto *label = new QLabel(parent);
+    if (!label)
+        label = new QLabel(parent);
     label->setObjectName(QStringLiteral("bubbleText"));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -59,7 +90,7 @@ ChatBubble::ChatBubble(const ChatMessage &message, QWidget *parent) : QWidget(pa
                                             " border-bottom-right-radius: 4px; }"));
         auto *inner = new QVBoxLayout(panel);
         inner->setContentsMargins(14, 10, 14, 10);
-        m_text = plainText(message.text, panel);
+        m_text = plainText(message.text, panel, new UserText(panel));
         inner->addWidget(m_text);
         row->addWidget(panel);
         return;
@@ -89,6 +120,16 @@ ChatBubble::ChatBubble(const ChatMessage &message, QWidget *parent) : QWidget(pa
     }
     row->addWidget(panel, 1);
     row->addSpacing(kFreeSide);
+}
+
+void ChatBubble::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_message.isUser || !m_text)
+        return;
+    // The row's width less the free side and the panel's padding.
+    const QMargins padding = m_text->parentWidget()->layout()->contentsMargins();
+    static_cast<UserText *>(m_text)->setRoom(width() - kFreeSide - padding.left() - padding.right());
 }
 
 void ChatBubble::setLoadingText(const QString &text)

@@ -24,6 +24,9 @@ public:
     QLabel *textLabel() const;
     TypingIndicator *indicator() const { return m_indicator; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     ChatMessage m_message;
     QLabel *m_text = nullptr;

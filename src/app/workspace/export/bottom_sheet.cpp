@@ -1,22 +1,27 @@
 #include "workspace/export/bottom_sheet.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quendral {
 
 namespace {
 
 constexpr int kDragToDismiss = 60;
+constexpr int kHandleGap = 8;
 
 } // namespace
 
-BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFraction)
-    : QWidget(window->window()), m_maxFraction(maxHeightFraction)
+BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFraction, Overflow overflow)
+    : QWidget(window->window()), m_content(content), m_maxFraction(maxHeightFraction)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     setFocusPolicy(Qt::StrongFocus);
@@ -35,9 +40,26 @@ BottomSheet::BottomSheet(QWidget *window, QWidget *content, double maxHeightFrac
     m_handle->setCursor(Qt::SizeVerCursor);
     m_handle->installEventFilter(this);
     layout->addWidget(m_handle, 0, Qt::AlignHCenter);
-    layout->addSpacing(8);
-    content->setParent(m_panel);
-    layout->addWidget(content);
+    layout->addSpacing(kHandleGap);
+    if (overflow == Overflow::scrollWhole) {
+        // A window too short for the content scrolls it inside the panel: nothing is cut off.
+        auto *scroll = new QScrollArea(m_panel);
+        scroll->setObjectName(QStringLiteral("sheetScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        // The scroll area, its viewport and the content it holds show the panel through.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea#sheetScroll, QScrollArea#sheetScroll > QWidget,"
+                                             " QScrollArea#sheetScroll > QWidget > QWidget { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        scroll->setWidget(content);
+        layout->addWidget(scroll, 1);
+    } else {
+        content->setParent(m_panel);
+        layout->addWidget(content, 1);
+    }
     // Outside a dialog a button ignores Enter; here the focused one takes it, as in a dialog.
     for (QPushButton *button : content->findChildren<QPushButton *>())
         button->setAutoDefault(true);
@@ -73,8 +95,16 @@ void BottomSheet::place()
     setGeometry(window->rect());
     const int width = qMin(window->width(), 720);
     const int maxHeight = int(window->height() * m_maxFraction);
-    m_panel->setMaximumHeight(maxHeight);
-    const int height = qMin(m_panel->sizeHint().height(), maxHeight);
+    // The content's height at the width it gets: a word-wrapped label's size hint guesses a
+    // width of its own.
+    const auto *layout = static_cast<QVBoxLayout *>(m_panel->layout());
+    const QMargins margins = layout->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const int contentHeight =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(inner) : m_content->sizeHint().height();
+    const int chrome =
+        margins.top() + margins.bottom() + m_handle->height() + kHandleGap + 2 * std::max(0, layout->spacing());
+    const int height = qMin(chrome + std::max(contentHeight, m_content->minimumSizeHint().height()), maxHeight);
     m_panel->setGeometry((window->width() - width) / 2, window->height() - height, width, height);
 }
 
@@ -117,6 +147,24 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool BottomSheet::focusNextPrevChild(bool next)
+{
+    // Tab goes round the sheet: what lies behind the scrim takes no keys while it is open.
+    QWidget *current = QApplication::focusWidget();
+    QWidget *candidate = current && isAncestorOf(current) ? current : this;
+    for (int step = 0; step < 1000; ++step) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == current)
+            break;
+        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled()
+            && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void BottomSheet::closeEvent(QCloseEvent *event)

@@ -7,7 +7,8 @@ namespace quendral {
 
 // A modal bottom sheet drawn inside the window: a scrim over everything, the content in a
 // panel with rounded top corners and a drag handle at the bottom edge, at most a fraction of
-// the window's height. A click on the scrim, a drag of the handle downwards, Escape or close()
+// the window's height (content that needs more scrolls inside the panel). Tab goes round the
+// sheet's own controls only. A click on the scrim, a drag of the handle downwards, Escape or close()
 // dismiss it (finished(-1)); the content ends it with finish(result). The widget that had the
 // keys before it opened gets them back when it ends.
 class BottomSheet : public QWidget {
@@ -15,8 +16,13 @@ class BottomSheet : public QWidget {
 public:
     static constexpr int dismissed = -1;
 
+    // What the panel does with content taller than it may be: the content's own layout
+    // shrinks what it can (a list that scrolls itself), or the whole content scrolls.
+    enum class Overflow { shrink, scrollWhole };
+
     // Covers `window`'s top-level widget; takes the content into its panel.
-    BottomSheet(QWidget *window, QWidget *content, double maxHeightFraction = 0.75);
+    BottomSheet(QWidget *window, QWidget *content, double maxHeightFraction = 0.75,
+                Overflow overflow = Overflow::shrink);
 
     void open();
     void finish(int result);
@@ -31,6 +37,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -38,6 +45,7 @@ private:
 
     QWidget *m_panel = nullptr;
     QWidget *m_handle = nullptr;
+    QWidget *m_content = nullptr;
     QPointer<QWidget> m_returnFocus;
     double m_maxFraction;
     bool m_finished = false;

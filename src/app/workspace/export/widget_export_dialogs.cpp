@@ -101,7 +101,7 @@ QCoro::Task<std::optional<HandOverChoice>> WidgetExportDialogs::handOver(HandOve
     if (!m_screen)
         co_return std::nullopt;
     auto *content = new HandOverSheet(std::move(model));
-    QPointer<BottomSheet> sheet = new BottomSheet(m_screen, content, 0.9);
+    QPointer<BottomSheet> sheet = new BottomSheet(m_screen, content, 0.9, BottomSheet::Overflow::scrollWhole);
     sheet->setObjectName(QStringLiteral("handOverSheet"));
     QObject::connect(content, &HandOverSheet::chosen, sheet,
                      [s = sheet.data()](HandOverChoice choice) { s->finish(int(choice)); });
