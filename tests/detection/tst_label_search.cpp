@@ -60,6 +60,12 @@ void LabelSearchTest::labelValues_data()
         << "license" << "Driver's License: D1234567 Exp 01/2030" << QStringList{"D1234567", "01/2030"};
     QTest::newRow("licence: curly apostrophe is no label") << "license" << "Driver’s License: D1234567" << QStringList{};
     QTest::newRow("licence: government id number") << "license" << "Government ID Number 77-A" << QStringList{"77-A"};
+    QTest::newRow("licence: a card's short labels")
+        << "license" << "DL NO. H441-7221-3081|DLN D123-4567-8901|LIC NO. 88412207|DL 99887766" << QStringList{"H441-7221-3081", "D123-4567-8901", "88412207", "99887766"};
+    QTest::newRow("licence: a short label takes no count or date")
+        << "license" << "DL 5 of 7|DL NO. 4/12|page DL 12" << QStringList{};
+    QTest::newRow("licence: a short label's letters inside a word or in lower case")
+        << "license" << "DLNX 12345678|MODEL 12345678|dl no. 12345678|Lic no. 12345678" << QStringList{};
     QTest::newRow("account: page header is no label") << "account" << "Account Summary Page 2 of 5" << QStringList{};
     QTest::newRow("account: strict label") << "account" << "Account No. 884-221" << QStringList{"884-221"};
     QTest::newRow("account: loose label with a digit") << "account" << "Account 1234" << QStringList{"1234"};

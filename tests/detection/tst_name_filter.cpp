@@ -87,6 +87,10 @@ void NameFilterTest::filtersCandidates_data()
     QTest::newRow("form vocabulary in a name field") << u"Last Name: Police"_s << false << false;
     QTest::newRow("a heading after a field label without a colon") << u"Name Tag"_s << false << false;
     QTest::newRow("label alone") << u"Last Name"_s << false << false;
+    QTest::newRow("lone surname after a card's LN label") << u"LN HARTWELL"_s << true << true;
+    QTest::newRow("lone word after a card's FN label with a colon") << u"FN: Hartwell"_s << true << true;
+    QTest::newRow("a card label in lower case is no label") << u"ln Hartwell"_s << false << false;
+    QTest::newRow("a card label's letters opening a word") << u"FNA Hartwell"_s << false << false;
     QTest::newRow("lone surname after another title") << u"Senator Warren"_s << true << true;
     QTest::newRow("a place after a title") << u"Governor Street"_s << false << false;
     QTest::newRow("a middle initial is not counted") << u"Rudolph W. Giuliani Jr"_s << true << true;

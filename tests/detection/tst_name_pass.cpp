@@ -301,6 +301,8 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("OCR debris with a given name inside")
         << "ee Complate Pat Vand 4 ~~|~ Oop Max 2 wee \\|OPERATING Iver|Doe Jane Spouse";
     QTest::newRow("the next field's label after a name field") << "Last Name: First Name:";
+    QTest::newRow("a card label's letters in running text")
+        << "the LN Hartwell filing was late|Notes FN Maple Street|FNX Hartwell|LN lower case";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
@@ -335,6 +337,9 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("lone word after a field label without a colon")
         << "Given Names HAPPY|Other Given Names used" << "HAPPY";
     QTest::newRow("surname first alone in its field") << "Kowalski Robert|Employer Name" << "Kowalski Robert";
+    QTest::newRow("a card's surname and given names fields")
+        << "DL NO. H441-7221-3081|LN HARTWELL|FN EMILY R" << "HARTWELL EMILY";
+    QTest::newRow("a card's label in mixed case") << "LN Hartwell|FN: Emily" << "Hartwell Emily";
     QTest::newRow("two columns of names on one line")
         << "Alejandro Rosalez        Carlos Salazar" << "Alejandro Rosalez Carlos Salazar";
     QTest::newRow("middle initial not counted") << "Rudolph W. Giuliani Jr" << "Rudolph W. Giuliani";

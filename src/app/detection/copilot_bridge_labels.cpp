@@ -15,6 +15,7 @@ namespace {
 
 constexpr double kRowTolerance = 15; // pixels between vertical centres that still count as one row
 constexpr double kColumnGap = 2.0;    // word heights between two words that part two columns of a form
+constexpr int kCardLicenseDigits = 5; // fewest digits of a licence number behind a card's short label
 
 const QSet<QString> &addressLabelWords()
 {
@@ -75,7 +76,7 @@ bool isLabelLine(const OcrPage &ocr, int index, const QString &target)
     const MatchingPatterns &p = matchingPatterns();
     const QString &text = ocr.lines().at(index).text;
     if (target == QLatin1String("license"))
-        return hasHit(p._licenseLabelRegex, text);
+        return hasHit(p._licenseLabelRegex, text) || hasHit(p.licenseCardLabel, text);
     if (target == QLatin1String("account")) {
         if (hasHit(p._accountLabelStrictRegex, text))
             return true;
@@ -269,8 +270,14 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
 void fieldValues(const OcrPage &ocr, int labelIndex, const QString &target, QList<FoundRect> &batch)
 {
     const bool account = target == QLatin1String("account");
-    const auto isValue = [account](const QString &text, int minDigits) {
-        return account ? isAccountValue(text, minDigits) : countAsciiDigits(text) >= minDigits;
+    // A card's short label ("DL NO.") vouches only for a value shaped like a licence number,
+    // not for the "5" of "DL 5 of 7".
+    const QString &labelText = ocr.lines().at(labelIndex).text;
+    const int valueDigits = target == QLatin1String("license") && !hasHit(matchingPatterns()._licenseLabelRegex, labelText)
+                                ? kCardLicenseDigits
+                                : 1;
+    const auto isValue = [account, valueDigits](const QString &text, int minDigits) {
+        return account ? isAccountValue(text, minDigits) : countAsciiDigits(text) >= std::max(minDigits, valueDigits);
     };
     const qsizetype before = batch.size();
     for (int w : ocr.wordsOfLine(labelIndex)) {

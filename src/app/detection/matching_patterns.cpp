@@ -28,6 +28,8 @@ MatchingPatterns build()
 
     p._licenseLabelRegex =
         pattern(uR"((?:driver'?s?\s+licen[cs]e|government\s+id\s+(?:type|number|no)\b))", caseless);
+    // A licence card's own short labels, in its capitals only: "DL NO.", "DLN", "LIC NO.", "DL".
+    p.licenseCardLabel = pattern(uR"((?:^|[^A-Za-z])(?:DLN|DL|LIC)(?:\.?\s*(?:NO|#)\.?)?(?![A-Za-z]))");
     p._accountLabelStrictRegex = pattern(uR"((?:acct|account)\s*(?:no\.?|number|#|:))", caseless);
     p._accountLabelLooseRegex = pattern(uR"(\baccount\b)", caseless);
     p._pageHeaderPattern = pattern(uR"((?:^|\s)[|1Il]?\s*Page\s+\d+\b)");
@@ -72,6 +74,7 @@ QList<QRegularExpression> MatchingPatterns::all() const
             wholeAmount,
             amountWithCents,
             _licenseLabelRegex,
+            licenseCardLabel,
             _accountLabelStrictRegex,
             _accountLabelLooseRegex,
             _pageHeaderPattern,

@@ -24,6 +24,7 @@ struct MatchingPatterns {
 
     // Label search.
     QRegularExpression _licenseLabelRegex;
+    QRegularExpression licenseCardLabel;
     QRegularExpression _accountLabelStrictRegex;
     QRegularExpression _accountLabelLooseRegex;
     QRegularExpression _pageHeaderPattern;

@@ -210,6 +210,16 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement
             start = end - found.size();
         }
         QString judged = found;
+        // A card's "LN"/"FN" labels only at the head of their line or column; in running text
+        // the letters vouch for nothing.
+        if (const QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(found));
+            words.size() >= 2 && isCardNameLabel(words.at(0), words.at(1))
+            && !ecmaTrimmed(QStringView(text).first(start)).isEmpty()) {
+            const qsizetype after = found.indexOf(words.first()) + words.first().size();
+            found = ecmaTrimmed(QStringView(found).sliced(after)).toString();
+            start = end - found.size();
+            judged = found;
+        }
         if (QString rest = nameAfterLeadingRoles(found); !rest.isEmpty()) {
             // A lone word is weighed with the title or label before it ("Mayor Daley",
             // "Given Names HAPPY"); only the name goes in.
@@ -238,7 +248,9 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement
         forEachHit(p.allCapitals, text, considerHit);
         // A name field holding one word, which no run of two words finds.
         if (const QRegularExpressionMatch m = p.fieldValue.match(line);
-            m.hasMatch() && _nameFieldLabels().contains(m.captured(1).toLower().simplified()))
+            m.hasMatch()
+            && (_nameFieldLabels().contains(m.captured(1).toLower().simplified())
+                || isCardNameLabel(m.capturedView(1), m.capturedView(2))))
             offer(m.captured(2), m.captured(1) + u": "_s + m.captured(2), line, m.capturedStart(2));
     }
 }

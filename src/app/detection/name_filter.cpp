@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -276,6 +277,13 @@ QString _stripAccentsSimple(const QString &text)
     return out;
 }
 
+bool isCardNameLabel(QStringView label, QStringView value)
+{
+    if (label.endsWith(u':'))
+        label.chop(1);
+    return (label == u"LN" || label == u"FN") && !value.isEmpty() && value.front().isUpper();
+}
+
 QString nameAfterLeadingRoles(const QString &candidate)
 {
     static const QRegularExpression word(QStringLiteral("[^\\s,.:;]+"));
@@ -283,8 +291,13 @@ QString nameAfterLeadingRoles(const QString &candidate)
     const QSet<QString> &labels = _personLabelWords();
     const QSet<QString> &titles = _civicTitleWords();
     qsizetype cut = -1;
+    bool leading = true;
     for (QRegularExpressionMatchIterator it = word.globalMatch(candidate); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
+        if (std::exchange(leading, false) && isCardNameLabel(m.capturedView(0), ecmaTrimmed(QStringView(candidate).sliced(m.capturedEnd(0))))) {
+            cut = m.capturedEnd();
+            continue;
+        }
         const QString lower = m.captured(0).toLower();
         if (isKnownName(lower))
             break;
@@ -340,7 +353,10 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
         QStringList lowerLead;
         for (qsizetype i = 0; i < words.size() && i < 2; ++i)
             lowerLead.append(words.at(i).toLower());
-        if (const qsizetype label = fieldLabelLength(lowerLead); label > 0 && label < words.size()) {
+        if (words.size() >= 2 && isCardNameLabel(words.at(0), words.at(1))) {
+            words.removeFirst();
+            vouchedByLabel = true;
+        } else if (const qsizetype label = fieldLabelLength(lowerLead); label > 0 && label < words.size()) {
             unvouched = !words.at(label - 1).endsWith(u':') && !isCapitals(words.at(label));
             words.remove(0, label);
             vouchedByLabel = true;

@@ -20,6 +20,10 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
 // leads.
 QString nameAfterLeadingRoles(const QString &candidate);
 
+// Whether `label` is an identity card's own short label of a name field, "LN" or "FN" (a colon
+// allowed), in its capitals and as a word of its own, with a capitalised `value` behind it.
+bool isCardNameLabel(QStringView label, QStringView value);
+
 // Whether the run's first word, past salutations and titles, is a known given name, or the one
 // behind a comma ("Smith, John"): the order of a name in running text.
 bool givenNameLeads(const QString &candidate);

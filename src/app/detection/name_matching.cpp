@@ -332,7 +332,8 @@ QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QStrin
             if (!collisionWords.contains(c) || !hasOfficerContext(words, cleaned, int(k), coWords.value(c), nameWords))
                 taken.append(int(k));
         } else if (shortWord.match(c).hasMatch() && k > 0 && k + 1 < words.size()) {
-            if (isNameWord(k - 1) && isNameWord(k + 1))
+            // A middle initial, unless it is a card's label opening the next field ("LN" / "FN").
+            if (isNameWord(k - 1) && isNameWord(k + 1) && !isCardNameLabel(words.at(k).text, words.at(k + 1).text))
                 taken.append(int(k));
         }
     }
