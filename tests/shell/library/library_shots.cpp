@@ -58,6 +58,16 @@ LibraryService::Entry addEntry(LibraryWorld &world, const QString &title, int pa
     return world.find(entry->id);
 }
 
+// The neighbours and thumbnails the viewer asked for finish before it goes: a render still on its
+// worker when the process ends is reported as a leak.
+bool finishRenders(DocumentViewerScreen &viewer)
+{
+    if (QTest::qWaitFor([&viewer] { return !viewer.model().isRendering(); }, 10000))
+        return true;
+    std::fprintf(stderr, "library_viewer: renders still under way when the viewer closes\n");
+    return false;
+}
+
 } // namespace
 
 int shootLibraryScreens(const std::function<void(QWidget &, const QString &)> &shoot)
@@ -96,6 +106,8 @@ int shootLibraryScreens(const std::function<void(QWidget &, const QString &)> &s
             ++failures;
         }
         shoot(viewer, QStringLiteral("library_viewer_redacted"));
+        if (!finishRenders(viewer))
+            ++failures;
     }
     {
         DocumentViewerScreen viewer(addEntry(world, QStringLiteral("Pay slip"), 2, false), dependencies);
@@ -107,6 +119,8 @@ int shootLibraryScreens(const std::function<void(QWidget &, const QString &)> &s
             ++failures;
         }
         shoot(viewer, QStringLiteral("library_viewer_original"));
+        if (!finishRenders(viewer))
+            ++failures;
     }
     return failures;
 }

@@ -52,6 +52,8 @@ public:
     const LibraryDocument &document() const { return *m_doc; }
     LibraryService::Entry entry() const { return m_doc; }
     int totalPages() const { return m_totalPages; }
+    // Whether a page or thumbnail render is still under way.
+    bool isRendering() const { return !m_pendingPages.isEmpty() || !m_pendingThumbs.isEmpty(); }
     int currentPage() const { return m_currentPage; }
     bool showingRedacted() const { return m_showingRedacted; }
     bool isLoading() const { return m_isLoading; }
