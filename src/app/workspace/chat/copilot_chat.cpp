@@ -1,5 +1,7 @@
 #include "workspace/chat/copilot_chat.h"
 
+#include "workspace/sheet_focus.h"
+
 #include "workspace/canvas/haptics.h"
 #include "workspace/chat/chat_bubble.h"
 #include "workspace/chat/chat_icons.h"
@@ -384,20 +386,7 @@ void CopilotChat::keyPressEvent(QKeyEvent *event)
 
 bool CopilotChat::focusNextPrevChild(bool next)
 {
-    // Tab stays inside the sheet: the workspace beneath takes no keys while it is open.
-    QWidget *current = QApplication::focusWidget();
-    QWidget *candidate = current ? current : this;
-    for (int step = 0; step < 500; ++step) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (!candidate || candidate == current)
-            break;
-        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled()
-            && (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return true;
+    return moveFocusWithinSheet(*this, next);
 }
 
 void CopilotChat::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #include "workspace/export/bottom_sheet.h"
 
+#include "workspace/sheet_focus.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -151,20 +153,7 @@ void BottomSheet::keyPressEvent(QKeyEvent *event)
 
 bool BottomSheet::focusNextPrevChild(bool next)
 {
-    // Tab goes round the sheet: what lies behind the scrim takes no keys while it is open.
-    QWidget *current = QApplication::focusWidget();
-    QWidget *candidate = current && isAncestorOf(current) ? current : this;
-    for (int step = 0; step < 1000; ++step) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (!candidate || candidate == current)
-            break;
-        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled()
-            && (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return true;
+    return moveFocusWithinSheet(*this, next);
 }
 
 void BottomSheet::closeEvent(QCloseEvent *event)
