@@ -7,7 +7,7 @@
 // With --ocr the timer watches on through the scan (until every page is recognised) and "Redact
 // all PII" before paging. --before runs the OCR workers as they ran before they were lowered
 // below the window (and reads pages whole, word images through PNG); --whole-pages only reads
-// pages whole.
+// pages whole; --workers-unlowered only runs the OCR workers at the window's own priority.
 //   build/bench/workspace/bench_window --control FILE
 // is the control: a bare window with the same timer, watching until FILE exists; run beside the
 // program, it shows what the machine's load alone does to a window (run_window.sh).
@@ -111,6 +111,8 @@ int main(int argc, char **argv)
             ocr = true;
         } else if (qstrcmp(argv[i], "--whole-pages") == 0) {
             TesseractOcrChannel::readInParts = false;
+        } else if (qstrcmp(argv[i], "--workers-unlowered") == 0) {
+            TesseractOcrChannel::lowerWorkers = false;
         } else if (qstrcmp(argv[i], "--before") == 0) {
             TesseractOcrChannel::readInParts = false;
             TesseractOcrChannel::lowerWorkers = false;
