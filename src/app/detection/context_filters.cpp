@@ -11,27 +11,22 @@ namespace quendral {
 
 namespace {
 
-QRegularExpression pattern(const char16_t *source, EcmaFlags flags = {})
-{
-    return ecmaRegex(QString::fromUtf16(source), flags);
-}
-
 // The date readers of the birth-date check.
 struct FilterPatterns {
     static constexpr EcmaFlags caseless = EcmaFlag::caseInsensitive;
 
-    QRegularExpression monthDayYear = pattern(uR"((\d{2})[/.-](\d{2})[/.-](\d{4}))");
-    QRegularExpression yearMonthDay = pattern(uR"((\d{4})-(\d{2})-(\d{2}))");
-    QRegularExpression monthNameDate = pattern(
+    QRegularExpression monthDayYear = ecmaRegex(uR"((\d{2})[/.-](\d{2})[/.-](\d{4}))");
+    QRegularExpression yearMonthDay = ecmaRegex(uR"((\d{4})-(\d{2})-(\d{2}))");
+    QRegularExpression monthNameDate = ecmaRegex(
         uR"((January|February|March|April|May|June|July|August|September|October|November|December)\s+(\d{1,2}),\s+(\d{4}))",
         caseless);
     // What ends just before the date of a deed, a treaty or a form: "dated", "signed on",
     // "effective as of".
-    QRegularExpression deedWordBefore = pattern(
+    QRegularExpression deedWordBefore = ecmaRegex(
         uR"(\b(?:dated|adopted|signed|effective|issued|revised)\b[\s:,(]*(?:(?:on|as\s+of)\s+)?\z)", caseless);
     // A street's words end at a comma or at its unit.
-    QRegularExpression streetEnd = pattern(uR"(,|\b(?:apt|suite|ste|unit)\b|#)", caseless);
-    QRegularExpression houseNumber = pattern(uR"(^\d{1,5}\s)");
+    QRegularExpression streetEnd = ecmaRegex(uR"(,|\b(?:apt|suite|ste|unit)\b|#)", caseless);
+    QRegularExpression houseNumber = ecmaRegex(uR"(^\d{1,5}\s)");
 };
 
 const FilterPatterns &filterPatterns()

@@ -6,15 +6,6 @@
 
 namespace quendral {
 
-namespace {
-
-QRegularExpression pattern(const char16_t *source, EcmaFlags flags = {})
-{
-    return ecmaRegex(QString::fromUtf16(source), flags);
-}
-
-} // namespace
-
 const QRegularExpression *EntityPatternTable::value(QStringView type) const
 {
     for (const EntityPattern &entry : m_entries) {
@@ -42,7 +33,7 @@ const EntityPatternTable &_entityPatterns()
 
 const QRegularExpression &_maskedSsnRegex()
 {
-    static const QRegularExpression re = pattern(uR"((?<![A-Za-z0-9])[Xx*•]{3}-[Xx*•]{2}-\d{4}(?!\d))");
+    static const QRegularExpression re = ecmaRegex(uR"((?<![A-Za-z0-9])[Xx*•]{3}-[Xx*•]{2}-\d{4}(?!\d))");
     return re;
 }
 

@@ -26,6 +26,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaFlags)
 //  - Unicode properties stay off, so \b, \w and \d are ASCII as in ECMAScript.
 // An invalid pattern is logged with PCRE2's error; callers' tests assert isValid().
 QRegularExpression ecmaRegex(const QString &pattern, EcmaFlags flags = {});
+// The same for a pattern written as a u"" literal.
+inline QRegularExpression ecmaRegex(const char16_t *pattern, EcmaFlags flags = {})
+{
+    return ecmaRegex(QString::fromUtf16(pattern), flags);
+}
 
 // The PCRE2 source ecmaRegex compiles (exposed for tests and diagnostics).
 QString translateEcmaPattern(const QString &pattern, EcmaFlags flags = {});

@@ -14,13 +14,12 @@ QString numbers(const QList<int> &pages)
     return out.join(QStringLiteral(", "));
 }
 
-// "page 3" or "pages 3, 4".
+} // namespace
+
 QString pagesNamed(const QList<int> &pages)
 {
     return (pages.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + numbers(pages);
 }
-
-} // namespace
 
 QString drawnWithErrorsText(const QList<int> &pages)
 {

@@ -21,6 +21,8 @@ struct PageDoubts {
     }
 };
 
+// "page 3" or "pages 3, 4".
+QString pagesNamed(const QList<int> &pages);
 // The lines that name the pages, one per kind of doubt, then what to do about them; empty
 // when there is nothing to say.
 QString pageDoubtsText(const PageDoubts &doubts);

@@ -1,6 +1,7 @@
 // What the open document's review holds that no export does, and the questions before it is lost.
 #include "workspace/workspace_controller.h"
 
+#include "workspace/page_doubts.h"
 #include "workspace/workspace_ports.h"
 
 #include <algorithm>
@@ -14,15 +15,6 @@ QList<QList<PageRect>> withoutEmptyWork(QList<QList<PageRect>> work)
 {
     const bool any = std::any_of(work.cbegin(), work.cend(), [](const QList<PageRect> &rects) { return !rects.isEmpty(); });
     return any ? work : QList<QList<PageRect>>();
-}
-
-// "page 3" or "pages 2, 5".
-QString pagesNamed(const QList<int> &pages)
-{
-    QStringList numbers;
-    for (int page : pages)
-        numbers.append(QString::number(page));
-    return (pages.size() == 1 ? QStringLiteral("page ") : QStringLiteral("pages ")) + numbers.join(QStringLiteral(", "));
 }
 
 QString quoted(const QString &text)

@@ -26,8 +26,6 @@ bool isFolderOrLink(const QString &path)
     return info.isSymLink() || info.isDir();
 }
 
-QString gone() { return QStringLiteral("LibraryService: the service went away during the operation."); }
-
 } // namespace
 
 LibraryService::Turn::~Turn()
@@ -75,7 +73,7 @@ QCoro::Task<> LibraryService::_takeTurn()
     QPointer<LibraryService> self(this);
     co_await latch->wait();
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
 }
 
 void LibraryService::_endTurn()
@@ -241,17 +239,17 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
         QCoro::Task<QString> hashing = runInWorker([sources] { return libraryfiles::contentSha256(sources); });
         content = co_await std::move(hashing);
         if (!self)
-            throw LibraryException(gone());
+            throw LibraryException(goneMessage);
         QCoro::Task<std::shared_ptr<LibraryDocument>> finding = _findSameContent(*content, sourcePath);
         if (const std::shared_ptr<LibraryDocument> same = co_await std::move(finding)) {
             if (!self)
-                throw LibraryException(gone());
+                throw LibraryException(goneMessage);
             // An original removed after an export stays removed; one lost otherwise comes back.
             if (same->status != DocumentStatus::exported && !hasOriginal(*same)) {
                 QCoro::Task<> writing = _writeOriginal(same->id, imagePaths, sourcePath);
                 co_await std::move(writing);
                 if (!self)
-                    throw LibraryException(gone());
+                    throw LibraryException(goneMessage);
             }
             same->contentSha256 = content;
             same->updatedAt = LibraryTime::utc(_nowUtc());
@@ -260,7 +258,7 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
             co_return same;
         }
         if (!self)
-            throw LibraryException(gone());
+            throw LibraryException(goneMessage);
     }
 
     const QString id = _createEntryFolder();
@@ -270,7 +268,7 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     QCoro::Task<> writing = _writeOriginal(id, imagePaths, sourcePath);
     co_await std::move(writing);
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
 
     const LibraryTime now = LibraryTime::utc(_nowUtc());
     auto entry = std::make_shared<LibraryDocument>();
@@ -287,7 +285,7 @@ QCoro::Task<LibraryService::Entry> LibraryService::createDocument(int pageCount,
     QCoro::Task<> thumbnail = _generateThumbnail(entry, false);
     co_await std::move(thumbnail);
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
     try {
         _saveIndex({entry, false, {}});
     } catch (...) {
@@ -341,7 +339,7 @@ QCoro::Task<std::shared_ptr<LibraryDocument>> LibraryService::_findSameContent(Q
             continue; // an unreadable original is no match
         }
         if (!self)
-            throw LibraryException(gone());
+            throw LibraryException(goneMessage);
         if (*hash == content)
             co_return entry;
     }
@@ -369,13 +367,13 @@ QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPd
     QCoro::Task<> copy = runInWorker(std::move(job));
     co_await std::move(copy);
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
 
     // An export of chosen pages holds fewer than the document: the entry says how many.
     QCoro::Task<int> counting = _redactedPageCount(id);
     const int redactedPages = co_await std::move(counting);
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
     entry->redactedFilePath = LibraryDocument::entryPath(id, LibraryDocument::redactedFileName);
     entry->redactedPageCount = redactedPages > 0 ? std::optional<int>(redactedPages) : std::nullopt;
     entry->status = DocumentStatus::redacted;
@@ -383,7 +381,7 @@ QCoro::Task<> LibraryService::updateWithRedaction(QString id, QString exportedPd
     QCoro::Task<> thumbnail = _generateThumbnail(entry, true);
     co_await std::move(thumbnail);
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
     _saveIndex({entry, true, {}});
 }
 
@@ -401,7 +399,7 @@ QCoro::Task<> LibraryService::deleteOriginalAfterExport(QString id)
     QCoro::Task<int> counting = _redactedPageCount(id);
     const int redactedPages = co_await std::move(counting);
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
     if (redactedPages < entry->pageCount)
         throw LibraryException(QStringLiteral("LibraryService: the redacted copy of %1 holds %2 of its %3 pages; the "
                                               "original is kept.")

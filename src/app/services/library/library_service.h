@@ -101,6 +101,10 @@ public:
     static QByteArray _renderThumbnail(const std::shared_ptr<PdfDocument> &document);
 
 private:
+    // What an operation throws when the service goes away while it waits.
+    static inline const QString goneMessage =
+        QStringLiteral("LibraryService: the service went away during the operation.");
+
     // Holds the service's one turn until it goes out of scope.
     class Turn {
     public:

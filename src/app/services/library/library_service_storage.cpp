@@ -35,8 +35,6 @@ QString errorText(const std::exception &e) { return QString::fromUtf8(e.what());
 
 QString indexTemporaryPrefix() { return QStringLiteral("index.json.tmp-"); }
 
-QString gone() { return QStringLiteral("LibraryService: the service went away during the operation."); }
-
 void makePrivateFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
@@ -87,7 +85,7 @@ QCoro::Task<> LibraryService::_init()
         throw;
     }
     if (!self)
-        throw LibraryException(gone());
+        throw LibraryException(goneMessage);
     m_initialized = true;
     qCDebug(lcLibrary).noquote()
         << QStringLiteral("LibraryService: initialized at %1 (%2 documents)").arg(root).arg(m_documents.size());
@@ -210,7 +208,7 @@ QCoro::Task<> LibraryService::_recoverFolders()
         QCoro::Task<int> count = pageCountOf(hasRedacted ? redacted : original);
         entry->pageCount = co_await std::move(count);
         if (!self)
-            throw LibraryException(gone());
+            throw LibraryException(goneMessage);
         const QString dated = hasOriginal ? original : redacted;
         const QDateTime modified = QFileInfo(dated).lastModified();
         if (!modified.isValid())
@@ -227,7 +225,7 @@ QCoro::Task<> LibraryService::_recoverFolders()
             QCoro::Task<> thumbnail = _generateThumbnail(entry, hasRedacted);
             co_await std::move(thumbnail);
             if (!self)
-                throw LibraryException(gone());
+                throw LibraryException(goneMessage);
         }
     }
     sortNewestFirst(m_documents);

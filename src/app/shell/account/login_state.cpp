@@ -9,14 +9,6 @@
 
 namespace quendral {
 
-namespace {
-
-std::shared_ptr<BackendClient> _supabase() { return SupabaseGuard::requireClient(); }
-
-QString text(const char *utf8) { return QString::fromUtf8(utf8); }
-
-} // namespace
-
 LoginState::LoginState(std::function<void()> onSuccess, OpenCodeReset openCodeReset, QObject *parent)
     : QObject(parent), m_onSuccess(std::move(onSuccess)), m_openCodeReset(std::move(openCodeReset))
 {
@@ -43,12 +35,12 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
     email = email.trimmed();
     password = password.trimmed();
     if (email.isEmpty() || password.isEmpty()) {
-        m_errorMessage = text("Please enter your email and password.");
+        m_errorMessage = QString::fromUtf8("Please enter your email and password.");
         Q_EMIT changed();
         co_return;
     }
     if (password.size() < 6) {
-        m_errorMessage = text("Password must be at least 6 characters.");
+        m_errorMessage = QString::fromUtf8("Password must be at least 6 characters.");
         Q_EMIT changed();
         co_return;
     }
@@ -58,7 +50,7 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
     Q_EMIT changed();
     const bool signUp = m_isSignUp;
     try {
-        auto client = _supabase();
+        auto client = SupabaseGuard::requireClient();
         if (signUp) {
             const SignUpResult result = co_await client->signUp(email, password);
             if (!self)
@@ -68,7 +60,7 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
                 co_return;
             }
             m_errorMessage.reset();
-            m_infoMessage = text("Check your email and click the confirmation link, then come back here and sign in.");
+            m_infoMessage = QString::fromUtf8("Check your email and click the confirmation link, then come back here and sign in.");
             m_isLoading = false;
             m_isSignUp = false;
             Q_EMIT changed();
@@ -88,7 +80,7 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
         qCDebug(lcAccount).noquote() << "Email auth error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        _endWithError(text("Authentication failed. Please try again."));
+        _endWithError(QString::fromUtf8("Authentication failed. Please try again."));
     }
 }
 
@@ -98,7 +90,7 @@ QCoro::Task<> LoginState::resendConfirmation(QString email)
         co_return;
     email = email.trimmed();
     if (email.isEmpty()) {
-        m_errorMessage = text("Enter your email address first.");
+        m_errorMessage = QString::fromUtf8("Enter your email address first.");
         Q_EMIT changed();
         co_return;
     }
@@ -107,18 +99,18 @@ QCoro::Task<> LoginState::resendConfirmation(QString email)
     m_errorMessage.reset();
     Q_EMIT changed();
     try {
-        auto client = _supabase();
+        auto client = SupabaseGuard::requireClient();
         co_await client->resendSignUpConfirmation(email);
         if (!self)
             co_return;
-        m_infoMessage = text("Confirmation email resent to ") + email;
+        m_infoMessage = QString::fromUtf8("Confirmation email resent to ") + email;
         m_isLoading = false;
         Q_EMIT changed();
     } catch (const std::exception &e) {
         qCDebug(lcAccount).noquote() << "Resend error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        _endWithError(text("Failed to resend. Please try again."));
+        _endWithError(QString::fromUtf8("Failed to resend. Please try again."));
     }
 }
 
@@ -128,7 +120,7 @@ QCoro::Task<> LoginState::resetPassword(QString email)
         co_return;
     email = email.trimmed();
     if (email.isEmpty()) {
-        m_errorMessage = text("Enter your email address first.");
+        m_errorMessage = QString::fromUtf8("Enter your email address first.");
         Q_EMIT changed();
         co_return;
     }
@@ -138,13 +130,13 @@ QCoro::Task<> LoginState::resetPassword(QString email)
     m_infoMessage.reset();
     Q_EMIT changed();
     try {
-        auto client = _supabase();
+        auto client = SupabaseGuard::requireClient();
         co_await client->sendPasswordRecovery(email);
     } catch (const std::exception &e) {
         qCDebug(lcAccount).noquote() << "Reset password error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        _endWithError(text("Failed to send reset email. Please try again."));
+        _endWithError(QString::fromUtf8("Failed to send reset email. Please try again."));
         co_return;
     }
     if (!self)

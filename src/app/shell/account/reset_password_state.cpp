@@ -8,10 +8,6 @@
 
 namespace quendral {
 
-namespace {
-QString text(const char *utf8) { return QString::fromUtf8(utf8); }
-} // namespace
-
 void ResetPasswordState::toggleObscure()
 {
     m_obscure = !m_obscure;
@@ -24,11 +20,11 @@ QCoro::Task<> ResetPasswordState::updatePassword(QString newPassword, QString co
     confirmation = confirmation.trimmed();
     std::optional<QString> invalid;
     if (newPassword.isEmpty())
-        invalid = text("Please enter a new password.");
+        invalid = QString::fromUtf8("Please enter a new password.");
     else if (newPassword.size() < 6)
-        invalid = text("Password must be at least 6 characters.");
+        invalid = QString::fromUtf8("Password must be at least 6 characters.");
     else if (newPassword != confirmation)
-        invalid = text("Passwords do not match.");
+        invalid = QString::fromUtf8("Passwords do not match.");
     if (invalid) {
         m_errorMessage = invalid;
         Q_EMIT changed();
@@ -45,7 +41,7 @@ QCoro::Task<> ResetPasswordState::updatePassword(QString newPassword, QString co
     } catch (const AuthFailure &failure) {
         failed = failure.message();
     } catch (const std::exception &) {
-        failed = text("Failed to update password. Please try again.");
+        failed = QString::fromUtf8("Failed to update password. Please try again.");
     }
     if (!self)
         co_return;
