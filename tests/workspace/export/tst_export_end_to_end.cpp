@@ -147,8 +147,12 @@ void ExportEndToEndTest::letterPdfWithPii()
         QCOMPARE(pages.last().size(), QSize(2550, 3300));
     }
 
+    // The input's pages at 300 dpi, each rendered once.
+    QList<QImage> sources;
+    for (int i = 0; i < 3; ++i)
+        sources.append(render(*original, i, 300));
     for (const Pii &p : std::as_const(pii)) {
-        const QImage source = render(*original, p.page, 300);
+        const QImage &source = sources[p.page];
         double share = 1;
         for (const QRectF &box : p.boxes) {
             const QRect ink = inkBox(source, box);
@@ -159,8 +163,7 @@ void ExportEndToEndTest::letterPdfWithPii()
     }
     QVERIFY(blackShare(pages[1], drawn) >= 0.99);
     // The filler of pages 1 and 3 is left as it was.
-    const QImage first = render(*original, 0, 300);
-    QVERIFY(blackShare(pages[0], inkBox(first, QRectF(kLeft, 240, 600, 80))) < 0.6);
+    QVERIFY(blackShare(pages[0], inkBox(sources[0], QRectF(kLeft, 240, 600, 80))) < 0.6);
 
     const QList<CsvRow> rows = readLog(export_text::redactionLogPath(pdfPath));
     for (int page = 0; page < 3; ++page) {

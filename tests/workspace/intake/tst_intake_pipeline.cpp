@@ -7,6 +7,7 @@
 #include "blackouts.h"
 #include "export_fixture.h"
 #include "fixture_pdf.h"
+#include "test_main.h"
 #include "workspace_fixture.h"
 
 #include "channel/binary_messenger.h"
@@ -519,8 +520,7 @@ void IntakePipelineTest::screenShowsTheMissingPageAndTheScanProgress()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    IntakePipelineTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runTests<IntakePipelineTest>(argc, argv);
 }
 
 #include "tst_intake_pipeline.moc"
