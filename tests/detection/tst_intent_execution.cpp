@@ -396,6 +396,8 @@ void IntentExecutionTest::engineDestroyedMidRun()
     bridge->setPages(test::pagesOf({QStringLiteral("SSN 123-45-6789")}, {page.words}, {page.lines}));
     int progressCalls = 0;
     Started run = start(bridge->executeIntent(redactAll(), [&progressCalls](int, int, const QString &) { ++progressCalls; }));
+    // The names step's two turns: the run stops in the name pass.
+    QVERIFY(held.releaseOne());
     QVERIFY(held.releaseOne());
     bridge.reset();
     while (held.releaseOne()) {
