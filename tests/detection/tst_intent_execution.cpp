@@ -353,8 +353,10 @@ void IntentExecutionTest::resetStopsTheRunningCommand()
     doc.bridge.setDelay(&held);
     int progressCalls = 0;
     Started run = start(doc.bridge.executeIntent(redactAll(), [&progressCalls](int, int, const QString &) { ++progressCalls; }));
-    QVERIFY(held.releaseOne()); // names
-    QVERIFY(held.releaseOne()); // SSNs: the SSN bar is placed
+    // Each progress text gets two turns of the event loop: the names step, the name pass's
+    // own progress, then the SSN step.
+    for (int turn = 0; turn < 4; ++turn)
+        QVERIFY(held.releaseOne());
     QCOMPARE(progressCalls, 3);
     QCOMPARE(doc.bridge.incompletePages(), (QList<int>{0, 1}));
 
@@ -394,6 +396,8 @@ void IntentExecutionTest::engineDestroyedMidRun()
     bridge->setPages(test::pagesOf({QStringLiteral("SSN 123-45-6789")}, {page.words}, {page.lines}));
     int progressCalls = 0;
     Started run = start(bridge->executeIntent(redactAll(), [&progressCalls](int, int, const QString &) { ++progressCalls; }));
+    // The names step's two turns: the run stops in the name pass.
+    QVERIFY(held.releaseOne());
     QVERIFY(held.releaseOne());
     bridge.reset();
     while (held.releaseOne()) {

@@ -183,6 +183,8 @@ public:
                                       const QStringList &matchedTexts);
     // Lets the event loop run (and the progress text repaint) before the next step.
     QCoro::Task<void> _yieldToUi();
+    // Lets the screen render and repaint a new progress text before the next step starts.
+    QCoro::Task<void> _showProgress();
     // Calls `piece` until it answers that nothing is left, yielding whenever the slice is spent.
     QCoro::Task<void> _runInSlices(UiTimeSlice &slice, std::function<bool()> piece);
     // The same for `piece(0)` to `piece(count - 1)`.

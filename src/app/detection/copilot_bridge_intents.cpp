@@ -47,6 +47,20 @@ QCoro::Task<void> CopilotBridge::_yieldToUi()
     return delay.wait(std::chrono::milliseconds(0));
 }
 
+QCoro::Task<void> CopilotBridge::_showProgress()
+{
+    // The screen renders a new progress text on a zero-length timer of its own, which fires
+    // with the first yield; the repaint that render asks for runs in the second, before the
+    // step's first stretch of work rather than after it.
+    const QPointer<CopilotBridge> self(this);
+    QCoro::Task<void> render = _yieldToUi();
+    co_await std::move(render);
+    if (!self)
+        co_return; // the caller finds the engine gone
+    QCoro::Task<void> repaint = _yieldToUi();
+    co_await std::move(repaint);
+}
+
 QCoro::Task<IntentResult> CopilotBridge::executeIntent(RedactionIntent intent, ProgressCallback onProgress)
 {
     if (!hasActiveDocument())

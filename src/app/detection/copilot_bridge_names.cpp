@@ -163,8 +163,8 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     }
     progress(u"Processing names"_s);
     {
-        QCoro::Task<void> yield = _yieldToUi();
-        co_await std::move(yield);
+        QCoro::Task<void> shown = _showProgress();
+        co_await std::move(shown);
     }
     _throwIfStopped(self, generation);
     slice.restart();
@@ -205,8 +205,8 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
     // Phase 2: every word of every candidate, on every page.
     progress(u"Matching names across pages"_s);
     {
-        QCoro::Task<void> yield = _yieldToUi();
-        co_await std::move(yield);
+        QCoro::Task<void> shown = _showProgress();
+        co_await std::move(shown);
     }
     _throwIfStopped(self, generation);
     slice.restart();

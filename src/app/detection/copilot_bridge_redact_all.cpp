@@ -181,8 +181,8 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
         ++step;
         if (onProgress)
             onProgress(step, kSteps, _modePrefix() + QStringLiteral(" PII \u2014 ") + category.progressName);
-        QCoro::Task<void> yield = _yieldToUi();
-        co_await std::move(yield);
+        QCoro::Task<void> shown = _showProgress();
+        co_await std::move(shown);
         _throwIfStopped(self, generation);
 
         const RedactionIntent stepIntent(action, category.type, category.type, false, std::nullopt);
@@ -220,8 +220,8 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
         ++step;
         if (onProgress)
             onProgress(step, kSteps, _modePrefix() + QStringLiteral(" PII \u2014 finishing"));
-        QCoro::Task<void> yield = _yieldToUi();
-        co_await std::move(yield);
+        QCoro::Task<void> shown = _showProgress();
+        co_await std::move(shown);
         _throwIfStopped(self, generation);
 
         const RedactionIntent stepIntent(action, target, std::nullopt, true, std::nullopt);

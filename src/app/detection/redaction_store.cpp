@@ -95,7 +95,7 @@ void RedactionStore::_add(int page, bool detected, const Box &box)
     if (detected)
         m_pages[page].detectedAt.insert(box.value.rect, list.size() - 1);
     m_places.insert(box.value.id, Place{page, detected});
-    m_recording->changes.append(std::move(change));
+    m_recording->changes.push_back(std::move(change));
     m_changedPages.insert(page);
 }
 
@@ -110,7 +110,7 @@ void RedactionStore::_drop(RedactionId id)
     if (it == list.cend())
         return;
     const qsizetype at = it - list.cbegin();
-    m_recording->changes.append(Change{Change::Kind::drop, where.page, where.detected, *it, at, {}, {}});
+    m_recording->changes.push_back(Change{Change::Kind::drop, where.page, where.detected, *it, at, {}, {}});
     list.removeAt(at);
     m_places.remove(id);
     if (where.detected)
@@ -137,8 +137,8 @@ void RedactionStore::_edit(RedactionId id, const std::function<void(Box &)> &edi
     }
     Change change{Change::Kind::edit, where.page, where.detected, {}, 0, before, after};
     change.box.value.id = id;
-    m_recording->editAt.insert(id, m_recording->changes.size());
-    m_recording->changes.append(std::move(change));
+    m_recording->editAt.insert(id, qsizetype(m_recording->changes.size()));
+    m_recording->changes.push_back(std::move(change));
 }
 
 void RedactionStore::_markCleared(int page, bool cleared)
@@ -152,7 +152,7 @@ void RedactionStore::_markCleared(int page, bool cleared)
         m_clearedPages.insert(page);
     else
         m_clearedPages.remove(page);
-    m_recording->changes.append(std::move(change));
+    m_recording->changes.push_back(std::move(change));
 }
 
 void RedactionStore::_recordOne(const std::function<void()> &edit)
@@ -167,10 +167,10 @@ void RedactionStore::_recordOne(const std::function<void()> &edit)
 
 void RedactionStore::_push(Step step)
 {
-    step.changes.removeIf([](const Change &c) {
+    std::erase_if(step.changes, [](const Change &c) {
         return (c.kind == Change::Kind::edit || c.kind == Change::Kind::clearedMark) && c.before == c.after;
     });
-    if (step.changes.isEmpty())
+    if (step.changes.empty())
         return;
     step.editAt.clear();
     for (const Change &c : std::as_const(step.changes))
@@ -353,7 +353,7 @@ void RedactionStore::clearPage(int page)
             _drop(box.value.id);
         for (const Box &box : boxes.detected)
             _edit(box.value.id, [](Box &b) { b.on = false; });
-        if (!m_recording->changes.isEmpty())
+        if (!m_recording->changes.empty())
             _markCleared(page, true);
         else
             m_clearedPages.insert(page); // nothing to take back, so no step
@@ -390,8 +390,11 @@ void RedactionStore::_travel(int page, bool backwards)
         --at;
     if (at < 0)
         return;
-    const Step step = from.takeAt(at);
-    (backwards ? m_redo : m_undo).append(step);
+    QList<Step> &to = backwards ? m_redo : m_undo;
+    to.append(from.takeAt(at));
+    // Read only before the signals below, which may record steps of their own.
+    const Step &step = to.constLast();
+    const QSet<int> pages = step.pages;
     if (backwards) {
         for (auto it = step.changes.crbegin(); it != step.changes.crend(); ++it)
             _apply(*it, true);
@@ -399,7 +402,6 @@ void RedactionStore::_travel(int page, bool backwards)
         for (const Change &change : step.changes)
             _apply(change, false);
     }
-    const QSet<int> &pages = step.pages;
     for (int p : pages)
         _reindex(p);
     _flushChanged();

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,7 +150,9 @@ private:
         Marks after;
     };
     struct Step {
-        QList<Change> changes;
+        // A command over a whole document records tens of thousands; a deque grows by blocks
+        // and never moves what it holds, so no append stops for a copy of them all.
+        std::deque<Change> changes;
         QHash<RedactionId, qsizetype> editAt; // while recorded
         QSet<int> pages; // once recorded
         bool touches(int page) const { return pages.contains(page); }
