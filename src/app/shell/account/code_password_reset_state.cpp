@@ -17,12 +17,12 @@ CodePasswordResetState::CodePasswordResetState(QString email, Close close, Delay
 
 CodePasswordResetState::~CodePasswordResetState() = default;
 
-QString CodePasswordResetState::heading() const { return QString::fromUtf8("Enter the 6-digit code from the email"); }
+QString CodePasswordResetState::heading() const { return QStringLiteral("Enter the 6-digit code from the email"); }
 
 QString CodePasswordResetState::explanation() const
 {
-    return QString::fromUtf8("We sent a code to ") + m_email
-        + QString::fromUtf8(". Enter it below and choose a new password (at least 6 characters). Use the code only — "
+    return QStringLiteral("We sent a code to ") + m_email
+        + QStringLiteral(". Enter it below and choose a new password (at least 6 characters). Use the code only — "
                             "don't click the link in the email, which uses the code up.");
 }
 
@@ -92,15 +92,15 @@ QString CodePasswordResetState::friendlyError(const AuthFailure &failure)
     const QString message = failure.message().toLower();
     if (code == QLatin1String("otp_expired") || message.contains(QLatin1String("expired"))
         || message.contains(QLatin1String("invalid")))
-        return QString::fromUtf8("That code is incorrect or has expired. Check the newest email, or tap \"Resend code\".");
+        return QStringLiteral("That code is incorrect or has expired. Check the newest email, or tap \"Resend code\".");
     if (code == QLatin1String("over_email_send_rate_limit") || failure.status() == QLatin1String("429")
         || message.contains(QLatin1String("rate limit")) || message.contains(QLatin1String("security purposes")))
-        return QString::fromUtf8("Please wait a minute before requesting another code.");
+        return QStringLiteral("Please wait a minute before requesting another code.");
     if (code == QLatin1String("same_password"))
-        return QString::fromUtf8("Choose a password different from your old one.");
+        return QStringLiteral("Choose a password different from your old one.");
     if (code == QLatin1String("weak_password"))
         return failure.message();
-    return QString::fromUtf8("Something went wrong. Please try again.");
+    return QStringLiteral("Something went wrong. Please try again.");
 }
 
 QCoro::Task<> CodePasswordResetState::resendCode()
@@ -117,7 +117,7 @@ QCoro::Task<> CodePasswordResetState::resendCode()
         if (!self)
             co_return;
         m_code.clear();
-        m_infoMessage = QString::fromUtf8("A new code was sent to ") + m_email + QString::fromUtf8(". Use the code from the newest email.");
+        m_infoMessage = QStringLiteral("A new code was sent to ") + m_email + QStringLiteral(". Use the code from the newest email.");
         m_isSubmitting = false;
         startResendCooldown();
     } catch (const AuthFailure &failure) {
@@ -131,7 +131,7 @@ QCoro::Task<> CodePasswordResetState::resendCode()
         qCDebug(lcAccount).noquote() << "Resend reset code error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        m_errorMessage = QString::fromUtf8("Couldn't send a new code. Check your connection and try again.");
+        m_errorMessage = QStringLiteral("Couldn't send a new code. Check your connection and try again.");
         m_isSubmitting = false;
         Q_EMIT changed();
     }
@@ -143,17 +143,17 @@ QCoro::Task<> CodePasswordResetState::submit(QString newPassword, QString confir
     newPassword = newPassword.trimmed();
     confirmation = confirmation.trimmed();
     if (!m_codeVerified && !codePattern().match(code).hasMatch()) {
-        m_errorMessage = QString::fromUtf8("Enter the 6-digit code from the email.");
+        m_errorMessage = QStringLiteral("Enter the 6-digit code from the email.");
         Q_EMIT changed();
         co_return;
     }
     if (newPassword.size() < 6) {
-        m_errorMessage = QString::fromUtf8("Password must be at least 6 characters.");
+        m_errorMessage = QStringLiteral("Password must be at least 6 characters.");
         Q_EMIT changed();
         co_return;
     }
     if (newPassword != confirmation) {
-        m_errorMessage = QString::fromUtf8("Passwords do not match.");
+        m_errorMessage = QStringLiteral("Passwords do not match.");
         Q_EMIT changed();
         co_return;
     }
@@ -188,7 +188,7 @@ QCoro::Task<> CodePasswordResetState::submit(QString newPassword, QString confir
         qCDebug(lcAccount).noquote() << "Code password reset error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        m_errorMessage = QString::fromUtf8("Couldn't reach the server. Check your connection and try again.");
+        m_errorMessage = QStringLiteral("Couldn't reach the server. Check your connection and try again.");
         m_isSubmitting = false;
         Q_EMIT changed();
     }

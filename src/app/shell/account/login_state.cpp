@@ -35,12 +35,12 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
     email = email.trimmed();
     password = password.trimmed();
     if (email.isEmpty() || password.isEmpty()) {
-        m_errorMessage = QString::fromUtf8("Please enter your email and password.");
+        m_errorMessage = QStringLiteral("Please enter your email and password.");
         Q_EMIT changed();
         co_return;
     }
     if (password.size() < 6) {
-        m_errorMessage = QString::fromUtf8("Password must be at least 6 characters.");
+        m_errorMessage = QStringLiteral("Password must be at least 6 characters.");
         Q_EMIT changed();
         co_return;
     }
@@ -60,7 +60,7 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
                 co_return;
             }
             m_errorMessage.reset();
-            m_infoMessage = QString::fromUtf8("Check your email and click the confirmation link, then come back here and sign in.");
+            m_infoMessage = QStringLiteral("Check your email and click the confirmation link, then come back here and sign in.");
             m_isLoading = false;
             m_isSignUp = false;
             Q_EMIT changed();
@@ -80,7 +80,7 @@ QCoro::Task<> LoginState::signInWithEmail(QString email, QString password)
         qCDebug(lcAccount).noquote() << "Email auth error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        _endWithError(QString::fromUtf8("Authentication failed. Please try again."));
+        _endWithError(QStringLiteral("Authentication failed. Please try again."));
     }
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<> LoginState::resendConfirmation(QString email)
         co_return;
     email = email.trimmed();
     if (email.isEmpty()) {
-        m_errorMessage = QString::fromUtf8("Enter your email address first.");
+        m_errorMessage = QStringLiteral("Enter your email address first.");
         Q_EMIT changed();
         co_return;
     }
@@ -103,14 +103,14 @@ QCoro::Task<> LoginState::resendConfirmation(QString email)
         co_await client->resendSignUpConfirmation(email);
         if (!self)
             co_return;
-        m_infoMessage = QString::fromUtf8("Confirmation email resent to ") + email;
+        m_infoMessage = QStringLiteral("Confirmation email resent to ") + email;
         m_isLoading = false;
         Q_EMIT changed();
     } catch (const std::exception &e) {
         qCDebug(lcAccount).noquote() << "Resend error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        _endWithError(QString::fromUtf8("Failed to resend. Please try again."));
+        _endWithError(QStringLiteral("Failed to resend. Please try again."));
     }
 }
 
@@ -120,7 +120,7 @@ QCoro::Task<> LoginState::resetPassword(QString email)
         co_return;
     email = email.trimmed();
     if (email.isEmpty()) {
-        m_errorMessage = QString::fromUtf8("Enter your email address first.");
+        m_errorMessage = QStringLiteral("Enter your email address first.");
         Q_EMIT changed();
         co_return;
     }
@@ -136,7 +136,7 @@ QCoro::Task<> LoginState::resetPassword(QString email)
         qCDebug(lcAccount).noquote() << "Reset password error: " + QString::fromUtf8(e.what());
         if (!self)
             co_return;
-        _endWithError(QString::fromUtf8("Failed to send reset email. Please try again."));
+        _endWithError(QStringLiteral("Failed to send reset email. Please try again."));
         co_return;
     }
     if (!self)

@@ -20,11 +20,11 @@ QCoro::Task<> ResetPasswordState::updatePassword(QString newPassword, QString co
     confirmation = confirmation.trimmed();
     std::optional<QString> invalid;
     if (newPassword.isEmpty())
-        invalid = QString::fromUtf8("Please enter a new password.");
+        invalid = QStringLiteral("Please enter a new password.");
     else if (newPassword.size() < 6)
-        invalid = QString::fromUtf8("Password must be at least 6 characters.");
+        invalid = QStringLiteral("Password must be at least 6 characters.");
     else if (newPassword != confirmation)
-        invalid = QString::fromUtf8("Passwords do not match.");
+        invalid = QStringLiteral("Passwords do not match.");
     if (invalid) {
         m_errorMessage = invalid;
         Q_EMIT changed();
@@ -41,7 +41,7 @@ QCoro::Task<> ResetPasswordState::updatePassword(QString newPassword, QString co
     } catch (const AuthFailure &failure) {
         failed = failure.message();
     } catch (const std::exception &) {
-        failed = QString::fromUtf8("Failed to update password. Please try again.");
+        failed = QStringLiteral("Failed to update password. Please try again.");
     }
     if (!self)
         co_return;

@@ -157,10 +157,10 @@ void SettingsScreen::_build()
                         link(links.privacyPolicyUrl, QStringLiteral("Privacy Policy")), true, column),
              _buildTile(QStringLiteral("☰"), QStringLiteral("Terms of Use (EULA)"), QString(), defaultIcon, Qt::white,
                         link(links.termsUrl, QStringLiteral("Terms of Use (EULA)")), true, column),
-             _buildTile(QStringLiteral("✦"), QString::fromUtf8("Gemma AI Model — Terms of Use"),
-                        QString::fromUtf8("Quendral AI's on-device name detection uses Gemma, Google's open model. Gemma is provided "
+             _buildTile(QStringLiteral("✦"), QStringLiteral("Gemma AI Model — Terms of Use"),
+                        QStringLiteral("Quendral AI's on-device name detection uses Gemma, Google's open model. Gemma is provided "
                                           "under and subject to the Gemma Terms of Use."),
-                        defaultIcon, Qt::white, link(links.modelTermsUrl, QString::fromUtf8("Gemma AI Model — Terms of Use")), true, column),
+                        defaultIcon, Qt::white, link(links.modelTermsUrl, QStringLiteral("Gemma AI Model — Terms of Use")), true, column),
              _buildTile(QStringLiteral("⚠"), QStringLiteral("Gemma Prohibited Use Policy"),
                         QStringLiteral("Use of Gemma is subject to the Gemma Prohibited Use Policy."), defaultIcon,
                         Qt::white, link(links.modelPolicyUrl, QStringLiteral("Gemma Prohibited Use Policy")), true, column),
