@@ -75,8 +75,20 @@ template <typename Test> int runOneTest(int argc, char **argv)
 // Runs several test classes in one binary; the exit code counts the failed classes.
 // QtTest 6.4 keeps a QSKIP from initTestCase() in force for every later class of the binary,
 // which then run no test and still pass: skip in init() instead.
+// A class the environment names that the binary does not have fails the run: an entry choosing
+// only it would otherwise pass having run nothing.
 template <typename... Tests> int runTests(int argc, char **argv)
 {
+    using namespace quendral::test;
+    const QList<QByteArray> classes{QByteArray(Tests::staticMetaObject.className())...};
+    for (const char *variable : {"QUENDRAL_TEST_CLASSES", "QUENDRAL_SKIP_TEST_CLASSES"}) {
+        for (const QByteArray &name : listFromEnvironment(variable)) {
+            if (!classes.contains(name)) {
+                qWarning("%s names %s, which this binary does not have", variable, name.constData());
+                return 1;
+            }
+        }
+    }
     return (runOneTest<Tests>(argc, argv) + ...);
 }
 
