@@ -1,14 +1,18 @@
 #include "tst_page_reading_real.h"
 
+#include "host/linux/letter_height.h"
 #include "host/linux/tesseract_ocr_engine.h"
 #include "page_fixture.h"
 #include "services/ocr/page_reading.h"
 #include "services/ocr/vision_ocr_channel.h"
+#include "small_type_pages.h"
 #include "written_pages.h"
 
 #include <QTest>
 
 using namespace quendral;
+
+Q_DECLARE_METATYPE(QList<quendral::test::DrawnValue>)
 
 namespace {
 
@@ -65,7 +69,8 @@ void PageReadingRealTest::keepsTheTurnThatReadBest()
 
 void PageReadingRealTest::weakUprightPageIsReadUpright()
 {
-    // No turn reads well and orientation detection names the page upside down; upright reads most.
+    // No turn reads well and orientation detection names the page upside down; upright reads
+    // several times more than any other turn, so its turn is decided.
     const QImage page = test::weakPayStub();
     TesseractOcrEngine engine;
     QVERIFY(engine.init({"eng"}));
@@ -77,7 +82,7 @@ void PageReadingRealTest::weakUprightPageIsReadUpright()
     for (const RecognisedLine &line : reading.lines)
         text += line.text + QLatin1Char('\n');
     QCOMPARE(reading.orientation, 0);
-    QVERIFY(!reading.orientationKnown);
+    QVERIFY(reading.orientationKnown);
     QVERIFY2(text.contains(QLatin1String("EMPLOYEE")), qPrintable(text));
 }
 
@@ -89,6 +94,9 @@ void PageReadingRealTest::writingOcrMissedIsFound_data()
     QTest::newRow("chart: not doubted") << test::chartPage() << false;
     QTest::newRow("photograph with a caption: not doubted") << test::photographPage() << false;
     QTest::newRow("ruled table that reads well: not doubted") << test::ruledTablePage() << false;
+    QTest::newRow("licence card signed by hand: doubted") << test::signedLicenceCard() << true;
+    QTest::newRow("small pay stub read enlarged: not doubted") << test::smallPayStub().image << false;
+    QTest::newRow("form screenshot read enlarged: not doubted") << test::formScreenshot().image << false;
     QTest::newRow("typed page that reads well: not doubted")
         << drawPage({"Patient: Maria Lopez", "Email: maria.lopez@example.com", "SSN: 123-45-6789"}, QSize(1700, 500)).image
         << false;
@@ -111,4 +119,80 @@ void PageReadingRealTest::writingOcrMissedIsFound()
     qInfo().noquote() << QTest::currentDataTag() << figures;
     QVERIFY2(reading.words > 0, qPrintable(figures));
     QVERIFY2(reading.hasUnreadInk() == doubted, qPrintable(figures));
+}
+
+void PageReadingRealTest::letterHeightIsToldFromTheInk_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
+    QTest::addColumn<bool>("enlarged");
+    const QStringList text{"Employee's social security number 412-58-3907", "Wages, tips, other compensation 48500.00",
+                           "Employer identification number (EIN) 36-4417221"};
+    const auto typed = [&text](int pixels, QSize size) {
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        drawLines(painter, text, pageFont(pixels), QPoint(20, 20), pixels * 2);
+        return page;
+    };
+    // Of the same size, the screenshot's type is small and the card's large.
+    QTest::newRow("9-px type of a screenshot") << typed(9, QSize(1200, 300)) << 4.0 << 8.0 << true;
+    QTest::newRow("12-pt type at 300 dpi") << typed(50, QSize(2550, 600)) << 26.0 << 45.0 << false;
+    QTest::newRow("a card's large letters") << test::largeLetterCard() << 25.0 << 110.0 << false;
+    QTest::newRow("a form screenshot") << test::formScreenshot().image << 4.0 << 9.0 << true;
+    QTest::newRow("a photograph with a caption") << test::photographPage() << 0.0 << 60.0 << false;
+}
+
+// How tall a page's letters stand, from their ink alone, whatever the image's size.
+void PageReadingRealTest::letterHeightIsToldFromTheInk()
+{
+    QFETCH(QImage, page);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    QFETCH(bool, enlarged);
+    const QImage flat = OcrPageFrame::flatten(page);
+    const double letters = LetterHeight::of(flat);
+    QVERIFY2(letters >= lowest && letters <= highest, qPrintable(QString::number(letters)));
+    const double enlargement = LetterHeight::enlargement(letters, flat.size());
+    QCOMPARE(enlargement > 1, enlarged);
+    if (enlarged)
+        QVERIFY2(letters * enlargement >= 0.8 * LetterHeight::bestLetters, qPrintable(QString::number(enlargement)));
+}
+
+void PageReadingRealTest::smallTypeIsReadEnlarged_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<QList<test::DrawnValue>>("values");
+    const test::SmallTypePage screenshot = test::formScreenshot();
+    const test::SmallTypePage stub = test::smallPayStub();
+    QTest::newRow("a form screenshot of four copies") << screenshot.image << screenshot.values;
+    QTest::newRow("a small photo of a pay stub") << stub.image << stub.values;
+}
+
+// Type too small for the recogniser at its own pixels is read enlarged: every name, number and
+// street is read, and its words' boxes come back in the page's own pixels, on its ink.
+void PageReadingRealTest::smallTypeIsReadEnlarged()
+{
+    QFETCH(QImage, page);
+    QFETCH(QList<test::DrawnValue>, values);
+    TesseractOcrEngine engine;
+    QVERIFY(engine.init({"eng"}));
+    const TesseractOcrEngine::Reading reading = engine.read(page);
+    QVERIFY2(reading.enlargement > 1, qPrintable(QString::number(reading.enlargement)));
+    QList<RecognisedWord> words;
+    QString text;
+    for (const RecognisedLine &line : reading.lines) {
+        words += line.words;
+        text += line.text + QLatin1Char('\n');
+    }
+    for (const test::DrawnValue &value : values) {
+        for (const QString &part : value.text.split(QLatin1Char(' '))) {
+            const auto found = std::find_if(words.cbegin(), words.cend(), [&](const RecognisedWord &w) {
+                const QRect box = QRectF(w.x, w.y, w.width, w.height).toAlignedRect();
+                return w.text == part && value.rect.adjusted(-3, -3, 3, 3).contains(box);
+            });
+            QVERIFY2(found != words.cend(), qPrintable(part + QStringLiteral(" not read in its place; read:\n") + text));
+        }
+    }
 }

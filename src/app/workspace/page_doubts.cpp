@@ -46,9 +46,9 @@ QString pageDoubtsText(const PageDoubts &doubts)
         lines << QStringLiteral("OCR could not read what looks like writing on ") + pagesNamed(doubts.writingUnread) +
                      QStringLiteral(", such as values filled in by hand.");
     if (!doubts.orientationUnknown.isEmpty())
-        lines << QStringLiteral("Which way up ") + pagesNamed(doubts.orientationUnknown) +
-                     (doubts.orientationUnknown.size() == 1 ? QStringLiteral(" is could not be told, so its text may be misread.")
-                                                            : QStringLiteral(" are could not be told, so their text may be misread."));
+        lines << QStringLiteral("It could not be told which way up ") + pagesNamed(doubts.orientationUnknown) +
+                     (doubts.orientationUnknown.size() == 1 ? QStringLiteral(" lies, so its text may be misread.")
+                                                            : QStringLiteral(" lie, so their text may be misread."));
     if (!doubts.drawnWithErrors.isEmpty())
         lines << drawnWithErrorsText(doubts.drawnWithErrors);
     if (lines.isEmpty())

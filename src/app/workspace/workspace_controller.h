@@ -193,6 +193,8 @@ private:
     void _recogniseAhead();
     void _startRecognition(int page);
     void _recognitionFinished();
+    // Names the page among the doubts for the one cause its reading shows, if any.
+    void _doubtPage(int page, const PageReading &reading, bool orientationKnown);
     void _showScanProgress();
     void _forgetCanvases();
     // Every page's shown black-outs, in page order: what an export would burn in.

@@ -52,6 +52,21 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
 
 } // namespace
 
+void WorkspaceController::_doubtPage(int page, const PageReading &reading, bool orientationKnown)
+{
+    // One sentence a page, of its own cause: the measure tells the causes apart.
+    if (reading.foundNoWords())
+        m_pageDoubts.noWordsFound.append(page);
+    else if (reading.foundFewWords())
+        m_pageDoubts.fewWordsFound.append(page);
+    else if (reading.leftWritingUnread())
+        m_pageDoubts.writingUnread.append(page);
+    // A page whose every line was read but that no turn of it read well may have been read
+    // turned. One with no writing has nothing to misread.
+    else if (!orientationKnown && reading.words > 0 && reading.holdsWriting())
+        m_pageDoubts.orientationUnknown.append(page);
+}
+
 int WorkspaceController::scannedPageCount() const
 {
     const auto pending = std::find_if(m_pages.cbegin(), m_pages.cend(), [](const Page &page) { return !page.isScanned(); });
@@ -149,17 +164,8 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             Page &page = m_pages[i];
             if (page.pixelSize.isEmpty() && !page.isFailed())
                 page.pixelSize = readPageImageSize(page.imagePath);
-            if (outcome.reading && outcome.reading->foundNoWords())
-                m_pageDoubts.noWordsFound.append(i + 1);
-            else if (outcome.reading && outcome.reading->foundFewWords())
-                m_pageDoubts.fewWordsFound.append(i + 1);
-            else if (outcome.reading && outcome.reading->leftWritingUnread())
-                m_pageDoubts.writingUnread.append(i + 1);
-            // A page with writing that no turn of it read well may have been read turned. One with
-            // no writing has nothing to misread, and one without words is named above already.
-            if (outcome.ocr && !outcome.ocr->orientationKnown && !outcome.ocr->words.isEmpty() && outcome.reading &&
-                outcome.reading->holdsWriting())
-                m_pageDoubts.orientationUnknown.append(i + 1);
+            if (outcome.reading)
+                _doubtPage(i + 1, *outcome.reading, outcome.ocr ? outcome.ocr->orientationKnown : true);
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);

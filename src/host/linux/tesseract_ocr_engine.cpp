@@ -2,6 +2,7 @@
 
 #include "channel/page_image_limits.h"
 #include "jpeg_page_reader.h"
+#include "letter_height.h"
 #include "page_bands.h"
 
 #include <QImageReader>
@@ -11,6 +12,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <functional>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +36,8 @@ constexpr double confidentWord = 0.75;
 // Of the letters and digits read, the share in blocks Tesseract found turned or written top to
 // bottom beyond which a page read as it stands does not lie upright.
 constexpr double maximumSidewaysShare = 0.5;
+// When no turn reads well, the one that reads this many times more than any other is the page's.
+constexpr double decisiveMargin = 2;
 
 QString takeText(char *text)
 {
@@ -42,6 +47,8 @@ QString takeText(char *text)
 }
 
 } // namespace
+
+std::atomic<bool> TesseractOcrEngine::enlargeSmallText{true};
 
 TesseractOcrEngine::TesseractOcrEngine() = default;
 
@@ -91,8 +98,10 @@ TesseractOcrEngine::Reading TesseractOcrEngine::read(const QImage &image, PartRu
         ~Clear() { runner = nullptr; }
     } clear{m_parts = parts};
     const Layout layout = recogniseLayout(image);
+    const double enlargement =
+        layout.imageSize.isEmpty() ? 1 : double(layout.frame.imageSize().width()) / layout.imageSize.width();
     return Reading{fitToInk(layout), (360 - layout.frame.degrees()) % 360, layout.orientationKnown,
-                   layout.orientationGuessed};
+                   layout.orientationGuessed, enlargement};
 }
 
 TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &image)
@@ -101,8 +110,30 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         throw std::runtime_error("The OCR engine is not initialised.");
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw std::runtime_error("The image has no pixels.");
+    // Small type (a screenshot of a form, a phone photo of a pay stub) is read enlarged to the
+    // height Tesseract reads best: at its own pixels whole lines and words are lost. How small
+    // is told by the letters themselves, not by the image's size.
+    const QImage flat = OcrPageFrame::flatten(image);
+    if (flat.isNull())
+        throw std::runtime_error("Not enough memory to prepare the image for OCR.");
+    const double enlargement = enlargeSmallText.load() ? LetterHeight::enlargement(LetterHeight::of(flat), flat.size()) : 1;
+    QImage pixels = flat;
+    if (enlargement > 1) {
+        pixels = flat.scaled(qRound(flat.width() * enlargement), qRound(flat.height() * enlargement), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation)
+                     .convertToFormat(flat.format());
+        if (pixels.isNull())
+            throw std::runtime_error("Not enough memory to prepare the image for OCR.");
+    }
+    Layout layout = recogniseTurns(pixels);
+    layout.imageSize = image.size();
+    return layout;
+}
+
+TesseractOcrEngine::Layout TesseractOcrEngine::recogniseTurns(const QImage &flat)
+{
     int margin = 0;
-    const QImage padded = OcrPageFrame::pad(OcrPageFrame::flatten(image), &margin);
+    const QImage padded = OcrPageFrame::pad(flat, &margin);
     if (padded.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
@@ -110,31 +141,45 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     // that does not read well that way. Tesseract also reads text set sideways, in blocks it
     // finds turned or written top to bottom: a page that reads well only that way lies turned,
     // and is left to the guess (which keeps it as it stands when its text is truly vertical).
-    Layout upright = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, 0));
+    Layout upright = recogniseInFrame(padded, OcrPageFrame(flat.size(), margin, 0));
     upright.orientationKnown = readsWell(upright) && upright.sidewaysShare < maximumSidewaysShare;
     if (upright.orientationKnown)
         return upright;
     const std::optional<int> detected = detectOrientation(padded);
     const int guess = detected.value_or(0);
-    Layout best = guess == 0 ? std::move(upright) : recogniseInFrame(padded, OcrPageFrame(image.size(), margin, guess));
+    Layout best = guess == 0 ? std::move(upright) : recogniseInFrame(padded, OcrPageFrame(flat.size(), margin, guess));
     if (readsWell(best)) {
         best.orientationGuessed = detected.has_value();
         best.orientationKnown = true;
         return best;
     }
     // The other turns are read too, upright among them when the guess was another.
-    if (guess != 0 && readsBetter(upright, best))
-        best = std::move(upright);
+    std::vector<double> scores{uprightness(best)};
+    if (guess != 0) {
+        scores.push_back(uprightness(upright));
+        if (readsBetter(upright, best))
+            best = std::move(upright);
+    }
     for (int turns = 1; turns < 4; ++turns) {
         if (turns == guess)
             continue;
-        Layout other = recogniseInFrame(padded, OcrPageFrame(image.size(), margin, turns));
+        Layout other = recogniseInFrame(padded, OcrPageFrame(flat.size(), margin, turns));
+        scores.push_back(uprightness(other));
         if (readsBetter(other, best))
             best = std::move(other);
     }
     best.orientationGuessed = detected.has_value();
-    best.orientationKnown = readsWell(best);
+    // A weak page still reads several times more at its own turn than at any other: its turn is
+    // decided, though no turn reads well.
+    std::sort(scores.begin(), scores.end(), std::greater<>());
+    const bool decisive = scores.size() > 1 && scores[0] >= minimumReadCharacters && scores[0] >= decisiveMargin * scores[1];
+    best.orientationKnown = readsWell(best) || decisive;
     return best;
+}
+
+double TesseractOcrEngine::uprightness(const Layout &layout)
+{
+    return layout.score * (1 - layout.sidewaysShare);
 }
 
 bool TesseractOcrEngine::readsBetter(const Layout &candidate, const Layout &kept)
@@ -149,7 +194,7 @@ bool TesseractOcrEngine::readsBetter(const Layout &candidate, const Layout &kept
     };
     if (stands(candidate) != stands(kept))
         return stands(candidate);
-    return candidate.score * (1 - candidate.sidewaysShare) > kept.score * (1 - kept.sidewaysShare);
+    return uprightness(candidate) > uprightness(kept);
 }
 
 std::optional<int> TesseractOcrEngine::detectOrientation(const QImage &padded)
@@ -315,7 +360,7 @@ QList<RecognisedLine> TesseractOcrEngine::fitToInk(const Layout &layout)
         for (qsizetype w = 0; w < words.size(); ++w) {
             RecognisedWord &word = words[w];
             const QRect fitted = boxes.value(l).value(w, QRectF(word.x, word.y, word.width, word.height).toAlignedRect());
-            const QRect box = layout.frame.toImage(fitted);
+            const QRect box = backToImage(layout, layout.frame.toImage(fitted));
             word.x = float(box.x());
             word.y = float(box.y());
             word.width = float(box.width());
@@ -323,6 +368,22 @@ QList<RecognisedLine> TesseractOcrEngine::fitToInk(const Layout &layout)
         }
     }
     return lines;
+}
+
+QRect TesseractOcrEngine::backToImage(const Layout &layout, const QRect &inReadPixels)
+{
+    const QSize read = layout.frame.imageSize();
+    const QSize own = layout.imageSize.isEmpty() ? read : layout.imageSize;
+    if (own == read || read.isEmpty())
+        return inReadPixels;
+    // Outwards to whole pixels, so that the box still holds all of the word's ink.
+    const double sx = double(own.width()) / read.width();
+    const double sy = double(own.height()) / read.height();
+    const int left = int(std::floor(inReadPixels.x() * sx));
+    const int top = int(std::floor(inReadPixels.y() * sy));
+    const int right = int(std::ceil((inReadPixels.x() + inReadPixels.width()) * sx));
+    const int bottom = int(std::ceil((inReadPixels.y() + inReadPixels.height()) * sy));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(QPoint(), own));
 }
 
 QStringList TesseractOcrEngine::profileLanguages()

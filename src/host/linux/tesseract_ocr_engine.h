@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +27,8 @@ namespace quendral {
 // A page is read upright whichever way it lies in its image. It is read as it stands first;
 // only when it does not read well does orientation detection name the likely turn, and when the
 // page does not read well that way either the other turns are read too and the best reading is
-// kept (see readsBetter). Boxes are always in the image's own pixels.
+// kept (see readsBetter). Small type is read enlarged (see LetterHeight). Boxes are always in
+// the image's own pixels.
 //
 // Given a PartRunner, a page is cut into bands of whole lines (PageBands) that engines of their
 // own read side by side, when cores are free; the words are those of the page read whole.
@@ -64,6 +66,8 @@ public:
         bool orientationKnown = false;
         // Orientation detection ran and named a turn: the page did not read well upright.
         bool orientationGuessed = false;
+        // How many times its own size the image was read at: above 1 for small type.
+        double enlargement = 1;
     };
     // Throws std::runtime_error when Tesseract fails. `parts`, when given, reads the page in
     // parts side by side.
@@ -75,7 +79,11 @@ public:
     // frame's pixels.
     struct Layout {
         QImage pixels;
+        // Of the image read, enlarged when its type is small: `pixels` and the boxes below are
+        // in the enlarged image's frame.
         OcrPageFrame frame;
+        // The page image's own size, which fitToInk brings the boxes back to.
+        QSize imageSize;
         QList<RecognisedLine> lines;
         QList<QList<InkWord>> words;
         // Letters and digits read, each weighted by its word's confidence (0 to 1).
@@ -88,6 +96,8 @@ public:
         bool orientationGuessed = false;
     };
     Layout recogniseLayout(const QImage &image);
+    // Off: every image is read at its own pixels (for measuring what enlarging costs and gives).
+    static std::atomic<bool> enlargeSmallText;
     // The layout's lines with every word's box fitted to its ink, in the page image's pixels.
     static QList<RecognisedLine> fitToInk(const Layout &layout);
 
@@ -100,6 +110,8 @@ public:
     static bool readsWell(const Layout &layout);
     // Which of two readings of a page at different turns to keep.
     static bool readsBetter(const Layout &candidate, const Layout &kept);
+    // What a reading read, less what it read in blocks found sideways.
+    static double uprightness(const Layout &layout);
 
     // Tesseract's names for the user's profile languages, most wanted first.
     static QStringList profileLanguages();
@@ -122,6 +134,10 @@ private:
         double score = 0;
     };
     BandReading readBand(const QImage &pixels, QPoint offset);
+    // The page at the turns that read it best (see recogniseLayout), from its flattened pixels.
+    Layout recogniseTurns(const QImage &flat);
+    // A box in the pixels read as a box in the page image's own.
+    static QRect backToImage(const Layout &layout, const QRect &inReadPixels);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     std::unique_ptr<tesseract::TessBaseAPI> m_osd;

@@ -1,6 +1,7 @@
 #include "tst_writing_ink.h"
 
 #include "services/ocr/page_reading.h"
+#include "services/ocr/word_shape.h"
 #include "services/ocr/writing_ink.h"
 
 #include <QImage>
@@ -43,10 +44,10 @@ std::vector<quint8> inkOf(const QImage &page, std::vector<quint8> *contrast)
     return ink;
 }
 
-void printed(QPainter &painter, int x, int y, const QString &text)
+void printed(QPainter &painter, int x, int y, const QString &text, int pixelSize = 16)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(16);
+    font.setPixelSize(pixelSize);
     painter.setFont(font);
     painter.drawText(x, y, text);
 }
@@ -61,6 +62,11 @@ void WritingInkTest::tellsWritingFromOtherInk_data()
     QTest::addColumn<bool>("writing");
     QTest::newRow("a printed line") << Drawing([](QPainter &p) { printed(p, 100, 100, "Date of birth 04/12/1961"); })
                                     << true;
+    // A close-up of a card: no word read tells the type's size, and the page's does not either.
+    QTest::newRow("a card's large letters") << Drawing([](QPainter &p) { printed(p, 60, 300, "HARTWELL", 110); })
+                                            << true;
+    QTest::newRow("a line of small print") << Drawing([](QPainter &p) { printed(p, 60, 300, "Employee's address", 9); })
+                                           << true;
     QTest::newRow("a lone letter") << Drawing([](QPainter &p) { printed(p, 100, 100, "X"); }) << false;
     QTest::newRow("a comb field's empty cells") << Drawing([](QPainter &p) {
         for (int i = 0; i < 9; ++i)
@@ -104,7 +110,8 @@ void WritingInkTest::tellsWritingFromOtherInk()
 void WritingInkTest::doubtsFollowTheWritingLeftUnread_data()
 {
     QTest::addColumn<Drawing>("draw");
-    QTest::addColumn<double>("labelConfidence"); // of the one word read, over the label; below 0: no word
+    QTest::addColumn<QString>("labelText");      // the one word read, over the label
+    QTest::addColumn<double>("labelConfidence"); // below 0: no word
     QTest::addColumn<bool>("noWords");
     QTest::addColumn<bool>("fewWords");
     QTest::addColumn<bool>("writingUnread");
@@ -113,7 +120,7 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread_data()
         return Drawing([label, count](QPainter &p) {
             label(p);
             for (int line = 0; line < count; ++line)
-                printed(p, 100, 200 + 60 * line, "Maria Lopez");
+                printed(p, 100 + 500 * (line / 10), 200 + 60 * (line % 10), "Maria Lopez");
         });
     };
     const Drawing labelAndPicture = [label](QPainter &p) {
@@ -122,21 +129,37 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread_data()
         p.drawEllipse(300, 300, 400, 300);
         p.drawLine(100, 700, 1000, 700);
     };
-    QTest::newRow("label read, values beside it left unread") << withValues(2) << 0.95 << false << false << true;
-    QTest::newRow("label read, more left unread than read") << withValues(6) << 0.95 << false << true << false;
-    QTest::newRow("label read beside a picture and a rule") << labelAndPicture << 0.95 << false << false << false;
-    QTest::newRow("label misread as a word of little confidence") << label << 0.2 << false << true << false;
-    QTest::newRow("nothing read of a printed page") << withValues(2) << -1.0 << true << false << false;
+    const Drawing largeLetters = [](QPainter &p) {
+        printed(p, 60, 300, "HARTWELL", 110);
+        printed(p, 60, 500, "Emily Rose", 80);
+    };
+    const QString word = QStringLiteral("Client");
+    QTest::newRow("label read, values beside it left unread") << withValues(2) << word << 0.95 << false << false << true;
+    // Values filled in are writing left unread, however much of the page they take.
+    QTest::newRow("label read, more values left unread than read")
+        << withValues(6) << word << 0.95 << false << false << true;
+    QTest::newRow("label read, the page's writing far beyond it unread")
+        << withValues(20) << word << 0.95 << false << true << false;
+    QTest::newRow("label read beside a picture and a rule") << labelAndPicture << word << 0.95 << false << false << false;
+    QTest::newRow("label misread as a word of little confidence") << label << word << 0.2 << false << true << false;
+    // Confident words that read as nothing: noise, a card's pattern, type too small to read.
+    QTest::newRow("label misread as a confident non-word") << label << QStringLiteral("weyaet") << 0.95 << false << true
+                                                          << false;
+    QTest::newRow("label misread as letters and digits in turn")
+        << label << QStringLiteral("5b5b") << 0.95 << false << true << false;
+    QTest::newRow("nothing read of a printed page") << withValues(2) << word << -1.0 << true << false << false;
+    QTest::newRow("nothing read of a card's large letters") << largeLetters << word << -1.0 << true << false << false;
     QTest::newRow("nothing read of a picture") << Drawing([](QPainter &p) {
         p.setBrush(Qt::black);
         p.drawEllipse(300, 300, 400, 300);
-    }) << -1.0 << false << false << false;
+    }) << word << -1.0 << false << false << false;
 }
 
 // The doubts a page raises, with its label read as one word or no word at all.
 void WritingInkTest::doubtsFollowTheWritingLeftUnread()
 {
     QFETCH(Drawing, draw);
+    QFETCH(QString, labelText);
     QFETCH(double, labelConfidence);
     QFETCH(bool, noWords);
     QFETCH(bool, fewWords);
@@ -144,7 +167,7 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread()
     QList<OcrElement> words;
     if (labelConfidence >= 0) {
         OcrElement word;
-        word.text = QStringLiteral("label");
+        word.text = labelText;
         word.rect = PageRect::fromXywh(98, 86, 420, 18);
         word.confidence = labelConfidence;
         words.append(word);
@@ -154,4 +177,31 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread()
     QVERIFY2(reading.foundNoWords() == noWords, qPrintable(figures));
     QVERIFY2(reading.foundFewWords() == fewWords, qPrintable(figures));
     QVERIFY2(reading.leftWritingUnread() == writingUnread, qPrintable(figures));
+}
+
+void WritingInkTest::wordsReadAsWordsOrValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("vouches");
+    const QList<QPair<QString, bool>> cases{
+        // Words, names and the words of forms.
+        {"security", true}, {"Employee's", true}, {"withheld", true}, {"compensation,", true}, {"Hartwell", true},
+        {"Napolitani", true}, {"Anastasia", true}, {"SSN:", true}, {"DOB", true}, {"IL", true}, {"of", true},
+        {"R", true}, {"Straße", true},
+        // Numbers and values.
+        {"412-58-3907", true}, {"$1,502.37", true}, {"04/12/1985", true}, {"(312)", true}, {"H441-7221-3081", true},
+        {"XHW418820557", true}, {"12a", true}, {"W-2", true}, {"emily.hartwell@example.com", true},
+        // Confident misreadings of noise, patterns and type too small to read.
+        {"weyaet", false}, {"ariementave", false}, {"5b5b", false}, {"Okqxzv", false}, {"|", false}, {"—", false},
+        {"xq", false}, {"1l1l1", false},
+    };
+    for (const auto &[text, vouches] : cases)
+        QTest::newRow(qPrintable(text)) << text << vouches;
+}
+
+void WritingInkTest::wordsReadAsWordsOrValues()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, vouches);
+    QCOMPARE(readsAsWordOrValue(text), vouches);
 }

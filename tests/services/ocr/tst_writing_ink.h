@@ -9,4 +9,6 @@ private slots:
     void tellsWritingFromOtherInk();
     void doubtsFollowTheWritingLeftUnread_data();
     void doubtsFollowTheWritingLeftUnread();
+    void wordsReadAsWordsOrValues_data();
+    void wordsReadAsWordsOrValues();
 };

@@ -215,7 +215,7 @@ void ExportChecksTest::pageOfUnknownOrientationIsNamed()
     rig.exportRedacted();
     QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Pages Not Fully Read")});
     QVERIFY2(rig.dialogs->asked.first().body.startsWith(
-                 QStringLiteral("Which way up page 2 is could not be told, so its text may be misread.")),
+                 QStringLiteral("It could not be told which way up page 2 lies, so its text may be misread.")),
              qPrintable(rig.dialogs->asked.first().body));
     QVERIFY(rig.services.pdfCalls.isEmpty());
 

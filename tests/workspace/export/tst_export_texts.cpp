@@ -65,7 +65,7 @@ void ExportTextsTest::pageDoubts_data()
         << QStringLiteral("OCR found no words on page 1, though it holds ink.\n"
                           "OCR read far fewer words on page 4 than its ink suggests.\n"
                           "OCR could not read what looks like writing on page 8, such as values filled in by hand.\n"
-                          "Which way up page 7 is could not be told, so its text may be misread.\n"
+                          "It could not be told which way up page 7 lies, so its text may be misread.\n"
                           "Pages 2, 6 have errors in the PDF and may not show everything they hold.");
 }
 

@@ -1,6 +1,7 @@
 #include "laptop_screen.h"
 #include "test_main.h"
 #include "tst_export_checks.h"
+#include "tst_export_doubts_real.h"
 #include "tst_export_end_to_end.h"
 #include "tst_export_generation.h"
 #include "tst_export_hand_over.h"
@@ -24,5 +25,5 @@ int main(int argc, char **argv)
         return runTests<ExportWidgetsTest>(argc, argv);
     return runTests<ExportTextsTest, ExportChecksTest, ExportRunTest, ExportHandOverTest, ExportGenerationTest,
                     ExportWidgetsTest, ExportEndToEndTest, ExportInkBoxesTest,
-                    ExportTurnedPagesTest, ExportTurnedTableTest>(argc, argv);
+                    ExportTurnedPagesTest, ExportTurnedTableTest, ExportDoubtsRealTest>(argc, argv);
 }

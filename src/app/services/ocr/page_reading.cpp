@@ -1,5 +1,6 @@
 #include "services/ocr/page_reading.h"
 
+#include "services/ocr/word_shape.h"
 #include "services/ocr/writing_ink.h"
 #include "services/page_image_reader.h"
 
@@ -23,7 +24,10 @@ constexpr int kInkDistance = 64;
 constexpr double kUnreadShare = 0.0004;
 
 // Below this confidence a word may be a misreading of what is there.
-constexpr double kSureWord = 0.6;
+constexpr double kSureWord = 0.5;
+// A line of writing is read when this share of its ink lies in words that vouch for it: the
+// glyphs' edges, a dash or a box beside a word read are no text left unread.
+constexpr double kReadLine = 0.7;
 
 struct Background {
     int shade = 255;
@@ -146,18 +150,11 @@ void dropRules(std::vector<quint8> &ink, int width, int height, int longest, int
     }
 }
 
-// The median height of the words' boxes, 0 without words.
-double textHeight(const QList<OcrElement> &words)
+// A word read with little confidence did not read its ink (handwriting comes out as such
+// words), nor did a confident word that reads as no word or value (a misreading of noise).
+bool vouchesForItsInk(const OcrElement &word)
 {
-    std::vector<double> heights;
-    heights.reserve(std::size_t(words.size()));
-    for (const OcrElement &word : words)
-        heights.push_back(word.rect.height());
-    if (heights.empty())
-        return 0;
-    const auto middle = heights.begin() + qsizetype(heights.size() / 2);
-    std::nth_element(heights.begin(), middle, heights.end());
-    return *middle;
+    return (!word.confidence || *word.confidence >= kSureWord) && readsAsWordOrValue(word.text);
 }
 
 } // namespace
@@ -195,13 +192,13 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
     // A glyph is never an inch long and thin; a rule is.
     const int side = std::max(width, height);
     dropRules(ink, width, height, side / 11, std::max(2, side / 200));
-    ink = writingInk(ink, contrast, kInkDistance / 2, width, height, textHeight(words) * scale);
+    const WritingLines writing = writingLines(ink, contrast, kInkDistance / 2, width, height);
 
-    // The words' boxes, grown by a quarter of their height for the glyphs' edges. A word read
-    // with little confidence did not read its ink: handwriting comes out as such words.
+    // The boxes of the words that vouch for their ink, grown by a quarter of their height for
+    // the glyphs' edges.
     std::vector<quint8> read(ink.size(), 0);
     for (const OcrElement &word : words) {
-        if (word.confidence && *word.confidence < kSureWord)
+        if (!vouchesForItsInk(word))
             continue;
         const PageRect &r = word.rect;
         const double grow = std::max(1.0, r.height() / 4);
@@ -212,13 +209,20 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
         for (int y = top; y < bottom; ++y)
             std::fill(read.begin() + qsizetype(y) * width + left, read.begin() + qsizetype(y) * width + right, 1);
     }
+    std::vector<qint64> lineInk(std::size_t(writing.count), 0);
+    std::vector<qint64> lineRead(std::size_t(writing.count), 0);
     for (std::size_t i = 0; i < ink.size(); ++i) {
-        if (!ink[i])
+        const int line = writing.line[i];
+        if (line < 0)
             continue;
+        ++lineInk[std::size_t(line)];
         if (read[i])
-            ++reading.readInk;
-        else
-            ++reading.unreadInk;
+            ++lineRead[std::size_t(line)];
+    }
+    for (std::size_t line = 0; line < lineInk.size(); ++line) {
+        const bool wholeLineRead = double(lineRead[line]) >= kReadLine * double(lineInk[line]);
+        reading.readInk += wholeLineRead ? lineInk[line] : lineRead[line];
+        reading.unreadInk += wholeLineRead ? 0 : lineInk[line] - lineRead[line];
     }
     return reading;
 }

@@ -7,16 +7,19 @@ namespace quendral {
 
 namespace {
 
-// Sizes in heights of a line of text. A letter stands between the x-height of small print and
-// the loops of large handwriting; a word written in one stroke is not wider than a few inches.
-constexpr double kLowestStroke = 0.27;
-constexpr double kTallestStroke = 4;
+// A stroke lower than this many pixels is a speck, a dot or a comma; one taller than this share
+// of the page's shorter side is a picture; a word written in one stroke is at most this many of
+// its own heights wide.
+constexpr int kLowestStroke = 5;
+constexpr double kTallestStroke = 1.0 / 3;
 constexpr double kWidestStroke = 16;
-// A line of 11 pt text, in inches, where the page's words do not tell.
-constexpr double kTextLine = 0.15;
-// A blob at least this thick both ways and mostly solid is a filled shape (a bar, a legend
-// square, a dot of a chart), not a letter.
+// A blob at least this thick both ways (of its height) and mostly solid is a filled shape (a
+// bar, a legend square, a dot of a chart), not a letter.
 constexpr double kSolidThickness = 0.4;
+// A ground no darker than this share of the stroke's own contrast is a pattern under the ink,
+// for a stroke at least this tall (grain makes small dark specks on a ground of any shade).
+constexpr double kPatternShare = 0.35;
+constexpr int kPatternStroke = 12;
 constexpr double kSolidShare = 0.75;
 // Two strokes stand in one line when they overlap by half the smaller's height, are no more
 // than three times as tall as each other and lie at most this many heights apart.
@@ -35,6 +38,7 @@ struct Stroke {
     int bottom = 0;
     qint64 pixels = 0;
     double groundContrast = 0; // the mean contrast of the pixels in its box that are no ink
+    double inkContrast = 0;    // the mean contrast of its own pixels
     int width() const { return right - left; }
     int height() const { return bottom - top; }
 };
@@ -83,36 +87,45 @@ std::vector<Stroke> labelStrokes(const std::vector<quint8> &ink, int width, int 
     return strokes;
 }
 
-// The ground around a stroke: writing stands on a clean ground, while grain and shading of a
-// picture crossing the ink's threshold leave ragged marks on a ground almost as dark as they are.
-void measureGround(std::vector<Stroke> &strokes, const std::vector<quint8> &ink, const std::vector<quint8> &contrast,
-                   int width)
+// The ground around a stroke: writing stands on a clean ground, or on a card's pattern far
+// fainter than its ink, while grain and shading of a picture crossing the ink's threshold leave
+// ragged marks on a ground almost as dark as they are.
+void measureGround(std::vector<Stroke> &strokes, const std::vector<int> &labels, const std::vector<quint8> &ink,
+                   const std::vector<quint8> &contrast, int width)
 {
-    for (Stroke &stroke : strokes) {
-        qint64 sum = 0;
-        qint64 count = 0;
+    for (std::size_t label = 0; label < strokes.size(); ++label) {
+        Stroke &stroke = strokes[label];
+        qint64 ground = 0;
+        qint64 groundCount = 0;
+        qint64 own = 0;
+        qint64 ownCount = 0;
         for (int y = stroke.top; y < stroke.bottom; ++y) {
             const qsizetype row = qsizetype(y) * width;
             for (int x = stroke.left; x < stroke.right; ++x) {
                 if (!ink[row + x]) {
-                    sum += contrast[row + x];
-                    ++count;
+                    ground += contrast[row + x];
+                    ++groundCount;
+                } else if (labels[row + x] == int(label)) {
+                    own += contrast[row + x];
+                    ++ownCount;
                 }
             }
         }
-        stroke.groundContrast = count > 0 ? double(sum) / double(count) : 0;
+        stroke.groundContrast = groundCount > 0 ? double(ground) / double(groundCount) : 0;
+        stroke.inkContrast = ownCount > 0 ? double(own) / double(ownCount) : 0;
     }
 }
 
-bool letterSized(const Stroke &stroke, double line, int quietGround)
+bool letterSized(const Stroke &stroke, int shorterSide, int quietGround)
 {
-    if (stroke.groundContrast > quietGround)
+    const bool onPattern = stroke.height() >= kPatternStroke && stroke.groundContrast <= kPatternShare * stroke.inkContrast;
+    if (stroke.groundContrast > quietGround && !onPattern)
         return false;
     const int w = stroke.width();
     const int h = stroke.height();
-    if (h < kLowestStroke * line || h > kTallestStroke * line || w > kWidestStroke * line)
+    if (h < kLowestStroke || h > kTallestStroke * shorterSide || w > kWidestStroke * h)
         return false;
-    const bool thick = std::min(w, h) >= kSolidThickness * line;
+    const bool thick = std::min(w, h) >= kSolidThickness * h;
     return !(thick && double(stroke.pixels) > kSolidShare * double(w) * h);
 }
 
@@ -140,32 +153,29 @@ int findRoot(std::vector<int> &parent, int i)
 
 } // namespace
 
-std::vector<quint8> writingInk(const std::vector<quint8> &ink, const std::vector<quint8> &contrast, int quietGround,
-                                int width, int height, double textHeight)
+WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quint8> &contrast, int quietGround, int width,
+                          int height)
 {
-    std::vector<quint8> writing(ink.size(), 0);
+    WritingLines writing;
+    writing.line.assign(ink.size(), -1);
     if (width <= 0 || height <= 0 || ink.size() != std::size_t(width) * height || contrast.size() != ink.size())
         return writing;
-    const double line = textHeight > 0 ? textHeight : kTextLine * std::max(width, height) / 11.0;
     std::vector<int> labels;
     std::vector<Stroke> strokes = labelStrokes(ink, width, height, labels);
-    measureGround(strokes, ink, contrast, width);
+    measureGround(strokes, labels, ink, contrast, width);
 
     std::vector<int> letters;
-    int tallest = 0;
-    for (int i = 0; i < int(strokes.size()); ++i) {
-        if (letterSized(strokes[i], line, quietGround)) {
+    for (int i = 0; i < int(strokes.size()); ++i)
+        if (letterSized(strokes[i], std::min(width, height), quietGround))
             letters.push_back(i);
-            tallest = std::max(tallest, strokes[i].height());
-        }
-    }
     std::sort(letters.begin(), letters.end(), [&](int a, int b) { return strokes[a].left < strokes[b].left; });
 
     std::vector<int> parent(strokes.size());
     std::iota(parent.begin(), parent.end(), 0);
-    const double reach = kLetterGap * tallest;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const Stroke &a = strokes[letters[i]];
+        // A stroke of the same line is at most kHeightRatio times as tall as this one.
+        const double reach = kLetterGap * kHeightRatio * a.height();
         for (std::size_t j = i + 1; j < letters.size(); ++j) {
             const Stroke &b = strokes[letters[j]];
             if (b.left > a.right + reach)
@@ -196,7 +206,7 @@ std::vector<quint8> writingInk(const std::vector<quint8> &ink, const std::vector
         if (s.width() > kWideStroke * s.height())
             ++line.wide;
     }
-    std::vector<quint8> written(strokes.size(), 0);
+    std::vector<int> lineOf(strokes.size(), -1);
     for (Line &line : lines) {
         if (line.heights.empty())
             continue;
@@ -205,11 +215,28 @@ std::vector<quint8> writingInk(const std::vector<quint8> &ink, const std::vector
         line.writing = line.right - line.left >= kShortestLine * *middle &&
                        line.wide >= kWideShare * double(line.heights.size());
     }
-    for (const int i : letters)
-        written[i] = lines[findRoot(parent, i)].writing ? 1 : 0;
+    std::vector<int> number(strokes.size(), -1);
+    for (const int i : letters) {
+        const int root = findRoot(parent, i);
+        if (!lines[root].writing)
+            continue;
+        if (number[root] < 0)
+            number[root] = writing.count++;
+        lineOf[i] = number[root];
+    }
     for (std::size_t p = 0; p < ink.size(); ++p)
-        if (labels[p] >= 0 && written[labels[p]])
-            writing[p] = 1;
+        if (labels[p] >= 0)
+            writing.line[p] = lineOf[labels[p]];
+    return writing;
+}
+
+std::vector<quint8> writingInk(const std::vector<quint8> &ink, const std::vector<quint8> &contrast, int quietGround,
+                               int width, int height)
+{
+    const WritingLines lines = writingLines(ink, contrast, quietGround, width, height);
+    std::vector<quint8> writing(ink.size(), 0);
+    for (std::size_t p = 0; p < ink.size(); ++p)
+        writing[p] = lines.line[p] >= 0 ? 1 : 0;
     return writing;
 }
 

@@ -14,11 +14,18 @@ namespace quendral {
 // `ink` holds one byte per pixel (non-zero: ink) of a page `width` × `height`, with its rules
 // already left out, and `contrast` each pixel's distance from the page's background (0 to 255);
 // a letter's ground (the pixels in its box that are no ink) is on average no further from the
-// background than `quietGround`. `textHeight` is the height of a line of its text in those pixels
-// (of the words OCR read), or 0 when unknown: then the page's long side is taken as 11 inches and
-// its text as 11 pt. Gives a byte per pixel: 1 where the pixel's stroke belongs to a line of
-// writing.
+// background than `quietGround`, or than a third of its own contrast (a card's pattern under
+// dark print). Every stroke is judged by its own height and its neighbours',
+// not by the page's size: a card's large letters are writing as much as a form's small print.
+struct WritingLines {
+    // Per pixel, the line of writing its stroke belongs to, or -1.
+    std::vector<int> line;
+    int count = 0;
+};
+WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quint8> &contrast, int quietGround, int width,
+                          int height);
+// A byte per pixel: 1 where the pixel's stroke belongs to a line of writing.
 std::vector<quint8> writingInk(const std::vector<quint8> &ink, const std::vector<quint8> &contrast, int quietGround,
-                               int width, int height, double textHeight = 0);
+                               int width, int height);
 
 } // namespace quendral

@@ -1,0 +1,128 @@
+#include "letter_height.h"
+
+#include "ink_mask.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace quendral {
+
+namespace {
+
+// Strokes longer than this are rules, whatever the type's size: far longer than a small letter.
+constexpr int letterRuleLength = 80;
+// A mark lower than this is a speck, a dot or a comma; one more than this many times as wide as
+// it is high is a rule, an underline or a picture's edge (small type runs a word's letters
+// together, so a mark may be a whole word).
+constexpr int lowestMark = 3;
+constexpr double widestMark = 10;
+// Two marks stand in a row as glyphs do: heights within this ratio, feet level, at most this
+// many of the higher one's heights apart; a glyph has at least this many such neighbours.
+constexpr double rowHeightRatio = 1.6;
+constexpr double rowGap = 1.5;
+constexpr int rowNeighbours = 2;
+// Fewer marks in rows than this tell nothing of a page's type.
+constexpr int fewestLetters = 12;
+
+struct LetterPix {
+    void operator()(PIX *pix) const { pixDestroy(&pix); }
+};
+struct LetterBoxes {
+    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
+};
+
+struct Mark {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+std::vector<Mark> marksOf(const QImage &pixels)
+{
+    const InkMask mask = InkMask::of(pixels, letterRuleLength);
+    const std::unique_ptr<PIX, LetterPix> pix(pixCreate(mask.width, mask.height, 1));
+    if (!pix)
+        return {};
+    l_uint32 *data = pixGetData(pix.get());
+    const int wordsPerLine = pixGetWpl(pix.get());
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t *ink = &mask.ink[size_t(y) * size_t(mask.width)];
+        l_uint32 *bits = data + size_t(y) * size_t(wordsPerLine);
+        for (int x = 0; x < mask.width; ++x)
+            if (ink[x])
+                bits[x >> 5] |= 0x80000000u >> (x & 31);
+    }
+    const std::unique_ptr<BOXA, LetterBoxes> boxes(pixConnCompBB(pix.get(), 8));
+    if (!boxes)
+        return {};
+    std::vector<Mark> marks;
+    const int count = boxaGetCount(boxes.get());
+    for (int i = 0; i < count; ++i) {
+        Mark m;
+        if (boxaGetBoxGeometry(boxes.get(), i, &m.left, &m.top, &m.width, &m.height) != 0)
+            continue;
+        if (m.height >= lowestMark && m.height <= mask.height / 3 && m.width <= widestMark * m.height)
+            marks.push_back(m);
+    }
+    return marks;
+}
+
+// Glyphs of a line stand on one baseline: of about one height, their feet level.
+bool inOneRow(const Mark &a, const Mark &b)
+{
+    const int lower = std::min(a.height, b.height);
+    const int higher = std::max(a.height, b.height);
+    if (higher > rowHeightRatio * lower)
+        return false;
+    const int feet = std::abs((a.top + a.height) - (b.top + b.height));
+    const int gap = std::max(a.left, b.left) - std::min(a.left + a.width, b.left + b.width);
+    return feet <= std::max(1, lower / 6) && gap <= rowGap * higher;
+}
+
+} // namespace
+
+double LetterHeight::of(const QImage &pixels)
+{
+    if (pixels.isNull() || (pixels.format() != QImage::Format_Grayscale8 && pixels.format() != QImage::Format_RGB888))
+        return 0;
+    std::vector<Mark> marks = marksOf(pixels);
+    std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.left < b.left; });
+    // How many marks stand in a row with each: grain and a pattern's specks rarely line up
+    // with two others on one baseline, glyphs do.
+    std::vector<int> beside(marks.size(), 0);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const Mark &a = marks[i];
+        // Marks further right than the widest gap a row allows cannot stand beside this one.
+        const double reach = a.left + a.width + rowGap * rowHeightRatio * a.height;
+        for (size_t j = i + 1; j < marks.size() && marks[j].left <= reach; ++j) {
+            if (inOneRow(a, marks[j])) {
+                ++beside[i];
+                ++beside[j];
+            }
+        }
+    }
+    std::vector<int> heights;
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (beside[i] >= rowNeighbours)
+            heights.push_back(marks[i].height);
+    if (int(heights.size()) < fewestLetters)
+        return 0;
+    const auto middle = heights.begin() + qsizetype(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
+double LetterHeight::enlargement(double letters, QSize size)
+{
+    if (letters <= 0 || letters >= smallLetters || size.isEmpty())
+        return 1;
+    const double bySize = std::sqrt(largestEnlargedPixels / (double(size.width()) * size.height()));
+    return std::max(1.0, std::min({bestLetters / letters, largestEnlargement, bySize}));
+}
+
+} // namespace quendral

@@ -1,0 +1,132 @@
+#include "tst_export_doubts_real.h"
+
+#include "black_share.h"
+#include "export_fixture.h"
+#include "real_export_rig.h"
+#include "small_type_pages.h"
+#include "written_pages.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+
+using namespace extest;
+
+namespace {
+
+// A typed PDF of text only: a form of labels and values, a letter, and the same typed page four
+// times over, as a 40-page filing holds them.
+QString doubtsTextPdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(42);
+    painter.setFont(font);
+    const auto lines = [&painter](const QStringList &text) {
+        int y = 300;
+        for (const QString &line : text) {
+            painter.drawText(250, y, line);
+            y += 80;
+        }
+    };
+    lines({"Application for Employment", "Last name: Hartwell", "First name: Emily", "Social Security No: 412-58-3907",
+           "Date of birth: 04/12/1985", "Street address: 1400 West Adams Street", "City, State, ZIP: Chicago, IL 60607",
+           "Position applied for: Senior Analyst", "Signature on file"});
+    for (int y = 340; y < 1000; y += 80)
+        painter.drawLine(900, y, 2250, y);
+    writer.newPage();
+    lines({"March 4, 2025", "Dear Ms. Hartwell,", "Thank you for your application for rental assistance.",
+           "We reviewed the documents you sent and the household", "income you reported for the last period. The program",
+           "follows the federal guidelines and the county agreement", "that still governs eligibility for the units.",
+           "Sincerely,", "Program Staff, Housing Assistance"});
+    for (int copy = 0; copy < 4; ++copy) {
+        writer.newPage();
+        lines({"Terms and Conditions of the Account", "1. The account holder agrees to keep the card safe and to",
+               "report a lost or stolen card at once. 2. Statements are sent", "every month to the address on file.",
+               "3. Interest is charged on balances carried past the due date", "at the rate printed on the statement.",
+               "4. These terms may change with thirty days of notice."});
+    }
+    return path;
+}
+
+QString doubtsSavedPng(const QImage &image, const QString &path)
+{
+    image.save(path, "PNG");
+    return path;
+}
+
+} // namespace
+
+void ExportDoubtsRealTest::initTestCase()
+{
+    QVERIFY2(englishTesseractInstalled(), "the English Tesseract data is not installed");
+}
+
+void ExportDoubtsRealTest::textPdfReadWholeIsNotDoubted()
+{
+    RealRig rig;
+    const QString pdf = doubtsTextPdf(m_dir.filePath(QStringLiteral("typed.pdf")));
+    test::await(rig.workspace->_openFileAtPath(pdf));
+    test::await(rig.workspace->_runAiShield());
+    const PageDoubts &doubts = rig.workspace->pageDoubts();
+    QVERIFY2(doubts.isEmpty(), qPrintable(pageDoubtsText(doubts)));
+}
+
+void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause_data()
+{
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("a form filled in by hand") << quendral::test::handwrittenForm()
+                                              << QStringLiteral("OCR could not read what looks like writing on page 1");
+    QTest::newRow("a card photo of large letters") << quendral::test::largeLetterCard() << QStringLiteral("on page 1");
+    QTest::newRow("a licence signed by hand") << quendral::test::signedLicenceCard()
+                                              << QStringLiteral("OCR could not read what looks like writing on page 1");
+}
+
+// One sentence a page, of its own cause.
+void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause()
+{
+    QFETCH(QImage, page);
+    QFETCH(QString, sentence);
+    RealRig rig;
+    const QString path = doubtsSavedPng(page, m_dir.filePath(QStringLiteral("%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-')));
+    test::await(rig.workspace->_openFileAtPath(path));
+    test::await(rig.workspace->_runAiShield());
+    const QString text = pageDoubtsText(rig.workspace->pageDoubts());
+    QVERIFY2(text.contains(sentence), qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("page 1")), 1);
+}
+
+// A screenshot of a wage statement in 7-px type: every SSN black in the rendered export.
+void ExportDoubtsRealTest::smallScreenshotIsRedactedWhole()
+{
+    RealRig rig;
+    const quendral::test::SmallTypePage screenshot = quendral::test::formScreenshot();
+    const QString path = doubtsSavedPng(screenshot.image, m_dir.filePath(QStringLiteral("w2-screenshot.png")));
+    const QString exported = rig.run(path);
+    QVERIFY(!exported.isEmpty());
+    const QStringList read = [&rig] {
+        QStringList words;
+        for (const OcrElement &word : rig.workspace->pages().value(0).words)
+            words << word.text;
+        return words;
+    }();
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(exported);
+    QVERIFY(document);
+    const QImage out = render(*document, 0, 300);
+    // The image is scaled to fit the Letter page and centred.
+    const double scale = std::min(out.width() / double(screenshot.image.width()), out.height() / double(screenshot.image.height()));
+    const QPointF origin((out.width() - scale * screenshot.image.width()) / 2, (out.height() - scale * screenshot.image.height()) / 2);
+    for (const quendral::test::DrawnValue &value : screenshot.values) {
+        for (const QString &part : value.text.split(u' '))
+            QVERIFY2(read.contains(part), qPrintable(part + QStringLiteral(" not read")));
+        if (!value.text.contains(u'-'))
+            continue; // names are the name rules' to find
+        const QRect inExport = QRectF(origin + value.rect.topLeft() * scale, value.rect.size() * scale).toAlignedRect();
+        const QRect core = inExport.adjusted(inExport.width() / 10, inExport.height() / 4, -inExport.width() / 10,
+                                             -inExport.height() / 4);
+        QVERIFY2(quendral::test::blackShare(out, core) > 0.97, qPrintable(value.text));
+    }
+}
