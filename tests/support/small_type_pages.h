@@ -117,7 +117,7 @@ inline QImage asPhonePhoto(const QImage &page, quint32 seed)
     return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
 
-// A pay stub photographed small: 706 × 914 px, its type 10 to 11 px high.
+// A pay stub photographed small: 706 × 914 px, its type 9 px high.
 inline SmallTypePage smallPayStub()
 {
     SmallTypePage page;
@@ -125,8 +125,8 @@ inline SmallTypePage smallPayStub()
     paper.fill(QColor(240, 238, 232));
     QPainter p(&paper);
     p.setPen(QColor(35, 35, 40));
-    const QFont body = typeOf(QStringLiteral("DejaVu Sans"), 11);
-    const QFont mono = typeOf(QStringLiteral("DejaVu Sans Mono"), 10);
+    const QFont body = typeOf(QStringLiteral("DejaVu Sans"), 9);
+    const QFont mono = typeOf(QStringLiteral("DejaVu Sans Mono"), 9);
     p.setFont(typeOf(QStringLiteral("DejaVu Sans"), 16, true));
     p.drawText(30, 50, QStringLiteral("Northgate Logistics  Earnings Statement"));
     p.setFont(body);

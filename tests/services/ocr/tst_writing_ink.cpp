@@ -131,7 +131,7 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread_data()
     };
     const Drawing largeLetters = [](QPainter &p) {
         printed(p, 60, 300, "HARTWELL", 110);
-        printed(p, 60, 500, "Emily Rose", 80);
+        printed(p, 60, 500, "EMILY", 100);
     };
     const QString word = QStringLiteral("Client");
     QTest::newRow("label read, values beside it left unread") << withValues(2) << word << 0.95 << false << false << true;
