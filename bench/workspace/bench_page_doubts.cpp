@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     int doubted = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
-        const Named named = QCoro::waitFor(scanOne(dir.filePath(QStringLiteral("run-%1").arg(i)), path));
+        Named named = QCoro::waitFor(scanOne(dir.filePath(QStringLiteral("run-%1").arg(i)), path));
         doubted += named.doubts.isEmpty() ? 0 : 1;
         std::printf("%-55s %3d pages %6d words  %s\n", qPrintable(QFileInfo(path).fileName()), named.pages, named.words,
                     named.doubts.isEmpty() ? "not doubted" : qPrintable(named.doubts.replace(u'\n', QStringLiteral(" | "))));

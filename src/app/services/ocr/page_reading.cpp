@@ -4,6 +4,8 @@
 #include "services/ocr/writing_ink.h"
 #include "services/page_image_reader.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +30,8 @@ constexpr double kSureWord = 0.5;
 // A line of writing is read when this share of its ink lies in words that vouch for it: the
 // glyphs' edges, a dash or a box beside a word read are no text left unread.
 constexpr double kReadLine = 0.7;
+// A word read with this confidence is no misreading of noise, whatever its letters.
+constexpr double kConfidentWord = 0.9;
 
 struct Background {
     int shade = 255;
@@ -154,7 +158,11 @@ void dropRules(std::vector<quint8> &ink, int width, int height, int longest, int
 // words), nor did a confident word that reads as no word or value (a misreading of noise).
 bool vouchesForItsInk(const OcrElement &word)
 {
-    return (!word.confidence || *word.confidence >= kSureWord) && readsAsWordOrValue(word.text);
+    if (word.confidence && *word.confidence < kSureWord)
+        return false;
+    // A surname of letters the word lists do not teach ("Okonkwo"), read with high confidence.
+    static const QRegularExpression name(QStringLiteral("^\\p{Lu}[\\p{L}'\u2019-]+[.,:;]?$"));
+    return readsAsWordOrValue(word.text) || (word.confidence.value_or(0) >= kConfidentWord && name.match(word.text).hasMatch());
 }
 
 } // namespace
@@ -194,11 +202,12 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
     dropRules(ink, width, height, side / 11, std::max(2, side / 200));
     const WritingLines writing = writingLines(ink, contrast, kInkDistance / 2, width, height);
 
-    // The boxes of the words that vouch for their ink, grown by a quarter of their height for
-    // the glyphs' edges.
+    // The boxes of the words that vouch for their ink (1) and of the other words read with high
+    // confidence (2), grown by a quarter of their height for the glyphs' edges.
     std::vector<quint8> read(ink.size(), 0);
     for (const OcrElement &word : words) {
-        if (!vouchesForItsInk(word))
+        const quint8 mark = vouchesForItsInk(word) ? 1 : word.confidence.value_or(0) >= kConfidentWord ? 2 : 0;
+        if (mark == 0)
             continue;
         const PageRect &r = word.rect;
         const double grow = std::max(1.0, r.height() / 4);
@@ -206,21 +215,28 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
         const int right = std::clamp(int(std::ceil((r.right + grow) * scale)), 0, width);
         const int top = std::clamp(int(std::floor((r.top - grow) * scale)), 0, height);
         const int bottom = std::clamp(int(std::ceil((r.bottom + grow) * scale)), 0, height);
-        for (int y = top; y < bottom; ++y)
-            std::fill(read.begin() + qsizetype(y) * width + left, read.begin() + qsizetype(y) * width + right, 1);
+        for (int y = top; y < bottom; ++y) {
+            quint8 *row = read.data() + qsizetype(y) * width;
+            for (int x = left; x < right; ++x)
+                row[x] = row[x] == 1 ? 1 : mark;
+        }
     }
     std::vector<qint64> lineInk(std::size_t(writing.count), 0);
     std::vector<qint64> lineRead(std::size_t(writing.count), 0);
+    std::vector<qint64> lineSure(std::size_t(writing.count), 0);
     for (std::size_t i = 0; i < ink.size(); ++i) {
         const int line = writing.line[i];
         if (line < 0)
             continue;
         ++lineInk[std::size_t(line)];
-        if (read[i])
-            ++lineRead[std::size_t(line)];
+        lineRead[std::size_t(line)] += read[i] == 1 ? 1 : 0;
+        lineSure[std::size_t(line)] += read[i] != 0 ? 1 : 0;
     }
     for (std::size_t line = 0; line < lineInk.size(); ++line) {
-        const bool wholeLineRead = double(lineRead[line]) >= kReadLine * double(lineInk[line]);
+        // A line of words read with high confidence, one of which at least reads as a word, was
+        // read whole, names of letters the word lists do not teach among them.
+        const bool wholeLineRead = double(lineRead[line]) >= kReadLine * double(lineInk[line]) ||
+                                   (lineRead[line] > 0 && double(lineSure[line]) >= kReadLine * double(lineInk[line]));
         reading.readInk += wholeLineRead ? lineInk[line] : lineRead[line];
         reading.unreadInk += wholeLineRead ? 0 : lineInk[line] - lineRead[line];
     }

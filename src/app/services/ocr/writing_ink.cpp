@@ -13,6 +13,8 @@ namespace {
 constexpr int kLowestStroke = 5;
 constexpr double kTallestStroke = 1.0 / 3;
 constexpr double kWidestStroke = 16;
+// At most this many times the height of the page's middle stroke.
+constexpr double kTallerThanText = 5;
 // A blob at least this thick both ways (of its height) and mostly solid is a filled shape (a
 // bar, a legend square, a dot of a chart), not a letter.
 constexpr double kSolidThickness = 0.4;
@@ -129,6 +131,23 @@ bool letterSized(const Stroke &stroke, int shorterSide, int quietGround)
     return !(thick && double(stroke.pixels) > kSolidShare * double(w) * h);
 }
 
+// The page's own type, told by its strokes: a shape many times taller than most of them is a
+// picture's (a hill, a face), not a letter; a signature's loops stand within it.
+void dropTallerThanTheText(std::vector<int> &letters, const std::vector<Stroke> &strokes)
+{
+    if (letters.empty())
+        return;
+    std::vector<int> heights;
+    heights.reserve(letters.size());
+    for (const int i : letters)
+        heights.push_back(strokes[i].height());
+    const auto middle = heights.begin() + qsizetype(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    const double tallest = kTallerThanText * *middle;
+    letters.erase(std::remove_if(letters.begin(), letters.end(), [&](int i) { return strokes[i].height() > tallest; }),
+                  letters.end());
+}
+
 bool sameLine(const Stroke &a, const Stroke &b)
 {
     const int lower = std::min(a.height(), b.height());
@@ -168,6 +187,7 @@ WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quin
     for (int i = 0; i < int(strokes.size()); ++i)
         if (letterSized(strokes[i], std::min(width, height), quietGround))
             letters.push_back(i);
+    dropTallerThanTheText(letters, strokes);
     std::sort(letters.begin(), letters.end(), [&](int a, int b) { return strokes[a].left < strokes[b].left; });
 
     std::vector<int> parent(strokes.size());
