@@ -2,8 +2,6 @@
 
 #include "ink_mask.h"
 
-#include <leptonica/allheaders.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -38,12 +36,6 @@ constexpr int ruleReachFactor = 8;
 // Of the box's height: a component taller than this is none of the word's own glyphs.
 constexpr int seedFactor = 3;
 
-struct PixFree {
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
-struct BoxaFree {
-    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
-};
 
 } // namespace
 
@@ -75,31 +67,12 @@ InkBoxFitter::InkBoxFitter(const QImage &page, int textHeight)
 
 void InkBoxFitter::labelComponents(const InkMask &mask)
 {
-    const std::unique_ptr<PIX, PixFree> pix(pixCreate(mask.width, mask.height, 1));
-    if (!pix)
-        throw std::runtime_error("Not enough memory to fit the word boxes to the page.");
-    l_uint32 *data = pixGetData(pix.get());
-    const int wordsPerLine = pixGetWpl(pix.get());
-    for (int y = 0; y < mask.height; ++y) {
-        const std::uint8_t *ink = &mask.ink[size_t(y) * size_t(mask.width)];
-        l_uint32 *bits = data + size_t(y) * size_t(wordsPerLine);
-        for (int x = 0; x < mask.width; ++x)
-            if (ink[x])
-                bits[x >> 5] |= 0x80000000u >> (x & 31);
-    }
-
-    const std::unique_ptr<BOXA, BoxaFree> boxes(pixConnCompBB(pix.get(), 8));
-    if (!boxes)
-        throw std::runtime_error("The ink of the page could not be labelled.");
-    const int count = boxaGetCount(boxes.get());
-    m_components.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        l_int32 x = 0, y = 0, w = 0, h = 0;
-        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h) != 0)
-            continue;
+    const std::vector<QRect> boxes = mask.components();
+    m_components.reserve(boxes.size());
+    for (const QRect &b : boxes) {
         // Specks are smaller than any mark of a glyph at 300 dpi: noise, dust, or a fleck split
         // off a glyph's edge.
-        m_components.push_back(Box{x, y, x + w, y + h, w <= 2 && h <= 2});
+        m_components.push_back(Box{b.x(), b.y(), b.x() + b.width(), b.y() + b.height(), b.width() <= 2 && b.height() <= 2});
     }
 }
 

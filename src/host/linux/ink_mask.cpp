@@ -1,8 +1,12 @@
 #include "ink_mask.h"
 
+#include <leptonica/allheaders.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
 namespace quendral {
 
@@ -233,6 +237,49 @@ InkMask InkMask::of(const QImage &pixels, int ruleLength)
     }
     removeRules(mask, std::min(ruleLength, 2 * longestCounted));
     return mask;
+}
+
+} // namespace quendral
+
+namespace quendral {
+
+namespace {
+
+struct MaskPixFree {
+    void operator()(PIX *pix) const { pixDestroy(&pix); }
+};
+struct MaskBoxesFree {
+    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
+};
+
+} // namespace
+
+std::vector<QRect> InkMask::components() const
+{
+    const std::unique_ptr<PIX, MaskPixFree> pix(pixCreate(width, height, 1));
+    if (!pix)
+        throw std::runtime_error("Not enough memory to label the ink of the page.");
+    l_uint32 *data = pixGetData(pix.get());
+    const int wordsPerLine = pixGetWpl(pix.get());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *row = &ink[size_t(y) * size_t(width)];
+        l_uint32 *bits = data + size_t(y) * size_t(wordsPerLine);
+        for (int x = 0; x < width; ++x)
+            if (row[x])
+                bits[x >> 5] |= 0x80000000u >> (x & 31);
+    }
+    const std::unique_ptr<BOXA, MaskBoxesFree> boxes(pixConnCompBB(pix.get(), 8));
+    if (!boxes)
+        throw std::runtime_error("The ink of the page could not be labelled.");
+    std::vector<QRect> found;
+    const int count = boxaGetCount(boxes.get());
+    found.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h) == 0)
+            found.emplace_back(x, y, w, h);
+    }
+    return found;
 }
 
 } // namespace quendral

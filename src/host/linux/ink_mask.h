@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,9 @@ struct InkMask {
 
     // 8-bit grey or RGB pixels.
     static InkMask of(const QImage &pixels, int ruleLength);
+    // The boxes of the ink's connected parts (8 neighbours). Throws std::runtime_error when
+    // there is no memory for them.
+    std::vector<QRect> components() const;
 };
 
 } // namespace quendral

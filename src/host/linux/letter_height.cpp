@@ -2,8 +2,6 @@
 
 #include "ink_mask.h"
 
-#include <leptonica/allheaders.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -28,13 +26,6 @@ constexpr int rowNeighbours = 2;
 // Fewer marks in rows than this tell nothing of a page's type.
 constexpr int fewestLetters = 12;
 
-struct LetterPix {
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
-struct LetterBoxes {
-    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
-};
-
 struct Mark {
     int left = 0;
     int top = 0;
@@ -45,27 +36,9 @@ struct Mark {
 std::vector<Mark> marksOf(const QImage &pixels)
 {
     const InkMask mask = InkMask::of(pixels, letterRuleLength);
-    const std::unique_ptr<PIX, LetterPix> pix(pixCreate(mask.width, mask.height, 1));
-    if (!pix)
-        return {};
-    l_uint32 *data = pixGetData(pix.get());
-    const int wordsPerLine = pixGetWpl(pix.get());
-    for (int y = 0; y < mask.height; ++y) {
-        const std::uint8_t *ink = &mask.ink[size_t(y) * size_t(mask.width)];
-        l_uint32 *bits = data + size_t(y) * size_t(wordsPerLine);
-        for (int x = 0; x < mask.width; ++x)
-            if (ink[x])
-                bits[x >> 5] |= 0x80000000u >> (x & 31);
-    }
-    const std::unique_ptr<BOXA, LetterBoxes> boxes(pixConnCompBB(pix.get(), 8));
-    if (!boxes)
-        return {};
     std::vector<Mark> marks;
-    const int count = boxaGetCount(boxes.get());
-    for (int i = 0; i < count; ++i) {
-        Mark m;
-        if (boxaGetBoxGeometry(boxes.get(), i, &m.left, &m.top, &m.width, &m.height) != 0)
-            continue;
+    for (const QRect &box : mask.components()) {
+        const Mark m{box.x(), box.y(), box.width(), box.height()};
         if (m.height >= lowestMark && m.height <= mask.height / 3 && m.width <= widestMark * m.height)
             marks.push_back(m);
     }

@@ -26,7 +26,7 @@ constexpr int kInkDistance = 64;
 constexpr double kUnreadShare = 0.0004;
 
 // Below this confidence a word may be a misreading of what is there.
-constexpr double kSureWord = 0.5;
+constexpr double kSureWord = 0.6;
 // A line of writing is read when this share of its ink lies in words that vouch for it: the
 // glyphs' edges, a dash or a box beside a word read are no text left unread.
 constexpr double kReadLine = 0.7;
