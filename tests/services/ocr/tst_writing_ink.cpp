@@ -191,6 +191,7 @@ void WritingInkTest::wordsReadAsWordsOrValues_data()
         // Numbers and values.
         {"412-58-3907", true}, {"$1,502.37", true}, {"04/12/1985", true}, {"(312)", true}, {"H441-7221-3081", true},
         {"XHW418820557", true}, {"12a", true}, {"W-2", true}, {"emily.hartwell@example.com", true},
+        {"U63090DL2012PTC231770", true}, {"IBZY2087", true}, {"Building26,", true}, {"25,Vembuliamman", true},
         // Confident misreadings of noise, patterns and type too small to read.
         {"weyaet", false}, {"ariementave", false}, {"5b5b", false}, {"Okqxzv", false}, {"|", false}, {"—", false},
         {"xq", false}, {"1l1l1", false},

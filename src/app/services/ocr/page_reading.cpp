@@ -162,7 +162,11 @@ bool vouchesForItsInk(const OcrElement &word)
         return false;
     // A surname of letters the word lists do not teach ("Okonkwo"), read with high confidence.
     static const QRegularExpression name(QStringLiteral("^\\p{Lu}[\\p{L}'\u2019-]+[.,:;]?$"));
-    return readsAsWordOrValue(word.text) || (word.confidence.value_or(0) >= kConfidentWord && name.match(word.text).hasMatch());
+    if (readsAsWordOrValue(word.text))
+        return true;
+    // A mark of print read with high confidence: a bracket, a dash, an ampersand.
+    const bool marksOnly = std::none_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    return word.confidence.value_or(0) >= kConfidentWord && (marksOnly || name.match(word.text).hasMatch());
 }
 
 } // namespace

@@ -24,7 +24,7 @@ const QSet<QString> &twoLetterWords()
         for (const QString &w : QStringLiteral(
                  "am an as at be by do go he hi if in is it me my no of oh ok on or ox so to up us we "
                  "al ak az ar ca co ct de fl ga ia id il ks ky la ma md mi mn mo ms mt nc nd ne nh nj nm nv ny "
-                 "pa pr ri sc sd tn tx ut va vt wa wi wv wy dc dl fn ln nr jr sr dr mr st rd po rx pc pm cc tv")
+                 "pa pr ri sc sd tn tx ut va vt wa wi wv wy dc dl fn ln nr jr sr dr mr st rd po rx pc pm cc tv rs")
                                     .split(QLatin1Char(' ')))
             set.insert(w);
         return set;
@@ -45,6 +45,9 @@ const QSet<QString> &formWords()
     }();
     return words;
 }
+
+// An identifier's digits stand in runs at least this long.
+constexpr qsizetype kIdentifierDigits = 3;
 
 int quadgramIndex(const std::array<int, 4> &symbols)
 {
@@ -93,8 +96,9 @@ bool readsAsWord(const QString &part, bool capitalised)
 }
 
 // A run of letters and digits in a word that holds digits: digits, a few letters before them
-// ("H441", "XHW418820557") or after ("12a", "2nd"), or a short run of letters between digits
-// ("GB33 212A"). Letters and digits in turn ("5b5b") are a misreading.
+// ("H441", "XHW418820557") or after ("12a", "2nd"), a word run on into its number
+// ("Building26"), or an identifier whose digits stand in runs ("U63090DL2012PTC231770"). A few
+// letters and digits in turn ("5b5b") are a misreading.
 bool readsAsValuePart(const QString &part)
 {
     qsizetype lead = 0;
@@ -103,12 +107,22 @@ bool readsAsValuePart(const QString &part)
     qsizetype digitsEnd = lead;
     while (digitsEnd < part.size() && part[digitsEnd].isDigit())
         ++digitsEnd;
-    const qsizetype trail = part.size() - digitsEnd;
-    for (qsizetype i = digitsEnd; i < part.size(); ++i)
-        if (!part[i].isLetter())
-            return false;
     if (digitsEnd == lead) // letters only
-        return part.size() <= 3 || readsAsWord(part, false);
+        return part.size() <= 3 || readsAsWord(part, true);
+    qsizetype longestDigits = 0;
+    for (qsizetype i = 0, run = 0; i < part.size(); ++i) {
+        run = part[i].isDigit() ? run + 1 : 0;
+        longestDigits = std::max(longestDigits, run);
+    }
+    if (longestDigits >= kIdentifierDigits)
+        return true;
+    const bool lettersAfter = std::any_of(part.cbegin() + digitsEnd, part.cend(), [](QChar c) { return c.isLetter(); });
+    const bool digitsAfter = std::any_of(part.cbegin() + digitsEnd, part.cend(), [](QChar c) { return c.isDigit(); });
+    if (digitsAfter)
+        return false;
+    const qsizetype trail = part.size() - digitsEnd;
+    if (lead > 3 && !lettersAfter)
+        return readsAsWord(part.left(lead), true);
     return lead <= 3 && trail <= 2 && !(lead > 0 && trail > 0);
 }
 
