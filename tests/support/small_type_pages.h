@@ -162,16 +162,24 @@ inline SmallTypePage smallPayStub()
     return page;
 }
 
+// A card of `size` on a shaded ground.
+inline QImage shadedCard(QSize size, const QColor &from, const QColor &to)
+{
+    QImage card(size, QImage::Format_RGB32);
+    QPainter p(&card);
+    QLinearGradient ground(0, 0, size.width(), size.height());
+    ground.setColorAt(0, from);
+    ground.setColorAt(1, to);
+    p.fillRect(card.rect(), ground);
+    return card;
+}
+
 // A business card photographed close and askew, on a dark table: a few large letters that the
 // recogniser, which reads lines laid level, makes nothing of.
 inline QImage largeLetterCard()
 {
-    QImage card(1000, 600, QImage::Format_RGB32);
+    QImage card = shadedCard(QSize(1000, 600), QColor(238, 232, 220), QColor(214, 205, 190));
     QPainter p(&card);
-    QLinearGradient ground(0, 0, 1000, 600);
-    ground.setColorAt(0, QColor(238, 232, 220));
-    ground.setColorAt(1, QColor(214, 205, 190));
-    p.fillRect(card.rect(), ground);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(30, 40, 70));
     p.setFont(typeOf(QStringLiteral("DejaVu Serif"), 96, true));
@@ -196,12 +204,8 @@ inline QImage largeLetterCard()
 // A licence card on a patterned ground: printed lines and the holder's signature written large.
 inline QImage signedLicenceCard()
 {
-    QImage card(1012, 638, QImage::Format_RGB32);
+    QImage card = shadedCard(QSize(1012, 638), QColor(200, 220, 242), QColor(242, 218, 226));
     QPainter p(&card);
-    QLinearGradient ground(0, 0, 1012, 638);
-    ground.setColorAt(0, QColor(200, 220, 242));
-    ground.setColorAt(1, QColor(242, 218, 226));
-    p.fillRect(card.rect(), ground);
     p.setRenderHint(QPainter::Antialiasing);
     for (int wave = -10; wave < 80; ++wave) {
         QPainterPath path;

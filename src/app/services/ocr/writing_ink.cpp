@@ -32,6 +32,8 @@ constexpr double kHeightRatio = 3.0;
 constexpr double kShortestLine = 2.0;
 constexpr double kWideStroke = 0.25;
 constexpr double kWideShare = 0.5;
+// A word written in one stroke inks at most this share of its box.
+constexpr double kOneStrokeShare = 0.35;
 
 struct Stroke {
     int left = 0;
@@ -210,6 +212,7 @@ WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quin
         int right = 0;
         std::vector<int> heights;
         int wide = 0;
+        double inkShare = 0; // of its first stroke's box
         bool writing = false;
     };
     std::vector<Line> lines(strokes.size());
@@ -219,6 +222,7 @@ WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quin
         if (line.heights.empty()) {
             line.left = s.left;
             line.right = s.right;
+            line.inkShare = double(s.pixels) / (double(s.width()) * s.height());
         }
         line.left = std::min(line.left, s.left);
         line.right = std::max(line.right, s.right);
@@ -232,8 +236,10 @@ WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quin
             continue;
         const auto middle = line.heights.begin() + qsizetype(line.heights.size() / 2);
         std::nth_element(line.heights.begin(), middle, line.heights.end());
+        // A line of one stroke is a word written in one: a thin pen's trace, not a filled shape.
         line.writing = line.right - line.left >= kShortestLine * *middle &&
-                       line.wide >= kWideShare * double(line.heights.size());
+                       line.wide >= kWideShare * double(line.heights.size()) &&
+                       (line.heights.size() > 1 || line.inkShare <= kOneStrokeShare);
     }
     std::vector<int> number(strokes.size(), -1);
     for (const int i : letters) {
