@@ -303,6 +303,11 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("the next field's label after a name field") << "Last Name: First Name:";
     QTest::newRow("a card label's letters in running text")
         << "the LN Hartwell filing was late|Notes FN Maple Street|FNX Hartwell|LN lower case";
+    QTest::newRow("header words after the word name, no colon")
+        << "Name        Title|Name        Signature|Name Phone|Name Title";
+    QTest::newRow("a place after an office or a city") << "City of San Pablo de Manta|Mayor of San Pablo de Manta|"
+                                                          "County of San Pablo de Manta";
+    QTest::newRow("capitalised form words") << "BULLETIN DE PAIE|Taux TVA|Lorem ipsum dolor sit amet|By:";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
@@ -350,6 +355,21 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("lone surname after a title in a sentence") << "Senator Warren said no" << "Warren";
     QTest::newRow("lone surname after a title before a sentence")
         << "Mayor Daley met the council. Senator Warren said no." << "Daley Warren";
+    QTest::newRow("column gaps between one-word pieces: surname, given name, middle name")
+        << "Consent to Treatment|Cage        Jamie        Harlow|Patient (Last, First, Middle)" << "Cage Jamie Harlow";
+    QTest::newRow("column gap between one-word pieces: given name and surname on a W-2")
+        << "e Employee's first name and initial        Last name|Anastasia        Hodges" << "Anastasia Hodges";
+    QTest::newRow("surname first in capitals before a sex and a date") << "KAUFMAN SCOTT [M] 08.09.2012"
+                                                                       << "KAUFMAN SCOTT";
+    QTest::newRow("a real name after an occupation") << "Producer Gherardo Napolitani" << "Gherardo Napolitani";
+    QTest::newRow("a real name after an office and its city") << "Mayor of Chicago Richard Daley"
+                                                             << "Richard Daley";
+    QTest::newRow("the signer's name under the closing") << "Sincerely,|Linda Park|Director of Planning"
+                                                        << "Linda Park";
+    QTest::newRow("given name and surname in capitals on separate lines")
+        << "DRIVER LICENSE|IAN|HANSSON|CLASS C" << "IAN HANSSON";
+    QTest::newRow("given name and surname in capitals on separate lines, French card")
+        << "CARTE NATIONALE D'IDENTITE|NATHALIE|DURAND|Sexe: F" << "NATHALIE DURAND";
     // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
     QTest::newRow("contact list")
         << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"

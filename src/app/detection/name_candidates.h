@@ -18,6 +18,8 @@ struct NameCandidatePatterns {
     QRegularExpression lineStartLastName;
     QRegularExpression twoCapitalisedWords;
     QRegularExpression fieldValue;
+    QRegularExpression placeOffice; // "City of", "Mayor of" just before a run
+    QRegularExpression closingLine; // "Sincerely,", "Very truly yours,"
 
     QList<QRegularExpression> all() const;
 };
