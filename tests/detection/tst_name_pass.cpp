@@ -307,6 +307,7 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
         << "Name        Title|Name        Signature|Name Phone|Name Title";
     QTest::newRow("a place after an office or a city") << "City of San Pablo de Manta|Mayor of San Pablo de Manta|"
                                                           "County of San Pablo de Manta";
+    QTest::newRow("a heading in capitals running on after a given name") << "ILLINOIS IVER'S LICENSE";
     QTest::newRow("capitalised form words") << "BULLETIN DE PAIE|Taux TVA|Lorem ipsum dolor sit amet|By:";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
@@ -572,23 +573,11 @@ void NamePassTest::formReadByTesseract()
     bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
     QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
 
-    const QList<PageRect> exported = rectsOf(bridge.store().blackouts(0));
-    const QSet<PageRect> covered(exported.cbegin(), exported.cend());
     const QSet<QString> mustCover{"mary", "jones", "daley", "warren", "doe", "happy", "alejandro", "rosalez",
                                   "carlos", "salazar", "rudolph", "giuliani"};
     const QSet<QString> mustShow{"to", "mayor", "senator", "last", "name", "given", "names", "operating", "iver",
                                  "radiology", "chest", "x-ray", "signed"};
-    QSet<QString> seen;
-    for (const OcrElement &word : page.words) {
-        const QString c = _cleanOcrWord(word.text);
-        if (mustCover.contains(c)) {
-            seen.insert(c);
-            QVERIFY2(covered.contains(word.rect), qPrintable(c + QStringLiteral(" is readable")));
-        } else if (mustShow.contains(c)) {
-            QVERIFY2(!covered.contains(word.rect), qPrintable(c + QStringLiteral(" is blacked out")));
-        }
-    }
-    QCOMPARE(seen, mustCover);
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)), mustCover, mustShow, _cleanOcrWord);
 }
 
 void NamePassTest::commandsReachThePass()

@@ -151,23 +151,10 @@ OcrResult readByTesseract(const QImage &image)
     return VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(image)));
 }
 
-// By the words' texts in lower case without their stops and commas: each of `mustCover` is
-// read and black, each of `mustShow` readable.
-void verifyBlack(const OcrResult &page, const QList<PageRect> &exported, const QSet<QString> &mustCover,
-                 const QSet<QString> &mustShow)
+// A word's text in lower case without its stops and commas.
+QString plainWord(const QString &text)
 {
-    const QSet<PageRect> covered(exported.cbegin(), exported.cend());
-    QSet<QString> seen;
-    for (const OcrElement &word : page.words) {
-        const QString c = word.text.toLower().remove(u'.').remove(u',');
-        if (mustCover.contains(c)) {
-            seen.insert(c);
-            QVERIFY2(covered.contains(word.rect), qPrintable(c + QStringLiteral(" is readable")));
-        } else if (mustShow.contains(c)) {
-            QVERIFY2(!covered.contains(word.rect), qPrintable(c + QStringLiteral(" is blacked out")));
-        }
-    }
-    QCOMPARE(seen, mustCover);
+    return text.toLower().remove(u'.').remove(u',');
 }
 
 } // namespace
@@ -191,9 +178,9 @@ void RealOcrNamesTest::pdfOfMaskedImages()
     ScriptedModelBridge bridge;
     bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
     QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
-    verifyBlack(page, rectsOf(bridge.store().blackouts(0)),
-                {"linus", "torvalds", "gherardo", "napolitani", "margaret", "hamilton", "richard", "daley"},
-                {"project", "credits", "producer", "reviewed", "mayor", "chicago"});
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+                     {"linus", "torvalds", "gherardo", "napolitani", "margaret", "hamilton", "richard", "daley"},
+                     {"project", "credits", "producer", "reviewed", "mayor", "chicago"}, plainWord);
 }
 
 // A licence photographed: the names in capitals on lines of their own, the number, the street
@@ -207,7 +194,7 @@ void RealOcrNamesTest::cardPhoto()
     const IntentResult all = test::await(
         bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
     QVERIFY2(!all.message.isEmpty(), "no reply");
-    verifyBlack(page, rectsOf(bridge.store().blackouts(0)),
-                {"s530-4521-8812", "ian", "hansson", "742", "evergreen", "ter", "springfield", "il", "62704"},
-                {"driver", "license", "dl", "no", "class"});
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+                     {"s530-4521-8812", "ian", "hansson", "742", "evergreen", "ter", "springfield", "il", "62704"},
+                     {"driver", "license", "dl", "no", "class"}, plainWord);
 }

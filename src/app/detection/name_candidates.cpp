@@ -257,13 +257,26 @@ bool followsPlaceOf(QStringView before)
     return nameCandidatePatterns().placeOffice.match(before.toString()).hasMatch();
 }
 
-// An identity document or a roster writes the surname first in capitals ("KAUFMAN SCOTT").
-bool surnameLeadsInCapitals(const QString &found)
+// Whether a text holds a word of two letters or more.
+bool holdsWord(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text.at(i - 1).isLetter() && text.at(i).isLetter())
+            return true;
+    }
+    return false;
+}
+
+// An identity document or a roster writes the surname first in capitals, at the head of its
+// line with no words after it but its codes and dates ("KAUFMAN SCOTT [M] 08.09.2012"); a
+// heading runs on ("ILLINOIS IVER'S LICENSE").
+bool surnameLeadsInCapitals(const QString &found, const QString &text, qsizetype start)
 {
     const QStringList words = wordsOfText(found);
     return words.size() == 2 && std::all_of(words.cbegin(), words.cend(), [](const QString &w) {
                return w == w.toUpper() && std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); });
-           }) && _hasKnownFirstName({words.last()});
+           }) && _hasKnownFirstName({words.last()}) && ecmaTrimmed(QStringView(text).first(start)).isEmpty()
+           && !holdsWord(QStringView(text).sliced(start + found.size()));
 }
 
 // The lines a letter closes with before its signer's name ("Sincerely,", "Very truly yours,").
@@ -332,7 +345,7 @@ void PatternCandidateScan::offer(const QString &found, const QString &judged, co
     // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
     // Robert" is a name, and so is a surname first in capitals.
     if (!vouched && !givenNameLeads(found) && !standsOnItsOwn(text, start, start + found.size())
-        && !surnameLeadsInCapitals(found))
+        && !surnameLeadsInCapitals(found, text, start))
         return;
     m_candidates.insert(found);
 }
