@@ -308,6 +308,7 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("a place after an office or a city") << "City of San Pablo de Manta|Mayor of San Pablo de Manta|"
                                                           "County of San Pablo de Manta";
     QTest::newRow("a heading in capitals running on after a given name") << "ILLINOIS IVER'S LICENSE";
+    QTest::newRow("OCR debris on a card's patterned ground") << "Reted Gan|~ Se Reted ~|Bishitaea ae";
     QTest::newRow("capitalised form words") << "BULLETIN DE PAIE|Taux TVA|Lorem ipsum dolor sit amet|By:";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";

@@ -257,6 +257,14 @@ bool followsPlaceOf(QStringView before)
     return nameCandidatePatterns().placeOffice.match(before.toString()).hasMatch();
 }
 
+// A run alone on its line that ends in a given name of three letters or fewer: what OCR reads
+// in a card's guilloche ("Reted Gan") far more often than a surname before a given name.
+bool isShortGivenNameLast(const QString &found)
+{
+    const QStringList words = wordsOfText(found);
+    return !words.isEmpty() && bareLower(words.last()).size() <= 3 && _hasKnownFirstName({bareLower(words.last())});
+}
+
 // Whether a text holds a word of two letters or more.
 bool holdsWord(QStringView text)
 {
@@ -344,8 +352,9 @@ void PatternCandidateScan::offer(const QString &found, const QString &judged, co
     // In running text a name reads given name first, or stands after a title; debris with a
     // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
     // Robert" is a name, and so is a surname first in capitals.
-    if (!vouched && !givenNameLeads(found) && !standsOnItsOwn(text, start, start + found.size())
-        && !surnameLeadsInCapitals(found, text, start))
+    if (!vouched && !givenNameLeads(found)
+        && !((standsOnItsOwn(text, start, start + found.size()) && !isShortGivenNameLast(found))
+             || surnameLeadsInCapitals(found, text, start)))
         return;
     m_candidates.insert(found);
 }
