@@ -168,8 +168,11 @@ void RealOcrNamesTest::initTestCase()
 // Every name on a page drawn by image masks only is black once the page is drawn and read.
 void RealOcrNamesTest::pdfOfMaskedImages()
 {
-    const QStringList lines{"Project Credits", "Linus Torvalds", "Producer Gherardo Napolitani",
-                            "Reviewed by Margaret Hamilton", "Mayor of Chicago Richard Daley"};
+    // A table of given names and surnames, a column apart, under its heading.
+    const QString gap(12, u' ');
+    const QStringList lines{"Project Credits", "Given name" + gap + "Surname", "Linus" + gap + "Torvalds",
+                            "Producer Gherardo Napolitani", "Reviewed by Margaret Hamilton",
+                            "Mayor of Chicago Richard Daley"};
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(maskedImagePdf(lines));
     QVERIFY(document && document->numPages() == 1);
     const std::unique_ptr<Poppler::Page> pdfPage = document->page(0);
@@ -180,7 +183,8 @@ void RealOcrNamesTest::pdfOfMaskedImages()
     QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
     verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
                      {"linus", "torvalds", "gherardo", "napolitani", "margaret", "hamilton", "richard", "daley"},
-                     {"project", "credits", "producer", "reviewed", "mayor", "chicago"}, plainWord);
+                     {"project", "credits", "given", "name", "surname", "producer", "reviewed", "mayor", "chicago"},
+                     plainWord);
 }
 
 // A licence photographed: the names in capitals on lines of their own, the number, the street
