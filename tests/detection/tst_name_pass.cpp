@@ -368,6 +368,10 @@ void NamePassTest::namesAmongFormWords_data()
                                                              << "Richard Daley";
     QTest::newRow("the signer's name under the closing") << "Sincerely,|Linda Park|Director of Planning"
                                                         << "Linda Park";
+    QTest::newRow("surname first with a short given name, after its label") << "Name: Smith Ian|Full name: Jones Amy"
+                                                                            << "Smith Ian Jones Amy";
+    QTest::newRow("surname first in capitals with a short given name") << "SMITH IAN 04.12.1980"
+                                                                       << "SMITH IAN";
     QTest::newRow("given name and surname in capitals on separate lines")
         << "DRIVER LICENSE|IAN|HANSSON|CLASS C" << "IAN HANSSON";
     QTest::newRow("given name and surname in capitals on separate lines, French card")

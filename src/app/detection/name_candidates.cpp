@@ -265,6 +265,19 @@ bool isShortGivenNameLast(const QString &found)
     return !words.isEmpty() && bareLower(words.last()).size() <= 3 && _hasKnownFirstName({bareLower(words.last())});
 }
 
+// Whether a name field's label and its colon stand before `start` on the line ("Name: Smith
+// Ian"): the label vouches for the order of the words after it.
+bool followsNameLabel(const QString &text, qsizetype start)
+{
+    const QStringView before = ecmaTrimmed(QStringView(text).first(start));
+    if (!before.endsWith(u':'))
+        return false;
+    const QStringList words = wordsOfText(before.chopped(1).toString().toLower());
+    const QSet<QString> &labels = _nameFieldLabels();
+    return (!words.isEmpty() && labels.contains(words.last()))
+           || (words.size() >= 2 && labels.contains(words.at(words.size() - 2) + u' ' + words.last()));
+}
+
 // Whether a text holds a word of two letters or more.
 bool holdsWord(QStringView text)
 {
@@ -353,7 +366,8 @@ void PatternCandidateScan::offer(const QString &found, const QString &judged, co
     // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
     // Robert" is a name, and so is a surname first in capitals.
     if (!vouched && !givenNameLeads(found)
-        && !((standsOnItsOwn(text, start, start + found.size()) && !isShortGivenNameLast(found))
+        && !((standsOnItsOwn(text, start, start + found.size())
+              && (!isShortGivenNameLast(found) || followsNameLabel(text, start)))
              || surnameLeadsInCapitals(found, text, start)))
         return;
     m_candidates.insert(found);

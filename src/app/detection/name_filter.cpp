@@ -447,13 +447,17 @@ bool holdsGivenNameInPlace(const QStringList &lower, qsizetype counted)
     return std::any_of(lower.begin(), lower.end(), isKnownNameWord);
 }
 
-// What the model may answer that names nobody: a heading in capitals without a given name
-// ("BULLETIN DE PAIE").
-bool isCapitalsWithoutGivenName(const QStringList &words, const QStringList &lower)
+// What the model may answer that names nobody: a heading in capitals made of form words
+// ("BULLETIN DE PAIE"). Capitals alone prove nothing: "NGUYEN THI" holds no given name of the
+// table and is a name.
+bool isCapitalsFormHeading(const QStringList &words, const QStringList &lower)
 {
+    const QSet<QString> &particles = nameParticles();
     return std::all_of(words.begin(), words.end(), [](const QString &w) { return isCapitals(w) || w.size() <= 3; })
            && std::any_of(words.begin(), words.end(), isCapitals)
-           && std::none_of(lower.begin(), lower.end(), isKnownNameWord);
+           && std::all_of(lower.begin(), lower.end(), [&particles](const QString &w) {
+                  return particles.contains(w) || isInitial(w) || isVocabulary(w);
+              });
 }
 
 // The word lists' verdict on the words past the lead.
@@ -480,7 +484,7 @@ bool passesWordLists(const NameLead &lead, const QStringList &lower, const QStri
         return false;
     if (relaxed) {
         const QSet<QString> &roles = _roleTitleWords();
-        return !isCapitalsWithoutGivenName(words, lower)
+        return !isCapitalsFormHeading(words, lower)
                && std::none_of(lower.begin(), lower.end(), [&roles](const QString &w) { return roles.contains(w); });
     }
     return holdsGivenNameInPlace(lower, counted);
