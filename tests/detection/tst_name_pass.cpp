@@ -687,3 +687,28 @@ void NamePassTest::logsCarryNoNames()
             QVERIFY2(!line.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(line));
     }
 }
+
+void NamePassTest::modelNamesOfShortWords_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("model");
+    QTest::addColumn<QString>("covered");
+    QTest::newRow("a card's patterned ground: short words apart are no name")
+        << "IDENTITY CARD|~ Se Reted ~|GAN|IAN HANSSON" << QStringList{"GAN Se"} << "IAN HANSSON";
+    QTest::newRow("a name of short words standing whole") << "Employee: Ana Lim|Ana signed" << QStringList{"Ana Lim"}
+                                                          << "Ana Lim Ana";
+    QTest::newRow("a short name in capitals across a wide blank") << "Holder:   TAN    WEI|Issued 2020"
+                                                                  << QStringList{"Tan Wei"} << "TAN WEI";
+}
+
+void NamePassTest::modelNamesOfShortWords()
+{
+    QFETCH(QString, lines);
+    QFETCH(QStringList, model);
+    QFETCH(QString, covered);
+    NameDoc doc({lines});
+    doc.bridge.ready = true;
+    doc.bridge.script = {answer(model)};
+    doc.runPass();
+    QCOMPARE(doc.covered(0), covered);
+}

@@ -21,6 +21,8 @@ private slots:
     void ordinaryLinesBlackOutNothing();
     void namesAmongFormWords_data();
     void namesAmongFormWords();
+    void modelNamesOfShortWords_data();
+    void modelNamesOfShortWords();
     void shortInputs();
     void resetWhileTheModelAnswers();
     void incidentReport_data();

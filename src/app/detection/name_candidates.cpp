@@ -223,11 +223,36 @@ const NameCandidatePatterns &nameCandidatePatterns()
     return patterns;
 }
 
-ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates)
+namespace {
+
+// Every word of the name three letters or fewer ("Bo Xu", or "GAN Se" read in a guilloche).
+bool isMadeOfShortWords(const QString &name)
+{
+    const QStringList words = wordsOfText(name);
+    return !words.isEmpty()
+           && std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return bareLower(w).size() <= 3; });
+}
+
+// Whether the name's words stand on the page in their order with only blanks between them.
+bool standsWholeIn(const QString &pageText, const QString &name)
+{
+    QStringList words = wordsOfText(name);
+    for (QString &w : words)
+        w = QRegularExpression::escape(w);
+    const QRegularExpression whole(u"(?<![\\p{L}\\d])"_s + words.join(u"\\s+"_s) + u"(?![\\p{L}\\d])"_s,
+                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return whole.match(pageText).hasMatch();
+}
+
+} // namespace
+
+ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates,
+                                const QString &pageText)
 {
     ModelNamesOutcome outcome;
     for (const QString &name : names) {
-        if (!isLikelyPersonName(name, true)) {
+        if (!isLikelyPersonName(name, true)
+            || (!pageText.isEmpty() && isMadeOfShortWords(name) && !standsWholeIn(pageText, name))) {
             ++outcome.rejected;
             continue;
         }
