@@ -688,20 +688,23 @@ void NamePassTest::logsCarryNoNames()
     }
 }
 
-void NamePassTest::modelNamesOfShortWords_data()
+void NamePassTest::modelNamesWeighedOnThePage_data()
 {
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QStringList>("model");
     QTest::addColumn<QString>("covered");
     QTest::newRow("a card's patterned ground: short words apart are no name")
         << "IDENTITY CARD|~ Se Reted ~|GAN|IAN HANSSON" << QStringList{"GAN Se"} << "IAN HANSSON";
+    QTest::newRow("a signature block's words after its By:")
+        << "By: Authorized Signatory|BY: DULY AUTHORIZED|AUTHORIZED DEALER" << QStringList{"Authorized Signatory", "Duly Authorized"}
+        << "";
     QTest::newRow("a name of short words standing whole") << "Employee: Ana Lim|Ana signed" << QStringList{"Ana Lim"}
                                                           << "Ana Lim Ana";
     QTest::newRow("a short name in capitals across a wide blank") << "Holder:   TAN    WEI|Issued 2020"
                                                                   << QStringList{"Tan Wei"} << "TAN WEI";
 }
 
-void NamePassTest::modelNamesOfShortWords()
+void NamePassTest::modelNamesWeighedOnThePage()
 {
     QFETCH(QString, lines);
     QFETCH(QStringList, model);

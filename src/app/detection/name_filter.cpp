@@ -241,6 +241,8 @@ const QSet<QString> &_documentWords()
         // filler text and the words of a French pay slip or bill
         u"lorem"_s, u"ipsum"_s, u"dolor"_s, u"amet"_s, u"bulletin"_s, u"paie"_s, u"taux"_s, u"tva"_s, u"salaire"_s,
         u"brut"_s, u"cotisations"_s, u"montant"_s, u"facture"_s,
+        // the words of a signature block after its "By:"
+        u"authorized"_s, u"authorised"_s, u"signatory"_s, u"signatories"_s, u"duly"_s, u"undersigned"_s,
     };
     return words;
 }
