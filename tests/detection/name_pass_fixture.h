@@ -9,8 +9,10 @@
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -135,5 +137,25 @@ struct NameDoc {
         return out;
     }
 };
+
+// By the words' texts as `clean` gives them: each of `mustCover` is read and black, each of
+// `mustShow` readable.
+inline void verifyWordsBlack(const QList<OcrElement> &words, const QList<PageRect> &exported,
+                             const QSet<QString> &mustCover, const QSet<QString> &mustShow,
+                             const std::function<QString(const QString &)> &clean)
+{
+    const QSet<PageRect> covered(exported.cbegin(), exported.cend());
+    QSet<QString> seen;
+    for (const OcrElement &word : words) {
+        const QString c = clean(word.text);
+        if (mustCover.contains(c)) {
+            seen.insert(c);
+            QVERIFY2(covered.contains(word.rect), qPrintable(c + QStringLiteral(" is readable")));
+        } else if (mustShow.contains(c)) {
+            QVERIFY2(!covered.contains(word.rect), qPrintable(c + QStringLiteral(" is blacked out")));
+        }
+    }
+    QCOMPARE(seen, mustCover);
+}
 
 } // namespace name_test

@@ -13,6 +13,7 @@
 #include "tst_name_matching.h"
 #include "tst_name_pass.h"
 #include "tst_real_ocr_matching.h"
+#include "tst_real_ocr_names.h"
 #include "tst_real_router.h"
 #include "tst_redact_all.h"
 #include "tst_redaction_store.h"
@@ -20,6 +21,6 @@
 #include "tst_word_matching.h"
 
 QUENDRAL_TEST_MAIN_GUI(CopilotBridgeTest, EcmaTextTest, IntentParserTest, EntityPatternsTest, EntityKindsTest, NameFilterTest, WordMatchingTest,
-                       LabelSearchTest, CompletenessTest, RealOcrMatchingTest, IntentExecutionTest, RedactAllTest,
+                       LabelSearchTest, CompletenessTest, RealOcrMatchingTest, RealOcrNamesTest, IntentExecutionTest, RedactAllTest,
                        NameMatchingTest, NameCollisionsTest, NamePassTest, CopilotIntentServiceTest, RealRouterTest,
                        ReviewTest, RedactionStoreTest)

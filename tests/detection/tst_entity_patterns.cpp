@@ -112,6 +112,14 @@ void EntityPatternsTest::hits_data()
         << "Address" << "42 elm ave apt 4B" << QStringList{"42 elm ave apt 4B"};
     QTest::newRow("Address suffix dot followed by a blank ends the hit")
         << "Address" << "42 Elm St. Apt 4B" << QStringList{"42 Elm St"};
+    QTest::newRow("Address goes on through a direction")
+        << "Address" << "at 1954 Bloor Street West, Toronto" << QStringList{"1954 Bloor Street West"};
+    QTest::newRow("Address goes on through a PMB")
+        << "Address" << "1234 Market Street PMB 4321" << QStringList{"1234 Market Street PMB 4321"};
+    QTest::newRow("CityStateZip on a card, in capitals without a comma")
+        << "CityStateZip" << "SPRINGFIELD IL 62704" << QStringList{"SPRINGFIELD IL 62704"};
+    QTest::newRow("CityStateZip without a comma needs a state")
+        << "CityStateZip" << "WAGES TIPS XX 62704|Box QQ 12345|Springfield IL 62704" << QStringList{};
     QTest::newRow("CityStateZip") << "CityStateZip" << "Springfield, IL 62704-1234" << QStringList{"Springfield, IL 62704-1234"};
 }
 
@@ -177,6 +185,12 @@ void EntityPatternsTest::contextFilter_data()
         << t("DOB") << "01/15/1990" << " Date of birth 01/15/1990 Date signed 03/04/2020 " << true;
     QTest::newRow("DOB after a word that merely ends alike")
         << t("DOB") << "01/15/1990" << " Outdated? no. Born 01/15/1990 " << true;
+    QTest::newRow("DOB in a form's own text before a date")
+        << t("DOB") << "January 2, 1959" << " Were born before January 2, 1959 " << false;
+    QTest::newRow("DOB after a date that bounds nothing")
+        << t("DOB") << "01/15/1990" << " Born 01/15/1990, before 1991 " << true;
+    QTest::newRow("Address through a PMB is no running text")
+        << t("Address") << "1234 Market Street PMB 4321" << " 1234 Market Street PMB 4321 " << true;
     QTest::newRow("Address in running text")
         << t("Address") << "4 List first and circle" << " 4 List first and circle the amount " << false;
     QTest::newRow("Address sentence ending at a capitalised suffix")

@@ -62,6 +62,10 @@ void LabelSearchTest::labelValues_data()
     QTest::newRow("licence: government id number") << "license" << "Government ID Number 77-A" << QStringList{"77-A"};
     QTest::newRow("licence: a card's short labels")
         << "license" << "DL NO. H441-7221-3081|DLN D123-4567-8901|LIC NO. 88412207|DL 99887766" << QStringList{"H441-7221-3081", "D123-4567-8901", "88412207", "99887766"};
+    QTest::newRow("licence: a card's short label read with one glyph wrong")
+        << "license" << "pLNO. S530-4521-8812" << QStringList{"S530-4521-8812"};
+    QTest::newRow("licence: a label read with one glyph wrong takes only a licence number")
+        << "license" << "pLNO. 4/12|xL NO 12|PLANO 12345678|ONLY 12345678" << QStringList{};
     QTest::newRow("licence: a short label takes no count or date")
         << "license" << "DL 5 of 7|DL NO. 4/12|page DL 12" << QStringList{};
     QTest::newRow("licence: a short label's letters inside a word or in lower case")
@@ -171,6 +175,11 @@ void LabelSearchTest::addressCollection_data()
         << "Mailing Address:|PO Box 77|Screening Questionnaire: completed" << QStringList{"PO", "Box", "77"};
     QTest::newRow("the next column beside the label is no value")
         << "Home Address:@100,100|Employer Acme Widgets@700,100|PO Box 9@100,130" << QStringList{"PO", "Box", "9"};
+    QTest::newRow("the form's instruction text below the label is no value")
+        << "Home address (number and street)        If you are filing a joint|return, a negligence|penalty or other"
+        << QStringList{};
+    QTest::newRow("the form's instruction text ends the value")
+        << "Mailing Address:|PO Box 77|return, a negligence|penalty or other" << QStringList{"PO", "Box", "77"};
     QTest::newRow("no value line") << "Mailing Address:" << QStringList{};
     QTest::newRow("blank first value line") << "Mailing Address:|  |PO Box 77" << QStringList{};
 }

@@ -98,6 +98,14 @@ void NameFilterTest::filtersCandidates_data()
     QTest::newRow("a heading in capitals before a given name") << u"OPERATING Iver"_s << false << false;
     QTest::newRow("a person's label in the run") << u"Doe Jane Spouse"_s << false << false;
     QTest::newRow("a one-letter hyphen part makes a word, not a name") << u"Radiology Chest X-Ray"_s << false << true;
+    QTest::newRow("a form's heading in capitals") << u"BULLETIN DE PAIE"_s << false << false;
+    QTest::newRow("filler text") << u"Lorem Ipsum"_s << false << false;
+    QTest::newRow("a signature block's words") << u"Authorized Signatory"_s << false << false;
+    QTest::newRow("a form's heading of form words in capitals") << u"GROSS PAY"_s << false << false;
+    QTest::newRow("capitals without a known given name: the model is trusted") << u"NGUYEN THI"_s << false << true;
+    QTest::newRow("three words in capitals, one short") << u"TRAN VAN AN"_s << true << true;
+    QTest::newRow("a rate and a tax's short name") << u"Taux TVA"_s << false << false;
+    QTest::newRow("OCR debris with a lower-case word") << u"Bishitaea ae"_s << false << false;
     QTest::newRow("empty") << QString() << false << false;
     QTest::newRow("blanks only") << u" \t "_s << false << false;
     QTest::newRow("commas only") << u",,"_s << false << false;

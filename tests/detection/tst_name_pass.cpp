@@ -303,6 +303,13 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("the next field's label after a name field") << "Last Name: First Name:";
     QTest::newRow("a card label's letters in running text")
         << "the LN Hartwell filing was late|Notes FN Maple Street|FNX Hartwell|LN lower case";
+    QTest::newRow("header words after the word name, no colon")
+        << "Name        Title|Name        Signature|Name Phone|Name Title";
+    QTest::newRow("a place after an office or a city") << "City of San Pablo de Manta|Mayor of San Pablo de Manta|"
+                                                          "County of San Pablo de Manta";
+    QTest::newRow("a heading in capitals running on after a given name") << "ILLINOIS IVER'S LICENSE";
+    QTest::newRow("OCR debris on a card's patterned ground") << "Reted Gan|~ Se Reted ~|Bishitaea ae";
+    QTest::newRow("capitalised form words") << "BULLETIN DE PAIE|Taux TVA|Lorem ipsum dolor sit amet|By:";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
@@ -350,6 +357,25 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("lone surname after a title in a sentence") << "Senator Warren said no" << "Warren";
     QTest::newRow("lone surname after a title before a sentence")
         << "Mayor Daley met the council. Senator Warren said no." << "Daley Warren";
+    QTest::newRow("column gaps between one-word pieces: surname, given name, middle name")
+        << "Consent to Treatment|Cage        Jamie        Harlow|Patient (Last, First, Middle)" << "Cage Jamie Harlow";
+    QTest::newRow("column gap between one-word pieces: given name and surname on a W-2")
+        << "e Employee's first name and initial        Last name|Anastasia        Hodges" << "Anastasia Hodges";
+    QTest::newRow("surname first in capitals before a sex and a date") << "KAUFMAN SCOTT [M] 08.09.2012"
+                                                                       << "KAUFMAN SCOTT";
+    QTest::newRow("a real name after an occupation") << "Producer Gherardo Napolitani" << "Gherardo Napolitani";
+    QTest::newRow("a real name after an office and its city") << "Mayor of Chicago Richard Daley"
+                                                             << "Richard Daley";
+    QTest::newRow("the signer's name under the closing") << "Sincerely,|Linda Park|Director of Planning"
+                                                        << "Linda Park";
+    QTest::newRow("surname first with a short given name, after its label") << "Name: Smith Ian|Full name: Jones Amy"
+                                                                            << "Smith Ian Jones Amy";
+    QTest::newRow("surname first in capitals with a short given name") << "SMITH IAN 04.12.1980"
+                                                                       << "SMITH IAN";
+    QTest::newRow("given name and surname in capitals on separate lines")
+        << "DRIVER LICENSE|IAN|HANSSON|CLASS C" << "IAN HANSSON";
+    QTest::newRow("given name and surname in capitals on separate lines, French card")
+        << "CARTE NATIONALE D'IDENTITE|NATHALIE|DURAND|Sexe: F" << "NATHALIE DURAND";
     // The labels, "Mayor" and "Honorable" stay readable on every line, not only where the name is.
     QTest::newRow("contact list")
         << "Robert Chen Phone: 555-0100|Beverly O'Neill|Mayor, City of Long Beach|Richard M. Daley Email: rd@example.org|"
@@ -552,23 +578,11 @@ void NamePassTest::formReadByTesseract()
     bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
     QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
 
-    const QList<PageRect> exported = rectsOf(bridge.store().blackouts(0));
-    const QSet<PageRect> covered(exported.cbegin(), exported.cend());
     const QSet<QString> mustCover{"mary", "jones", "daley", "warren", "doe", "happy", "alejandro", "rosalez",
                                   "carlos", "salazar", "rudolph", "giuliani"};
     const QSet<QString> mustShow{"to", "mayor", "senator", "last", "name", "given", "names", "operating", "iver",
                                  "radiology", "chest", "x-ray", "signed"};
-    QSet<QString> seen;
-    for (const OcrElement &word : page.words) {
-        const QString c = _cleanOcrWord(word.text);
-        if (mustCover.contains(c)) {
-            seen.insert(c);
-            QVERIFY2(covered.contains(word.rect), qPrintable(c + QStringLiteral(" is readable")));
-        } else if (mustShow.contains(c)) {
-            QVERIFY2(!covered.contains(word.rect), qPrintable(c + QStringLiteral(" is blacked out")));
-        }
-    }
-    QCOMPARE(seen, mustCover);
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)), mustCover, mustShow, _cleanOcrWord);
 }
 
 void NamePassTest::commandsReachThePass()
@@ -672,4 +686,32 @@ void NamePassTest::logsCarryNoNames()
         for (const char *word : {"Drummond", "Kowalczyk", "Imbery", "Fairbanks", "Whitlock", "Brandt", "Peter"})
             QVERIFY2(!line.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(line));
     }
+}
+
+void NamePassTest::modelNamesWeighedOnThePage_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QStringList>("model");
+    QTest::addColumn<QString>("covered");
+    QTest::newRow("a card's patterned ground: short words apart are no name")
+        << "IDENTITY CARD|~ Se Reted ~|GAN|IAN HANSSON" << QStringList{"GAN Se"} << "IAN HANSSON";
+    QTest::newRow("a signature block's words after its By:")
+        << "By: Authorized Signatory|BY: DULY AUTHORIZED|AUTHORIZED DEALER" << QStringList{"Authorized Signatory", "Duly Authorized"}
+        << "";
+    QTest::newRow("a name of short words standing whole") << "Employee: Ana Lim|Ana signed" << QStringList{"Ana Lim"}
+                                                          << "Ana Lim Ana";
+    QTest::newRow("a short name in capitals across a wide blank") << "Holder:   TAN    WEI|Issued 2020"
+                                                                  << QStringList{"Tan Wei"} << "TAN WEI";
+}
+
+void NamePassTest::modelNamesWeighedOnThePage()
+{
+    QFETCH(QString, lines);
+    QFETCH(QStringList, model);
+    QFETCH(QString, covered);
+    NameDoc doc({lines});
+    doc.bridge.ready = true;
+    doc.bridge.script = {answer(model)};
+    doc.runPass();
+    QCOMPARE(doc.covered(0), covered);
 }

@@ -21,6 +21,8 @@ private slots:
     void ordinaryLinesBlackOutNothing();
     void namesAmongFormWords_data();
     void namesAmongFormWords();
+    void modelNamesWeighedOnThePage_data();
+    void modelNamesWeighedOnThePage();
     void shortInputs();
     void resetWhileTheModelAnswers();
     void incidentReport_data();

@@ -24,8 +24,12 @@ struct FilterPatterns {
     // "effective as of".
     QRegularExpression deedWordBefore = ecmaRegex(
         uR"(\b(?:dated|adopted|signed|effective|issued|revised)\b[\s:,(]*(?:(?:on|as\s+of)\s+)?\z)", caseless);
+    // What ends just before a date that bounds a group of people rather than dates one of
+    // them: "born before January 2, 1959", "on or after".
+    QRegularExpression boundWordBefore =
+        ecmaRegex(uR"(\b(?:before|after|prior\s+to|until|since)[\s:,]*\z)", caseless);
     // A street's words end at a comma or at its unit.
-    QRegularExpression streetEnd = ecmaRegex(uR"(,|\b(?:apt|suite|ste|unit)\b|#)", caseless);
+    QRegularExpression streetEnd = ecmaRegex(uR"(,|\b(?:apt|suite|ste|unit|pmb)\b|#)", caseless);
     QRegularExpression houseNumber = ecmaRegex(uR"(^\d{1,5}\s)");
 };
 
@@ -100,13 +104,16 @@ std::optional<qint64> dateInText(const QString &text)
     return std::nullopt;
 }
 
-// Whether the hit stands right after a word that dates a deed, a treaty or a form.
+// Whether the hit stands right after a word that dates a deed, a treaty or a form, or after
+// one that makes it a bound ("born before").
 bool datesADeed(const QString &matched, const QString &context)
 {
     if (matched.isEmpty())
         return false;
     for (qsizetype at = context.indexOf(matched); at >= 0; at = context.indexOf(matched, at + 1)) {
-        if (filterPatterns().deedWordBefore.match(context.left(at)).hasMatch())
+        const QString before = context.left(at);
+        if (filterPatterns().deedWordBefore.match(before).hasMatch()
+            || filterPatterns().boundWordBefore.match(before).hasMatch())
             return true;
     }
     return false;
@@ -200,7 +207,7 @@ QList<QRegularExpression> contextFilterPatterns()
             patterns.append(*rejection);
     }
     const FilterPatterns &p = filterPatterns();
-    patterns += {p.monthDayYear, p.yearMonthDay, p.monthNameDate, p.deedWordBefore, p.streetEnd, p.houseNumber};
+    patterns += {p.monthDayYear, p.yearMonthDay, p.monthNameDate, p.deedWordBefore, p.boundWordBefore, p.streetEnd, p.houseNumber};
     return patterns;
 }
 

@@ -138,6 +138,15 @@ public:
                             const ContextFilter &filter, int page);
     int _countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern,
                          std::optional<int> onlyPage = std::nullopt) const;
+    // The steps of _matchRegexToWords, on one call's state.
+    struct RegexMatchRun;
+    void _matchAcrossLineEnd(RegexMatchRun &run, int line);
+    void _matchOnLine(RegexMatchRun &run, int line);
+    void _matchHitByText(RegexMatchRun &run, int line, const QString &hit);
+    void _matchInsideWords(RegexMatchRun &run, QSet<PageRect> &collected);
+    void _matchSplitValues(RegexMatchRun &run, QSet<PageRect> &collected);
+    std::optional<QString> _gluedValueWindow(const RegexMatchRun &run, const QSet<PageRect> &collected, qsizetype first,
+                                             int size) const;
 
     // Label-anchored value search (copilot_bridge_labels.cpp).
     int _createLabelAdHocRects(const RedactionIntent &intent, MatchedTexts &matchedTexts,

@@ -14,7 +14,6 @@ namespace quendral {
 namespace {
 
 constexpr double kRowTolerance = 15; // pixels between vertical centres that still count as one row
-constexpr double kColumnGap = 2.0;    // word heights between two words that part two columns of a form
 constexpr int kCardLicenseDigits = 5; // fewest digits of a licence number behind a card's short label
 
 const QSet<QString> &addressLabelWords()
@@ -119,13 +118,22 @@ bool opensOtherField(const QString &trimmed)
     return m.hasMatch() && !namesAddressPart(m.captured(1));
 }
 
+// The form's own running text beside or below the label: lower-case words without a digit
+// or a capital ("return, a negligence", "penalty or other"); "c/o" opens an address.
+bool isInstructionText(const QString &trimmed)
+{
+    return !trimmed.isEmpty() && trimmed.at(0).isLower() && !containsAsciiDigit(trimmed)
+           && std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isUpper(); })
+           && !hasHit(matchingPatterns()._nonNumericAddressStartRegex, trimmed);
+}
+
 // A text that is a label or a pointer rather than an address: "same as above", the form's
-// label for the parts of an address ("City or town, state or province, ..."), or the next
-// fields' empty labels ("City: State: Zip:").
+// label for the parts of an address ("City or town, state or province, ..."), its running
+// text, or the next fields' empty labels ("City: State: Zip:").
 bool isNoAddress(const QString &trimmed)
 {
     const MatchingPatterns &p = matchingPatterns();
-    if (hasHit(p.sameAsValue, trimmed) || hasHit(p.addressPartsLabel, trimmed))
+    if (hasHit(p.sameAsValue, trimmed) || hasHit(p.addressPartsLabel, trimmed) || isInstructionText(trimmed))
         return true;
     if (!hasHit(p.innerFieldLabel, trimmed))
         return false;
@@ -138,24 +146,6 @@ bool stopsAddress(const QString &trimmed)
     const MatchingPatterns &p = matchingPatterns();
     return trimmed.isEmpty() || hasHit(p._addressStopRegex, trimmed) || hasHit(p._addressLabelRegex, trimmed)
            || isCapitalsLine(trimmed) || opensOtherField(trimmed) || isNoAddress(trimmed);
-}
-
-// Where the words of a line part into columns: the span start of every word that stands a
-// column gap right of the word before it.
-QList<qsizetype> columnStarts(const OcrPage &ocr, int line)
-{
-    QList<qsizetype> starts;
-    const QList<int> words = ocr.wordsOfLine(line);
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        const OcrElement &previous = ocr.words().at(words.at(i - 1));
-        const OcrElement &word = ocr.words().at(words.at(i));
-        if (!hasSpan(previous) || !hasSpan(word))
-            continue;
-        const double height = std::max(previous.rect.height(), word.rect.height());
-        if (height > 0 && word.rect.left - previous.rect.right > kColumnGap * height)
-            starts.append(*word.charStart);
-    }
-    return starts;
 }
 
 // An address label on its line: where the label starts and ends, and where its value starts.
@@ -212,7 +202,7 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
 {
     const MatchingPatterns &p = matchingPatterns();
     const QString &text = ocr.lines().at(labelIndex).text;
-    const AddressLabelSpan span = addressLabelSpan(text, columnStarts(ocr, labelIndex));
+    const AddressLabelSpan span = addressLabelSpan(text, ocr.columnStarts(labelIndex));
     const QString afterLabel = ecmaTrimmed(text.sliced(span.valueStart, span.valueEnd - span.valueStart));
 
     const bool onLabelLine = !afterLabel.isEmpty();

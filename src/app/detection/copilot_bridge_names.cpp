@@ -144,7 +144,7 @@ QCoro::Task<int> CopilotBridge::_executeGemmaNameRedaction(NameProgressCallback 
             }
             if (names.isEmpty())
                 continue;
-            const ModelNamesOutcome outcome = addModelNames(names, officers.exemptWords, candidates);
+            const ModelNamesOutcome outcome = addModelNames(names, officers.exemptWords, candidates, text);
             if (outcome.rejected > 0)
                 qCDebug(lcDetection).noquote()
                     << u"Gemma NER page %1: rejected %2 implausible name(s)"_s.arg(j).arg(outcome.rejected);

@@ -262,212 +262,285 @@ void CopilotBridge::_textModeRects(const TextTarget &target, const QList<OcrElem
     }
 }
 
+// One call of _matchRegexToWords: what it matches, on which page, and where its finds go.
+struct CopilotBridge::RegexMatchRun {
+    const QRegularExpression &pattern;
+    const OcrPage ocr;
+    const ContextFilter &filter;
+    const int page;
+    const bool fullLine;
+    QList<PageRect> &rects;
+    QStringList &texts;
+    QSet<int> coveredLines{};
+
+    void add(const PageRect &rect, const QString &text)
+    {
+        rects.append(rect);
+        texts.append(text);
+    }
+};
+
+namespace {
+
+// The end of line `a` that may be glued to line `b` below it, or nothing. A line whose own
+// table hits end before its end offers the tail after them.
+std::optional<QString> stitchableEnd(QString a, const QString &b)
+{
+    const bool g = anyTablePatternHits(a);
+    const bool h = anyTablePatternHits(b);
+    bool hasTail = false;
+    if (g && !h && !b.isEmpty()) {
+        const qsizetype furthest = furthestTableHitEnd(a);
+        if (furthest > 0 && furthest < a.size()) {
+            const QString tail = ecmaTrimmedStart(QStringView(a).sliced(furthest)).toString();
+            if (endsStitchable(tail)) {
+                a = tail;
+                hasTail = true;
+            }
+        }
+    }
+    if (a.isEmpty() || b.isEmpty() || (!hasTail && g) || h || !endsStitchable(a))
+        return std::nullopt;
+    return a;
+}
+
+// The words of the line that a hit over [hitStart, hitEnd) overlaps by their spans, and the
+// position among `lineWords` of the first of them.
+QList<int> overlappedWords(const OcrPage &ocr, const QList<int> &lineWords, qsizetype hitStart, qsizetype hitEnd,
+                           qsizetype &first)
+{
+    QList<int> overlapped;
+    first = -1;
+    for (qsizetype j = 0; j < lineWords.size(); ++j) {
+        const OcrElement &word = ocr.words().at(lineWords[j]);
+        if (hasSpan(word) && *word.charStart < hitEnd && *word.charEnd > hitStart) {
+            overlapped.append(lineWords[j]);
+            if (first < 0)
+                first = j;
+        }
+    }
+    return overlapped;
+}
+
+} // namespace
+
 void CopilotBridge::_matchRegexToWords(const QRegularExpression &pattern, const QList<OcrElement> &lines,
                                        const QList<OcrElement> &words, QList<PageRect> &rects, QStringList &texts,
                                        const ContextFilter &filter, int page)
 {
-    const OcrPage ocr(words, lines);
     const bool fullLine = RedactionSettings::instance().style() == RedactionStyle::fullLine;
-    const MatchingPatterns &mp = matchingPatterns();
+    RegexMatchRun run{pattern, OcrPage(words, lines), filter, page, fullLine, rects, texts};
     const qsizetype firstOfCall = rects.size();
-    QSet<int> coveredLines;
-
-    const auto add = [&rects, &texts](const PageRect &rect, const QString &text) {
-        rects.append(rect);
-        texts.append(text);
-    };
 
     // 1. Hits on lines, and hits that run across the end of a line into the next.
-    for (qsizetype li = 0; li < ocr.lines().size(); ++li) {
+    for (qsizetype li = 0; li < run.ocr.lines().size(); ++li) {
         const int i = int(li);
-        const OcrElement &line = ocr.lines().at(i);
-        if (ecmaTrimmed(QStringView(line.text)).isEmpty())
+        if (ecmaTrimmed(QStringView(run.ocr.lines().at(i).text)).isEmpty())
             continue;
-        const QString context = ocr.context(i);
-
-        if (ocr.hasLine(i + 1)) {
-            QString a = ecmaTrimmedEnd(line.text).toString();
-            const QString b = ecmaTrimmedStart(ocr.lines().at(i + 1).text).toString();
-            const bool g = anyTablePatternHits(a);
-            const bool h = anyTablePatternHits(b);
-            bool hasTail = false;
-            if (g && !h && !b.isEmpty()) {
-                const qsizetype furthest = furthestTableHitEnd(a);
-                if (furthest > 0 && furthest < a.size()) {
-                    const QString tail = ecmaTrimmedStart(QStringView(a).sliced(furthest)).toString();
-                    if (endsStitchable(tail)) {
-                        a = tail;
-                        hasTail = true;
-                    }
-                }
-            }
-            // A line that once continued a stitch never starts one, in later commands too.
-            if (!a.isEmpty() && !b.isEmpty() && (hasTail || !g) && !h && !m_pass.stitchedLines.contains({page, i})
-                && endsStitchable(a)) {
-                QStringList candidates{a + b};
-                if (!a.endsWith(u'-') && a.contains(u'-'))
-                    candidates.append(a + u'-' + b);
-                for (const QString &candidate : std::as_const(candidates)) {
-                    forEachHit(pattern, candidate, [&](const QRegularExpressionMatch &m) {
-                        const qsizetype start = m.capturedStart();
-                        if (start > 1 || start >= a.size() || m.capturedEnd() <= a.size())
-                            return;
-                        // The next line's words are glued whole or not at all ("200 400 600" and
-                        // "14 Other" are no phone).
-                        if (splitsDigits(candidate, m.capturedEnd()))
-                            return;
-                        const QString hit = m.captured();
-                        if (hasHit(mp.digitsOnly, hit) || !passes(filter, hit, context))
-                            return;
-                        const QString hitLower = hit.toLower();
-                        const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
-                        for (const OcrElement &word : ocr.words()) {
-                            if (word.lineIndex != i && word.lineIndex != i + 1)
-                                continue;
-                            if (wordLiesInHit(ecmaTrimmed(word.text.toLower()), hitLower, pieces))
-                                add(word.rect, word.text);
-                        }
-                        qCDebug(lcDetection).noquote()
-                            << QStringLiteral("CROSS-LINE STITCH: page %1, line %2 joined with the next").arg(page).arg(i);
-                        m_pass.stitchedLines.insert({page, i + 1});
-                    });
-                }
-            }
-        }
-
-        const QList<int> lineWords = ocr.wordsOfLine(i);
-        forEachHit(pattern, line.text, [&](const QRegularExpressionMatch &m) {
-            const QString hit = m.captured();
-            if (!passes(filter, hit, context))
-                return;
-            if (fullLine) {
-                if (!coveredLines.contains(i)) {
-                    coveredLines.insert(i);
-                    add(line.rect, line.text);
-                }
-                return;
-            }
-            const qsizetype hitStart = m.capturedStart();
-            const qsizetype hitEnd = m.capturedEnd();
-            QList<int> overlapped;
-            qsizetype first = -1;
-            for (qsizetype j = 0; j < lineWords.size(); ++j) {
-                const OcrElement &word = ocr.words().at(lineWords[j]);
-                if (hasSpan(word) && *word.charStart < hitEnd && *word.charEnd > hitStart) {
-                    overlapped.append(lineWords[j]);
-                    if (first < 0)
-                        first = j;
-                }
-            }
-            // A hit across words takes them whole: one that starts or ends inside a number
-            // joins the ends of two amounts, not a value.
-            if (overlapped.size() > 1 && cutsDigits(line.text, hitStart, hitEnd))
-                return;
-            for (int w : std::as_const(overlapped))
-                add(ocr.words().at(w).rect, ocr.words().at(w).text);
-            const qsizetype overlapping = overlapped.size();
-            if (overlapping > 0) {
-                // Only a hit that starts where its first word starts can continue a word before.
-                if (*ocr.words().at(lineWords[first]).charStart == hitStart) {
-                    for (int w : splitOffBefore(pattern, ocr, lineWords, first, hit))
-                        add(ocr.words().at(w).rect, ocr.words().at(w).text);
-                }
-                return;
-            }
-            const QString hitLower = hit.toLower();
-            const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
-            int byText = 0;
-            for (int w : lineWords) {
-                const OcrElement &word = ocr.words().at(w);
-                const QString wordLower = ecmaTrimmed(word.text.toLower());
-                if (!wordLower.isEmpty() && (wordLower == hitLower || wordLiesInHit(wordLower, hitLower, pieces))) {
-                    add(word.rect, word.text);
-                    ++byText;
-                }
-            }
-            if (byText > 0) {
-                qCDebug(lcDetection).noquote() << QStringLiteral("    Fallback text-match found %1 words").arg(byText);
-                return;
-            }
-            add(line.rect, hit);
-            qCDebug(lcDetection).noquote()
-                << QStringLiteral("    Last resort: using line bbox for a hit on page %1, line %2").arg(page).arg(i);
-        });
+        if (run.ocr.hasLine(i + 1))
+            _matchAcrossLineEnd(run, i);
+        _matchOnLine(run, i);
     }
 
-    // 2. Hits inside single words the line pass did not cover.
     QSet<PageRect> collected;
     for (qsizetype r = firstOfCall; r < rects.size(); ++r)
         collected.insert(rects[r]);
-    for (const OcrElement &word : ocr.words()) {
+    _matchInsideWords(run, collected);
+    _matchSplitValues(run, collected);
+}
+
+void CopilotBridge::_matchAcrossLineEnd(RegexMatchRun &run, int i)
+{
+    const OcrPage &ocr = run.ocr;
+    const QString b = ecmaTrimmedStart(ocr.lines().at(i + 1).text).toString();
+    // A line that once continued a stitch never starts one, in later commands too.
+    if (m_pass.stitchedLines.contains({run.page, i}))
+        return;
+    const std::optional<QString> a = stitchableEnd(ecmaTrimmedEnd(ocr.lines().at(i).text).toString(), b);
+    if (!a)
+        return;
+    const QString context = ocr.context(i);
+    QStringList candidates{*a + b};
+    if (!a->endsWith(u'-') && a->contains(u'-'))
+        candidates.append(*a + u'-' + b);
+    for (const QString &candidate : std::as_const(candidates)) {
+        forEachHit(run.pattern, candidate, [&](const QRegularExpressionMatch &m) {
+            const qsizetype start = m.capturedStart();
+            if (start > 1 || start >= a->size() || m.capturedEnd() <= a->size())
+                return;
+            // The next line's words are glued whole or not at all ("200 400 600" and
+            // "14 Other" are no phone).
+            if (splitsDigits(candidate, m.capturedEnd()))
+                return;
+            const QString hit = m.captured();
+            if (hasHit(matchingPatterns().digitsOnly, hit) || !passes(run.filter, hit, context))
+                return;
+            const QString hitLower = hit.toLower();
+            const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
+            for (const OcrElement &word : ocr.words()) {
+                if (word.lineIndex != i && word.lineIndex != i + 1)
+                    continue;
+                if (wordLiesInHit(ecmaTrimmed(word.text.toLower()), hitLower, pieces))
+                    run.add(word.rect, word.text);
+            }
+            qCDebug(lcDetection).noquote()
+                << QStringLiteral("CROSS-LINE STITCH: page %1, line %2 joined with the next").arg(run.page).arg(i);
+            m_pass.stitchedLines.insert({run.page, i + 1});
+        });
+    }
+}
+
+void CopilotBridge::_matchOnLine(RegexMatchRun &run, int i)
+{
+    const OcrPage &ocr = run.ocr;
+    const OcrElement &line = ocr.lines().at(i);
+    const QString context = ocr.context(i);
+    const QList<int> lineWords = ocr.wordsOfLine(i);
+    forEachHit(run.pattern, line.text, [&](const QRegularExpressionMatch &m) {
+        const QString hit = m.captured();
+        if (!passes(run.filter, hit, context))
+            return;
+        if (run.fullLine) {
+            if (!run.coveredLines.contains(i)) {
+                run.coveredLines.insert(i);
+                run.add(line.rect, line.text);
+            }
+            return;
+        }
+        qsizetype first = -1;
+        const QList<int> overlapped = overlappedWords(ocr, lineWords, m.capturedStart(), m.capturedEnd(), first);
+        // A hit across words takes them whole: one that starts or ends inside a number
+        // joins the ends of two amounts, not a value.
+        if (overlapped.size() > 1 && cutsDigits(line.text, m.capturedStart(), m.capturedEnd()))
+            return;
+        for (int w : overlapped)
+            run.add(ocr.words().at(w).rect, ocr.words().at(w).text);
+        if (!overlapped.isEmpty()) {
+            // Only a hit that starts where its first word starts can continue a word before.
+            if (*ocr.words().at(lineWords[first]).charStart == m.capturedStart()) {
+                for (int w : splitOffBefore(run.pattern, ocr, lineWords, first, hit))
+                    run.add(ocr.words().at(w).rect, ocr.words().at(w).text);
+            }
+            return;
+        }
+        _matchHitByText(run, i, hit);
+    });
+}
+
+// A hit no word's span overlaps: the line's words that lie in it by their text, or else the
+// line's box.
+void CopilotBridge::_matchHitByText(RegexMatchRun &run, int i, const QString &hit)
+{
+    const OcrPage &ocr = run.ocr;
+    const QString hitLower = hit.toLower();
+    const QStringList pieces = splitOnSpaceAndHyphen(hitLower);
+    int byText = 0;
+    for (int w : ocr.wordsOfLine(i)) {
+        const OcrElement &word = ocr.words().at(w);
+        const QString wordLower = ecmaTrimmed(word.text.toLower());
+        if (!wordLower.isEmpty() && (wordLower == hitLower || wordLiesInHit(wordLower, hitLower, pieces))) {
+            run.add(word.rect, word.text);
+            ++byText;
+        }
+    }
+    if (byText > 0) {
+        qCDebug(lcDetection).noquote() << QStringLiteral("    Fallback text-match found %1 words").arg(byText);
+        return;
+    }
+    run.add(ocr.lines().at(i).rect, hit);
+    qCDebug(lcDetection).noquote()
+        << QStringLiteral("    Last resort: using line bbox for a hit on page %1, line %2").arg(run.page).arg(i);
+}
+
+// 2. Hits inside single words the line pass did not cover.
+void CopilotBridge::_matchInsideWords(RegexMatchRun &run, QSet<PageRect> &collected)
+{
+    for (const OcrElement &word : run.ocr.words()) {
         if (collected.contains(word.rect))
             continue;
         const QString trimmed = ecmaTrimmed(word.text);
         if (trimmed.isEmpty())
             continue;
-        const QRegularExpressionMatch m = pattern.match(trimmed);
+        const QRegularExpressionMatch m = run.pattern.match(trimmed);
         if (!m.hasMatch())
             continue;
-        const QString context = word.lineIndex ? ocr.context(*word.lineIndex) : trimmed;
-        if (!passes(filter, m.captured(), context))
+        const QString context = word.lineIndex ? run.ocr.context(*word.lineIndex) : trimmed;
+        if (!passes(run.filter, m.captured(), context))
             continue;
-        add(word.rect, trimmed);
+        run.add(word.rect, trimmed);
         collected.insert(word.rect);
-        qCDebug(lcDetection).noquote() << QStringLiteral("WORD-LEVEL SUPPLEMENT: page %1").arg(page);
+        qCDebug(lcDetection).noquote() << QStringLiteral("WORD-LEVEL SUPPLEMENT: page %1").arg(run.page);
     }
+}
 
-    // 3. Values the OCR split into two to four words of one line ("123-45-" "6789"). A word an
-    // earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
-    // not a wall: the window still glues it and covers the words not yet placed, as long as each
-    // of those holds a digit (the label "SSN" before a placed "123 45 6789" is no insurance ID).
-    // A page cleared since has none placed and may glue them anew. The hit must take every word
-    // whole ("212A" before an account's digits is no passport), and amounts stay apart: no
-    // window holds an amount with cents, nor is made of amounts alone ("200 400 600").
-    const QList<OcrElement> &all = ocr.words();
+// 3. Values the OCR split into two to four words of one line ("123-45-" "6789"). A word an
+// earlier pass placed (a phone hit over "7654321" of "98-" "7654321") is part of the value,
+// not a wall: the window still glues it and covers the words not yet placed, as long as each
+// of those holds a digit (the label "SSN" before a placed "123 45 6789" is no insurance ID).
+// A page cleared since has none placed and may glue them anew. The hit must take every word
+// whole ("212A" before an account's digits is no passport), and amounts stay apart: no
+// window holds an amount with cents, nor is made of amounts alone ("200 400 600").
+void CopilotBridge::_matchSplitValues(RegexMatchRun &run, QSet<PageRect> &collected)
+{
+    const QList<OcrElement> &all = run.ocr.words();
     for (int size = 2; size <= 4; ++size) {
         for (qsizetype s = 0; s + size <= all.size(); ++s) {
             const std::optional<int> line = all[s].lineIndex;
             if (!line)
                 continue;
-            bool sameLine = true;
-            bool digit = false;
-            bool free = true;
-            bool placed = false;
-            bool newWithoutDigit = false;
-            bool amountsOnly = true;
-            bool cents = false;
-            QString glued;
-            for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
-                const OcrElement &word = all[k];
-                sameLine = word.lineIndex == line;
-                const bool hasDigit = containsAsciiDigit(word.text);
-                digit = digit || hasDigit;
-                free = !collected.contains(word.rect);
-                if (m_store->isPlaced(page, word.rect))
-                    placed = true;
-                else
-                    newWithoutDigit = newWithoutDigit || !hasDigit;
-                const QString trimmed = ecmaTrimmed(word.text);
-                amountsOnly = amountsOnly && isWholeAmount(trimmed);
-                cents = cents || isDecimalAmount(trimmed);
-                glued += trimmed;
-            }
-            if (!sameLine || !digit || !free || (placed && newWithoutDigit) || amountsOnly || cents)
+            const std::optional<QString> glued = _gluedValueWindow(run, collected, s, size);
+            if (!glued)
                 continue;
-            const QRegularExpressionMatch m = pattern.match(glued);
+            const QRegularExpressionMatch m = run.pattern.match(*glued);
             if (!m.hasMatch())
                 continue;
-            const auto [coreStart, coreEnd] = alphanumericSpan(glued);
+            const auto [coreStart, coreEnd] = alphanumericSpan(*glued);
             if (m.capturedStart() > coreStart || m.capturedEnd() < coreEnd
-                || !passes(filter, m.captured(), ocr.context(*line)))
+                || !passes(run.filter, m.captured(), run.ocr.context(*line)))
                 continue;
             for (qsizetype k = s; k < s + size; ++k) {
-                if (!m_store->isPlaced(page, all[k].rect))
-                    add(all[k].rect, ecmaTrimmed(all[k].text));
+                if (!m_store->isPlaced(run.page, all[k].rect))
+                    run.add(all[k].rect, ecmaTrimmed(all[k].text));
                 collected.insert(all[k].rect);
             }
         }
     }
+}
+
+// The words [s, s + size) glued together when they may make one value: all on one line, none
+// collected yet, a digit among them, every new one with a digit when one is placed already,
+// and neither amounts alone nor an amount with cents.
+std::optional<QString> CopilotBridge::_gluedValueWindow(const RegexMatchRun &run, const QSet<PageRect> &collected,
+                                                        qsizetype s, int size) const
+{
+    const QList<OcrElement> &all = run.ocr.words();
+    const std::optional<int> line = all[s].lineIndex;
+    bool sameLine = true;
+    bool digit = false;
+    bool free = true;
+    bool placed = false;
+    bool newWithoutDigit = false;
+    bool amountsOnly = true;
+    bool cents = false;
+    QString glued;
+    for (qsizetype k = s; k < s + size && sameLine && free; ++k) {
+        const OcrElement &word = all[k];
+        sameLine = word.lineIndex == line;
+        const bool hasDigit = containsAsciiDigit(word.text);
+        digit = digit || hasDigit;
+        free = !collected.contains(word.rect);
+        if (m_store->isPlaced(run.page, word.rect))
+            placed = true;
+        else
+            newWithoutDigit = newWithoutDigit || !hasDigit;
+        const QString trimmed = ecmaTrimmed(word.text);
+        amountsOnly = amountsOnly && isWholeAmount(trimmed);
+        cents = cents || isDecimalAmount(trimmed);
+        glued += trimmed;
+    }
+    if (!sameLine || !digit || !free || (placed && newWithoutDigit) || amountsOnly || cents)
+        return std::nullopt;
+    return glued;
 }
 
 int CopilotBridge::_countInRawTexts(const RedactionIntent &intent, const QRegularExpression *pattern,

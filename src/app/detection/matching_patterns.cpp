@@ -23,8 +23,10 @@ MatchingPatterns build()
 
     p._licenseLabelRegex =
         ecmaRegex(uR"((?:driver'?s?\s+licen[cs]e|government\s+id\s+(?:type|number|no)\b))", caseless);
-    // A licence card's own short labels, in its capitals only: "DL NO.", "DLN", "LIC NO.", "DL".
-    p.licenseCardLabel = ecmaRegex(uR"((?:^|[^A-Za-z])(?:DLN|DL|LIC)(?:\.?\s*(?:NO|#)\.?)?(?![A-Za-z]))");
+    // A licence card's own short labels, in its capitals only: "DL NO.", "DLN", "LIC NO.", "DL";
+    // with its "NO" also "DL NO." read with one glyph wrong ("pLNO.", "D1 NO", "DL N0").
+    p.licenseCardLabel = ecmaRegex(
+        uR"((?:^|[^A-Za-z])(?:(?:DLN|DL|LIC)(?:\.?\s*(?:NO|#)\.?)?|(?:[pPbO0]L|D[1I|])\.?\s*NO\.?|DL\.?\s*N0\.?)(?![A-Za-z]))");
     p._accountLabelStrictRegex = ecmaRegex(uR"((?:acct|account)\s*(?:no\.?|number|#|:))", caseless);
     p._accountLabelLooseRegex = ecmaRegex(uR"(\baccount\b)", caseless);
     p._pageHeaderPattern = ecmaRegex(uR"((?:^|\s)[|1Il]?\s*Page\s+\d+\b)");

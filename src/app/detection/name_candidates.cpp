@@ -17,9 +17,6 @@ namespace quendral {
 
 namespace {
 
-// Two words further apart than this many word heights stand in two columns of a form.
-constexpr double kColumnGap = 2.0;
-
 // The text up to the blank before its last word; blanks at its end are dropped.
 QString withoutLastWord(const QString &text)
 {
@@ -82,6 +79,32 @@ bool standsOnItsOwn(const QString &text, qsizetype start, qsizetype end)
     return std::all_of(words.cbegin(), words.cend(), isLeadIn);
 }
 
+qsizetype wordCountOf(QStringView text)
+{
+    QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(text));
+    words.removeAll(QString());
+    return words.size();
+}
+
+// The column starts that part two pieces of two words or more each. A piece of one word is
+// a value in a row of boxes ("Cage | Jamie | Harlow", "Anastasia | Hodges") and is read with
+// its neighbours, or it would never make a name.
+QList<qsizetype> cutsBetweenRuns(const QString &text, const QList<qsizetype> &starts)
+{
+    QList<qsizetype> kept;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype cut = starts.at(i);
+        const qsizetype next = i + 1 < starts.size() ? starts.at(i + 1) : text.size();
+        if (wordCountOf(QStringView(text).sliced(from, cut - from)) >= 2
+            && wordCountOf(QStringView(text).sliced(cut, next - cut)) >= 2) {
+            kept.append(cut);
+            from = cut;
+        }
+    }
+    return kept;
+}
+
 // A piece of a line between column gaps.
 struct LineSegment {
     QString text;
@@ -89,7 +112,7 @@ struct LineSegment {
     bool endsLine = true;
 };
 
-// Each line cut where two of its words stand a column apart ("Alejandro Rosalez" and "Carlos
+// Each line cut where two of its runs stand a column apart ("Alejandro Rosalez" and "Carlos
 // Salazar" side by side); a line without words or spans stays whole.
 QList<LineSegment> segmentsOf(const QList<OcrElement> &lines, const QList<OcrElement> &words)
 {
@@ -97,19 +120,8 @@ QList<LineSegment> segmentsOf(const QList<OcrElement> &lines, const QList<OcrEle
     QList<LineSegment> segments;
     for (qsizetype k = 0; k < ocr.lines().size(); ++k) {
         const QString &text = ocr.lines().at(k).text;
-        const QList<int> ofLine = ocr.wordsOfLine(int(k));
-        QList<qsizetype> cuts;
-        for (qsizetype i = 1; i < ofLine.size(); ++i) {
-            const OcrElement &previous = ocr.words().at(ofLine.at(i - 1));
-            const OcrElement &word = ocr.words().at(ofLine.at(i));
-            if (!hasSpan(previous) || !hasSpan(word) || *word.charStart <= (cuts.isEmpty() ? 0 : cuts.back()))
-                continue;
-            const double height = std::max(previous.rect.height(), word.rect.height());
-            if (height > 0 && word.rect.left - previous.rect.right > kColumnGap * height)
-                cuts.append(*word.charStart);
-        }
         qsizetype from = 0;
-        for (qsizetype cut : std::as_const(cuts)) {
+        for (qsizetype cut : cutsBetweenRuns(text, ocr.columnStarts(int(k)))) {
             segments.append(LineSegment{text.sliced(from, cut - from), from == 0, false});
             from = cut;
         }
@@ -118,11 +130,71 @@ QList<LineSegment> segmentsOf(const QList<OcrElement> &lines, const QList<OcrEle
     return segments;
 }
 
+// A run of the page's text on its way to the candidates: `found` goes in, `judged` is what the
+// filter weighs (with the title or label before it), `start` is where `found` begins in the
+// text of its line or column.
+struct Run {
+    QString found;
+    QString judged;
+    qsizetype start = 0;
+
+    void keepTail(const QString &tail)
+    {
+        const qsizetype end = start + found.size();
+        found = tail;
+        start = end - found.size();
+    }
+};
+
+QStringList wordsOfText(const QString &text)
+{
+    QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(text));
+    words.removeAll(QString());
+    return words;
+}
+
+// The text after the first `count` words of `text`, trimmed.
+QString afterWords(const QString &text, qsizetype count)
+{
+    QStringView rest = ecmaTrimmed(QStringView(text));
+    for (qsizetype i = 0; i < count; ++i) {
+        qsizetype cut = 0;
+        while (cut < rest.size() && !isEcmaWhiteSpace(rest.at(cut).unicode()))
+            ++cut;
+        rest = ecmaTrimmedStart(rest.sliced(cut));
+    }
+    return rest.toString();
+}
+
+// Words that open a place's name and take the next word with them ("San Pablo", "New York").
+bool opensPlaceName(const QString &lower)
+{
+    static const QSet<QString> words{
+        u"san"_s, u"santa"_s, u"santo"_s, u"são"_s, u"sao"_s, u"st"_s, u"st."_s, u"saint"_s, u"new"_s, u"los"_s,
+        u"las"_s, u"el"_s, u"la"_s, u"le"_s, u"port"_s, u"fort"_s, u"mount"_s, u"north"_s, u"south"_s,
+        u"east"_s, u"west"_s, u"great"_s, u"little"_s, u"upper"_s, u"lower"_s,
+    };
+    return words.contains(lower);
+}
+
+// How many words of a run after "City of" or "Mayor of" name the place: its first word, the
+// word a prefix takes with it, and any words joined on by a particle ("San Pablo de Manta").
+qsizetype placeWordCount(const QStringList &words)
+{
+    qsizetype count = words.isEmpty() ? 0 : 1;
+    if (count < words.size() && opensPlaceName(bareLower(words.first())))
+        ++count;
+    while (count + 1 < words.size() && nameParticles().contains(bareLower(words.at(count))))
+        count += 2;
+    return std::min(count, words.size());
+}
+
 } // namespace
 
 QList<QRegularExpression> NameCandidatePatterns::all() const
 {
-    return {capitalised, allCapitals, lineEndFirstName, lineStartLastName, twoCapitalisedWords, fieldValue};
+    return {capitalised,         allCapitals, lineEndFirstName, lineStartLastName,
+            twoCapitalisedWords, fieldValue,  placeOffice,      closingLine};
 }
 
 const NameCandidatePatterns &nameCandidatePatterns()
@@ -140,16 +212,47 @@ const NameCandidatePatterns &nameCandidatePatterns()
         // A name field's label, a parenthesis of its own and one word: "Last Name: DOE".
         p.fieldValue = ecmaRegex(
             uR"(^\s*(?:\d{1,2}[a-z]?[.)]?\s+)?([A-Za-z]+(?:\s+[A-Za-z]+)?)\s*(?:\([^)]*\))?\s*:?\s*(\p{Lu}[\p{L}'\u2018\u2019-]+)[.,;]?\s*$)"_s);
+        p.placeOffice = ecmaRegex(
+            uR"(\b(?:city|town|village|county|borough|municipality|province|state|district|republic|mayor|governor)\s+of\s*$)"_s,
+            EcmaFlag::caseInsensitive);
+        p.closingLine = ecmaRegex(
+            uR"(^\s*(?:(?:very\s+)?(?:truly|sincerely|faithfully|cordially|respectfully)(?:\s+yours)?|yours\s+(?:truly|sincerely|faithfully)|(?:best\s+|kind\s+|warm\s+)?regards|best\s+wishes)\s*,?\s*$)"_s,
+            EcmaFlag::caseInsensitive);
         return p;
     }();
     return patterns;
 }
 
-ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates)
+namespace {
+
+// Every word of the name three letters or fewer ("Bo Xu", or "GAN Se" read in a guilloche).
+bool isMadeOfShortWords(const QString &name)
+{
+    const QStringList words = wordsOfText(name);
+    return !words.isEmpty()
+           && std::all_of(words.cbegin(), words.cend(), [](const QString &w) { return bareLower(w).size() <= 3; });
+}
+
+// Whether the name's words stand on the page in their order with only blanks between them.
+bool standsWholeIn(const QString &pageText, const QString &name)
+{
+    QStringList words = wordsOfText(name);
+    for (QString &w : words)
+        w = QRegularExpression::escape(w);
+    const QRegularExpression whole(u"(?<![\\p{L}\\d])"_s + words.join(u"\\s+"_s) + u"(?![\\p{L}\\d])"_s,
+                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return whole.match(pageText).hasMatch();
+}
+
+} // namespace
+
+ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates,
+                                const QString &pageText)
 {
     ModelNamesOutcome outcome;
     for (const QString &name : names) {
-        if (!isLikelyPersonName(name, true)) {
+        if (!isLikelyPersonName(name, true)
+            || (!pageText.isEmpty() && isMadeOfShortWords(name) && !standsWholeIn(pageText, name))) {
             ++outcome.rejected;
             continue;
         }
@@ -171,115 +274,274 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &e
     addPatternCandidates(lines, {}, exemptLowerNames, candidates);
 }
 
+namespace {
+
+// An office or a town before "of" names a place, and the run after it starts with the place.
+bool followsPlaceOf(QStringView before)
+{
+    return nameCandidatePatterns().placeOffice.match(before.toString()).hasMatch();
+}
+
+// A run alone on its line that ends in a given name of three letters or fewer: what OCR reads
+// in a card's guilloche ("Reted Gan") far more often than a surname before a given name.
+bool isShortGivenNameLast(const QString &found)
+{
+    const QStringList words = wordsOfText(found);
+    return !words.isEmpty() && bareLower(words.last()).size() <= 3 && _hasKnownFirstName({bareLower(words.last())});
+}
+
+// Whether a name field's label and its colon stand before `start` on the line ("Name: Smith
+// Ian"): the label vouches for the order of the words after it.
+bool followsNameLabel(const QString &text, qsizetype start)
+{
+    const QStringView before = ecmaTrimmed(QStringView(text).first(start));
+    if (!before.endsWith(u':'))
+        return false;
+    const QStringList words = wordsOfText(before.chopped(1).toString().toLower());
+    const QSet<QString> &labels = _nameFieldLabels();
+    return (!words.isEmpty() && labels.contains(words.last()))
+           || (words.size() >= 2 && labels.contains(words.at(words.size() - 2) + u' ' + words.last()));
+}
+
+// Whether a text holds a word of two letters or more.
+bool holdsWord(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text.at(i - 1).isLetter() && text.at(i).isLetter())
+            return true;
+    }
+    return false;
+}
+
+// An identity document or a roster writes the surname first in capitals, at the head of its
+// line with no words after it but its codes and dates ("KAUFMAN SCOTT [M] 08.09.2012"); a
+// heading runs on ("ILLINOIS IVER'S LICENSE").
+bool surnameLeadsInCapitals(const QString &found, const QString &text, qsizetype start)
+{
+    const QStringList words = wordsOfText(found);
+    return words.size() == 2 && std::all_of(words.cbegin(), words.cend(), [](const QString &w) {
+               return w == w.toUpper() && std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c.isLetter(); });
+           }) && _hasKnownFirstName({words.last()}) && ecmaTrimmed(QStringView(text).first(start)).isEmpty()
+           && !holdsWord(QStringView(text).sliced(start + found.size()));
+}
+
+// The lines a letter closes with before its signer's name ("Sincerely,", "Very truly yours,").
+bool isClosingLine(const QString &text)
+{
+    return nameCandidatePatterns().closingLine.match(text).hasMatch();
+}
+
+// The capitalised and all-capitals runs of one page, weighed one by one.
+class PatternCandidateScan {
+public:
+    PatternCandidateScan(const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates)
+        : m_exempt(exemptLowerNames), m_candidates(candidates)
+    {
+    }
+
+    void scan(const QString &text, const QString &segment);
+    void offer(const QString &found, const QString &judged, const QString &text, qsizetype start);
+    void offerSigner(const QString &signer);
+
+private:
+    bool isTaken(const QString &found) const;
+    void consider(const QRegularExpressionMatch &m, const QString &text);
+    bool cutPlaceBefore(Run &run, const QString &text) const;
+
+    const QSet<QString> &m_exempt;
+    OrderedTextSet &m_candidates;
+};
+
+void PatternCandidateScan::scan(const QString &text, const QString &segment)
+{
+    const NameCandidatePatterns &p = nameCandidatePatterns();
+    const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, text); };
+    forEachHit(p.capitalised, text, considerHit);
+    forEachHit(p.allCapitals, text, considerHit);
+    // A name field holding one word, which no run of two words finds. The filter weighs it
+    // with its label as written: without a colon, "Name Title" is a heading.
+    if (const QRegularExpressionMatch m = p.fieldValue.match(segment);
+        m.hasMatch()
+        && (_nameFieldLabels().contains(m.captured(1).toLower().simplified())
+            || isCardNameLabel(m.capturedView(1), m.capturedView(2)))) {
+        const QStringView between = QStringView(segment).sliced(m.capturedEnd(1), m.capturedStart(2) - m.capturedEnd(1));
+        const QString separator = between.contains(u':') ? u": "_s : u" "_s;
+        offer(m.captured(2), m.captured(1) + separator + m.captured(2), segment, m.capturedStart(2));
+    }
+}
+
+bool PatternCandidateScan::isTaken(const QString &found) const
+{
+    const QString compared = lowerNameForm(ecmaTrimmed(found));
+    return m_exempt.contains(compared) || _isOcrFuzzyExempt(compared, m_exempt) || m_candidates.contains(found);
+}
+
+void PatternCandidateScan::offerSigner(const QString &signer)
+{
+    if (!isTaken(signer) && isLikelySignerName(signer))
+        m_candidates.insert(signer);
+}
+
+void PatternCandidateScan::offer(const QString &found, const QString &judged, const QString &text, qsizetype start)
+{
+    const bool vouched = judged != found; // weighed with the title or label before it
+    if (isTaken(found) || !isLikelyPersonName(judged))
+        return;
+    // In running text a name reads given name first, or stands after a title; debris with a
+    // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
+    // Robert" is a name, and so is a surname first in capitals.
+    if (!vouched && !givenNameLeads(found)
+        && !((standsOnItsOwn(text, start, start + found.size())
+              && (!isShortGivenNameLast(found) || followsNameLabel(text, start)))
+             || surnameLeadsInCapitals(found, text, start)))
+        return;
+    m_candidates.insert(found);
+}
+
+// After "City of" or "Mayor of" a run starts with the place: a name is only what follows it
+// ("Mayor of Chicago Richard Daley"); false when nothing does.
+bool PatternCandidateScan::cutPlaceBefore(Run &run, const QString &text) const
+{
+    if (!followsPlaceOf(QStringView(text).first(run.start)))
+        return true;
+    const QStringList words = wordsOfText(run.found);
+    const QString rest = afterWords(run.found, placeWordCount(words));
+    if (wordCountOf(rest) < 2 || !givenNameLeads(rest))
+        return false;
+    run.keepTail(rest);
+    run.judged = run.found;
+    return true;
+}
+
+void PatternCandidateScan::consider(const QRegularExpressionMatch &m, const QString &text)
+{
+    Run run{m.captured(0), {}, m.capturedStart(0)};
+    // A word ending in ":" is a field label ("Robert Chen Phone:"), not part of the name,
+    // unless the name would be cut to one word: "ROBERT CHEN:" opens a speaker's lines,
+    // "Dear Mary Jones:" a letter.
+    if (m.capturedEnd(0) < text.size() && text.at(m.capturedEnd(0)) == u':') {
+        if (QString rest = withoutLastWord(run.found); nameWordCount(rest) >= 2)
+            run.found = std::move(rest);
+    }
+    // "To" opening an address is no word of the name.
+    if (const QStringList words = wordsOfText(run.found); words.size() >= 3 && isAddressOpener(words.first().toLower()))
+        run.keepTail(afterWords(run.found, 1));
+    run.judged = run.found;
+    // A card's "LN"/"FN" labels only at the head of their line or column; in running text
+    // the letters vouch for nothing.
+    if (const QStringList words = wordsOfText(run.found);
+        words.size() >= 2 && isCardNameLabel(words.at(0), words.at(1))
+        && !ecmaTrimmed(QStringView(text).first(run.start)).isEmpty()) {
+        run.keepTail(afterWords(run.found, 1));
+        run.judged = run.found;
+    }
+    if (!cutPlaceBefore(run, text))
+        return;
+    if (QString rest = nameAfterLeadingRoles(run.found); !rest.isEmpty()) {
+        // A lone word is weighed with the title or label before it ("Mayor Daley",
+        // "Given Names HAPPY"); only the name goes in.
+        if (ecmaSplitOnWhiteSpace(rest).size() > 1)
+            run.judged = rest;
+        run.keepTail(rest);
+    }
+    offer(run.found, run.judged, text, run.start);
+}
+
+// The text a segment is read as: a name hyphenated across a line break ("Mary Smith-" above
+// "Jones said") is read whole.
+QString segmentText(const QList<LineSegment> &segments, qsizetype k)
+{
+    const QString &line = segments[k].text;
+    const QStringView end = ecmaTrimmedEnd(QStringView(line));
+    if (end.endsWith(u'-') && segments[k].endsLine && k + 1 < segments.size()) {
+        const QStringView next = ecmaTrimmedStart(QStringView(segments[k + 1].text));
+        if (!next.isEmpty() && next.first(1) == next.first(1).toString().toUpper())
+            return end.toString() + next.toString();
+    }
+    return line;
+}
+
+// The signer's name alone on its line under the letter's closing.
+void addSignerCandidates(const QList<OcrElement> &lines, PatternCandidateScan &scan)
+{
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        if (!isClosingLine(lines.at(k - 1).text))
+            continue;
+        const QString signer = ecmaTrimmed(lines.at(k).text);
+        const qsizetype words = wordCountOf(signer);
+        if (words >= 2 && words <= 3 && hasHit(nameCandidatePatterns().twoCapitalisedWords, signer))
+            scan.offerSigner(signer);
+    }
+}
+
+} // namespace
+
 void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement> &words,
                           const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates)
 {
-    const NameCandidatePatterns &p = nameCandidatePatterns();
-    // `judged` is what the filter weighs, text[start, start + found.size()) what goes in.
-    const auto offer = [&](const QString &found, const QString &judged, const QString &text, qsizetype start) {
-        const bool vouched = judged != found; // weighed with the title or label before it
-        const QString compared = lowerNameForm(ecmaTrimmed(found));
-        if (exemptLowerNames.contains(compared) || _isOcrFuzzyExempt(compared, exemptLowerNames)
-            || candidates.contains(found))
-            return;
-        if (!isLikelyPersonName(judged))
-            return;
-        // In running text a name reads given name first, or stands after a title; debris with a
-        // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
-        // Robert" is a name.
-        if (!vouched && !givenNameLeads(found) && !standsOnItsOwn(text, start, start + found.size()))
-            return;
-        candidates.insert(found);
-    };
-    const auto consider = [&](const QRegularExpressionMatch &m, const QString &text) {
-        qsizetype start = m.capturedStart(0);
-        QString found = m.captured(0);
-        // A word ending in ":" is a field label ("Robert Chen Phone:"), not part of the name,
-        // unless the name would be cut to one word: "ROBERT CHEN:" opens a speaker's lines,
-        // "Dear Mary Jones:" a letter.
-        if (m.capturedEnd(0) < text.size() && text.at(m.capturedEnd(0)) == u':') {
-            if (QString rest = withoutLastWord(found); nameWordCount(rest) >= 2)
-                found = std::move(rest);
-        }
-        const qsizetype end = start + found.size();
-        // "To" opening an address is no word of the name.
-        if (const QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(found));
-            words.size() >= 3 && isAddressOpener(words.first().toLower())) {
-            const qsizetype after = found.indexOf(words.first()) + words.first().size();
-            found = ecmaTrimmed(QStringView(found).sliced(after)).toString();
-            start = end - found.size();
-        }
-        QString judged = found;
-        // A card's "LN"/"FN" labels only at the head of their line or column; in running text
-        // the letters vouch for nothing.
-        if (const QStringList words = ecmaSplitOnWhiteSpace(ecmaTrimmed(found));
-            words.size() >= 2 && isCardNameLabel(words.at(0), words.at(1))
-            && !ecmaTrimmed(QStringView(text).first(start)).isEmpty()) {
-            const qsizetype after = found.indexOf(words.first()) + words.first().size();
-            found = ecmaTrimmed(QStringView(found).sliced(after)).toString();
-            start = end - found.size();
-            judged = found;
-        }
-        if (QString rest = nameAfterLeadingRoles(found); !rest.isEmpty()) {
-            // A lone word is weighed with the title or label before it ("Mayor Daley",
-            // "Given Names HAPPY"); only the name goes in.
-            if (ecmaSplitOnWhiteSpace(rest).size() > 1)
-                judged = rest;
-            found = std::move(rest);
-            start = end - found.size();
-        }
-        offer(found, judged, text, start);
-    };
+    PatternCandidateScan scan(exemptLowerNames, candidates);
     const QList<LineSegment> segments = segmentsOf(lines, words);
     for (qsizetype k = 0; k < segments.size(); ++k) {
-        const QString &line = segments[k].text;
-        if (ecmaTrimmed(QStringView(line)).isEmpty())
-            continue;
-        QString text = line;
-        const QStringView end = ecmaTrimmedEnd(QStringView(line));
-        if (end.endsWith(u'-') && segments[k].endsLine && k + 1 < segments.size()) {
-            // A name hyphenated across a line break: "Mary Smith-" above "Jones said".
-            const QStringView next = ecmaTrimmedStart(QStringView(segments[k + 1].text));
-            if (!next.isEmpty() && next.first(1) == next.first(1).toString().toUpper())
-                text = end.toString() + next.toString();
-        }
-        const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, text); };
-        forEachHit(p.capitalised, text, considerHit);
-        forEachHit(p.allCapitals, text, considerHit);
-        // A name field holding one word, which no run of two words finds.
-        if (const QRegularExpressionMatch m = p.fieldValue.match(line);
-            m.hasMatch()
-            && (_nameFieldLabels().contains(m.captured(1).toLower().simplified())
-                || isCardNameLabel(m.capturedView(1), m.capturedView(2))))
-            offer(m.captured(2), m.captured(1) + u": "_s + m.captured(2), line, m.capturedStart(2));
+        if (!ecmaTrimmed(QStringView(segments[k].text)).isEmpty())
+            scan.scan(segmentText(segments, k), segments[k].text);
     }
+    addSignerCandidates(lines, scan);
 }
+
+namespace {
+
+// A known given name ending line `a` and a surname starting line `b`, in mixed case; empty
+// when the two lines do not hold one.
+QString mixedCaseNameAcross(const QString &a, const QString &b)
+{
+    const NameCandidatePatterns &p = nameCandidatePatterns();
+    const QRegularExpressionMatch first = p.lineEndFirstName.match(a);
+    if (!first.hasMatch() || !knownFirstNames().contains(first.captured(1).toLower()))
+        return {};
+    // After a capitalised word the given name is a surname ending a name of its own line
+    // ("Grace Lee" above "Title of Employer").
+    const QStringList before = ecmaSplitOnWhiteSpace(ecmaTrimmedEnd(QStringView(a).first(first.capturedStart(1))));
+    if (!before.isEmpty() && !before.back().isEmpty() && before.back().at(0).isUpper()
+        && before.back().back().isLetter() && !isLeadIn(before.back()))
+        return {};
+    const QRegularExpressionMatch last = p.lineStartLastName.match(b);
+    if (!last.hasMatch() || hasHit(p.twoCapitalisedWords, ecmaTrimmed(b)) || isLeadIn(last.captured(1)))
+        return {};
+    return first.captured(1) + u' ' + last.captured(1);
+}
+
+bool isCapitalsWord(const QString &word)
+{
+    return word.size() >= 2 && std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isUpper() || c == u'-'; });
+}
+
+// An identity card's given name alone on its line in capitals, its surname alone on the next
+// ("IAN" above "HANSSON"); empty when the two lines do not hold one.
+QString capitalsNameAcross(const QString &a, const QString &b)
+{
+    const QString given = ecmaTrimmed(a);
+    const QString surname = ecmaTrimmed(b);
+    if (!isCapitalsWord(given) || !isCapitalsWord(surname) || !knownFirstNames().contains(given.toLower())
+        || isLeadIn(surname) || nameParticles().contains(surname.toLower()))
+        return {};
+    return given + u' ' + surname;
+}
+
+} // namespace
 
 void addSplitLineCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
                             OrderedTextSet &candidates)
 {
-    const NameCandidatePatterns &p = nameCandidatePatterns();
-    const QSet<QString> &firstNames = knownFirstNames();
     for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
         const QString a = ecmaTrimmedEnd(QStringView(lines[k].text)).toString();
         const QString b = ecmaTrimmedStart(QStringView(lines[k + 1].text)).toString();
         if (b.isEmpty())
             continue;
-        const QRegularExpressionMatch first = p.lineEndFirstName.match(a);
-        if (!first.hasMatch() || !firstNames.contains(first.captured(1).toLower()))
-            continue;
-        // After a capitalised word the given name is a surname ending a name of its own line
-        // ("Grace Lee" above "Title of Employer").
-        const QStringList before = ecmaSplitOnWhiteSpace(ecmaTrimmedEnd(QStringView(a).first(first.capturedStart(1))));
-        if (!before.isEmpty() && !before.back().isEmpty() && before.back().at(0).isUpper()
-            && before.back().back().isLetter() && !isLeadIn(before.back()))
-            continue;
-        const QRegularExpressionMatch last = p.lineStartLastName.match(b);
-        if (!last.hasMatch() || hasHit(p.twoCapitalisedWords, ecmaTrimmed(b)) || isLeadIn(last.captured(1)))
-            continue;
-        const QString candidate = first.captured(1) + u' ' + last.captured(1);
-        if (!exemptLowerNames.contains(lowerNameForm(candidate)) && !candidates.contains(candidate)
-            && isLikelyPersonName(candidate))
+        QString candidate = mixedCaseNameAcross(a, b);
+        if (candidate.isEmpty())
+            candidate = capitalsNameAcross(a, b);
+        if (!candidate.isEmpty() && !exemptLowerNames.contains(lowerNameForm(candidate))
+            && !candidates.contains(candidate) && isLikelyPersonName(candidate))
             candidates.insert(candidate);
     }
 }

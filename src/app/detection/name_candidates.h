@@ -18,6 +18,8 @@ struct NameCandidatePatterns {
     QRegularExpression lineStartLastName;
     QRegularExpression twoCapitalisedWords;
     QRegularExpression fieldValue;
+    QRegularExpression placeOffice; // "City of", "Mayor of" just before a run
+    QRegularExpression closingLine; // "Sincerely,", "Very truly yours,"
 
     QList<QRegularExpression> all() const;
 };
@@ -29,7 +31,10 @@ struct ModelNamesOutcome {
     int kept = 0;         // passed it
     int officerParts = 0; // a lone word of an officer's name, dropped
 };
-ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates);
+// With the page's text, a name made of short words only ("GAN Se") is kept only where it
+// stands whole on the page: the model reads such names out of a card's patterned ground.
+ModelNamesOutcome addModelNames(const QStringList &names, const QSet<QString> &exemptWords, OrderedTextSet &candidates,
+                                const QString &pageText = {});
 
 // Capitalised and all-capitals word groups of one page's lines, filtered strictly. With the
 // page's words, a line is read as its columns: a run never joins two columns.

@@ -153,7 +153,11 @@ const QSet<QString> &_roleTitleWords()
         u"processing"_s, u"lender"_s, u"borrower"_s, u"applicant"_s, u"co-applicant"_s, u"guarantor"_s,
         u"cosigner"_s, u"accountant"_s, u"controller"_s, u"auditor"_s, u"examiner"_s, u"advisor"_s,
         u"adviser"_s, u"branch"_s, u"operations"_s, u"compliance"_s, u"customer"_s, u"client"_s, u"notary"_s,
-        u"paralegal"_s, u"lawyer"_s, u"investigator"_s,
+        u"paralegal"_s, u"lawyer"_s, u"investigator"_s, u"producer"_s, u"editor"_s, u"author"_s, u"writer"_s,
+        u"photographer"_s, u"reporter"_s, u"narrator"_s, u"composer"_s, u"designer"_s, u"artist"_s, u"actor"_s,
+        u"actress"_s, u"professor"_s, u"teacher"_s, u"principal"_s, u"chairman"_s, u"chairwoman"_s, u"founder"_s,
+        u"owner"_s, u"engineer"_s, u"architect"_s, u"pastor"_s, u"reverend"_s, u"nurse"_s, u"physician"_s,
+        u"surgeon"_s, u"therapist"_s, u"counselor"_s, u"pharmacist"_s,
     };
     return words;
 }
@@ -234,6 +238,11 @@ const QSet<QString> &_documentWords()
         u"gabbana"_s, u"cabana"_s, u"dolce"_s, u"converse"_s, u"skechers"_s, u"adidas"_s, u"nike"_s,
         u"reebok"_s, u"samsung"_s, u"apple"_s, u"meta"_s, u"quest"_s, u"segway"_s, u"ninebot"_s, u"kenmore"_s,
         u"whirlpool"_s, u"frigidaire"_s, u"alexa"_s, u"siri"_s, u"mgmt"_s, u"assoc"_s, u"dept"_s, u"attn"_s,
+        // filler text and the words of a French pay slip or bill
+        u"lorem"_s, u"ipsum"_s, u"dolor"_s, u"amet"_s, u"bulletin"_s, u"paie"_s, u"taux"_s, u"tva"_s, u"salaire"_s,
+        u"brut"_s, u"cotisations"_s, u"montant"_s, u"facture"_s,
+        // the words of a signature block after its "By:"
+        u"authorized"_s, u"authorised"_s, u"signatory"_s, u"signatories"_s, u"duly"_s, u"undersigned"_s,
     };
     return words;
 }
@@ -333,106 +342,181 @@ bool givenNameLeads(const QString &candidate)
     return false;
 }
 
-bool isLikelyPersonName(const QString &candidate, bool relaxed)
-{
-    // Trimmed first, so a match that keeps its leading blank counts the same words as one at
-    // the start of a line.
-    const QString trimmed = ecmaTrimmed(candidate);
-    QStringList words = ecmaWords(QString(trimmed).remove(u','));
-    // What leads decides how far a lone word is trusted: a salutation fully ("Dear Morrison"),
-    // an office or a name field's label only when the word is no form vocabulary.
+namespace {
+
+// What leads a candidate: the words past it, and how far it vouches for a lone word after it.
+struct NameLead {
+    QStringList words;
+    // A salutation vouches fully ("Dear Morrison"), an office or a name field's label only
+    // when the word is no form vocabulary.
     bool vouchedByLabel = false;
-    // A label without its colon vouches only for a value in capitals ("Given Names HAPPY", not
-    // "Name Tag").
+    // A label without its colon vouches only for a value in capitals ("Given Names HAPPY",
+    // not "Name Tag").
     bool unvouched = false;
+};
+
+NameLead leadOfName(const QString &trimmed)
+{
+    NameLead lead;
+    lead.words = ecmaWords(QString(trimmed).remove(u','));
+    QStringList &words = lead.words;
     while (!words.isEmpty() && isTitleOrSalutation(words.first().toLower())) {
-        vouchedByLabel = vouchedByLabel || _civicTitleWords().contains(words.first().toLower());
+        lead.vouchedByLabel = lead.vouchedByLabel || _civicTitleWords().contains(words.first().toLower());
         words.removeFirst();
     }
-    {
-        QStringList lowerLead;
-        for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-            lowerLead.append(words.at(i).toLower());
-        if (words.size() >= 2 && isCardNameLabel(words.at(0), words.at(1))) {
-            words.removeFirst();
-            vouchedByLabel = true;
-        } else if (const qsizetype label = fieldLabelLength(lowerLead); label > 0 && label < words.size()) {
-            unvouched = !words.at(label - 1).endsWith(u':') && !isCapitals(words.at(label));
-            words.remove(0, label);
-            vouchedByLabel = true;
-        }
+    QStringList lowerLead;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        lowerLead.append(words.at(i).toLower());
+    if (words.size() >= 2 && isCardNameLabel(words.at(0), words.at(1))) {
+        words.removeFirst();
+        lead.vouchedByLabel = true;
+    } else if (const qsizetype label = fieldLabelLength(lowerLead); label > 0 && label < words.size()) {
+        lead.unvouched = !words.at(label - 1).endsWith(u':') && !isCapitals(words.at(label));
+        words.remove(0, label);
+        lead.vouchedByLabel = true;
     }
-    if (words.isEmpty())
-        return false;
+    return lead;
+}
 
-    QStringList lower;
-    lower.reserve(words.size());
-    for (const QString &word : std::as_const(words))
-        lower.append(word.toLower());
-    // A field's label alone ("Last Name") names nobody.
-    if (std::all_of(lower.begin(), lower.end(), [](const QString &w) {
-            const QString bare = w.endsWith(u':') ? w.chopped(1) : w;
-            return _nameFieldLabels().contains(bare) || _nameFieldLabelWords().contains(bare);
-        }))
-        return false;
-
-    // Particles and middle initials do not count: "Rudolph W. Giuliani" is two names.
-    const QSet<QString> &particles = nameParticles();
-    const auto counted = std::count_if(lower.begin(), lower.end(), [&particles](const QString &word) {
-        return !particles.contains(word) && !isInitial(word);
+// A field's label alone ("Last Name") names nobody.
+bool isLabelOnly(const QStringList &lower)
+{
+    return std::all_of(lower.begin(), lower.end(), [](const QString &w) {
+        const QString bare = w.endsWith(u':') ? w.chopped(1) : w;
+        return _nameFieldLabels().contains(bare) || _nameFieldLabelWords().contains(bare);
     });
-    if (counted > 3)
-        return false;
+}
 
-    // Past the ones that lead, a title or a salutation is no name: "Honorable Mayor" is none,
-    // nor "Neill Mayor" (a surname ending one line, "Mayor, City of Long Beach" the next).
-    if (std::any_of(lower.begin(), lower.end(), isTitleOrSalutation))
-        return false;
+// Particles and middle initials do not count: "Rudolph W. Giuliani" is two names.
+qsizetype countedNameWords(const QStringList &lower)
+{
+    const QSet<QString> &particles = nameParticles();
+    return std::count_if(lower.begin(), lower.end(),
+                         [&particles](const QString &word) { return !particles.contains(word) && !isInitial(word); });
+}
 
-    // A lone word is a name only when a salutation, a title or a name field's label stood
-    // before it ("Dear Morrison", "Mayor Daley", "Last Name: DOE").
-    if (words.size() == 1) {
-        if (ecmaWords(trimmed).size() < 2)
-            return false;
-        return !vouchedByLabel || (!unvouched && !isVocabulary(lower.first()));
-    }
+// A short word in lower case that is no particle is OCR debris's ("Bishitaea ae").
+bool holdsLowerCaseWord(const QStringList &words)
+{
+    return std::any_of(words.begin(), words.end(), [](const QString &w) {
+        const QString lower = w.toLower();
+        return !w.isEmpty() && w.size() <= 3 && w.at(0).isLower() && !nameParticles().contains(lower) && !isInitial(w);
+    });
+}
 
-    // A person's label inside the run makes it a heading ("Doe Jane Spouse"); one that leads is
-    // cut off before the filter.
+// Words that make a run a heading: a person's label inside it ("Doe Jane Spouse"; one that
+// leads is cut off before the filter), or a word in capitals before a capitalised one
+// ("OPERATING Iver"), unless that is a given name itself ("JOSÉ Kowalski").
+bool readsAsHeading(const QStringList &words, const QStringList &lower)
+{
     const QSet<QString> &personLabels = _personLabelWords();
     if (std::any_of(lower.begin(), lower.end(), [&personLabels](const QString &w) { return personLabels.contains(w); }))
-        return false;
-    // A word in capitals before a capitalised one is a heading's ("OPERATING Iver"), unless it
-    // is a given name itself ("JOSÉ Kowalski").
+        return true;
     for (qsizetype i = 0; i + 1 < words.size(); ++i) {
         if (isCapitals(words.at(i)) && !isKnownName(lower.at(i)) && !hasKnownHyphenPart(lower.at(i))
             && std::any_of(words.begin() + i + 1, words.end(), hasCasedLetters))
-            return false;
+            return true;
     }
+    return false;
+}
 
+// A place word is a name's only as the last of three words after a given name ("Mary Ann
+// Park"); `allowed` lets it end any run ("Linda Park" signing a letter).
+bool holdsPlaceWord(const QStringList &words, const QStringList &lower, bool allowed)
+{
     const QSet<QString> &places = _placeWords();
     for (qsizetype i = 0; i < lower.size(); ++i) {
         if (!places.contains(lower.at(i)))
             continue;
         const bool last = i == lower.size() - 1;
-        if (!last || words.size() < 3 || !_hasKnownFirstName(words.first(i)))
-            return false;
+        if (!last || ((words.size() < 3 || !_hasKnownFirstName(words.first(i))) && !allowed))
+            return true;
     }
+    return false;
+}
 
+bool isKnownNameWord(const QString &lower)
+{
+    return isKnownName(lower) || hasKnownHyphenPart(lower);
+}
+
+// The strict form's own demand: a known given name, and not only between two words of no
+// name ("Complate Pat Vand" is OCR debris).
+bool holdsGivenNameInPlace(const QStringList &lower, qsizetype counted)
+{
+    if (counted == 3 && !isKnownNameWord(lower.first()) && !isKnownNameWord(lower.last()))
+        return false;
+    return std::any_of(lower.begin(), lower.end(), isKnownNameWord);
+}
+
+// What the model may answer that names nobody: a heading in capitals made of form words
+// ("BULLETIN DE PAIE"). Capitals alone prove nothing: "NGUYEN THI" holds no given name of the
+// table and is a name.
+bool isCapitalsFormHeading(const QStringList &words, const QStringList &lower)
+{
+    const QSet<QString> &particles = nameParticles();
+    return std::all_of(words.begin(), words.end(), [](const QString &w) { return isCapitals(w) || w.size() <= 3; })
+           && std::any_of(words.begin(), words.end(), isCapitals)
+           && std::all_of(lower.begin(), lower.end(), [&particles](const QString &w) {
+                  return particles.contains(w) || isInitial(w) || isVocabulary(w);
+              });
+}
+
+// The word lists' verdict on the words past the lead.
+bool passesWordLists(const NameLead &lead, const QStringList &lower, const QString &trimmed, bool relaxed,
+                     bool placeLast)
+{
+    const QStringList &words = lead.words;
+    const qsizetype counted = countedNameWords(lower);
+    // Past the ones that lead, a title or a salutation is no name: "Honorable Mayor" is none,
+    // nor "Neill Mayor" (a surname ending one line, "Mayor, City of Long Beach" the next).
+    if (counted > 3 || std::any_of(lower.begin(), lower.end(), isTitleOrSalutation))
+        return false;
+    // A lone word is a name only when a salutation, a title or a name field's label stood
+    // before it ("Dear Morrison", "Mayor Daley", "Last Name: DOE").
+    if (words.size() == 1) {
+        if (ecmaWords(trimmed).size() < 2)
+            return false;
+        return !lead.vouchedByLabel || (!lead.unvouched && !isVocabulary(lower.first()));
+    }
+    if (holdsLowerCaseWord(words) || readsAsHeading(words, lower) || holdsPlaceWord(words, lower, placeLast))
+        return false;
     const QSet<QString> &documentWords = _documentWords();
     if (std::any_of(lower.begin(), lower.end(), [&documentWords](const QString &w) { return documentWords.contains(w); }))
         return false;
-
     if (relaxed) {
         const QSet<QString> &roles = _roleTitleWords();
-        return std::none_of(lower.begin(), lower.end(), [&roles](const QString &w) { return roles.contains(w); });
+        return !isCapitalsFormHeading(words, lower)
+               && std::none_of(lower.begin(), lower.end(), [&roles](const QString &w) { return roles.contains(w); });
     }
+    return holdsGivenNameInPlace(lower, counted);
+}
 
-    const auto known = [](const QString &w) { return isKnownName(w) || hasKnownHyphenPart(w); };
-    // Between two words of no name, a given name is OCR debris's ("Complate Pat Vand").
-    if (counted == 3 && !known(lower.first()) && !known(lower.last()))
+bool judgeName(const QString &candidate, bool relaxed, bool placeLast)
+{
+    // Trimmed first, so a match that keeps its leading blank counts the same words as one at
+    // the start of a line.
+    const QString trimmed = ecmaTrimmed(candidate);
+    const NameLead lead = leadOfName(trimmed);
+    if (lead.words.isEmpty())
         return false;
-    return std::any_of(lower.begin(), lower.end(), known);
+    QStringList lower;
+    lower.reserve(lead.words.size());
+    for (const QString &word : lead.words)
+        lower.append(word.toLower());
+    return !isLabelOnly(lower) && passesWordLists(lead, lower, trimmed, relaxed, placeLast);
+}
+
+} // namespace
+
+bool isLikelyPersonName(const QString &candidate, bool relaxed)
+{
+    return judgeName(candidate, relaxed, false);
+}
+
+bool isLikelySignerName(const QString &candidate)
+{
+    return givenNameLeads(candidate) && judgeName(candidate, false, true);
 }
 
 } // namespace quendral

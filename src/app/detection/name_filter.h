@@ -13,6 +13,9 @@ namespace quendral {
 // OCR lines) also demands a known given name; the relaxed form (for names the model returned)
 // rejects role and title words instead and trusts the model on the rest.
 bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
+// The strict form for a name signing a letter under its closing ("Sincerely," above "Linda
+// Park"): its given name leads, and a place word may end it.
+bool isLikelySignerName(const QString &candidate);
 
 // What follows the role, label or title words that lead a capitalised word group ("Patient John
 // Smith", "Loan Applicant Maria Lopez", "Mayor Richard Daley", "Given Names HAPPY"): the words up

@@ -3,6 +3,8 @@
 #include "detection/ecma_text.h"
 #include "detection/matching_patterns.h"
 
+#include <algorithm>
+
 namespace quendral {
 
 OcrPage::OcrPage(const QList<OcrElement> &words, const QList<OcrElement> &lines) : m_words(words), m_lines(lines)
@@ -28,6 +30,24 @@ QString OcrPage::context(int line) const
     const QString previous = hasLine(line - 1) ? m_lines.at(line - 1).text : QString();
     const QString next = hasLine(line + 1) ? m_lines.at(line + 1).text : QString();
     return previous + u' ' + m_lines.at(line).text + u' ' + next;
+}
+
+QList<qsizetype> OcrPage::columnStarts(int line) const
+{
+    // Two words further apart than this many word heights stand in two columns of a form.
+    constexpr double columnGap = 2.0;
+    QList<qsizetype> starts;
+    const QList<int> words = wordsOfLine(line);
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const OcrElement &previous = m_words.at(words.at(i - 1));
+        const OcrElement &word = m_words.at(words.at(i));
+        if (!hasSpan(previous) || !hasSpan(word) || *word.charStart <= (starts.isEmpty() ? 0 : starts.back()))
+            continue;
+        const double height = std::max(previous.rect.height(), word.rect.height());
+        if (height > 0 && word.rect.left - previous.rect.right > columnGap * height)
+            starts.append(*word.charStart);
+    }
+    return starts;
 }
 
 bool isAsciiDigit(QChar c)

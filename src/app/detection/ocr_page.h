@@ -28,6 +28,9 @@ public:
 
     // The previous line's text, a blank, the line's text, a blank and the next line's text.
     QString context(int line) const;
+    // Where the words of a line part into the columns of a form: the span start of every word
+    // that stands more than two word heights right of the word before it, in increasing order.
+    QList<qsizetype> columnStarts(int line) const;
 
 private:
     QList<OcrElement> m_words;

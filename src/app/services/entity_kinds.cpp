@@ -185,10 +185,12 @@ const std::vector<EntityKind> &entityKinds()
         {
             .type = address,
             .pattern =
-                uR"(\b\d{1,5}\s+[A-Za-z][\w\s]{2,30}\b(?:Street|St\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Drive|Dr\.?|Road|Rd\.?|Lane|Ln\.?|Way|Court|Ct\.?|Place|Pl\.?|Row|Circle|Cir\.?|Terrace|Ter\.?|Trail|Trl\.?|Parkway|Pkwy\.?|Highway|Hwy\.?)\b(?:\s*,?\s*(?:Apt|Suite|Ste|Unit|#)\.?\s*\w+)?(?:\s*,?\s*[A-Za-z][A-Za-z\s]{0,25},\s*[A-Z]{2}\s+\d{5}(?:-\d{4})?)?)"_s,
+                uR"(\b\d{1,5}\s+[A-Za-z][\w\s]{2,30}\b(?:Street|St\.?|Avenue|Ave\.?|Boulevard|Blvd\.?|Drive|Dr\.?|Road|Rd\.?|Lane|Ln\.?|Way|Court|Ct\.?|Place|Pl\.?|Row|Circle|Cir\.?|Terrace|Ter\.?|Trail|Trl\.?|Parkway|Pkwy\.?|Highway|Hwy\.?)\b(?:\s+(?:North|South|East|West|Northeast|Northwest|Southeast|Southwest|NE|NW|SE|SW)\b)?(?:\s*,?\s*(?:Apt|Suite|Ste|Unit|PMB|#)\.?\s*\w+)?(?:\s*,?\s*[A-Za-z][A-Za-z\s]{0,25},\s*[A-Z]{2}\s+\d{5}(?:-\d{4})?)?)"_s,
             .patternFlags = caseless,
             .helperType = cityStateZip,
-            .helperPattern = uR"(\b[A-Z][a-zA-Z\s]{1,25},\s*[A-Z]{2}\s+\d{5}(?:-\d{4})?\b)"_s,
+            // A card prints the city line in capitals without its comma: then the state must be one.
+            .helperPattern =
+                uR"(\b(?:[A-Z][a-zA-Z\s]{1,25},\s*[A-Z]{2}|[A-Z]{2,}(?:\s+[A-Z]{2,}){0,2}\s+(?:A[LKZR]|C[AOT]|D[EC]|FL|GA|HI|I[DLNA]|K[SY]|LA|M[EDAINSOT]|N[EVHJMYCD]|O[HKR]|PA|PR|RI|S[CD]|T[NX]|UT|V[TA]|W[AVIY]))\s+\d{5}(?:-\d{4})?\b)"_s,
             .check = ContextCheck::street,
             .completenessWords = {u"address"_s},
             .parserWords = {u"address"_s, u"addresses"_s, u"mailing address"_s},
