@@ -509,8 +509,13 @@ void WorkspaceScreenTest::undoAndRedoFollowTheDocumentAcrossPages()
         files.append(writeNoisePng(s.rig.path(QStringLiteral("p%1.png").arg(page)), 600, 400));
     s.open(files);
     test::await(s.c()._runAiShield());
-    for (int page = 0; page < pages; ++page)
+    // The pager decodes the pages near the one shown.
+    const auto showPage = [&](int page) {
+        screen.pager()->jumpToPage(page);
+        QTRY_COMPARE(s.c().currentPage(), page);
         QTRY_VERIFY_WITH_TIMEOUT(screen.canvasWidget(page) && screen.canvasWidget(page)->isImageLoaded(), test::kRealWorkWait);
+    };
+    showPage(0);
     const RedactionStore &store = s.c().bridge().store();
     QList<QStringList> states{blackPerPage(store, pages)};
 
@@ -525,8 +530,7 @@ void WorkspaceScreenTest::undoAndRedoFollowTheDocumentAcrossPages()
     states.append(blackPerPage(store, pages));
 
     // Page 2: the SSN's menu takes its bar away.
-    screen.pager()->jumpToPage(1);
-    QTRY_COMPARE(s.c().currentPage(), 1);
+    showPage(1);
     ManualRedactionCanvas *second = screen.canvasWidget(1);
     const Redaction ssn = store.blackouts(1).last();
     QTest::mouseClick(second, Qt::LeftButton, {}, second->mapping().toCanvasRect(ssn.rect).center().toPoint());
@@ -536,8 +540,7 @@ void WorkspaceScreenTest::undoAndRedoFollowTheDocumentAcrossPages()
     states.append(blackPerPage(store, pages));
 
     // Page 3: a box drawn by mouse.
-    screen.pager()->jumpToPage(2);
-    QTRY_COMPARE(s.c().currentPage(), 2);
+    showPage(2);
     ManualRedactionCanvas *third = screen.canvasWidget(2);
     chipNamed(screen, QStringLiteral("Draw"))->click();
     const QPoint from = third->rect().center() - QPoint(40, 20);
@@ -552,8 +555,7 @@ void WorkspaceScreenTest::undoAndRedoFollowTheDocumentAcrossPages()
     chipNamed(screen, QStringLiteral("Done"))->click();
     states.append(blackPerPage(store, pages));
 
-    screen.pager()->jumpToPage(0);
-    QTRY_COMPARE(s.c().currentPage(), 0);
+    showPage(0);
     ManualRedactionCanvas *first = screen.canvasWidget(0);
     const QString command = QStringLiteral("\"Redact all PII\": %1 black-outs on pages 1, 2 and 3").arg(found);
     const QStringList undone{QStringLiteral("Undid a drawn box: 1 black-out on page 3"),

@@ -14,7 +14,6 @@ struct ExportPage {
     Page page; // without an image the page is left out
     QList<Redaction> redactions;
     int expectedCount = 0;
-    int number = 1; // counted from 1, as the log names it
 };
 
 } // namespace quendral

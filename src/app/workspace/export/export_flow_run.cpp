@@ -45,19 +45,20 @@ QList<ExportPage> ExportFlowController::_exportPages(const QList<int> &pages) co
         entry.page = m_workspace->pages().value(page);
         entry.redactions = m_workspace->bridge().getExportRectsWithMeta(page);
         entry.expectedCount = int(entry.redactions.size());
-        entry.number = page + 1;
         exportPages.append(entry);
     }
     return exportPages;
 }
 
-// The log's rows are the black-outs the PDF burnt in, page by page, in the same order.
-QList<RedactionLogPage> ExportFlowController::_logPages(const QList<ExportPage> &exportPages)
+// The log's rows are the black-outs the PDF burnt in, page by page, in the same order: the list
+// _exportPages made of `pages`.
+QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages, const QList<ExportPage> &exportPages)
 {
     QList<RedactionLogPage> logPages;
-    for (const ExportPage &exported : exportPages) {
+    for (qsizetype i = 0; i < exportPages.size() && i < pages.size(); ++i) {
+        const ExportPage &exported = exportPages.at(i);
         RedactionLogPage entry;
-        entry.page = exported.number;
+        entry.page = pages.at(i) + 1;
         entry.redactions = exported.redactions;
         if (const QSize size = exported.page.pixelSize; !size.isEmpty()) {
             entry.imageWidth = size.width();
@@ -69,11 +70,11 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<ExportPage> 
 }
 
 QCoro::Task<std::optional<QString>> ExportFlowController::_generateCsvLog(QString fileName, QString pdfPath,
-                                                                          QList<ExportPage> exportPages)
+                                                                          QList<int> pages, QList<ExportPage> exportPages)
 {
     try {
         const QString exportedAt = export_text::exportTimestamp(m_clock->now());
-        const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(exportPages));
+        const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(pages, exportPages));
         const QString path = export_text::redactionLogPath(pdfPath);
         export_files::writeReplacing(path, text.toUtf8());
         co_return path;
@@ -120,7 +121,7 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
         // A copy without black-outs has nothing to log.
         const bool logged = full && !unredactedCopy;
         if (logged) {
-            QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, exportPages);
+            QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages, exportPages);
             csvPath = co_await std::move(logging);
             check();
             if (!csvPath) {
