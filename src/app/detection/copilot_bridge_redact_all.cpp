@@ -256,23 +256,22 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     }
 
     QHash<QString, int> byKey;
+    QHash<QString, int> alreadyByKey;
     int reapplied = 0;
-    int alreadyBlack = 0;
     if (!revealAll) {
         finishRedactAllRun();
         QCoro::Task<void> counting = eachPageWithRects([&](int page) {
             QHash<RectKey, QString> tagged;
+            QHash<RectKey, QString> taggedBefore;
             for (const PageRect &rect : m_store->blackRects(page)) {
                 const RectKey key{page, rect};
-                const std::optional<QString> tag = m_store->category(page, rect);
-                if (tag && blackBefore.contains(key))
-                    ++alreadyBlack;
-                else if (tag)
-                    tagged.insert(key, *tag);
+                if (const std::optional<QString> tag = m_store->category(page, rect))
+                    (blackBefore.contains(key) ? taggedBefore : tagged).insert(key, *tag);
                 if (takenAway.contains(key))
                     ++reapplied;
             }
             addTallies(byKey, _tallyByKey(tagged));
+            addTallies(alreadyByKey, _tallyByKey(taggedBefore));
         });
         co_await std::move(counting);
         _throwIfStopped(self, generation);
@@ -295,6 +294,9 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
         co_await std::move(counting);
         _throwIfStopped(self, generation);
     }
+    int alreadyBlack = 0; // counted as the reply counts, people rather than words
+    for (int n : std::as_const(alreadyByKey))
+        alreadyBlack += n;
     const QString message = _redactAllSummary(action, byKey, reapplied, warnings, alreadyBlack);
     co_return IntentResult{message, std::nullopt, merged.values()};
 }
