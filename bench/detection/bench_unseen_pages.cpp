@@ -65,7 +65,6 @@ QCoro::Task<Outcome> redact(const QString &workDir, const QString &imagePath)
     WorkspaceRig rig(workDir, imagePath);
     co_await rig.controller->_openFileAtPath(imagePath);
     co_await rig.controller->_runAiShield();
-    rig.controller->feedEngine();
     co_await rig.controller->bridge().executeIntent(*parseRedactionIntent(QStringLiteral("Redact all PII")));
     Outcome outcome;
     outcome.doubted = !rig.controller->pageDoubts().isEmpty();

@@ -154,7 +154,6 @@ ProgramRun runProgram(const QString &pdfPath, const QString &work, int pages)
         fail("the scan failed on a page");
 
     step.restart();
-    controller.feedEngine();
     const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
     const IntentResult redacted = QCoro::waitFor(controller.bridge().executeIntent(redactAll));
     run.redact = double(step.nsecsElapsed()) / 1e9;

@@ -182,7 +182,6 @@ int main(int argc, char **argv)
         const double scanned = double(wall.nsecsElapsed()) / 1e9;
         printWatch("scan, until every page is recognised", scan);
         Heartbeat redact(10, true);
-        controller.feedEngine();
         const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
         QCoro::waitFor(controller.bridge().executeIntent(redactAll));
         printWatch("Redact all PII", redact);

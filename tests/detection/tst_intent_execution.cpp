@@ -137,9 +137,9 @@ void IntentExecutionTest::dispatch_data()
         << redact << "names" << "Name" << QStringList{"name", "collisionWarning"}
         << "I couldn't find any instances of Name";
     QTest::newRow("a name reveal takes the generic path") << reveal << "names" << "Name" << QStringList{}
-                                                          << "Found 1 instance of Name across all pages.";
+                                                          << "Found 1 instance of Name across all pages; it is not blacked out, so there is nothing to reveal.";
     QTest::newRow("Redact all runs the name pass as its first step")
-        << redact << "PII_ALL" << "PII_ALL" << QStringList{"name", "collisionWarning"} << "Redacted 1 item across 1 categories:";
+        << redact << "PII_ALL" << "PII_ALL" << QStringList{"name", "collisionWarning"} << "Redacted 1 item across 1 category:";
     QTest::newRow("a reveal of everything reveals names without the pass")
         << reveal << "PII_ALL" << "PII_ALL" << QStringList{} << "No matching redactions found for PII_ALL.";
 }
@@ -173,7 +173,7 @@ void IntentExecutionTest::revealAllKeepsTheStore()
     doc.clearPage(1);
 
     const IntentResult result = doc.run(revealAll());
-    QCOMPARE(result.message, "Revealed 1 item across 1 categories:\n• SSN: 1" + kBlackBars);
+    QCOMPARE(result.message, "Revealed 1 item across 1 category:\n• SSN: 1" + kBlackBars);
     QVERIFY(!result.target);
     // No start-of-run reset: the removal, the cleared page and the unstarted state stay.
     QVERIFY(doc.bridge.store().isRemoved(0, removed));
@@ -285,8 +285,9 @@ void IntentExecutionTest::foundHint()
     RecordedDoc doc({QStringLiteral("Acme paid Acme"), QStringLiteral("nothing")});
     const IntentResult found =
         test::await(doc.bridge.executeIntent(RedactionIntent(RedactionAction::reveal, QStringLiteral("acme"))));
-    QCOMPARE(found.message,
-             QStringLiteral("Found 2 instances of \"acme\" across all pages. Scroll to each page and re-run the command."));
+    // The text is there with no bar over it: nothing to reveal, and nothing to do on the pages.
+    QCOMPARE(found.message, QStringLiteral("Found 2 instances of \"acme\" across all pages; none of them is blacked out, "
+                                           "so there is nothing to reveal."));
     QCOMPARE(found.target, QStringLiteral("acme"));
     QVERIFY(found.matchedTexts.isEmpty());
 
@@ -338,7 +339,7 @@ void IntentExecutionTest::secondCommandIsRefused()
     while (held.releaseOne()) {
     }
     QVERIFY(run.result->has_value());
-    QCOMPARE((*run.result)->message, "Redacted 1 item across 1 categories:\n• SSN: 1" + kBlackBars);
+    QCOMPARE((*run.result)->message, "Redacted 1 item across 1 category:\n• SSN: 1" + kBlackBars);
     QCOMPARE(busy.count(), 2);
     QCOMPARE(busy.at(0).at(0).toBool(), true);
     QCOMPARE(busy.at(1).at(0).toBool(), false);

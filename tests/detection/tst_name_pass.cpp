@@ -608,8 +608,10 @@ void NamePassTest::commandsReachThePass()
             if (step == 1)
                 progress.append(text);
         }));
-    // People, not words: the 12 bars cover 7 mentions of names.
-    QVERIFY2(all.message.contains(QStringLiteral("\u2022 Name: 7")), qPrintable(all.message));
+    // The names were black already: not counted again, and counted as people, not words (the
+    // 12 bars cover 7 mentions of names).
+    QVERIFY2(all.message.startsWith(QStringLiteral("Nothing new to redact: the 7 items found were already blacked out.")),
+             qPrintable(all.message));
     QVERIFY(progress.contains(QStringLiteral("Detecting PII \u2014 matching names across pages")));
 }
 

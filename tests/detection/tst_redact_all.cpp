@@ -81,28 +81,29 @@ void RedactAllTest::summary_data()
     QTest::addColumn<int>("reapplied");
     QTest::addColumn<QStringList>("warnings");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("alreadyBlack"); // found by the run, black before it
 
     const int redact = int(RedactionAction::redact);
     const int reveal = int(RedactionAction::reveal);
     const QString none = QStringLiteral("No PII detected in the document. Review manually before sharing.");
 
-    QTest::newRow("nothing found") << redact << QStringList{} << 0 << QStringList{} << none;
+    QTest::newRow("nothing found") << redact << QStringList{} << 0 << QStringList{} << none << 0;
     QTest::newRow("three re-applied, plural es")
         << redact << QStringList{} << 3 << QStringList{}
-        << none + "\n\nRedact all PII re-applied 3 previously removed boxes.";
+        << none + "\n\nRedact all PII re-applied 3 previously removed boxes." << 0;
     QTest::newRow("one re-applied, no es") << redact << QStringList{} << 1 << QStringList{}
-                                           << none + "\n\nRedact all PII re-applied 1 previously removed box.";
-    QTest::newRow("one item in one category, still plural categories")
+                                           << none + "\n\nRedact all PII re-applied 1 previously removed box." << 0;
+    QTest::newRow("one item in one category, singular")
         << redact << QStringList{"ssn=1"} << 0 << QStringList{}
-        << "Redacted 1 item across 1 categories:\n• SSN: 1" + kBlackBars;
+        << "Redacted 1 item across 1 category:\n• SSN: 1" + kBlackBars << 0;
     QTest::newRow("table order, other keys summed last")
         << redact << QStringList{"unclassified=2", "email=2", "manual=1", "drivers_license=1", "names=1"} << 0
         << QStringList{}
-        << "Redacted 7 items across 4 categories:\n• Name: 1\n• Email: 2\n• Driver's License: 1\n• Other: 3" + kBlackBars;
+        << "Redacted 7 items across 4 categories:\n• Name: 1\n• Email: 2\n• Driver's License: 1\n• Other: 3" + kBlackBars << 0;
     QTest::newRow("summary names of the later keys")
         << redact << QStringList{"account_number=2", "insurance_id=1", "mrn=1", "passport=1"} << 0 << QStringList{}
         << "Redacted 5 items across 4 categories:\n• Passport: 1\n• MRN: 1\n• Insurance ID: 1\n• Account Number: 2"
-               + kBlackBars;
+               + kBlackBars << 0;
     QTest::newRow("every summary name, in its order")
         << redact
         << QStringList{"drivers_license=1", "account_number=1", "insurance_id=1", "mrn=1", "passport=1", "card=1",
@@ -111,18 +112,24 @@ void RedactAllTest::summary_data()
         << "Redacted 13 items across 13 categories:\n• Name: 1\n• SSN: 1\n• Phone: 1\n• Email: 1\n• DOB: 1"
            "\n• Address: 1\n• EIN: 1\n• Card: 1\n• Passport: 1\n• MRN: 1\n• Insurance ID: 1\n• Account Number: 1"
            "\n• Driver's License: 1"
-               + kBlackBars;
+               + kBlackBars << 0;
     QTest::newRow("warnings follow the re-applied sentence")
         << redact << QStringList{"phone=2"} << 1 << QStringList{"⚠️ a", "⚠️ b"}
-        << "Redacted 2 items across 1 categories:\n• Phone: 2" + kBlackBars
-               + "\n\nRedact all PII re-applied 1 previously removed box.\n\n⚠️ a\n⚠️ b";
+        << "Redacted 2 items across 1 category:\n• Phone: 2" + kBlackBars
+               + "\n\nRedact all PII re-applied 1 previously removed box.\n\n⚠️ a\n⚠️ b" << 0;
     QTest::newRow("warnings with nothing found") << redact << QStringList{} << 0 << QStringList{"⚠️ x"}
-                                                 << none + "\n\n⚠️ x";
+                                                 << none + "\n\n⚠️ x" << 0;
     QTest::newRow("reveal of nothing has no re-applied sentence")
-        << reveal << QStringList{} << 2 << QStringList{} << "No matching redactions found for PII_ALL.";
+        << reveal << QStringList{} << 2 << QStringList{} << "No matching redactions found for PII_ALL." << 0;
     QTest::newRow("reveal counts what went") << reveal << QStringList{"phone=2", "other=1"} << 0 << QStringList{"⚠️ y"}
                                              << "Revealed 3 items across 2 categories:\n• Phone: 2\n• Other: 1"
-                                                    + kBlackBars + "\n\n⚠️ y";
+                                                    + kBlackBars + "\n\n⚠️ y" << 0;
+    QTest::newRow("what was black already is not counted again")
+        << redact << QStringList{"ssn=2"} << 0 << QStringList{}
+        << "Redacted 2 items across 1 category:\n• SSN: 2" + kBlackBars + "\n\n3 more items were found already blacked out." << 3;
+    QTest::newRow("nothing new, one found already black")
+        << redact << QStringList{} << 0 << QStringList{}
+        << "Nothing new to redact: the 1 item found was already blacked out." << 1;
 }
 
 void RedactAllTest::summary()
@@ -132,11 +139,12 @@ void RedactAllTest::summary()
     QFETCH(int, reapplied);
     QFETCH(QStringList, warnings);
     QFETCH(QString, expected);
+    QFETCH(int, alreadyBlack);
 
     QHash<QString, int> byKey;
     for (const QString &entry : counts)
         byKey.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1).toInt());
-    QCOMPARE(CopilotBridge::_redactAllSummary(RedactionAction(action), byKey, reapplied, warnings), expected);
+    QCOMPARE(CopilotBridge::_redactAllSummary(RedactionAction(action), byKey, reapplied, warnings, alreadyBlack), expected);
 }
 
 void RedactAllTest::nameProgressRelay_data()
@@ -282,22 +290,31 @@ void RedactAllTest::reapplied_data()
 {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<int>("reapplied");
+    QTest::addColumn<QString>("counted"); // the run's reply up to its first blank line
+    QTest::addColumn<int>("alreadyBlack");
 
+    const QString all = QStringLiteral("Redacted 4 items across 3 categories:\n• SSN: 2\n• Phone: 1\n• Email: 1");
+    const QString oneSsn = QStringLiteral("Redacted 3 items across 3 categories:\n• SSN: 1\n• Phone: 1\n• Email: 1");
     QTest::newRow("removed bars of a text command come back")
-        << QStringList{"redact:Acme Corp", "remove:0:Acme", "remove:0:Corp"} << 2;
-    QTest::newRow("a removed found bar") << QStringList{"type:SSN", "remove:0:123-45-6789"} << 1;
-    QTest::newRow("a cleared page's bar found again") << QStringList{"type:SSN", "clear:1"} << 1;
+        << QStringList{"redact:Acme Corp", "remove:0:Acme", "remove:0:Corp"} << 2 << all << 0;
+    QTest::newRow("a removed found bar") << QStringList{"type:SSN", "remove:0:123-45-6789"} << 1 << oneSsn << 1;
+    QTest::newRow("a cleared page's bar found again") << QStringList{"type:SSN", "clear:1"} << 1 << oneSsn << 1;
     QTest::newRow("removed and cleared")
-        << QStringList{"redact:Acme Corp", "remove:0:Acme", "remove:0:Corp", "type:SSN", "clear:1"} << 3;
+        << QStringList{"redact:Acme Corp", "remove:0:Acme", "remove:0:Corp", "type:SSN", "clear:1"} << 3 << oneSsn << 1;
     QTest::newRow("a cleared page's bar not found again stays open")
-        << QStringList{"redact:Acme Corp", "clear:1"} << 0;
-    QTest::newRow("no clear, no removal") << QStringList{"redact:Acme Corp"} << 0;
+        << QStringList{"redact:Acme Corp", "clear:1"} << 0 << all << 0;
+    QTest::newRow("no clear, no removal") << QStringList{"redact:Acme Corp"} << 0 << all << 0;
+    QTest::newRow("e-mails black before are not counted again")
+        << QStringList{"type:Email"} << 0
+        << QStringLiteral("Redacted 3 items across 2 categories:\n• SSN: 2\n• Phone: 1") << 1;
 }
 
 void RedactAllTest::reapplied()
 {
     QFETCH(QStringList, before);
     QFETCH(int, reapplied);
+    QFETCH(QString, counted);
+    QFETCH(int, alreadyBlack);
 
     IntentDoc doc(sampleDoc());
     for (const QString &step : before)
@@ -306,9 +323,11 @@ void RedactAllTest::reapplied()
     const IntentResult result = doc.run(redactAll());
 
     // This run's finds, by category; the bars of earlier commands are not counted.
-    QVERIFY2(result.message.startsWith("Redacted 4 items across 3 categories:\n• SSN: 2\n• Phone: 1\n• Email: 1"
-                                       + kBlackBars),
-             qPrintable(result.message));
+    QVERIFY2(result.message.startsWith(counted + kBlackBars), qPrintable(result.message));
+    const QString again = QStringLiteral("\n\n%1 more item%2 found already blacked out.")
+                              .arg(alreadyBlack)
+                              .arg(alreadyBlack == 1 ? QStringLiteral(" was") : QStringLiteral("s were"));
+    QCOMPARE(result.message.contains(again), alreadyBlack > 0);
     if (reapplied == 0) {
         QVERIFY(!result.message.contains(QStringLiteral("re-applied")));
     } else {
@@ -350,10 +369,10 @@ void RedactAllTest::whatShowsIsExported()
             continue;
         const int count = replyCount(result->message);
         if (step == QLatin1String("all")) {
-            // What is black and was found by this run.
+            // What is black, was found by this run and was not black before it.
             int tagged = 0;
             for (const RectKey &key : after)
-                tagged += doc.bridge.store().category(key.page, key.rect).has_value() ? 1 : 0;
+                tagged += doc.bridge.store().category(key.page, key.rect).has_value() && !before.contains(key) ? 1 : 0;
             QCOMPARE(count, tagged);
             QVERIFY((before - after).isEmpty());
         } else if (step.startsWith(QLatin1String("reveal"))) {

@@ -9,4 +9,7 @@ private slots:
     void stateRules();
     void anglesAndBadRectangles();
     void canvasesHearOnlyTheirPage();
+    void historyIsOneLine_data();
+    void historyIsOneLine();
+    void noTravelWhileACommandRuns();
 };

@@ -129,7 +129,6 @@ void ExifPageTest::turnedPhotoIsReadRecognisedAndCoveredUpright()
     QVERIFY2(darkestAndLightest(turned, box).first < 80, "no ink under the word's box in the upright image");
 
     // The engine blacks the name out where the OCR put it, on the canvas the page shows.
-    controller.feedEngine();
     const IntentResult redacted =
         test::await(controller.bridge().executeIntent(RedactionIntent(RedactionAction::redact, QStringLiteral("Margaret"))));
     ManualRedactionCanvasState *state = controller.canvasAt(0);

@@ -391,7 +391,6 @@ void WorkspaceControllerTest::closeKeepsEntryAndClearsActiveDocument()
     test::await(rig.c()._runAiShield());
     QVERIFY(rig.c().libraryDocumentId());
     QCOMPARE(rig.library->activeDocumentId(), rig.c().libraryDocumentId());
-    rig.c().feedEngine();
     QVERIFY(rig.c().bridge().hasActiveDocument());
     const QString image = rig.c().imagePaths().first();
 
@@ -586,7 +585,7 @@ void WorkspaceControllerTest::allPagesFailingStillSaveAndShowResults()
     QVERIFY(rig.c().libraryDocumentId());
     QCOMPARE(rig.c().pages().value(0).pixelSize, QSize(240, 300));
     QCOMPARE(rig.ports.snacks.last(),
-             QStringLiteral("Automatic detection can make mistakes — tap any black bar to review and reveal it."));
+             QStringLiteral("Automatic detection can make mistakes — click any black bar to review and reveal it."));
     QVERIFY(!rig.c().isScanning());
 }
 
@@ -697,7 +696,6 @@ void WorkspaceControllerTest::failedPageFeedsEmptyInputs()
     pickAndWait(rig, {writeBytes(rig.path(QStringLiteral("p1.png")), 60'000), writeBytes(rig.path(QStringLiteral("p2.png")), 60'000)});
     rig.ocr.failures[rig.c().imagePaths()[0]] = QStringLiteral("OCR_ERROR");
     test::await(rig.c()._runAiShield());
-    rig.c().feedEngine();
     const CopilotBridge &bridge = rig.c().bridge();
     QCOMPARE(bridge.pageCount(), 2);
     QCOMPARE(bridge.pageText(0), QString());

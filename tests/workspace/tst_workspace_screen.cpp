@@ -10,6 +10,7 @@
 #include "workspace/document_picker_screen.h"
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
+#include "workspace/snack_bar_overlay.h"
 #include "workspace/toolbar_model.h"
 #include "workspace_fixture.h"
 #include "loop_input.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -190,7 +192,6 @@ void WorkspaceScreenTest::exportChip()
     rig.ports.pick = {writeBytes(rig.path(QStringLiteral("p.png")), 60'000)};
     test::await(rig.c()._pickDocument());
     test::await(rig.c()._runAiShield());
-    rig.c().feedEngine();
 
     CopilotBridge &engine = rig.c().bridge();
     HeldDelay held;
@@ -462,10 +463,123 @@ void WorkspaceScreenTest::redactAllCountsOnlyItsOwnFinds()
     QTest::mouseClick(sheet->redactAllButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), test::kRealWorkWait);
     const QString reply = sheet->bubbles().last()->textLabel()->text();
-    QVERIFY2(reply.startsWith(QStringLiteral("Redacted 1 item across 1 categories:\n• SSN: 1")), qPrintable(reply));
+    QVERIFY2(reply.startsWith(QStringLiteral("Redacted 1 item across 1 category:\n• SSN: 1")), qPrintable(reply));
     // The company's bars stay black all the same.
     QCOMPARE(engine.store().blackouts(0).size(), 3);
     delete sheet;
+}
+
+namespace {
+
+// What every page of the document burns in, page by page.
+QStringList blackPerPage(const RedactionStore &store, int pages)
+{
+    QStringList out;
+    for (int page = 0; page < pages; ++page) {
+        QStringList rects;
+        for (const Redaction &r : store.blackouts(page))
+            rects.append(QStringLiteral("%1,%2,%3,%4").arg(r.rect.left).arg(r.rect.top).arg(r.rect.right).arg(r.rect.bottom));
+        out.append(rects.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+int blackCount(const RedactionStore &store, int pages)
+{
+    int n = 0;
+    for (int page = 0; page < pages; ++page)
+        n += int(store.blackouts(page).size());
+    return n;
+}
+
+} // namespace
+
+// "Redact all PII" from the chat, a removal from a box's menu on page 2 and a box drawn on page 3;
+// then from page 1 Ctrl+Z takes back the document's latest step each time and Ctrl+Shift+Z does
+// the last one again, each exact on every page and told when it changed a page out of sight.
+void WorkspaceScreenTest::undoAndRedoFollowTheDocumentAcrossPages()
+{
+    constexpr int pages = 3;
+    ScreenRig s(true, [](WorkspaceServices &services) {
+        services.extractText = [](QString) -> QCoro::Task<OcrResult> { co_return acmePage(); };
+    });
+    DocumentPickerScreen &screen = *s.screen;
+    QStringList files;
+    for (int page = 0; page < pages; ++page)
+        files.append(writeNoisePng(s.rig.path(QStringLiteral("p%1.png").arg(page)), 600, 400));
+    s.open(files);
+    test::await(s.c()._runAiShield());
+    // The pager decodes the pages near the one shown.
+    const auto showPage = [&](int page) {
+        screen.pager()->jumpToPage(page);
+        QTRY_COMPARE(s.c().currentPage(), page);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.canvasWidget(page) && screen.canvasWidget(page)->isImageLoaded(), test::kRealWorkWait);
+    };
+    showPage(0);
+    const RedactionStore &store = s.c().bridge().store();
+    QList<QStringList> states{blackPerPage(store, pages)};
+
+    QTest::mouseClick(chipNamed(screen, QStringLiteral("Redact")), Qt::LeftButton);
+    QPointer<CopilotChat> sheet = screen.copilotChat();
+    QVERIFY(sheet);
+    QTest::mouseClick(sheet->redactAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), test::kRealWorkWait);
+    delete sheet;
+    const int found = blackCount(store, pages);
+    QVERIFY2(found >= pages, qPrintable(blackPerPage(store, pages).join(QLatin1Char('|'))));
+    states.append(blackPerPage(store, pages));
+
+    // Page 2: the SSN's menu takes its bar away.
+    showPage(1);
+    ManualRedactionCanvas *second = screen.canvasWidget(1);
+    const Redaction ssn = store.blackouts(1).last();
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->mapping().toCanvasRect(ssn.rect).center().toPoint());
+    QTRY_VERIFY(second->openPopover() && second->openPopover()->isVisible());
+    second->openPopover()->actions().first()->trigger();
+    QCOMPARE(blackCount(store, pages), found - 1);
+    states.append(blackPerPage(store, pages));
+
+    // Page 3: a box drawn by mouse.
+    showPage(2);
+    ManualRedactionCanvas *third = screen.canvasWidget(2);
+    chipNamed(screen, QStringLiteral("Draw"))->click();
+    const QPoint from = third->rect().center() - QPoint(40, 20);
+    test::fromLoop([&] {
+        QTest::mousePress(third, Qt::LeftButton, {}, from);
+        QTest::mouseMove(third, from + QPoint(30, 20));
+        QTest::mouseMove(third, from + QPoint(80, 40));
+        QTest::mouseRelease(third, Qt::LeftButton, {}, from + QPoint(80, 40));
+    });
+    QTRY_COMPARE(s.c().canvasAt(2)->drawn().size(), 1);
+    QTRY_VERIFY(chipNamed(screen, QStringLiteral("Done")));
+    chipNamed(screen, QStringLiteral("Done"))->click();
+    states.append(blackPerPage(store, pages));
+
+    showPage(0);
+    ManualRedactionCanvas *first = screen.canvasWidget(0);
+    const QString command = QStringLiteral("\"Redact all PII\": %1 black-outs on pages 1, 2 and 3").arg(found);
+    const QStringList undone{QStringLiteral("Undid a drawn box: 1 black-out on page 3"),
+                             QStringLiteral("Undid a removal: 1 black-out on page 2"), QStringLiteral("Undid ") + command};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(first, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(blackPerPage(store, pages), states.at(states.size() - 2 - i));
+        QCOMPARE(screen.snackBars()->currentText(), undone.at(i));
+    }
+    QVERIFY(!s.c().canvasAt(0)->canUndo());
+    const QStringList redone{QStringLiteral("Redid ") + command, QStringLiteral("Redid a removal: 1 black-out on page 2"),
+                             QStringLiteral("Redid a drawn box: 1 black-out on page 3")};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(first, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(blackPerPage(store, pages), states.at(i + 1));
+        QCOMPARE(screen.snackBars()->currentText(), redone.at(i));
+    }
+    QVERIFY(!s.c().canvasAt(0)->canRedo());
+
+    // The toolbar's Undo on page 1 takes back the box drawn on page 3, and says so.
+    QTRY_VERIFY(chipNamed(screen, QStringLiteral("Undo")));
+    QTest::mouseClick(chipNamed(screen, QStringLiteral("Undo")), Qt::LeftButton);
+    QCOMPARE(blackPerPage(store, pages), states.at(2));
+    QCOMPARE(screen.snackBars()->currentText(), undone.first());
 }
 
 void WorkspaceScreenTest::screenshots()

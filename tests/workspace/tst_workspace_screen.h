@@ -19,5 +19,6 @@ private slots:
     void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();
     void redactAllCountsOnlyItsOwnFinds();
+    void undoAndRedoFollowTheDocumentAcrossPages();
     void screenshots();
 };

@@ -200,9 +200,10 @@ public:
     QCoro::Task<void> _forEachInSlices(UiTimeSlice &slice, qsizetype count, std::function<void(qsizetype)> piece);
     QCoro::Task<IntentResult> _executeAllCategories(RedactionIntent intent, ProgressCallback onProgress);
     // The reply of "Redact all PII" (or of its reveal) from the bars counted by tally key, the
-    // bars the user had taken away that came back, and the warning lines.
+    // bars the user had taken away that came back, the warning lines, and the bars the run
+    // found that an earlier command had blacked out already.
     static QString _redactAllSummary(RedactionAction action, const QHash<QString, int> &byKey, int reapplied,
-                                     const QStringList &warnings);
+                                     const QStringList &warnings, int alreadyBlack = 0);
     // The bars of a summary counted by tally key, as mentions: the words one name or value
     // covers on a line count once.
     QHash<QString, int> _tallyByKey(const QHash<RectKey, QString> &categories) const;

@@ -84,7 +84,7 @@ QCoro::Task<IntentResult> CopilotBridge::executeIntent(RedactionIntent intent, P
 
     // Whatever the command changes, on every page, is one step of the document's history, even
     // when it fails or stops half-way.
-    const RedactionStore::CommandStep step(m_store);
+    const RedactionStore::CommandStep step(m_store, intent.commandName());
     std::optional<IntentResult> result;
     std::exception_ptr failure;
     bool stopped = false;
@@ -273,11 +273,9 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
         if (found > 0 && allShowBlack)
             co_return IntentResult{reply_text::alreadyBlack(found, quotedOrType(intent)), intent.target(), {}};
         if (found > 0) {
-            const QString hint = QStringLiteral("Found %1 instance%2 of %3 across all pages. Scroll to each page and "
-                                                "re-run the command.")
-                                     .arg(found)
-                                     .arg(found == 1 ? QString() : QStringLiteral("s"), quotedOrType(intent));
-            co_return IntentResult{hint, intent.target(), {}};
+            const QString subject = quotedOrType(intent);
+            const QString reply = redact ? reply_text::notPlaced(found, subject) : reply_text::nothingToReveal(found, subject);
+            co_return IntentResult{reply, intent.target(), {}};
         }
     }
 

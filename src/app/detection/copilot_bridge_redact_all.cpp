@@ -84,7 +84,8 @@ QString categorySummary(const QString &verb, const QHash<QString, int> &byKey)
     if (total > listed)
         lines.append(QStringLiteral("Other: ") + QString::number(total - listed));
     QString text = verb + QStringLiteral(" ") + QString::number(total) + QStringLiteral(" item") + plural(total, QStringLiteral("s"))
-                   + QStringLiteral(" across ") + QString::number(lines.size()) + QStringLiteral(" categories:");
+                   + QStringLiteral(" across ") + QString::number(lines.size()) + QStringLiteral(" categor")
+                   + (lines.size() == 1 ? QStringLiteral("y:") : QStringLiteral("ies:"));
     for (const QString &line : std::as_const(lines))
         text += reply_text::bullet + line;
     return text + reply_text::blackBarsUpdated;
@@ -93,13 +94,21 @@ QString categorySummary(const QString &verb, const QHash<QString, int> &byKey)
 } // namespace
 
 QString CopilotBridge::_redactAllSummary(RedactionAction action, const QHash<QString, int> &byKey, int reapplied,
-                                         const QStringList &warnings)
+                                         const QStringList &warnings, int alreadyBlack)
 {
     const bool redact = action == RedactionAction::redact;
     QString message = categorySummary(redact ? QStringLiteral("Redacted") : QStringLiteral("Revealed"), byKey);
-    if (message.isEmpty()) {
+    const QString items = QString::number(alreadyBlack) + QStringLiteral(" item") + plural(alreadyBlack, QStringLiteral("s"));
+    const QString were = alreadyBlack == 1 ? QStringLiteral(" was") : QStringLiteral(" were");
+    if (message.isEmpty() && redact && alreadyBlack > 0) {
+        message = QStringLiteral("Nothing new to redact: the ") + items + QStringLiteral(" found") + were
+                  + QStringLiteral(" already blacked out.");
+    } else if (message.isEmpty()) {
         message = redact ? QStringLiteral("No PII detected in the document. Review manually before sharing.")
                          : _buildConfirmation(RedactionIntent(action, entity_type::piiAll, entity_type::piiAll), 0, 0, {});
+    } else if (redact && alreadyBlack > 0) {
+        message += QStringLiteral("\n\n") + QString::number(alreadyBlack) + QStringLiteral(" more item")
+                   + plural(alreadyBlack, QStringLiteral("s")) + were + QStringLiteral(" found already blacked out.");
     }
     if (redact && reapplied > 0)
         message += QStringLiteral("\n\nRedact all PII re-applied ") + QString::number(reapplied)
@@ -146,9 +155,11 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     // come back, for the re-applied count. Reveal: what shows black now, page by page, to count
     // what goes.
     QSet<RectKey> takenAway;
+    QSet<RectKey> blackBefore; // what an earlier command blacked out is not counted again
     QHash<int, QHash<PageRect, QString>> blackAtStart;
     if (!revealAll) {
         takenAway = m_store->takenAwayKeys();
+        blackBefore = m_store->blackKeys();
         beginRedactAllRun();
         // Bars of earlier commands stay, but only what this run finds is tagged, and so
         // counted.
@@ -245,18 +256,22 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
     }
 
     QHash<QString, int> byKey;
+    QHash<QString, int> alreadyByKey;
     int reapplied = 0;
     if (!revealAll) {
         finishRedactAllRun();
         QCoro::Task<void> counting = eachPageWithRects([&](int page) {
             QHash<RectKey, QString> tagged;
+            QHash<RectKey, QString> taggedBefore;
             for (const PageRect &rect : m_store->blackRects(page)) {
+                const RectKey key{page, rect};
                 if (const std::optional<QString> tag = m_store->category(page, rect))
-                    tagged.insert(RectKey{page, rect}, *tag);
-                if (takenAway.contains(RectKey{page, rect}))
+                    (blackBefore.contains(key) ? taggedBefore : tagged).insert(key, *tag);
+                if (takenAway.contains(key))
                     ++reapplied;
             }
             addTallies(byKey, _tallyByKey(tagged));
+            addTallies(alreadyByKey, _tallyByKey(taggedBefore));
         });
         co_await std::move(counting);
         _throwIfStopped(self, generation);
@@ -279,7 +294,10 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
         co_await std::move(counting);
         _throwIfStopped(self, generation);
     }
-    const QString message = _redactAllSummary(action, byKey, reapplied, warnings);
+    int alreadyBlack = 0; // counted as the reply counts, people rather than words
+    for (int n : std::as_const(alreadyByKey))
+        alreadyBlack += n;
+    const QString message = _redactAllSummary(action, byKey, reapplied, warnings, alreadyBlack);
     co_return IntentResult{message, std::nullopt, merged.values()};
 }
 

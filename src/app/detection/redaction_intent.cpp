@@ -30,4 +30,20 @@ QString RedactionIntent::toString() const
         + (m_page ? QString::number(*m_page) : QStringLiteral("null")) + u')';
 }
 
+QString RedactionIntent::commandName() const
+{
+    const QString verb = m_action == RedactionAction::redact   ? QStringLiteral("Redact")
+                         : m_action == RedactionAction::reveal ? QStringLiteral("Reveal")
+                                                               : QStringLiteral("Check");
+    QString what = m_target;
+    if (m_type == entity_type::piiAll)
+        what = QStringLiteral("all PII");
+    else if (m_type && *m_type != entity_type::collisionResolve)
+        what = QStringLiteral("all ") + m_target;
+    QString name = verb + u' ' + what;
+    if (m_page)
+        name += QStringLiteral(" on page ") + QString::number(*m_page);
+    return name;
+}
+
 } // namespace quendral

@@ -36,6 +36,9 @@ public:
 
     // For diagnostics: RedactionIntent(RedactionAction.redact, "John", type=null, label=false, page=2)
     QString toString() const;
+    // The command as a person reads it back: "Redact all PII", "Reveal David Kim", "Redact all
+    // emails on page 2".
+    QString commandName() const;
 
     bool operator==(const RedactionIntent &) const = default;
 

@@ -24,20 +24,6 @@ RedactionStore::Marks RedactionStore::_marks(const Box &box)
     return Marks{box.on, box.removed, box.value.category, box.value.source};
 }
 
-// Only what the step changed is set, so a later step's change of another mark of the same box
-// survives when an earlier step is taken back from another page.
-void RedactionStore::_setMarks(Box &box, const Marks &marks, const Marks &unless)
-{
-    if (marks.on != unless.on)
-        box.on = marks.on;
-    if (marks.removed != unless.removed)
-        box.removed = marks.removed;
-    if (marks.category != unless.category)
-        box.value.category = marks.category;
-    if (marks.source != unless.source)
-        box.value.source = marks.source;
-}
-
 RedactionStore::Box *RedactionStore::_box(RedactionId id)
 {
     const auto place = m_places.constFind(id);
@@ -155,67 +141,13 @@ void RedactionStore::_markCleared(int page, bool cleared)
     m_recording->changes.push_back(std::move(change));
 }
 
-void RedactionStore::_recordOne(const std::function<void()> &edit)
-{
-    Step step;
-    Step *const prior = std::exchange(m_recording, &step);
-    edit();
-    m_recording = prior;
-    _push(std::move(step));
-    _flushChanged();
-}
-
-void RedactionStore::_push(Step step)
-{
-    std::erase_if(step.changes, [](const Change &c) {
-        return (c.kind == Change::Kind::edit || c.kind == Change::Kind::clearedMark) && c.before == c.after;
-    });
-    if (step.changes.empty())
-        return;
-    step.editAt.clear();
-    for (const Change &c : std::as_const(step.changes))
-        step.pages.insert(c.page);
-    QSet<int> pages = step.pages;
-    // What was taken back on these pages can no longer be done again over the new step.
-    m_redo.removeIf([&](const Step &undone) {
-        if (!undone.pages.intersects(step.pages))
-            return false;
-        pages.unite(undone.pages);
-        return true;
-    });
-    m_undo.append(std::move(step));
-    for (int page : std::as_const(pages))
-        emit historyChanged(page);
-}
-
-void RedactionStore::_flushChanged()
-{
-    QList<int> pages(m_changedPages.cbegin(), m_changedPages.cend());
-    m_changedPages.clear();
-    std::sort(pages.begin(), pages.end());
-    for (int page : std::as_const(pages))
-        emit changed(page);
-}
-
-void RedactionStore::beginCommand()
-{
-    ++m_commandDepth;
-}
-
-void RedactionStore::endCommand()
-{
-    if (m_commandDepth == 0 || --m_commandDepth > 0)
-        return;
-    _push(std::exchange(m_command, Step{}));
-}
-
 // --- The engine's boxes ---
 
 // The engine's changes go into the running command's step, or make one of their own.
 void RedactionStore::_recordEngine(const std::function<void()> &edit)
 {
     if (m_commandDepth == 0) {
-        _recordOne(edit);
+        _recordOne(Travel::What::command, edit);
         return;
     }
     Step *const prior = std::exchange(m_recording, &m_command);
@@ -326,18 +258,18 @@ RedactionId RedactionStore::draw(int page, const PageRect &rect)
     box.value.rect = rect;
     box.value.category = kManual;
     box.value.source = kManual;
-    _recordOne([&] { _add(page, false, box); });
+    _recordOne(Travel::What::draw, [&] { _add(page, false, box); });
     return box.value.id;
 }
 
 void RedactionStore::remove(RedactionId id)
 {
-    _recordOne([&] { _edit(id, [](Box &b) { b.removed = true; }); });
+    _recordOne(Travel::What::removal, [&] { _edit(id, [](Box &b) { b.removed = true; }); });
 }
 
 void RedactionStore::restore(RedactionId id)
 {
-    _recordOne([&] {
+    _recordOne(Travel::What::restoration, [&] {
         _edit(id, [](Box &b) {
             b.removed = false;
             b.on = true;
@@ -347,7 +279,7 @@ void RedactionStore::restore(RedactionId id)
 
 void RedactionStore::clearPage(int page)
 {
-    _recordOne([&] {
+    _recordOne(Travel::What::clearPage, [&] {
         const PageBoxes boxes = m_pages.value(page);
         for (const Box &box : boxes.drawn)
             _drop(box.value.id);
@@ -358,88 +290,6 @@ void RedactionStore::clearPage(int page)
         else
             m_clearedPages.insert(page); // nothing to take back, so no step
     });
-}
-
-bool RedactionStore::canUndo(int page) const
-{
-    return std::any_of(m_undo.cbegin(), m_undo.cend(), [page](const Step &s) { return s.touches(page); });
-}
-
-bool RedactionStore::canRedo(int page) const
-{
-    return std::any_of(m_redo.cbegin(), m_redo.cend(), [page](const Step &s) { return s.touches(page); });
-}
-
-void RedactionStore::undo(int page)
-{
-    _travel(page, true);
-}
-
-void RedactionStore::redo(int page)
-{
-    _travel(page, false);
-}
-
-// Undo takes the page's latest step back, on every page it touched, and keeps it for redo;
-// redo does it again.
-void RedactionStore::_travel(int page, bool backwards)
-{
-    QList<Step> &from = backwards ? m_undo : m_redo;
-    qsizetype at = from.size() - 1;
-    while (at >= 0 && !from.at(at).touches(page))
-        --at;
-    if (at < 0)
-        return;
-    QList<Step> &to = backwards ? m_redo : m_undo;
-    to.append(from.takeAt(at));
-    // Read only before the signals below, which may record steps of their own.
-    const Step &step = to.constLast();
-    const QSet<int> pages = step.pages;
-    if (backwards) {
-        for (auto it = step.changes.crbegin(); it != step.changes.crend(); ++it)
-            _apply(*it, true);
-    } else {
-        for (const Change &change : step.changes)
-            _apply(change, false);
-    }
-    for (int p : pages)
-        _reindex(p);
-    _flushChanged();
-    QList<int> sorted(pages.cbegin(), pages.cend());
-    std::sort(sorted.begin(), sorted.end());
-    for (int p : std::as_const(sorted))
-        emit historyChanged(p);
-}
-
-void RedactionStore::_apply(const Change &change, bool backwards)
-{
-    const Place where{change.page, change.detected};
-    const RedactionId id = change.box.value.id;
-    switch (change.kind) {
-    case Change::Kind::add:
-    case Change::Kind::drop:
-        if ((change.kind == Change::Kind::add) == backwards) {
-            QList<Box> &list = _list(where);
-            list.removeIf([id](const Box &b) { return b.value.id == id; });
-            m_places.remove(id);
-        } else if (!m_places.contains(id)) {
-            QList<Box> &list = _list(where);
-            list.insert(std::min(change.at, list.size()), change.box);
-            m_places.insert(id, where);
-        }
-        break;
-    case Change::Kind::edit:
-        if (Box *box = _box(id))
-            _setMarks(*box, backwards ? change.before : change.after, backwards ? change.after : change.before);
-        break;
-    case Change::Kind::clearedMark:
-        if (backwards ? change.before.on : change.after.on)
-            m_clearedPages.insert(change.page);
-        else
-            m_clearedPages.remove(change.page);
-        break;
-    }
-    m_changedPages.insert(change.page);
 }
 
 // --- Reads ---
@@ -522,8 +372,9 @@ int RedactionStore::removedCount(int page) const
     const auto it = m_pages.constFind(page);
     if (it == m_pages.cend())
         return 0;
-    return int(std::count_if(it->detected.cbegin(), it->detected.cend(),
-                             [](const Box &box) { return box.on && box.removed; }));
+    const auto takenAway = [](const Box &box) { return box.removed || !box.on; };
+    return int(std::count_if(it->detected.cbegin(), it->detected.cend(), takenAway)
+               + std::count_if(it->drawn.cbegin(), it->drawn.cend(), takenAway));
 }
 
 QList<int> RedactionStore::pagesWithRects() const

@@ -28,26 +28,41 @@ namespace quendral {
 //
 // Every change of what a page burns in is one step: a drawn box, a removal or restoration,
 // Clear page, and everything the engine changes between beginCommand and endCommand (a chat
-// command, over every page it touched). A page's undo takes back the latest step that touched
-// the page, whole, on every page it touched; its redo does again the latest one it took back.
-// A new step drops the steps taken back that share a page with it.
+// command, over every page it touched). The history is one line for the whole document,
+// whichever page is shown: undo takes back the latest step, whole, redo does again the step
+// last taken back, and a new step drops every step taken back. So a step is only ever done
+// or undone over exactly the state it was recorded on.
 class RedactionStore final : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
 
+    // What an undo or redo did, for the window to say when it reached pages out of sight.
+    struct Travel {
+        enum class What { command, draw, removal, restoration, clearPage };
+        What what = What::command;
+        QString label; // a command's name, as "Redact all PII"
+        QList<int> pages; // every page it changed, ascending
+        QList<int> blackPages; // those where a black-out came or went, ascending
+        int blackouts = 0; // how many black-outs came or went
+    };
+
     // --- The engine's boxes ---
 
-    // What the engine changes between these two is one step (a running command); outside them
-    // each change of the engine is a step of its own. They nest.
-    void beginCommand();
+    // What the engine changes between these two is one step (a running command), named by the
+    // outermost label; outside them each change of the engine is a step of its own. They nest.
+    // While a command runs nothing is undone or redone: its step is not recorded yet.
+    void beginCommand(const QString &label = {});
     void endCommand();
     // beginCommand for as long as it lives, also when a coroutine holding it is destroyed; it
     // holds the store, whose step so ends even after a new document replaced it.
     class CommandStep {
     public:
-        explicit CommandStep(std::shared_ptr<RedactionStore> store) : m_store(std::move(store)) { m_store->beginCommand(); }
+        CommandStep(std::shared_ptr<RedactionStore> store, const QString &label) : m_store(std::move(store))
+        {
+            m_store->beginCommand(label);
+        }
         ~CommandStep() { m_store->endCommand(); }
         CommandStep(const CommandStep &) = delete;
         CommandStep &operator=(const CommandStep &) = delete;
@@ -83,10 +98,11 @@ public:
     // and a detected one switched off by a reveal or Clear page).
     void remove(RedactionId id);
     void restore(RedactionId id);
-    bool canUndo(int page) const;
-    bool canRedo(int page) const;
-    void undo(int page);
-    void redo(int page);
+    bool canUndo() const;
+    bool canRedo() const;
+    // None when there was nothing to take back or do again.
+    std::optional<Travel> undo();
+    std::optional<Travel> redo();
     // Clear page: the drawn boxes go, every detected box is switched off and the page is
     // marked cleared.
     void clearPage(int page);
@@ -109,7 +125,8 @@ public:
     bool isRemoved(int page, const PageRect &rect) const;
     std::optional<QString> category(int page, const PageRect &rect) const;
     const QSet<int> &clearedPages() const { return m_clearedPages; }
-    // How many of the page's switched-on detected boxes the user removed.
+    // How many of the page's boxes no longer show black by the user's doing: removed from
+    // its menu, or switched off by a reveal, a switch or Clear page.
     int removedCount(int page) const;
     // The pages that hold a detected box, in page order.
     QList<int> pagesWithRects() const;
@@ -121,9 +138,9 @@ public:
     QSet<RectKey> takenAwayKeys() const;
 
 signals:
-    // A page's boxes changed; what its undo or redo would do changed.
+    // A page's boxes changed; what undo or redo would do changed.
     void changed(int page);
-    void historyChanged(int page);
+    void historyChanged();
 
 private:
     struct Box {
@@ -154,8 +171,7 @@ private:
         // and never moves what it holds, so no append stops for a copy of them all.
         std::deque<Change> changes;
         QHash<RedactionId, qsizetype> editAt; // while recorded
-        QSet<int> pages; // once recorded
-        bool touches(int page) const { return pages.contains(page); }
+        Travel travel; // once recorded
     };
     struct PageBoxes {
         QList<Box> detected;
@@ -170,7 +186,6 @@ private:
 
     static Redaction _read(const Box &box);
     static Marks _marks(const Box &box);
-    static void _setMarks(Box &box, const Marks &marks, const Marks &unless);
     Box *_box(RedactionId id);
     const Box *_box(RedactionId id) const;
     Box *_detectedBox(int page, const PageRect &rect);
@@ -183,12 +198,13 @@ private:
     void _drop(RedactionId id);
     void _edit(RedactionId id, const std::function<void(Box &)> &edit);
     void _markCleared(int page, bool cleared);
-    void _recordOne(const std::function<void()> &edit);
+    void _recordOne(Travel::What what, const std::function<void()> &edit);
     void _recordEngine(const std::function<void()> &edit);
     void _push(Step step);
+    static void _summarise(Step &step);
     void _flushChanged();
-    void _travel(int page, bool backwards);
-    void _apply(const Change &change, bool backwards);
+    std::optional<Travel> _travel(bool backwards);
+    void _apply(Change &change, bool backwards);
 
     QList<Redaction> _readAll(int page, const std::function<bool(const Box &)> &keep) const;
 
@@ -203,6 +219,7 @@ private:
     // beginCommand and endCommand.
     Step *m_recording = nullptr;
     Step m_command;
+    QString m_commandLabel;
     int m_commandDepth = 0;
     QSet<int> m_changedPages;
 };

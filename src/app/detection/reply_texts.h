@@ -23,6 +23,25 @@ inline QString alreadyBlack(int found, const QString &subject)
              found == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
+// A reveal of a text the pages hold with no black bar over it.
+inline QString nothingToReveal(int found, const QString &subject)
+{
+    return QStringLiteral("Found %1 instance%2 of %3 across all pages; %4 blacked out, so there is nothing to reveal.")
+        .arg(found)
+        .arg(found == 1 ? QString() : QStringLiteral("s"), subject,
+             found == 1 ? QStringLiteral("it is not") : QStringLiteral("none of them is"));
+}
+
+// A redaction of a text the pages hold where no bar could be placed over the words.
+inline QString notPlaced(int found, const QString &subject)
+{
+    const bool one = found == 1;
+    return QStringLiteral("Found %1 instance%2 of %3 in the page text but could not place a black bar over %4. Draw "
+                          "a box over %4 by hand.")
+        .arg(found)
+        .arg(one ? QString() : QStringLiteral("s"), subject, one ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
 inline QString nothingToRedact(const QString &target)
 {
     return QStringLiteral("\"") + target

@@ -301,7 +301,6 @@ void DocumentPickerScreen::render()
     WorkspaceController &c = *m_controller;
     const WorkspaceView view = c.view();
     if (view == WorkspaceView::dashboard) {
-        c.feedEngine();
         if (m_stack->currentWidget() != m_dashboard) {
             m_pager->setPages({});
             m_shape = {};
@@ -313,8 +312,6 @@ void DocumentPickerScreen::render()
         return;
     }
     const bool results = view == WorkspaceView::results;
-    if (results)
-        c.feedEngine();
     m_stack->setCurrentWidget(m_documentView);
 
     const qsizetype pages = c.pageCount();

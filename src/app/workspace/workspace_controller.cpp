@@ -214,7 +214,18 @@ bool WorkspaceController::alive(const QPointer<WorkspaceController> &self, quint
 
 void WorkspaceController::update()
 {
+    _feedEngine();
     Q_EMIT changed();
+}
+
+// Feeding copies and checks every word of the document, too much for each step of a scan: the
+// engine has the pages once they are all there to work on, and again when they changed.
+void WorkspaceController::_feedEngine()
+{
+    if (!m_pagesUnfed || view() != WorkspaceView::results)
+        return;
+    m_pagesUnfed = false;
+    m_bridge->setPages(m_pages);
 }
 
 void WorkspaceController::setExporting(bool exporting)
@@ -273,10 +284,12 @@ void WorkspaceController::_appendPage(Page arrived)
 {
     const int page = int(m_pages.size());
     auto *canvas = new ManualRedactionCanvasState(m_bridge->storeHandle(), page, m_ports.haptics);
-    connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
+    // The history is the document's: one page's canvas hears every change of it.
+    if (page == 0)
+        connect(canvas, &ManualRedactionCanvasState::undoStackChanged, this, &WorkspaceController::update);
     m_canvases.append(canvas);
     m_pages.append(std::move(arrived));
-    ++m_engineInputs;
+    m_pagesUnfed = true;
     _recogniseAhead();
 }
 
@@ -290,7 +303,7 @@ void WorkspaceController::_forgetCanvases()
 void WorkspaceController::_resetDocumentState()
 {
     ++m_generation;
-    ++m_engineInputs;
+    m_pagesUnfed = true;
     m_pages.clear();
     m_failedPages.clear();
     m_failureTexts.clear();

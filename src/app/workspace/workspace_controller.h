@@ -144,6 +144,7 @@ public:
 
     // --- The scan ---
     QCoro::Task<> _runAiShield();
+    QString _ocrFailureTitle() const;
     QString _ocrFailureBody() const;
     QCoro::Task<> _showOcrFailureWarning();
     // Pages in OCR at once; the core count unless a test sets it.
@@ -151,9 +152,6 @@ public:
 
     // --- Views ---
     WorkspaceView view() const;
-    // Feeds the engine for the results view; the screen calls it before it builds that view.
-    // Only what changed since the last feed is fed: the screen renders on every progress step.
-    void feedEngine();
     bool _isManualRedactActive() const;
     bool _isCanvasZoomed() const;
     bool _shouldLockScroll() const { return _isManualRedactActive() || _isCanvasZoomed(); }
@@ -187,6 +185,7 @@ private:
     struct Guard;
 
     void update();
+    void _feedEngine();
     void _resetDocumentState();
     void _appendPage(Page page);
     // Starts recognising the next pages while the intake's scheduler allows.
@@ -243,10 +242,9 @@ private:
     bool m_askingToQuit = false;
     bool m_fitToScreen = false;
 
-    // Counts the changes of the pages; the engine was last fed at m_fedInputs (none while the
-    // dashboard shows).
-    quint64 m_engineInputs = 0;
-    std::optional<quint64> m_fedInputs;
+    // The pages changed since the engine last had them: it has them again with the next
+    // update of the results view.
+    bool m_pagesUnfed = true;
 
     IntakeScheduler m_intake;
     // The PDF the intake renders; a reset closes it, which stops its renders.

@@ -22,6 +22,15 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// A long document's pages by a few of them and how many more: "pages 1, 2, 3 and 34 more".
+QString fewPagesNamed(const QList<int> &pages)
+{
+    constexpr qsizetype named = 3;
+    if (pages.size() <= named + 1)
+        return pagesNamed(pages);
+    return pagesNamed(pages.first(named)) + QStringLiteral(" and %1 more").arg(pages.size() - named);
+}
+
 } // namespace
 
 void WorkspaceController::setLastExportPath(QString path, const QList<int> &pages)
@@ -73,9 +82,9 @@ QString WorkspaceController::_unexportedText() const
     }
     QStringList parts;
     if (!leftOut.isEmpty())
-        parts << QStringLiteral("those on %1 have not").arg(pagesNamed(leftOut));
+        parts << QStringLiteral("those on %1 have not").arg(fewPagesNamed(leftOut));
     if (!changed.isEmpty())
-        parts << QStringLiteral("those on %1 changed after the export").arg(pagesNamed(changed));
+        parts << QStringLiteral("those on %1 changed after the export").arg(fewPagesNamed(changed));
     return QStringLiteral("Only some of the black-outs on this document have been exported: %1.")
         .arg(parts.join(QStringLiteral(", and ")));
 }

@@ -122,7 +122,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     const quint64 generation = m_generation;
     m_isScanning = true;
     m_isProcessing = true;
-    ++m_engineInputs;
+    m_pagesUnfed = true;
     for (Page &page : m_pages) {
         page.text.clear();
         page.words.clear();
@@ -169,7 +169,7 @@ QCoro::Task<> WorkspaceController::_runAiShield()
             const qsizetype words = outcome.ocr ? outcome.ocr->words.size() : 0;
             qCDebug(lcWorkspace).noquote()
                 << QStringLiteral("Page %1: OCR mapped %2 word(s) — awaiting user redaction commands.").arg(i + 1).arg(words);
-            ++m_engineInputs;
+            m_pagesUnfed = true;
             if (outcome.ocr) {
                 page.scan = Page::Scan::read;
                 page.text = outcome.ocr->fullText;
@@ -221,6 +221,18 @@ QCoro::Task<> WorkspaceController::_runAiShield()
     update();
 }
 
+// Named for what happened: a page that never loaded was not read by OCR at all.
+QString WorkspaceController::_ocrFailureTitle() const
+{
+    const bool anyUnloaded = std::any_of(m_failedPages.cbegin(), m_failedPages.cend(),
+                                         [this](int page) { return m_pages.value(page - 1).isFailed(); });
+    const bool anyUnread = std::any_of(m_failedPages.cbegin(), m_failedPages.cend(),
+                                       [this](int page) { return !m_pages.value(page - 1).isFailed(); });
+    if (anyUnloaded && anyUnread)
+        return QStringLiteral("Pages Not Checked");
+    return anyUnloaded ? QStringLiteral("Pages Not Loaded") : QStringLiteral("OCR Failed");
+}
+
 QString WorkspaceController::_ocrFailureBody() const
 {
     // A page that never loaded has nothing to draw on: it is not offered for redaction by hand.
@@ -256,7 +268,7 @@ QCoro::Task<> WorkspaceController::_showOcrFailureWarning()
         co_return;
     QPointer<WorkspaceController> self(this);
     const quint64 generation = m_generation;
-    const bool understood = co_await m_ports.prompter->acknowledge(QStringLiteral("OCR Failed"), _ocrFailureBody(),
+    const bool understood = co_await m_ports.prompter->acknowledge(_ocrFailureTitle(), _ocrFailureBody(),
                                                                     QStringLiteral("I understand"));
     if (alive(self, generation) && understood)
         m_ocrFailureAcknowledged = true;
@@ -303,7 +315,7 @@ void WorkspaceController::_showAiDisclaimer()
 {
     if (m_ports.snackBars)
         m_ports.snackBars->showSnackBar(
-            QStringLiteral("Automatic detection can make mistakes — tap any black bar to review and reveal it."),
+            QStringLiteral("Automatic detection can make mistakes — click any black bar to review and reveal it."),
             std::chrono::milliseconds(5000), true);
 }
 

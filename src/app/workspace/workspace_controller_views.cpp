@@ -13,21 +13,6 @@ WorkspaceView WorkspaceController::view() const
     return chooseWorkspaceView(!m_pages.isEmpty(), m_isProcessing, m_hasScanned, scannedPageCount() > 0);
 }
 
-void WorkspaceController::feedEngine()
-{
-    if (view() != WorkspaceView::results) {
-        if (view() == WorkspaceView::dashboard)
-            m_fedInputs.reset();
-        return;
-    }
-    // Feeding copies and checks every word of the document, too much for each step of a long
-    // command: only pages that changed are fed again.
-    if (m_fedInputs == m_engineInputs)
-        return;
-    m_fedInputs = m_engineInputs;
-    m_bridge->setPages(m_pages);
-}
-
 bool WorkspaceController::_isManualRedactActive() const
 {
     const ManualRedactionCanvasState *canvas = currentCanvas();
@@ -83,8 +68,13 @@ void WorkspaceController::toggleDrawingOnCurrentPage()
 
 void WorkspaceController::undoOnCurrentPage()
 {
-    if (ManualRedactionCanvasState *canvas = currentCanvas())
-        canvas->undo();
+    if (ManualRedactionCanvasState *canvas = currentCanvas()) {
+        // A step out of sight is told, in place of what was said before.
+        if (const QString told = canvas->undo(); !told.isEmpty() && m_ports.snackBars) {
+            m_ports.snackBars->clearSnackBars();
+            _showSnackBar(told);
+        }
+    }
     update();
 }
 

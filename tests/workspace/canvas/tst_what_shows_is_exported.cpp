@@ -168,15 +168,15 @@ void WhatShowsIsExportedTest::sequences_data()
     QTest::newRow("drawn boxes undone and redone") << "draw 0 D; draw 0 E; undo 0; redo 0; draw 0 D; undo 0"
                                                    << "D,E|-" << QString();
 
-    // Every change of what a page burns in is a step: a command over every page it touched,
-    // undone and redone whole from any of them, leaving the user's later boxes alone.
+    // Every change of what a page burns in is a step of the document's one history: a command
+    // over every page it touched, undone and redone whole from any page.
     QTest::newRow("a reveal undone from another page it touched keeps the drawn box")
         << "place 0 A,C; place 1 A; mount 1; draw 0 D; reveal alice; undo 1; redo 0; undo 0"
         << "A,C,D|A"
         << "A,C|-; A,C|-; A,C|A; A,C,D|A; C,D|; A,C,D|A; C,D|; A,C,D|A";
-    QTest::newRow("a page's undo takes back the latest step that touched it")
+    QTest::newRow("undo takes back the document's latest step from any page")
         << "place 0 A; place 1 C; mount 1; draw 1 E; draw 0 D; undo 1; undo 1; undo 0"
-        << "A|" << "A|-; A|-; A|C; A|C,E; A,D|C,E; A,D|C; A,D|; A|";
+        << "A|" << "A|-; A|-; A|C; A|C,E; A,D|C,E; A|C,E; A|C; A|";
     QTest::newRow("a command's new box goes with its undo and comes back with its redo")
         << "redact bob; remove 0 B; undo 0; undo 0; redo 0; reveal bob; undo 0" << "B@0.3|-"
         << "B@0.3|-; |-; B@0.3|-; |-; B@0.3|-; |-; B@0.3|-";
@@ -186,9 +186,9 @@ void WhatShowsIsExportedTest::sequences_data()
     QTest::newRow("what a reveal or clear page switched off is restored to black")
         << "place 0 A,C; reveal carol; restore 0 C; clear 0; restore 0 A; undo 0; undo 0; redo 0"
         << "|-" << "A,C|-; A|-; A,C|-; |-; A|-; |-; A,C|-; |-";
-    QTest::newRow("a new step drops what was undone on its page only")
+    QTest::newRow("a new step drops everything undone, on every page")
         << "place 1 C; mount 1; draw 0 D; undo 0; draw 1 E; redo 0; undo 1; redo 1; undo 0; draw 0 F; redo 0"
-        << "F|C,E" << "|-; |C; D|C; |C; |C,E; D|C,E; D|C; D|C,E; |C,E; F|C,E; F|C,E";
+        << "F|C" << "|-; |C; D|C; |C; |C,E; |C,E; |C; |C,E; |C; F|C; F|C";
 }
 
 void WhatShowsIsExportedTest::sequences()

@@ -84,12 +84,14 @@ struct WorkspaceFakes : FileDialogs, Prompter, SnackBarHost, Navigator {
     QStringList pick;
     QStringList snacks;
     QStringList prompts;
+    QStringList confirmBodies;
     bool acknowledge_ = true;
 
     QCoro::Task<QStringList> pickDocuments() override { co_return pick; }
-    QCoro::Task<bool> confirm(QString title, QString, QString, QString) override
+    QCoro::Task<bool> confirm(QString title, QString body, QString, QString) override
     {
         prompts.append(title);
+        confirmBodies.append(body);
         co_return true;
     }
     QCoro::Task<bool> acknowledge(QString title, QString, QString) override
@@ -120,6 +122,7 @@ struct FakeDialogs : ExportDialogs {
     std::optional<QList<int>> pages; // none: dismissed; unset pickAll: the sheet's answer
     bool pickAll = true;               // every page the sheet lets be ticked
     int sheets = 0;
+    std::optional<bool> onDeviceAi; // what the last page sheet was told of the model
     QList<int> unavailable; // what the last sheet could not offer
     std::optional<HandOverChoice> choice; // none: dismissed
     QList<HandOverSheetModel> handOvers;
@@ -146,9 +149,10 @@ struct FakeDialogs : ExportDialogs {
         opening(question.title);
         co_return answers.isEmpty() ? false : answers.takeFirst();
     }
-    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> notOffered) override
+    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> notOffered, bool modelServes) override
     {
         ++sheets;
+        onDeviceAi = modelServes;
         unavailable = notOffered;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         opening(QStringLiteral("pages"));
@@ -399,7 +403,6 @@ struct Rig {
     void scan()
     {
         test::await(workspace->_runAiShield());
-        workspace->feedEngine();
         // What the scan said is not the export's.
         ports.snacks.clear();
         ports.prompts.clear();

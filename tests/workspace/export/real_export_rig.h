@@ -78,7 +78,6 @@ struct RealRig {
     {
         test::await(workspace->_openFileAtPath(input));
         test::await(workspace->_runAiShield());
-        workspace->feedEngine();
         const IntentResult result =
             test::await(workspace->bridge().executeIntent(*parseRedactionIntent(command)));
         Q_UNUSED(result);

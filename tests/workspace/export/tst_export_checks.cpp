@@ -261,6 +261,23 @@ void ExportChecksTest::clearedPageOnlyOnItsOwnLine()
     QCOMPARE(rig.dialogs->asked.first().noLabel, QStringLiteral("Review"));
 }
 
+// A chat reveal takes bars away as much as a box's menu does: both are named before the export.
+void ExportChecksTest::everyBarTakenAwayIsCounted()
+{
+    Rig rig(2);
+    rig.bridge().placeFoundRects(0, {{{10, 10, 50, 30}, QStringLiteral("David")}, {{60, 10, 90, 30}, QStringLiteral("Kim")}},
+                                 QStringLiteral("names"));
+    rig.bridge().placeFoundRects(1, {{{10, 10, 50, 30}, QStringLiteral("Margaret")}}, QStringLiteral("names"));
+    test::await(rig.bridge().executeIntent(*parseRedactionIntent(QStringLiteral("Reveal David Kim"))));
+    QVERIFY(rig.bridge().store().blackouts(0).isEmpty());
+    rig.canvas(1).removeAiRect({10, 10, 50, 30});
+
+    rig.exportRedacted();
+    QCOMPARE(rig.askedTitles(), QStringList{QStringLiteral("Removed Redactions")});
+    QCOMPARE(rig.dialogs->asked.first().body,
+             QStringLiteral("You removed 3 redactions on pages 1, 2.\n\nThese items will be VISIBLE in the exported file."));
+}
+
 void ExportChecksTest::removalBesideLaterFindsIsListed()
 {
     Rig rig(2);

@@ -17,6 +17,7 @@ private slots:
     void pageIsMeasuredInThePixelsTheRecogniserDecoded();
     void completenessDialogListsEveryWarning();
     void clearedPageOnlyOnItsOwnLine();
+    void everyBarTakenAwayIsCounted();
     void removalBesideLaterFindsIsListed();
     void safetyDecision_data();
     void safetyDecision();

@@ -335,7 +335,6 @@ void ExportRunTest::fullLibraryDiskIsToldAtScanAndExport()
     Rig rig(1, false, disk.filePath(QStringLiteral("library")));
     QVERIFY(disk.fillLeaving(0));
     test::await(rig.workspace->_runAiShield());
-    rig.workspace->feedEngine();
     QVERIFY(!rig.workspace->libraryDocumentId());
     QVERIFY(rig.library->documents().isEmpty());
     QVERIFY(rig.ports.snacks.contains(QStringLiteral(
@@ -412,11 +411,26 @@ void ExportRunTest::exportOfSomePagesLeavesTheOthersUnexported()
     };
     Rig rig(3);
     exportOf(rig, QList<int>{0});
+    // No model serves here: the page sheet does not claim on-device AI.
+    QCOMPARE(rig.dialogs->onDeviceAi, std::optional<bool>(false));
     QCOMPARE(rig.library->documents().first()->redactedPageCount, std::optional<int>(1));
     // Pages 2 and 3 are in no export: leaving asks first.
     QVERIFY(rig.workspace->hasUnexportedWork());
     test::await(rig.workspace->_leaveDocument());
     QCOMPARE(rig.ports.prompts, QStringList{QStringLiteral("Discard Review?")});
+
+    // A long review names a few of its pages and how many more.
+    Rig eight(8);
+    for (int page = 0; page < 8; ++page)
+        eight.detect(page, {{10, 10, 50, 30}});
+    eight.useRealServices();
+    eight.dialogs->pickAll = false;
+    eight.dialogs->pages = QList<int>{0};
+    eight.exportRedacted();
+    test::await(eight.workspace->_leaveDocument());
+    QCOMPARE(eight.ports.confirmBodies.size(), 1);
+    const QString asked = eight.ports.confirmBodies.first();
+    QVERIFY2(asked.contains(QStringLiteral("those on pages 2, 3, 4 and 4 more have not")), qPrintable(asked));
 
     // An export of every page leaves nothing to ask about.
     Rig whole(3);

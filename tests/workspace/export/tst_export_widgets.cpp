@@ -109,9 +109,19 @@ void ExportWidgetsTest::pageSheetTicks()
 void ExportWidgetsTest::pageSheetThroughTheDialogs()
 {
     Window w;
-    auto picking = w.dialogs.pickPages(40, {});
+    auto picking = w.dialogs.pickPages(40, {}, false);
     QTRY_VERIFY(topSheet(w));
     BottomSheet *sheet = topSheet(w);
+    // Without the model its notice names what detects instead.
+    const auto noticeSays = [](QWidget *root, const QString &words) {
+        for (const QLabel *label : root->findChildren<QLabel *>()) {
+            if (label->text().startsWith(words))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(noticeSays(sheet, QStringLiteral("Quendral AI uses pattern matching to detect")));
+    QVERIFY(!noticeSays(sheet, QStringLiteral("Quendral AI uses on-device AI")));
     // Forty rows do not fit: the sheet stops at three quarters and scrolls.
     QVERIFY(sheet->panel()->height() <= 450);
     auto *content = sheet->findChild<PageSelectionSheet *>();
@@ -129,9 +139,13 @@ void ExportWidgetsTest::pageSheetThroughTheDialogs()
 void ExportWidgetsTest::pageSheetCannotTickAPageThatWasNotLoaded()
 {
     Window w;
-    auto picking = w.dialogs.pickPages(3, {1});
+    auto picking = w.dialogs.pickPages(3, {1}, true);
     QTRY_VERIFY(topSheet(w));
     auto *content = topSheet(w)->findChild<PageSelectionSheet *>();
+    bool saysModel = false;
+    for (const QLabel *label : content->findChildren<QLabel *>())
+        saysModel = saysModel || label->text().startsWith(QStringLiteral("Quendral AI uses on-device AI to detect"));
+    QVERIFY(saysModel);
     QCheckBox *missing = content->pageBox(1);
     QCOMPARE(missing->text(), QStringLiteral("Page 2 — could not be loaded"));
     QVERIFY(!missing->isChecked() && !missing->isEnabled());
@@ -161,7 +175,7 @@ void ExportWidgetsTest::pageSheetDismissals()
 {
     QFETCH(QString, how);
     Window w;
-    auto picking = w.dialogs.pickPages(3, {});
+    auto picking = w.dialogs.pickPages(3, {}, false);
     QTRY_VERIFY(topSheet(w));
     BottomSheet *sheet = topSheet(w);
     if (how == QLatin1String("outside")) {
@@ -185,7 +199,7 @@ void ExportWidgetsTest::pageSheetDismissals()
 void ExportWidgetsTest::pageSheetShowsWhichPagesAreLeftOut()
 {
     Window w;
-    auto picking = w.dialogs.pickPages(2, {});
+    auto picking = w.dialogs.pickPages(2, {}, false);
     QTRY_VERIFY(topSheet(w));
     BottomSheet *sheet = topSheet(w);
     auto *content = sheet->findChild<PageSelectionSheet *>();
@@ -225,7 +239,7 @@ void ExportWidgetsTest::sheetHandsTheKeysBack()
     page->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), page);
 
-    auto dismissing = w.dialogs.pickPages(3, {});
+    auto dismissing = w.dialogs.pickPages(3, {}, false);
     QTRY_VERIFY(topSheet(w));
     QTRY_VERIFY(topSheet(w)->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == topSheet(w));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -239,7 +253,7 @@ void ExportWidgetsTest::sheetHandsTheKeysBack()
     QApplication::setActiveWindow(&closing);
     field->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), field);
-    auto continuing = w.dialogs.pickPages(3, {});
+    auto continuing = w.dialogs.pickPages(3, {}, false);
     QTRY_VERIFY(topSheet(w));
     closing.close();
     QApplication::setActiveWindow(&w.window);
@@ -343,6 +357,9 @@ void ExportWidgetsTest::handOverSheet()
     const QString said = titles.join(QLatin1Char(' '));
     QVERIFY2(!said.contains(QLatin1String("redacted document")) && said.contains(QLatin1String("no black-outs")),
              qPrintable(said));
+    // Nor a log it does not have.
+    QVERIFY(!topSheet(w)->findChild<HandOverSheet *>()->csvSwitch());
+    QVERIFY2(!said.contains(QLatin1String("Include redaction log")), qPrintable(said));
     QTest::mouseClick(topSheet(w), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(test::await(std::move(dismissing)), std::nullopt);
 
@@ -486,7 +503,7 @@ void ExportWidgetsTest::sheetsFitALaptopWindow()
         return;
     }
     const int pages = sheet.section(u' ', 0, 0).toInt();
-    auto picking = w.dialogs.pickPages(pages, {});
+    auto picking = w.dialogs.pickPages(pages, {}, false);
     QTRY_VERIFY(w.top());
     QTest::qWait(20);
     auto *content = w.top()->findChild<PageSelectionSheet *>();
@@ -501,7 +518,7 @@ void ExportWidgetsTest::sheetsFitALaptopWindow()
 void ExportWidgetsTest::tabStaysOnThePageSheet()
 {
     LaptopWindow w;
-    auto picking = w.dialogs.pickPages(3, {});
+    auto picking = w.dialogs.pickPages(3, {}, false);
     QTRY_VERIFY(w.top());
     BottomSheet *sheet = w.top();
     QSet<QWidget *> visited;

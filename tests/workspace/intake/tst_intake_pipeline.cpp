@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QProcess>
 
+#include <algorithm>
+
 using namespace quendral;
 using wstest::Rig;
 
@@ -427,7 +429,11 @@ void IntakePipelineTest::fullTempFolderNamesTheFailedPageAndExportLeavesItOut()
     // Its warning offers no redaction by hand: the page has nothing to draw on.
     QCOMPARE(c._ocrFailureBody(), QStringLiteral("Page 2 could not be loaded, so it was NOT checked for sensitive "
                                                  "information and cannot be redacted here."));
-    c.feedEngine();
+    // Titled for what happened: OCR never saw the page.
+    const bool titled = std::any_of(base.ports.prompts.cbegin(), base.ports.prompts.cend(), [](const QString &prompt) {
+        return prompt.startsWith(QStringLiteral("Pages Not Loaded"));
+    });
+    QVERIFY2(titled, qPrintable(base.ports.prompts.join(QLatin1Char('\n'))));
 
     // Both exports leave the missing page out, offer the others and say which is missing.
     extest::FakeServices exports;

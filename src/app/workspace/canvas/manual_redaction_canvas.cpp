@@ -421,12 +421,9 @@ bool ManualRedactionCanvas::_handleKeyEvent(QKeyEvent *event)
     case Qt::Key_Z:
         if (!command)
             return false;
-        if (modifiers & Qt::ShiftModifier) {
-            if (m_state->canRedo())
-                m_state->redo();
-        } else if (m_state->canUndo()) {
-            m_state->undo();
-        }
+        // The document's history, whichever page this is; a step out of sight is told.
+        if (const QString told = modifiers & Qt::ShiftModifier ? m_state->redo() : m_state->undo(); !told.isEmpty())
+            _showFeedbackSnackBar(told);
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {

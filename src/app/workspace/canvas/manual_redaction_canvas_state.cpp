@@ -2,6 +2,8 @@
 
 #include "workspace/canvas/haptics.h"
 
+#include <QStringList>
+
 namespace quendral {
 
 ManualRedactionCanvasState::ManualRedactionCanvasState(std::shared_ptr<RedactionStore> store, int pageIndex,
@@ -13,10 +15,7 @@ ManualRedactionCanvasState::ManualRedactionCanvasState(std::shared_ptr<Redaction
         if (page == m_pageIndex)
             emit changed();
     });
-    connect(m_store.get(), &RedactionStore::historyChanged, this, [this](int page) {
-        if (page == m_pageIndex)
-            emit undoStackChanged();
-    });
+    connect(m_store.get(), &RedactionStore::historyChanged, this, &ManualRedactionCanvasState::undoStackChanged);
 }
 
 ManualRedactionCanvasState::~ManualRedactionCanvasState() = default;
@@ -37,20 +36,69 @@ void ManualRedactionCanvasState::toggleDrawing()
     emit changed();
 }
 
-void ManualRedactionCanvasState::undo()
+QString ManualRedactionCanvasState::undo()
 {
     if (!canUndo())
-        return;
+        return {};
     m_haptics->lightImpact();
-    m_store->undo(m_pageIndex);
+    const std::optional<RedactionStore::Travel> travel = m_store->undo();
+    return travel ? travelText(true, *travel, m_pageIndex) : QString();
 }
 
-void ManualRedactionCanvasState::redo()
+QString ManualRedactionCanvasState::redo()
 {
     if (!canRedo())
-        return;
+        return {};
     m_haptics->lightImpact();
-    m_store->redo(m_pageIndex);
+    const std::optional<RedactionStore::Travel> travel = m_store->redo();
+    return travel ? travelText(false, *travel, m_pageIndex) : QString();
+}
+
+namespace {
+
+QString stepName(const RedactionStore::Travel &travel)
+{
+    using What = RedactionStore::Travel::What;
+    switch (travel.what) {
+    case What::draw:
+        return QStringLiteral("a drawn box");
+    case What::removal:
+        return QStringLiteral("a removal");
+    case What::restoration:
+        return QStringLiteral("a restore");
+    case What::clearPage:
+        return QStringLiteral("\"Clear page\"");
+    case What::command:
+        break;
+    }
+    return travel.label.isEmpty() ? QStringLiteral("a detection") : u'"' + travel.label + u'"';
+}
+
+// "page 5", "pages 2 and 7", "pages 1, 2 and 9", "40 pages" (counted from 0 here).
+QString whereText(const QList<int> &pages)
+{
+    if (pages.size() == 1)
+        return QStringLiteral("page ") + QString::number(pages.first() + 1);
+    if (pages.size() > 3)
+        return QString::number(pages.size()) + QStringLiteral(" pages");
+    QStringList numbers;
+    for (int page : pages)
+        numbers.append(QString::number(page + 1));
+    const QString last = numbers.takeLast();
+    return QStringLiteral("pages ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
+QString ManualRedactionCanvasState::travelText(bool undone, const RedactionStore::Travel &travel, int shownPage)
+{
+    if (travel.pages.isEmpty() || travel.pages == QList<int>{shownPage})
+        return {};
+    const QString verb = undone ? QStringLiteral("Undid ") : QStringLiteral("Redid ");
+    if (travel.blackouts == 0)
+        return verb + stepName(travel) + QStringLiteral(" on ") + whereText(travel.pages);
+    return verb + stepName(travel) + QStringLiteral(": ") + QString::number(travel.blackouts) + QStringLiteral(" black-out")
+           + (travel.blackouts == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" on ") + whereText(travel.blackPages);
 }
 
 void ManualRedactionCanvasState::addDrawnRect(const PageRect &rect)

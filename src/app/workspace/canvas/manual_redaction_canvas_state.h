@@ -14,7 +14,7 @@ namespace quendral {
 class Haptics;
 
 // One page as its canvas shows it: a view of the page's black-outs in the document's store
-// (detected and drawn, and what the page's undo and redo would do) plus the drawing gesture. It keeps no box
+// (detected and drawn, and the document's undo and redo) plus the drawing gesture. It keeps no box
 // of its own, so it paints exactly what export burns in. A plain model: changed() asks the
 // painting widget to draw again.
 class ManualRedactionCanvasState final : public QObject {
@@ -38,14 +38,19 @@ public:
     bool isDrawing() const { return m_isDrawing; }
     // The canvas offers no zoom.
     bool isZoomed() const { return false; }
-    bool canUndo() const { return m_store->canUndo(m_pageIndex); }
-    bool canRedo() const { return m_store->canRedo(m_pageIndex); }
+    bool canUndo() const { return m_store->canUndo(); }
+    bool canRedo() const { return m_store->canRedo(); }
 
     // The toolbar's actions.
     // Clear page: the drawn boxes go and every detected one is switched off, as one step.
     void clearPage();
-    void undo();
-    void redo();
+    // The document's latest step taken back, or the one last taken back done again, whichever
+    // page it changed. Returns what to tell the user when it changed pages other than this
+    // one, as "Undid "Redact all PII": 240 black-outs on 40 pages"; else empty.
+    QString undo();
+    QString redo();
+    // That text for an undo or redo that changed pages out of sight of `shownPage`.
+    static QString travelText(bool undone, const RedactionStore::Travel &travel, int shownPage);
     void toggleDrawing();
 
     // The user's edits from the page (drawing, and the remove/restore popover); each is one

@@ -75,8 +75,9 @@ public:
     virtual QCoro::Task<bool> ask(ExportQuestion question) = 0;
     // The page-selection sheet over `pageCount` pages, all ticked at first but the
     // `unavailable` ones, which cannot be chosen: the chosen 0-based pages in ascending order,
-    // none when it was dismissed.
-    virtual QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> unavailable) = 0;
+    // none when it was dismissed. onDeviceAi: whether the model serves detection, as its
+    // notice says.
+    virtual QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> unavailable, bool onDeviceAi) = 0;
     virtual std::unique_ptr<ExportProgress> openProgress(const QString &text) = 0;
     // None when the sheet was dismissed.
     virtual QCoro::Task<std::optional<HandOverChoice>> handOver(HandOverSheetModel model) = 0;

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "services/library/library_service.h"
 #include "base/temp_folder.h"
+#include "services/ai/ai_service.h"
 #include "services/log_categories.h"
 #include "workspace/export/export_texts.h"
 #include "workspace/page_doubts.h"
@@ -386,7 +387,8 @@ QCoro::Task<std::optional<QList<int>>> ExportFlowController::_pickPages()
         co_return all;
     }
     const std::shared_ptr<ExportDialogs> dialogs = m_ports.dialogs;
-    QCoro::Task<std::optional<QList<int>>> picking = dialogs->pickPages(pageCount, m_workspace->unloadedPages());
+    QCoro::Task<std::optional<QList<int>>> picking =
+        dialogs->pickPages(pageCount, m_workspace->unloadedPages(), m_workspace->aiService().isReady());
     std::optional<QList<int>> pages = co_await std::move(picking);
     if (!flow.alive())
         co_return std::nullopt;

@@ -78,7 +78,8 @@ public:
     QCoro::Task<std::optional<QList<int>>> _pickPages();
 
     // The run.
-    QCoro::Task<std::optional<QString>> _generateCsvLog(QString fileName, QString pdfPath, QList<int> pages);
+    QCoro::Task<std::optional<QString>> _generateCsvLog(QString fileName, QString pdfPath, QList<int> pages,
+                                                        QList<ExportPage> exportPages);
     // Throws when a copy or the share fails; a reset while it waits ends it quietly. notices:
     // what the sheet tells first; offerCsvLog false where a log should exist and does not.
     QCoro::Task<> _shareOrSave(QString pdfPath, QRect anchor, std::optional<QString> csvPath = std::nullopt,
@@ -87,7 +88,7 @@ public:
     // The chosen pages as the export service takes them: each page with what it burns in, which
     // is also the count it must be given.
     QList<ExportPage> _exportPages(const QList<int> &pages) const;
-    QList<RedactionLogPage> _logPages(const QList<int> &pages) const;
+    static QList<RedactionLogPage> _logPages(const QList<int> &pages, const QList<ExportPage> &exportPages);
 
 private:
     // What an export captured when it started.

@@ -50,17 +50,17 @@ QList<ExportPage> ExportFlowController::_exportPages(const QList<int> &pages) co
     return exportPages;
 }
 
-QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages) const
+// The log's rows are the black-outs the PDF burnt in, page by page, in the same order: the list
+// _exportPages made of `pages`.
+QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages, const QList<ExportPage> &exportPages)
 {
     QList<RedactionLogPage> logPages;
-    if (!m_workspace)
-        return logPages;
-    for (int page : pages) {
+    for (qsizetype i = 0; i < exportPages.size() && i < pages.size(); ++i) {
+        const ExportPage &exported = exportPages.at(i);
         RedactionLogPage entry;
-        entry.page = page + 1;
-        // The rows of what the page burnt in, in the same order.
-        entry.redactions = m_workspace->bridge().getExportRectsWithMeta(page);
-        if (const QSize size = m_workspace->pages().value(page).pixelSize; !size.isEmpty()) {
+        entry.page = pages.at(i) + 1;
+        entry.redactions = exported.redactions;
+        if (const QSize size = exported.page.pixelSize; !size.isEmpty()) {
             entry.imageWidth = size.width();
             entry.imageHeight = size.height();
         }
@@ -70,11 +70,11 @@ QList<RedactionLogPage> ExportFlowController::_logPages(const QList<int> &pages)
 }
 
 QCoro::Task<std::optional<QString>> ExportFlowController::_generateCsvLog(QString fileName, QString pdfPath,
-                                                                          QList<int> pages)
+                                                                          QList<int> pages, QList<ExportPage> exportPages)
 {
     try {
         const QString exportedAt = export_text::exportTimestamp(m_clock->now());
-        const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(pages));
+        const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(pages, exportPages));
         const QString path = export_text::redactionLogPath(pdfPath);
         export_files::writeReplacing(path, text.toUtf8());
         co_return path;
@@ -102,13 +102,13 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
     };
 
     try {
-        QList<ExportPage> exportPages = _exportPages(pages);
+        // The PDF and its log are made from this one list.
+        const QList<ExportPage> exportPages = _exportPages(pages);
         ExportProgress *const shown = progress.get();
         ExportService::Progress onProgress = [shown](int done, int total) {
             shown->setText(QStringLiteral("Exporting page %1 of %2…").arg(done).arg(total));
         };
-        QCoro::Task<QString> building =
-            services.generateImagePdf(std::move(exportPages), fileName, std::move(onProgress), unredactedCopy);
+        QCoro::Task<QString> building = services.generateImagePdf(exportPages, fileName, std::move(onProgress), unredactedCopy);
         const QString pdfPath = co_await std::move(building);
         check();
 
@@ -118,8 +118,10 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
             notices << QStringLiteral("Not in this export: ") +
                            unloadedPageSentence(page + 1, m_workspace->pages().value(page).failureReason);
         bool logMissing = false;
-        if (full) {
-            QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages);
+        // A copy without black-outs has nothing to log.
+        const bool logged = full && !unredactedCopy;
+        if (logged) {
+            QCoro::Task<std::optional<QString>> logging = _generateCsvLog(fileName, pdfPath, pages, exportPages);
             csvPath = co_await std::move(logging);
             check();
             if (!csvPath) {
@@ -153,7 +155,7 @@ QCoro::Task<> ExportFlowController::run(Flow flow, ExportSafety safety, QList<in
 
         progress->close();
         progress.reset();
-        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath, notices, !logMissing, unredactedCopy);
+        QCoro::Task<> handing = _shareOrSave(pdfPath, anchor, csvPath, notices, !logMissing && !unredactedCopy, unredactedCopy);
         co_await std::move(handing);
     } catch (const FlowStopped &) {
     } catch (const std::exception &error) {

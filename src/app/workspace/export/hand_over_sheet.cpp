@@ -106,7 +106,8 @@ HandOverSheet::HandOverSheet(HandOverSheetModel model, QWidget *parent) : QWidge
     divider->setStyleSheet(QStringLiteral("color: #334155;"));
     layout->addWidget(divider);
 
-    if (!m_model.offerCsvLog)
+    // An unredacted copy has no log to offer.
+    if (!m_model.offerCsvLog || m_model.unredactedCopy)
         return;
     if (m_model.showCsvHint) {
         m_hint = panel(QStringLiteral("csvHint"), QStringLiteral("rgba(99,102,241,110)"), QStringLiteral("✦"),

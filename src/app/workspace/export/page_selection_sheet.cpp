@@ -27,7 +27,7 @@ QString textButtonStyle(bool dimmed)
 
 } // namespace
 
-PageSelectionSheet::PageSelectionSheet(int pageCount, QList<int> unavailable, QWidget *parent)
+PageSelectionSheet::PageSelectionSheet(int pageCount, QList<int> unavailable, bool onDeviceAi, QWidget *parent)
     : QWidget(parent), m_state(pageCount, std::move(unavailable))
 {
     auto *layout = new QVBoxLayout(this);
@@ -100,7 +100,8 @@ PageSelectionSheet::PageSelectionSheet(int pageCount, QList<int> unavailable, QW
     icon->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(kAmber));
     icon->setAlignment(Qt::AlignTop);
     auto *text = new QLabel(
-        QStringLiteral("Quendral AI uses on-device AI to detect and redact names, phone numbers, and emails. No automated "
+        (onDeviceAi ? QStringLiteral("Quendral AI uses on-device AI") : QStringLiteral("Quendral AI uses pattern matching"))
+            + QStringLiteral(" to detect and redact names, phone numbers, and emails. No automated "
                        "tool is 100% accurate — always review the redacted document before sharing, filing, or publishing "
                        "it, especially for sensitive or legally significant files. Redaction accuracy can be affected by "
                        "document formatting, and less common formats like tables, quoted or bracketed text, and names "

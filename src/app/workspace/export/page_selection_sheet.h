@@ -17,7 +17,9 @@ namespace quendral {
 class PageSelectionSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit PageSelectionSheet(int pageCount, QList<int> unavailable = {}, QWidget *parent = nullptr);
+    // onDeviceAi: the model serves detection; else the notice says detection matches patterns.
+    explicit PageSelectionSheet(int pageCount, QList<int> unavailable = {}, bool onDeviceAi = false,
+                                QWidget *parent = nullptr);
 
     const PageSelectionState &state() const { return m_state; }
     QPushButton *allButton() const { return m_all; }

@@ -67,11 +67,11 @@ QCoro::Task<bool> WidgetExportDialogs::ask(ExportQuestion question)
     co_return co_await std::move(closing) == QDialog::Accepted;
 }
 
-QCoro::Task<std::optional<QList<int>>> WidgetExportDialogs::pickPages(int pageCount, QList<int> unavailable)
+QCoro::Task<std::optional<QList<int>>> WidgetExportDialogs::pickPages(int pageCount, QList<int> unavailable, bool onDeviceAi)
 {
     if (!m_screen)
         co_return std::nullopt;
-    auto *content = new PageSelectionSheet(pageCount, std::move(unavailable));
+    auto *content = new PageSelectionSheet(pageCount, std::move(unavailable), onDeviceAi);
     auto chosen = std::make_shared<QList<int>>();
     QPointer<BottomSheet> sheet = new BottomSheet(m_screen, content, 0.75);
     sheet->setObjectName(QStringLiteral("pageSelectionSheet"));

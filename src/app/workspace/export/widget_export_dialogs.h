@@ -16,7 +16,7 @@ public:
     WidgetExportDialogs(QWidget *screen, RouteNavigator &navigator);
 
     QCoro::Task<bool> ask(ExportQuestion question) override;
-    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> unavailable) override;
+    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> unavailable, bool onDeviceAi) override;
     std::unique_ptr<ExportProgress> openProgress(const QString &text) override;
     QCoro::Task<std::optional<HandOverChoice>> handOver(HandOverSheetModel model) override;
     QCoro::Task<std::optional<QString>> saveFile(SaveRequest request) override;
