@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -94,6 +95,48 @@ std::optional<QString> handedPathRefusal(const QString &path)
                               "it again.")
             .arg(name);
     return QStringLiteral("Cannot open %1: only PDF, PNG and JPEG files can be opened.").arg(name);
+}
+
+// A handed-over file opened far enough to know that it becomes pages: a PDF parsed, with its
+// page count; an image decoded and large enough to read. The open document is not touched.
+struct HandedFile {
+    QString refusal;                  // empty when the file opens
+    std::shared_ptr<PdfDocument> pdf; // a PDF's open document
+    QByteArray imageBytes;            // an image's bytes
+};
+
+QCoro::Task<HandedFile> openHandedFile(std::function<QCoro::Task<std::shared_ptr<PdfDocument>>(QString)> openPdf,
+                                       QString path)
+{
+    HandedFile handed;
+    const QString name = fileNameOfPath(path);
+    try {
+        if (extensionOfPath(path) == QLatin1String("pdf")) {
+            QCoro::Task<std::shared_ptr<PdfDocument>> opening = openPdf(path);
+            handed.pdf = co_await std::move(opening);
+            if (handed.pdf->pageCount() < 1) {
+                handed.pdf->close();
+                handed.pdf.reset();
+                handed.refusal = quoted(name) + QStringLiteral(" has no pages.");
+            }
+            co_return handed;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        handed.imageBytes = file.readAll();
+        const PageImageRead read = readPageImageData(handed.imageBytes);
+        if (!read.ok())
+            handed.refusal = refusalText(name, read.error);
+        else if (read.image.width() < kMinImageSide || read.image.height() < kMinImageSide)
+            handed.refusal = QStringLiteral("Image resolution is too low for text detection (%1).")
+                                 .arg(pixelSizeText(read.image.size()));
+    } catch (const std::exception &error) {
+        handed.refusal = refusalText(name, errorText(error));
+    }
+    if (!handed.refusal.isEmpty())
+        handed.imageBytes.clear();
+    co_return handed;
 }
 
 struct RenderedFile {
@@ -432,7 +475,18 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
 {
     QPointer<WorkspaceController> self(this);
     QCoro::Task<std::shared_ptr<PdfDocument>> opening = m_services.openPdf(path);
-    const std::shared_ptr<PdfDocument> document = co_await std::move(opening);
+    std::shared_ptr<PdfDocument> document = co_await std::move(opening);
+    if (!alive(self, generation)) {
+        document->close();
+        co_return;
+    }
+    co_await _renderOpenedPdf(std::move(document), path, generation);
+}
+
+QCoro::Task<> WorkspaceController::_renderOpenedPdf(std::shared_ptr<PdfDocument> document, QString path,
+                                                    quint64 generation)
+{
+    QPointer<WorkspaceController> self(this);
     // Closed however this ends, with the frame.
     const std::unique_ptr<PdfDocument, void (*)(PdfDocument *)> closer(document.get(),
                                                                      [](PdfDocument *d) { d->close(); });
@@ -542,17 +596,31 @@ QString WorkspaceController::missingPagesSummary() const
 
 QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
 {
-    const QString extension = extensionOfPath(path);
     // Refused before anything changes: the open document stays as it is.
     if (const std::optional<QString> reason = handedPathRefusal(path)) {
         qCWarning(lcWorkspace).noquote() << "_openFileAtPath refused:" << *reason;
         _showSnackBar(*reason);
         co_return;
     }
+    QPointer<WorkspaceController> self(this);
+    // Opened before the question: a file that cannot become pages never costs the open
+    // document its review, nor its pages.
+    QCoro::Task<HandedFile> opening = openHandedFile(m_services.openPdf, path);
+    HandedFile handed = co_await std::move(opening);
+    const auto closeHanded = qScopeGuard([&handed] {
+        if (handed.pdf)
+            handed.pdf->close();
+    });
+    if (!self)
+        co_return;
+    if (!handed.refusal.isEmpty()) {
+        qCWarning(lcWorkspace).noquote() << "_openFileAtPath refused:" << handed.refusal;
+        _showSnackBar(handed.refusal);
+        co_return;
+    }
     if (m_ports.navigator && m_ports.navigator->canPop())
         m_ports.navigator->popTop();
 
-    QPointer<WorkspaceController> self(this);
     // The handed file waits for the answer; kept working, it is not opened.
     QCoro::Task<bool> asking = _mayDiscardWork(path);
     if (!co_await std::move(asking) || !self)
@@ -567,17 +635,11 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
     const quint64 generation = m_generation;
 
     try {
-        if (extension == QLatin1String("pdf")) {
-            co_await _renderPdfToImages(path, generation);
+        if (handed.pdf) {
+            co_await _renderOpenedPdf(std::exchange(handed.pdf, nullptr), path, generation);
         } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(file.errorString().toStdString());
-            const QByteArray bytes = file.readAll();
-            qCDebug(lcWorkspace).noquote() << QStringLiteral("Import (file-open): %1 bytes").arg(bytes.size());
-            if (const QSize tooSmall = _importImage(path, bytes); !tooSmall.isEmpty())
-                _showSnackBar(QStringLiteral("Image resolution is too low for text detection (%1).")
-                                  .arg(pixelSizeText(tooSmall)));
+            qCDebug(lcWorkspace).noquote() << QStringLiteral("Import (file-open): %1 bytes").arg(handed.imageBytes.size());
+            _importImage(path, handed.imageBytes);
         }
     } catch (const std::exception &error) {
         if (alive(self, generation)) {
