@@ -181,10 +181,10 @@ void TestLibraryWidgets::renameRefusesANameAndSaysWhy()
     QCOMPARE(input->text(), typed);
     // Refused by Enter and by a click on Save alike: the dialog stays, says why, keeps the text.
     test::fromLoop([&] { QTest::keyClick(input, Qt::Key_Return); });
-    auto *reason = dialog->findChild<QLabel *>(QStringLiteral("reason"));
-    QTRY_VERIFY2(reason && reason->isVisible(), "the name was refused without a word");
+    QLabel *reason = nullptr;
+    QTRY_VERIFY2(dialog && (reason = dialog->findChild<QLabel *>(QStringLiteral("reason"))) && reason->isVisible(),
+                 "a refused name closed the dialog, or was refused without a word");
     QCOMPARE(reason->text(), said);
-    QVERIFY2(dialog && dialog->isVisible(), "a refused name closed the dialog");
     QCOMPARE(input->text(), typed);
     QVERIFY2(dialog->rect().contains(reason->geometry()), "the reason lies outside the dialog");
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("yes")), Qt::LeftButton);
