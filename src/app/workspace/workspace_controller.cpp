@@ -11,6 +11,7 @@
 #include "base/temp_folder.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/handed_file.h"
 #include "workspace/workspace_ports.h"
 
 #include <QFile>
@@ -27,11 +28,6 @@ namespace quendral {
 
 namespace {
 
-// OCR drops glyphs under about 8 pixels of x-height as noise, so one line of readable type
-// with its ascenders and descenders needs some 20 to 30 pixels; an image narrower or shorter
-// than this cannot hold one. Its bytes say nothing of that: a 300 dpi bilevel page compresses
-// to a few kilobytes.
-constexpr int kMinImageSide = 32;
 constexpr std::chrono::milliseconds kSnackBarTime{4000};
 
 QString quoted(const QString &text)
@@ -42,101 +38,6 @@ QString quoted(const QString &text)
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());
-}
-
-// What a refused file's snack bar says: the reason alone when it names the file, else the
-// file and then the reason.
-QString refusalText(const QString &name, const QString &reason)
-{
-    if (reason.contains(quoted(name)))
-        return reason;
-    QString text = quoted(name) + QStringLiteral(" could not be opened.");
-    if (!reason.isEmpty())
-        text += QLatin1Char(' ') + reason;
-    return text;
-}
-
-QString pixelSizeText(const QSize &size)
-{
-    return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
-}
-
-bool isDocumentExtension(const QString &extension)
-{
-    static const QStringList accepted{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
-                                      QStringLiteral("jpeg")};
-    return accepted.contains(extension);
-}
-
-// Why a file handed over by "Open with", the command line or a second start cannot be opened,
-// in the words the import uses; none when it may be.
-std::optional<QString> handedPathRefusal(const QString &path)
-{
-    const QString name = quoted(fileNameOfPath(path).isEmpty() ? path : fileNameOfPath(path));
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("Cannot open %1: there is no such file.").arg(name);
-    if (info.isDir())
-        return QStringLiteral("Cannot open %1: it is a folder, not a file.").arg(name);
-    if (!info.isFile())
-        return QStringLiteral("Cannot open %1: it is not a regular file.").arg(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot open %1: it cannot be read (%2).").arg(name, file.errorString());
-    // Readers take the header anywhere in the first kilobyte.
-    const bool holdsPdf = file.read(1024).contains("%PDF-");
-    const QString extension = extensionOfPath(path);
-    if (extension == QLatin1String("pdf") && !holdsPdf)
-        return QStringLiteral("Cannot open %1: it is not a PDF file.").arg(name);
-    if (isDocumentExtension(extension))
-        return std::nullopt;
-    if (holdsPdf)
-        return QStringLiteral("Cannot open %1: it holds a PDF, but its name does not end in .pdf. Rename it and open "
-                              "it again.")
-            .arg(name);
-    return QStringLiteral("Cannot open %1: only PDF, PNG and JPEG files can be opened.").arg(name);
-}
-
-// A handed-over file opened far enough to know that it becomes pages: a PDF parsed, with its
-// page count; an image decoded and large enough to read. The open document is not touched.
-struct HandedFile {
-    QString refusal;                  // empty when the file opens
-    std::shared_ptr<PdfDocument> pdf; // a PDF's open document
-    QByteArray imageBytes;            // an image's bytes
-};
-
-QCoro::Task<HandedFile> openHandedFile(std::function<QCoro::Task<std::shared_ptr<PdfDocument>>(QString)> openPdf,
-                                       QString path)
-{
-    HandedFile handed;
-    const QString name = fileNameOfPath(path);
-    try {
-        if (extensionOfPath(path) == QLatin1String("pdf")) {
-            QCoro::Task<std::shared_ptr<PdfDocument>> opening = openPdf(path);
-            handed.pdf = co_await std::move(opening);
-            if (handed.pdf->pageCount() < 1) {
-                handed.pdf->close();
-                handed.pdf.reset();
-                handed.refusal = quoted(name) + QStringLiteral(" has no pages.");
-            }
-            co_return handed;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        handed.imageBytes = file.readAll();
-        const PageImageRead read = readPageImageData(handed.imageBytes);
-        if (!read.ok())
-            handed.refusal = refusalText(name, read.error);
-        else if (read.image.width() < kMinImageSide || read.image.height() < kMinImageSide)
-            handed.refusal = QStringLiteral("Image resolution is too low for text detection (%1).")
-                                 .arg(pixelSizeText(read.image.size()));
-    } catch (const std::exception &error) {
-        handed.refusal = refusalText(name, errorText(error));
-    }
-    if (!handed.refusal.isEmpty())
-        handed.imageBytes.clear();
-    co_return handed;
 }
 
 struct RenderedFile {
