@@ -2,7 +2,8 @@
 # How long the program goes on after a logout's SIGTERM with a document being opened, and what
 # page images it leaves. Starts the program on the PDF in a fresh home (past the onboarding),
 # sends SIGTERM once the given number of page images exists (0: as soon as the PDF is open),
-# and prints the seconds from the signal to the end of the process.
+# and prints the seconds from the signal to the end of the process: under 1 s, even while pages
+# that take long to draw are drawn (one large image per page keeps Poppler in one drawing step).
 #   bench/host/quit_after_signal.sh build/quendral many-pages.pdf [page images before the signal]
 set -eu
 program=$1

@@ -6,20 +6,9 @@
 #include "shell/guarded_zone.h"
 #include "shell/module_root.h"
 
-#include <QElapsedTimer>
 #include <QThreadPool>
 
-#include <algorithm>
-#include <chrono>
-
 namespace quendral {
-
-namespace {
-
-// What the module's running work gets at the end, in all.
-constexpr std::chrono::milliseconds kEndWait{1500};
-
-} // namespace
 
 QApplication *quendralCreateApplication(int &argc, char **argv)
 {
@@ -41,17 +30,15 @@ bool quendralAppMayClose()
 
 void quendralAppEnd()
 {
-    // No page made from here on lands on the disk, so the work still running need not be
-    // waited for long: a logout kills a program that takes its time.
+    // No page made from here on lands on the disk.
     TempFolder::refuseNewFiles();
-    QElapsedTimer waited;
-    waited.start();
-    // Work queued for a document nobody shows any more is dropped; work already running
-    // (mostly a page being drawn or read) gets a moment to end.
-    for (QThreadPool *pool : {&workerPool(), &displayPool(), QThreadPool::globalInstance()}) {
+    // Work queued for a document nobody shows any more is dropped, and work already running is
+    // not waited for: a page being drawn can spend seconds inside one drawing step, and a logout
+    // kills a program that takes its time. Nothing is lost by ending it: every file the program
+    // keeps is written whole under a temporary name and then put in place, so a write cut short
+    // leaves the old file, and the temporary files go here.
+    for (QThreadPool *pool : {&workerPool(), &displayPool(), QThreadPool::globalInstance()})
         pool->clear();
-        pool->waitForDone(int(std::max<qint64>(0, kEndWait.count() - waited.elapsed())));
-    }
     TempFolder::removeCreatedFiles();
 }
 

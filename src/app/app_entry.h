@@ -31,8 +31,8 @@ QUENDRAL_APP_EXPORT QWidget *quendralAppMain(std::shared_ptr<BinaryMessenger> me
 QUENDRAL_APP_EXPORT bool quendralAppMayClose();
 
 // The host calls it once the event loop has ended and the root widget is gone: it drops the
-// module's queued background work, gives the running work a moment (about a second and a half in
-// all), and deletes every temporary file the module made; none is made after it. The host may end
+// module's queued background work, does not wait for the work already running, and deletes every
+// temporary file the module made; none is made after it. The host may end
 // the process right after it, with work still running.
 QUENDRAL_APP_EXPORT void quendralAppEnd();
 

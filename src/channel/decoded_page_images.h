@@ -13,6 +13,12 @@ namespace quendral {
 // Page images that the host's OCR handler decoded, passed on to the stamp pass of the same
 // page so the file is decoded once per recognition. The handler offers every image it
 // decodes; one is kept only while a caller has claimed its path, and the claim takes it.
+//
+// The one thing besides the channels that host and module share: a memo of pixels, not a
+// message. Nothing may depend on it: an image that is not there (another host, a claim made
+// too late) only costs the caller a decode of the file it named. It lives in this library
+// because both sides must reach the process's one copy, and the base library, the other one
+// they share, holds no images.
 class DecodedPageImages {
 public:
     QUENDRAL_CHANNEL_EXPORT static DecodedPageImages &instance();

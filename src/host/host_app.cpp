@@ -9,6 +9,7 @@
 #include "linux/quit_signals.h"
 #include "base/temp_folder.h"
 #include "linux/tesseract_ocr_channel.h"
+#include "linux/word_image_encoding.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -115,6 +116,8 @@ int runHost(int argc, char **argv)
     auto [hostEnd, appEnd] = BinaryMessenger::createPair();
     registerHostChannels(hostEnd);
     instance->setMessenger(hostEnd);
+    // Once, so that a slower scan on another system's Leptonica can be told from the log.
+    qCInfo(lcHost).noquote() << "Host:" << WordImageEncoding::probe();
 
     QWidget *root = quendralAppMain(appEnd, arguments);
     if (!root) {

@@ -42,7 +42,7 @@ const QString none = QStringLiteral("none");
 void IntentParserTest::grammarPatternsAreValid()
 {
     const QList<QRegularExpression> patterns = intentGrammarPatterns();
-    QCOMPARE(patterns.size(), 7);
+    QCOMPARE(patterns.size(), 8);
     for (const QRegularExpression &re : patterns)
         QVERIFY2(re.isValid(), qPrintable(re.errorString() + QStringLiteral(" in ") + re.pattern()));
 }
@@ -99,7 +99,7 @@ void IntentParserTest::parses_data()
     QTest::newRow("black out with a no-break space") << u"black\u00A0out John"_qs << exact("redact", "John");
     QTest::newRow("blackout written as one word") << u"blackout John"_qs << exact("redact", "John");
     QTest::newRow("verbs in capitals") << u"REDACT JOHN"_qs << exact("redact", "JOHN");
-    QTest::newRow("no verb") << u"please redact John"_qs << none;
+    QTest::newRow("no verb") << u"John, please redact"_qs << none;
     QTest::newRow("verb alone") << u"hide"_qs << none;
     QTest::newRow("empty message") << QString() << none;
 
@@ -112,6 +112,15 @@ void IntentParserTest::parses_data()
     QTest::newRow("please after symbols leaves the symbols") << u"Redact 😀🔒 please"_qs << exact("redact", u"😀🔒"_qs);
     QTest::newRow("quoted please is text") << u"Redact \"please\""_qs << exact("redact", "please");
     QTest::newRow("a word that begins with please") << u"Redact Pleasance"_qs << exact("redact", "Pleasance");
+    QTest::newRow("thanks before the verb") << u"thanks, Reveal David Kim"_qs << exact("reveal", "David Kim");
+    QTest::newRow("hi before the verb") << u"hi, redact all emails"_qs << intent("redact", "emails", "Email");
+    QTest::newRow("please before the verb") << u"please redact John"_qs << exact("redact", "John");
+    QTest::newRow("greeting and thanks together")
+        << u"Hello! Thank you - hide John on page 2"_qs << exact("redact", "John", 2);
+    QTest::newRow("courtesy without a verb") << u"thanks, that is all"_qs << none;
+    QTest::newRow("courtesy alone") << u"Hi!"_qs << none;
+    QTest::newRow("a verb that begins like a greeting") << u"hide Hill"_qs << exact("redact", "Hill");
+    QTest::newRow("a name that begins like a greeting") << u"Hiroshi, redact John"_qs << none;
 
     // Fillers
     QTest::newRow("fillers removed repeatedly")
@@ -182,6 +191,8 @@ void IntentParserTest::anyTextParses_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("25,000 fillers end")
         << u"hide "_qs + QString(u"the "_qs).repeated(25000) + u"John"_qs << exact("redact", "John");
+    QTest::newRow("25,000 greetings end")
+        << QString(u"hi, "_qs).repeated(25000) + u"hide John"_qs << exact("redact", "John");
     QTest::newRow("nothing but fillers") << u"hide "_qs + QString(u"the "_qs).repeated(25000) << exact("redact", "the");
     QTest::newRow("100 kB of white space inside")
         << u"hide a"_qs + QString(100000, u' ') + u"p2"_qs << exact("redact", "a", 2);

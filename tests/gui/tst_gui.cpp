@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void libraryViewerRenameGoToPageDelete();
     void windowCloseAsksBeforeTheReviewIsLost();
     void openWithSaysWhyItCannotOpenAFile();
+    void openWithADamagedFileLeavesTheReview();
+    void openWithFromTheLibraryShowsTheDocumentAtOnce();
     void everyScreenReadableInTheDarkTheme();
     void everythingWithinReach();
 
@@ -893,6 +896,94 @@ void GuiStories::openWithSaysWhyItCannotOpenAFile()
         QVERIFY(shownNamed(QStringLiteral("browseFiles")));
         QVERIFY(!workspace()->documentPath());
     }
+}
+
+// A file handed over that turns out not to open (its name and first bytes promise a page) is
+// refused before anything is asked or touched: the open document keeps its pages and its
+// black-outs, with or without a review to lose, and the reason is on screen.
+void GuiStories::openWithADamagedFileLeavesTheReview()
+{
+    const QDir inputs(theHome->inputs());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(inputs.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    };
+    QByteArray png;
+    {
+        QImage noise(300, 300, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x + y * 3) % 256));
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+    }
+    static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\xFF\xFF\x00\x00\x00"
+                              "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B";
+    const QList<std::pair<QString, QString>> cases{
+        {write(QStringLiteral("photo.png"), QByteArray(gif, sizeof gif - 1)),
+         QStringLiteral("\"photo.png\" could not be opened. The file is a GIF image, not a PNG or JPEG image.")},
+        {write(QStringLiteral("cut.png"), png.left(png.size() / 2)),
+         QStringLiteral("\"cut.png\" could not be opened. The image is damaged or incomplete")},
+        {write(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4\n%\xE2\xE3 not really\n")),
+         QStringLiteral("Cannot open \"broken.pdf\": the PDF file is damaged.")},
+        {write(QStringLiteral("pageless.pdf"), QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                                          "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                                                          "trailer << /Root 1 0 R >>\n%%EOF\n")),
+         QStringLiteral("\"pageless.pdf\" has no pages.")},
+    };
+    const QString input = inputs.filePath(QStringLiteral("kept review.pdf"));
+    QVERIFY(QFile::exists(input) || QFile::copy(m_storyPdf, input));
+    STEP(openThroughBrowseFiles(input));
+    const QStringList pages = workspace()->imagePaths();
+    const MethodChannel channel(fileOpenChannelName(), m_hostEnd);
+    for (const bool reviewed : {false, true}) {
+        if (reviewed)
+            STEP(drawQuickBox());
+        const QList<PageRect> black = shownBoxes(*workspace()->canvasAt(0));
+        for (const auto &[path, said] : cases) {
+            QVERIFY(!path.isEmpty());
+            screen()->snackBars()->clearSnackBars();
+            QCoro::Task<QVariant> handing = channel.invokeMethod(QStringLiteral("openFile"), path);
+            QTRY_VERIFY2_WITH_TIMEOUT(snackText().startsWith(said) || shown<QDialog>(),
+                                      qPrintable(path + QStringLiteral(": ") + snackText()), kRealWorkWait);
+            if (QDialog *asked = shown<QDialog>())
+                QFAIL(qPrintable(path + QStringLiteral(" was asked about: ") + asked->windowTitle()));
+            QVERIFY2(snackText().startsWith(said), qPrintable(snackText()));
+            QCOMPARE(workspace()->documentPath(), std::optional<QString>(input));
+            QCOMPARE(workspace()->imagePaths(), pages);
+            QCOMPARE(shownBoxes(*workspace()->canvasAt(0)), black);
+            QVERIFY2(shownCanvas() && shownCanvas()->isVisible(), "the open document's page is no longer shown");
+            QVERIFY(chip(QStringLiteral("Scan")));
+        }
+    }
+    // The review is still there to lose: the window's close asks.
+    QVERIFY(workspace()->hasUnexportedWork());
+}
+
+// A file handed over while the Library is shown comes to the front in the Scanner tab, its page
+// fitted and its toolbar complete, without a page being turned.
+void GuiStories::openWithFromTheLibraryShowsTheDocumentAtOnce()
+{
+    QVERIFY(clickButton(QStringLiteral("Library")));
+    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("libraryRow")) || textShown(QStringLiteral("No documents")),
+                             kRealWorkWait);
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("from the library.pdf"));
+    QVERIFY(QFile::exists(input) || QFile::copy(m_storyPdf, input));
+    const MethodChannel channel(fileOpenChannelName(), m_hostEnd);
+    QCoro::Task<QVariant> handing = channel.invokeMethod(QStringLiteral("openFile"), input);
+    QTRY_VERIFY2_WITH_TIMEOUT(workspace() && workspace()->documentPath() == input && !workspace()->isProcessing() &&
+                                  workspace()->imagePaths().size() == 3,
+                              qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
+    QAbstractButton *scanner = shownButton(QStringLiteral("Scanner"));
+    QVERIFY2(scanner && scanner->isChecked(), "the Library stays in front of the handed-over document");
+    QTRY_VERIFY2_WITH_TIMEOUT(shownCanvas() && shownCanvas()->isVisible() && shownCanvas()->isImageLoaded(),
+                              "the handed-over page is not shown", kRealWorkWait);
+    QTRY_VERIFY2(shownCanvas()->height() > screen()->pager()->height() * 3 / 4,
+                 qPrintable(QStringLiteral("the page is %1 × %2 in a pager %3 high")
+                                .arg(shownCanvas()->width()).arg(shownCanvas()->height())
+                                .arg(screen()->pager()->height())));
+    QVERIFY2(chip(QStringLiteral("Scan")) && chip(QStringLiteral("Export")), "the toolbar is empty");
+    QVERIFY(textShown(QStringLiteral("1/3")));
 }
 
 // Whatever the screen, each control and text of the paths a person takes lies within the

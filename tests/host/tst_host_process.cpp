@@ -380,9 +380,9 @@ void HostProcessTest::aSessionsSignalQuitsLeavingNoPageBehind()
     QVERIFY(canConnect(socketPath));
 
     ::kill(pid_t(program.processId()), signalNumber);
-    // Queued pages are dropped and running ones stopped: the program is gone in a second or two
-    // (bench/host/quit_after_signal.sh measures it); a logout waits longer than this, but not
-    // for pages nobody will see.
+    // Queued pages are dropped and running ones not waited for: the program is gone within a
+    // second (bench/host/quit_after_signal.sh measures it); a logout waits longer than this, but
+    // not for pages nobody will see.
     QVERIFY2(program.waitForFinished(20000), "the program went on for 20 s after the signal");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -544,6 +544,17 @@ void TesseractOcrTest::uncompressedWordImagesReadTheSameWords()
     WordImageEncoding::uncompressed = true;
     QCOMPARE(uncompressed, png);
     QCOMPARE(uncompressed.size(), text.join(' ').split(' ').size());
+
+    // What the host logs at start: the writer reached here, and the switch that turns it off.
+    QCOMPARE(WordImageEncoding::probe(),
+             QStringLiteral("word images go to the recogniser uncompressed (Leptonica's PNG writer replaced)"));
+    qputenv("QUENDRAL_WORD_IMAGES", "png");
+    const QString off = WordImageEncoding::probe();
+    const bool switchedOff = !WordImageEncoding::uncompressed;
+    qunsetenv("QUENDRAL_WORD_IMAGES");
+    WordImageEncoding::uncompressed = true;
+    QCOMPARE(off, QStringLiteral("word images go to the recogniser as PNG (QUENDRAL_WORD_IMAGES=png)"));
+    QVERIFY(switchedOff);
 }
 
 // The window's thread keeps its priority; the threads that recognise run below it.

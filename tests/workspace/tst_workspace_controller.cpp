@@ -205,12 +205,17 @@ void WorkspaceControllerTest::intakeRefusals()
     QCOMPARE(rig.c().documentPath(), std::optional<QString>(files.first()));
     QCOMPARE(rig.c().view(), pages ? WorkspaceView::rawWithToolbar : WorkspaceView::dashboard);
 
-    // Handed over from the shell: the same judgement, with its own text.
+    // Handed over from the shell: the same judgement, with its own text; a refused image leaves
+    // the open document as it was.
     rig.ports.snacks.clear();
+    const QStringList open = rig.c().imagePaths();
     rig.pending.setValue(files.last());
     WAIT_FOR(!rig.pending.value() && !rig.c().isProcessing());
     const bool lastRefusedToo = sizes.last().width() < 32 || sizes.last().height() < 32;
-    QCOMPARE(rig.c().imagePaths().size(), lastRefusedToo ? 0 : 1);
+    if (lastRefusedToo)
+        QCOMPARE(rig.c().imagePaths(), open);
+    else
+        QCOMPARE(rig.c().imagePaths().size(), 1);
     QCOMPARE(rig.ports.snacks, lastRefusedToo ? QStringList{QStringLiteral("Image resolution is too low for text detection (") +
                                                             lastRefused + QStringLiteral(").")}
                                               : QStringList{});
@@ -356,7 +361,8 @@ void WorkspaceControllerTest::handOverClosesOpenDialogFirst()
     QCOMPARE(rig.ports.openRoutes, 1);
     const QString handed = writePdf(rig.path(QStringLiteral("handed.pdf")), 1);
     rig.pending.setValue(handed);
-    QCOMPARE(rig.ports.pops, 1);
+    // Once the handed file is known to open.
+    WAIT_FOR(rig.ports.pops == 1);
     test::await(std::move(intake));
     WAIT_FOR(!rig.c().isProcessing());
     // The dialog's answer belongs to the document that is gone.

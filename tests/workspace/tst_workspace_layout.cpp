@@ -8,9 +8,15 @@
 #include "workspace/floating_toolbar.h"
 #include "workspace/page_pager.h"
 #include "workspace_fixture.h"
+#include "base/latch.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -73,6 +79,16 @@ struct ScreenRig {
 int canvasBottom(const ManualRedactionCanvas *canvas, const QWidget *box)
 {
     return canvas->mapTo(box, QPoint(0, canvas->height() - 1)).y();
+}
+
+// The part of a page's canvas on screen, in the coordinates of the box the toolbar floats in:
+// every widget between them clips it.
+QRect shownPartOf(const ManualRedactionCanvas *canvas, const QWidget *box)
+{
+    QRect shown(canvas->mapTo(box, QPoint(0, 0)), canvas->size());
+    for (const QWidget *w = canvas->parentWidget(); w && w != box; w = w->parentWidget())
+        shown &= QRect(w->mapTo(box, QPoint(0, 0)), w->size());
+    return shown;
 }
 
 } // namespace
@@ -262,4 +278,92 @@ void WorkspaceLayoutTest::failedPageBannerReadable()
     QTRY_VERIFY(banner() && banner()->isVisible());
     const QStringList faint = test::faintTexts(banner());
     QVERIFY2(faint.isEmpty(), qPrintable(QStringLiteral("after the scan: ") + faint.join(QStringLiteral("; "))));
+}
+
+// After the scan the page shows at full width, taller than the window: no line of it lies under
+// the toolbar, at the top of the page nor scrolled to its end.
+void WorkspaceLayoutTest::noPageTextUnderTheToolbarAfterTheScan()
+{
+    ScreenRig s;
+    s.rig.ports.pick = {writeNoisePng(s.rig.path(QStringLiteral("tall.png")), 240, 400)};
+    test::await(s.c()._pickDocument());
+    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")), test::kRealWorkWait);
+    shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")) && s.screen->canvasWidget(0) &&
+                                 s.screen->canvasWidget(0)->isImageLoaded(),
+                             test::kRealWorkWait);
+    QVERIFY(shownChip(*s.screen->toolbar(), QStringLiteral("Fit")));
+    const ManualRedactionCanvas *canvas = s.screen->canvasWidget(0);
+    QWidget *box = s.screen->toolbar()->parentWidget();
+    auto *column = qobject_cast<QScrollArea *>(s.screen->pager()->pageAt(0));
+    QVERIFY(column);
+    QTRY_VERIFY2(column->verticalScrollBar()->maximum() > 0, "the page at full width fits the window: nothing to check");
+    for (const bool atEnd : {false, true}) {
+        column->verticalScrollBar()->setValue(atEnd ? column->verticalScrollBar()->maximum() : 0);
+        const QRect shown = shownPartOf(canvas, box);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(!shown.intersects(s.screen->toolbar()->geometry()),
+                 qPrintable(QStringLiteral("%1: the page shows down to %2, the toolbar starts at %3")
+                                .arg(atEnd ? QStringLiteral("scrolled to the end") : QStringLiteral("at the top"))
+                                .arg(shown.bottom())
+                                .arg(s.screen->toolbar()->geometry().top())));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().libraryDocumentId().has_value(), test::kRealWorkWait);
+}
+
+// A PDF's page count is known once it is open: the counter says it while the pages render.
+void WorkspaceLayoutTest::pageCounterSaysThePdfsPagesWhileTheyComeIn()
+{
+    const auto gate = std::make_shared<Latch>();
+    ScreenRig s([gate](WorkspaceServices &services) {
+        services.renderPage = [render = services.renderPage, gate](std::shared_ptr<PdfDocument> document,
+                                                                   int n) -> QCoro::Task<QString> {
+            const auto draw = render;
+            const auto held = gate;
+            QString image = co_await draw(std::move(document), n);
+            if (n > 1)
+                co_await held->wait();
+            co_return image;
+        };
+    });
+    s.rig.ports.pick = {writePdf(s.rig.path(QStringLiteral("five.pdf")), 5)};
+    QCoro::Task<> picking = s.c()._pickDocument();
+    auto *counter = s.screen->findChild<QLabel *>(QStringLiteral("pageCounter"));
+    QVERIFY(counter);
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().pageCount() == 1 && s.screen->canvasWidget(0), test::kRealWorkWait);
+    QTRY_VERIFY2(counter->isVisible() && counter->text() == QStringLiteral("1/5"),
+                 qPrintable(QStringLiteral("the counter reads \"%1\" with 1 of 5 pages in").arg(counter->text())));
+    gate->open();
+    test::await(std::move(picking));
+    QTRY_COMPARE(counter->text(), QStringLiteral("1/5"));
+}
+
+// Tab from the page reaches every chip of the toolbar, and the chip with the focus shows it.
+void WorkspaceLayoutTest::toolbarChipsShowTheFocusUnderTab()
+{
+    ScreenRig s;
+    s.rig.ports.pick = {writeNoisePng(s.rig.path(QStringLiteral("page.png")))};
+    test::await(s.c()._pickDocument());
+    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")) && s.screen->canvasWidget(0),
+                             test::kRealWorkWait);
+    QApplication::setActiveWindow(s.screen.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+    s.screen->canvasWidget(0)->setFocus(Qt::OtherFocusReason);
+    QHash<QString, QImage> plain;
+    for (QToolButton *chip : s.screen->toolbar()->findChildren<QToolButton *>()) {
+        if (chip->isVisible())
+            plain.insert(chip->text(), chip->grab().toImage());
+    }
+    QVERIFY(plain.size() >= 3);
+    QStringList marked;
+    for (int press = 0; press < 30 && marked.size() < plain.size(); ++press) {
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto *chip = qobject_cast<QToolButton *>(QApplication::focusWidget());
+        if (!chip || chip->parentWidget() != s.screen->toolbar() || marked.contains(chip->text()))
+            continue;
+        QVERIFY2(chip->grab().toImage() != plain.value(chip->text()), qPrintable(chip->text() + QStringLiteral(" shows no focus")));
+        marked << chip->text();
+    }
+    QVERIFY2(marked.size() == plain.size(), qPrintable(QStringLiteral("Tab reached only ") + marked.join(QStringLiteral(", "))));
 }

@@ -11,4 +11,7 @@ private slots:
     void chipLabelsReadableOverAWhitePage();
     void pageAtFitClearsTheToolbarAndFollowsTheWindow();
     void failedPageBannerReadable();
+    void noPageTextUnderTheToolbarAfterTheScan();
+    void pageCounterSaysThePdfsPagesWhileTheyComeIn();
+    void toolbarChipsShowTheFocusUnderTab();
 };

@@ -21,6 +21,9 @@ struct IntentGrammar {
         return ecmaRegex(QString::fromUtf16(pattern), EcmaFlag::caseInsensitive);
     }
 
+    // A greeting, thanks or "please" before the verb, with the punctuation after it.
+    QRegularExpression _courtesyPattern = make(
+        uR"(^(?:hi|hello|hey|thanks|thank\s+you|thx|cheers|please|pls|plz|kindly|ok|okay)\b[\s,.!;:\-]*)");
     QRegularExpression _redactVerbs = make(uR"(^(?:redact|black\s*out|hide|mask|remove|censor|scrub|block)\b)");
     QRegularExpression _reviewVerbs = make(uR"(^(?:review|verify|check|confirm|inspect|validate|look\s+for)\b)");
     QRegularExpression _revealVerbs = make(uR"(^(?:unredact|reveal|show|unmask|restore|unblock|unhide)\b)");
@@ -122,12 +125,27 @@ bool isQuotedPair(QStringView text)
     return (first == u'"' || first == u'\'') && text.back() == first;
 }
 
+// The message from its verb on: "thanks, reveal David Kim" is the command "reveal David Kim".
+QStringView withoutCourtesy(QStringView text)
+{
+    const IntentGrammar &g = grammar();
+    for (;;) {
+        const QRegularExpressionMatch courtesy = g._courtesyPattern.match(leadingWords(text, 2));
+        if (!courtesy.hasMatch() || courtesy.capturedEnd() == 0)
+            return text;
+        text = ecmaTrimmed(text.sliced(courtesy.capturedEnd()));
+        // "Thank you - hide John": punctuation standing as a word of its own after it.
+        while (!text.isEmpty() && QStringView(u",.!;:-").contains(text.front()))
+            text = ecmaTrimmed(text.sliced(1));
+    }
+}
+
 } // namespace
 
 std::optional<RedactionIntent> parseRedactionIntent(const QString &message)
 {
     const IntentGrammar &g = grammar();
-    const QStringView text = ecmaTrimmed(QStringView(message));
+    const QStringView text = withoutCourtesy(ecmaTrimmed(QStringView(message)));
     if (text.isEmpty())
         return std::nullopt;
 
@@ -212,7 +230,7 @@ std::optional<RedactionIntent> parseRedactionIntent(const QString &message)
 QList<QRegularExpression> intentGrammarPatterns()
 {
     const IntentGrammar &g = grammar();
-    return {g._redactVerbs,    g._reviewVerbs,    g._revealVerbs,    g._fillerPattern,
+    return {g._courtesyPattern, g._redactVerbs,    g._reviewVerbs,    g._revealVerbs,    g._fillerPattern,
             g._trailingContextPattern, g.pageSuffix, g.collisionSuffix};
 }
 

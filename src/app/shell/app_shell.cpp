@@ -2,6 +2,8 @@
 
 #include "app_theme.h"
 
+#include "services/pending_file_path.h"
+
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -70,6 +72,14 @@ AppShell::AppShell(QWidget *parent) : QWidget(parent)
     layout->setSpacing(0);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
+
+    // A file handed over (a second start, "Open with") opens in the Scanner tab, which comes to
+    // the front to show it or say why it cannot. Heard before the Scanner's workspace is built,
+    // which takes the path and clears it as it hears of it.
+    connect(&pendingFilePath(), &PendingFilePath::changed, this, [this] {
+        if (pendingFilePath().value() && m_state.tabIndex() != AppShellState::scanner)
+            choose(AppShellState::scanner);
+    });
 
     const ScreenFactory &factory = scannerFactory();
     m_scanner = factory ? buildGuarded(factory) : blankPage();

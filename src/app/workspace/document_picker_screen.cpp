@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quendral {
 
 namespace {
@@ -196,6 +198,7 @@ void DocumentPickerScreen::buildDocumentView()
     m_fileName->setAlignment(Qt::AlignCenter);
     m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_counter = new QLabel(column);
+    m_counter->setObjectName(QStringLiteral("pageCounter"));
     QToolButton *close = iconButton(QStringLiteral("window-close"), QStringLiteral("✕"), QStringLiteral("Close"), column);
     header->addWidget(back);
     header->addWidget(m_fileName, 1);
@@ -314,7 +317,8 @@ void DocumentPickerScreen::render()
     const bool results = view == WorkspaceView::results;
     m_stack->setCurrentWidget(m_documentView);
 
-    const qsizetype pages = c.pageCount();
+    // While a PDF's pages come in, its page count is already known: the counter says it.
+    const qsizetype pages = std::max<qsizetype>(c.pageCount(), c.totalPages());
     m_fileName->setText(c.documentPath() ? fileNameOfPath(*c.documentPath()) : QString());
     m_counter->setVisible(pages >= 2);
     m_counter->setText(QStringLiteral("%1/%2").arg(c.currentPage() + 1).arg(pages));
@@ -478,8 +482,6 @@ QWidget *DocumentPickerScreen::buildPage(int index, bool results)
         text->setObjectName(QStringLiteral("sectionText"));
         layout->addWidget(text);
     }
-    // Room for the toolbar over the bottom.
-    layout->addSpacing(110);
     layout->addStretch();
     area->setWidget(column);
     return area;
@@ -497,12 +499,18 @@ int DocumentPickerScreen::toolbarHeight() const
     return qMax(m_toolbar->layout()->sizeHint().height(), 60);
 }
 
-int DocumentPickerScreen::fitPageHeight() const
+int DocumentPickerScreen::toolbarBand() const
 {
     constexpr int kToolbarBottom = 12;
+    return m_toolbar->isHidden() ? 0 : toolbarHeight() + kToolbarBottom;
+}
+
+int DocumentPickerScreen::fitPageHeight() const
+{
     constexpr int kGap = 8;
-    const int band = m_toolbar->isHidden() ? kGap : toolbarHeight() + kToolbarBottom + kGap;
-    return qMax(100, m_pager->viewport()->height() - band);
+    // From the box, not the pager: the pager's share of it may not have followed the band yet.
+    const int chrome = m_pager->height() - m_pager->viewport()->height();
+    return qMax(100, m_pagerBox->height() - toolbarBand() - chrome - kGap);
 }
 
 void DocumentPickerScreen::fitPagesToView()
@@ -532,6 +540,10 @@ void DocumentPickerScreen::placeOverlays()
     const int toolbarWidth = qMin(box.width() - 16, kMaxDocumentWidth);
     const int height = toolbarHeight();
     m_toolbar->setGeometry((box.width() - toolbarWidth) / 2, box.height() - height - 12, toolbarWidth, height);
+    // The pages end above the toolbar's band: a line of text is never under it, at any
+    // scroll, in either view.
+    if (QLayout *layout = m_pagerBox->layout(); layout->contentsMargins().bottom() != toolbarBand())
+        layout->setContentsMargins(0, 0, 0, toolbarBand());
     m_toolbar->raise();
     m_leftArrow->move(8, (box.height() - m_leftArrow->height()) / 2);
     m_rightArrow->move(box.width() - 8 - m_rightArrow->width(), (box.height() - m_rightArrow->height()) / 2);

@@ -74,6 +74,8 @@ private:
     void placeOverlays();
     int toolbarHeight() const;
     // The height a page may take at Fit: the pager's, less the band under the toolbar.
+    // The strip at the bottom of the pager's box that the toolbar takes; 0 while it is hidden.
+    int toolbarBand() const;
     int fitPageHeight() const;
     void fitPagesToView();
     void onToolbarAction(int action);

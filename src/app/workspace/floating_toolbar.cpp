@@ -119,8 +119,12 @@ void FloatingToolbar::setModel(const ToolbarModel &model)
         button->setToolTip(chip->label);
         QColor background = chip->active ? chip->colour : QColor(255, 255, 255);
         background.setAlphaF(chip->active ? 0.25f : 0.06f);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 11px; border: none;"
-                                             " border-radius: 10px; padding: 6px; background: %2; }")
+        // A style sheet drops the style's focus frame: the ring under Tab is drawn by the sheet,
+        // in a border that is always there so that nothing moves when it lights up.
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 11px;"
+                                             " border: 2px solid transparent; border-radius: 10px; padding: 4px;"
+                                             " background: %2; }"
+                                             " QToolButton:focus { border-color: palette(highlight); }")
                                   .arg(chip->colour.name(), background.name(QColor::HexArgb)));
         button->show();
     }

@@ -11,11 +11,13 @@
 #include "base/temp_folder.h"
 #include "workspace/canvas/haptics.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
+#include "workspace/handed_file.h"
 #include "workspace/workspace_ports.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -26,11 +28,6 @@ namespace quendral {
 
 namespace {
 
-// OCR drops glyphs under about 8 pixels of x-height as noise, so one line of readable type
-// with its ascenders and descenders needs some 20 to 30 pixels; an image narrower or shorter
-// than this cannot hold one. Its bytes say nothing of that: a 300 dpi bilevel page compresses
-// to a few kilobytes.
-constexpr int kMinImageSide = 32;
 constexpr std::chrono::milliseconds kSnackBarTime{4000};
 
 QString quoted(const QString &text)
@@ -41,59 +38,6 @@ QString quoted(const QString &text)
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());
-}
-
-// What a refused file's snack bar says: the reason alone when it names the file, else the
-// file and then the reason.
-QString refusalText(const QString &name, const QString &reason)
-{
-    if (reason.contains(quoted(name)))
-        return reason;
-    QString text = quoted(name) + QStringLiteral(" could not be opened.");
-    if (!reason.isEmpty())
-        text += QLatin1Char(' ') + reason;
-    return text;
-}
-
-QString pixelSizeText(const QSize &size)
-{
-    return QStringLiteral("%1 × %2 pixels").arg(size.width()).arg(size.height());
-}
-
-bool isDocumentExtension(const QString &extension)
-{
-    static const QStringList accepted{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
-                                      QStringLiteral("jpeg")};
-    return accepted.contains(extension);
-}
-
-// Why a file handed over by "Open with", the command line or a second start cannot be opened,
-// in the words the import uses; none when it may be.
-std::optional<QString> handedPathRefusal(const QString &path)
-{
-    const QString name = quoted(fileNameOfPath(path).isEmpty() ? path : fileNameOfPath(path));
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("Cannot open %1: there is no such file.").arg(name);
-    if (info.isDir())
-        return QStringLiteral("Cannot open %1: it is a folder, not a file.").arg(name);
-    if (!info.isFile())
-        return QStringLiteral("Cannot open %1: it is not a regular file.").arg(name);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot open %1: it cannot be read (%2).").arg(name, file.errorString());
-    // Readers take the header anywhere in the first kilobyte.
-    const bool holdsPdf = file.read(1024).contains("%PDF-");
-    const QString extension = extensionOfPath(path);
-    if (extension == QLatin1String("pdf") && !holdsPdf)
-        return QStringLiteral("Cannot open %1: it is not a PDF file.").arg(name);
-    if (isDocumentExtension(extension))
-        return std::nullopt;
-    if (holdsPdf)
-        return QStringLiteral("Cannot open %1: it holds a PDF, but its name does not end in .pdf. Rename it and open "
-                              "it again.")
-            .arg(name);
-    return QStringLiteral("Cannot open %1: only PDF, PNG and JPEG files can be opened.").arg(name);
 }
 
 struct RenderedFile {
@@ -445,7 +389,18 @@ QCoro::Task<> WorkspaceController::_renderPdfToImages(QString path, quint64 gene
 {
     QPointer<WorkspaceController> self(this);
     QCoro::Task<std::shared_ptr<PdfDocument>> opening = m_services.openPdf(path);
-    const std::shared_ptr<PdfDocument> document = co_await std::move(opening);
+    std::shared_ptr<PdfDocument> document = co_await std::move(opening);
+    if (!alive(self, generation)) {
+        document->close();
+        co_return;
+    }
+    co_await _renderOpenedPdf(std::move(document), path, generation);
+}
+
+QCoro::Task<> WorkspaceController::_renderOpenedPdf(std::shared_ptr<PdfDocument> document, QString path,
+                                                    quint64 generation)
+{
+    QPointer<WorkspaceController> self(this);
     // Closed however this ends, with the frame.
     const std::unique_ptr<PdfDocument, void (*)(PdfDocument *)> closer(document.get(),
                                                                      [](PdfDocument *d) { d->close(); });
@@ -555,17 +510,31 @@ QString WorkspaceController::missingPagesSummary() const
 
 QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
 {
-    const QString extension = extensionOfPath(path);
     // Refused before anything changes: the open document stays as it is.
     if (const std::optional<QString> reason = handedPathRefusal(path)) {
         qCWarning(lcWorkspace).noquote() << "_openFileAtPath refused:" << *reason;
         _showSnackBar(*reason);
         co_return;
     }
+    QPointer<WorkspaceController> self(this);
+    // Opened before the question: a file that cannot become pages never costs the open
+    // document its review, nor its pages.
+    QCoro::Task<HandedFile> opening = openHandedFile(m_services.openPdf, path);
+    HandedFile handed = co_await std::move(opening);
+    const auto closeHanded = qScopeGuard([&handed] {
+        if (handed.pdf)
+            handed.pdf->close();
+    });
+    if (!self)
+        co_return;
+    if (!handed.refusal.isEmpty()) {
+        qCWarning(lcWorkspace).noquote() << "_openFileAtPath refused:" << handed.refusal;
+        _showSnackBar(handed.refusal);
+        co_return;
+    }
     if (m_ports.navigator && m_ports.navigator->canPop())
         m_ports.navigator->popTop();
 
-    QPointer<WorkspaceController> self(this);
     // The handed file waits for the answer; kept working, it is not opened.
     QCoro::Task<bool> asking = _mayDiscardWork(path);
     if (!co_await std::move(asking) || !self)
@@ -580,17 +549,11 @@ QCoro::Task<> WorkspaceController::_openFileAtPath(QString path)
     const quint64 generation = m_generation;
 
     try {
-        if (extension == QLatin1String("pdf")) {
-            co_await _renderPdfToImages(path, generation);
+        if (handed.pdf) {
+            co_await _renderOpenedPdf(std::exchange(handed.pdf, nullptr), path, generation);
         } else {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(file.errorString().toStdString());
-            const QByteArray bytes = file.readAll();
-            qCDebug(lcWorkspace).noquote() << QStringLiteral("Import (file-open): %1 bytes").arg(bytes.size());
-            if (const QSize tooSmall = _importImage(path, bytes); !tooSmall.isEmpty())
-                _showSnackBar(QStringLiteral("Image resolution is too low for text detection (%1).")
-                                  .arg(pixelSizeText(tooSmall)));
+            qCDebug(lcWorkspace).noquote() << QStringLiteral("Import (file-open): %1 bytes").arg(handed.imageBytes.size());
+            _importImage(path, handed.imageBytes);
         }
     } catch (const std::exception &error) {
         if (alive(self, generation)) {

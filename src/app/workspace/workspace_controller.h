@@ -203,6 +203,7 @@ private:
     QCoro::Task<bool> _askToDiscard(QString loss);
     QCoro::Task<> _askBeforeQuit();
     QCoro::Task<> _renderPdfToImages(QString path, quint64 generation);
+    QCoro::Task<> _renderOpenedPdf(std::shared_ptr<PdfDocument> document, QString path, quint64 generation);
     // Checks and copies one picked or handed-over image. Returns the image's size when it has
     // too few pixels to read (the caller says so, and no page is added), else an empty size. An
     // image the page-image reader refuses adds no page and is reported here.

@@ -25,7 +25,7 @@ QCoro::Task<bool> FakePrompter::acknowledge(QString title, QString body, QString
 }
 
 QCoro::Task<std::optional<QString>> FakePrompter::askText(QString title, QString text, QString hint, QString,
-                                                          QString, bool)
+                                                          QString, bool, TextCheck)
 {
     asked << title;
     initialTexts << text;

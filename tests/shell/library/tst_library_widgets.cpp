@@ -13,6 +13,7 @@
 #include "shell/library/viewer_pager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
 #include <QDir>
@@ -140,6 +141,15 @@ void TestLibraryWidgets::renameRefusesANameAndSaysWhy_data()
     QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("Not renamed: a name cannot be empty.");
     QTest::newRow("300 characters") << QString(300, u'n')
                                     << QStringLiteral("Not renamed: a name can be at most 120 characters long.");
+    const QString invisible = QStringLiteral("Not renamed: a name needs at least one visible character.");
+    QTest::newRow("a right-to-left override alone") << QStringLiteral("\u202E") << invisible;
+    QTest::newRow("zero-width spaces") << QStringLiteral("\u200B\u200B\u200B") << invisible;
+    QTest::newRow("direction marks and a no-break space") << QStringLiteral("\u200E\u00A0\u200F") << invisible;
+    QTest::newRow("a Hangul filler") << QStringLiteral("\u3164") << invisible;
+    QTest::newRow("a line separator inside")
+        << QStringLiteral("Tax\u2028return") << QStringLiteral("Not renamed: a name cannot contain line breaks or tabs.");
+    QTest::newRow("a paragraph separator inside")
+        << QStringLiteral("Tax\u2029return") << QStringLiteral("Not renamed: a name cannot contain line breaks or tabs.");
 }
 
 void TestLibraryWidgets::renameRefusesANameAndSaysWhy()
@@ -164,14 +174,32 @@ void TestLibraryWidgets::renameRefusesANameAndSaysWhy()
     QTRY_VERIFY((dialog = openDialog(&viewer)));
     auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("input"));
     QCOMPARE(input->text(), QStringLiteral("Before"));
+    // Pasted, as a name of invisible characters comes: no key types them.
     input->selectAll();
-    QTest::keyClicks(input, typed);
+    QGuiApplication::clipboard()->setText(typed);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(input->text(), typed);
+    // Refused by Enter and by a click on Save alike: the dialog stays, says why, keeps the text.
     test::fromLoop([&] { QTest::keyClick(input, Qt::Key_Return); });
-    QTRY_VERIFY(!dialog);
-    QTRY_VERIFY2(viewer.snackBars()->isVisible(), "the name was refused without a word");
-    QCOMPARE(viewer.snackBars()->text(), said);
+    QLabel *reason = nullptr;
+    QTRY_VERIFY2(dialog && (reason = dialog->findChild<QLabel *>(QStringLiteral("reason"))) && reason->isVisible(),
+                 "a refused name closed the dialog, or was refused without a word");
+    QCOMPARE(reason->text(), said);
+    QCOMPARE(input->text(), typed);
+    QVERIFY2(dialog->rect().contains(reason->geometry()), "the reason lies outside the dialog");
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("yes")), Qt::LeftButton);
+    QTest::qWait(20);
+    QVERIFY2(dialog && dialog->isVisible(), "a click on Save closed the dialog on a refused name");
+    QCOMPARE(input->text(), typed);
     QCOMPARE(viewer.model().document().title, QStringLiteral("Before"));
     QCOMPARE(readAll(world.fixture.indexPath()), index);
+
+    // Mended in place, the name is taken.
+    input->selectAll();
+    QTest::keyClicks(input, QStringLiteral("Mended"));
+    test::fromLoop([&] { QTest::keyClick(input, Qt::Key_Return); });
+    QTRY_VERIFY(!dialog);
+    QTRY_COMPARE(viewer.model().document().title, QStringLiteral("Mended"));
 }
 
 void TestLibraryWidgets::moreMenuOpensInsideTheWindow()

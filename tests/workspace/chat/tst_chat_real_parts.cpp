@@ -220,6 +220,12 @@ void ChatRealPartsTest::typedRepliesClaimOnlyWhatHappened()
     QVERIFY2(reply.startsWith(QLatin1String("Redacted 1 item")), qPrintable(reply));
     QCOMPARE(rig.bridge->store().blackouts(0).size(), 3);
     QCOMPARE(rig.bridge->store().blackouts(0).last().rect, rig.page.word(QStringLiteral("sign"))->rect);
+
+    // Thanks or a greeting before the verb leave the command what it is.
+    const QString revealed = type(QStringLiteral("thanks, Reveal sign"));
+    QVERIFY2(rectsOf(rig.bridge->store().blackouts(0)) == black, qPrintable(QStringLiteral("answered: ") + revealed));
+    const QString redacted = type(QStringLiteral("Hi, redact sign"));
+    QVERIFY2(rig.bridge->store().blackouts(0).size() == 3, qPrintable(QStringLiteral("answered: ") + redacted));
     delete sheet;
 }
 

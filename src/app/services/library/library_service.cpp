@@ -26,6 +26,26 @@ bool isFolderOrLink(const QString &path)
     return info.isSymLink() || info.isDir();
 }
 
+// Whether a character of a title leaves a mark on screen: white space, format characters
+// (direction marks, zero-width spaces, joiners) and the fillers drawn as nothing do not.
+bool isVisibleInTitle(uint c)
+{
+    switch (QChar::category(char32_t(c))) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        break;
+    }
+    // Hangul and Braille fillers are letters and symbols that draw nothing.
+    static constexpr uint blanks[] = {0x115F, 0x1160, 0x2800, 0x3164, 0xFFA0};
+    return !QChar::isSpace(char32_t(c)) && std::find(std::begin(blanks), std::end(blanks), c) == std::end(blanks);
+}
+
 } // namespace
 
 LibraryService::Turn::~Turn()
@@ -441,8 +461,16 @@ std::optional<QString> LibraryService::titleProblem(const QString &title)
         return QStringLiteral("Not renamed: a name cannot be \".\" or \"..\".");
     if (title.contains(QLatin1Char('/')) || title.contains(QLatin1Char('\\')))
         return QStringLiteral("Not renamed: a name cannot contain / or \\.");
-    if (std::any_of(title.cbegin(), title.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+    const QList<uint> points = title.toUcs4();
+    const auto breaksLine = [](uint c) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        return category == QChar::Other_Control || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph;
+    };
+    if (std::any_of(points.cbegin(), points.cend(), breaksLine))
         return QStringLiteral("Not renamed: a name cannot contain line breaks or tabs.");
+    if (std::none_of(points.cbegin(), points.cend(), isVisibleInTitle))
+        return QStringLiteral("Not renamed: a name needs at least one visible character.");
     if (title.toUcs4().size() > maxTitleLength)
         return QStringLiteral("Not renamed: a name can be at most %1 characters long.").arg(maxTitleLength);
     return std::nullopt;

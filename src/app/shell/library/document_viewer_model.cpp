@@ -342,7 +342,7 @@ QCoro::Task<> DocumentViewerModel::jumpToPage()
     QPointer<DocumentViewerModel> self(this);
     const QString hint = QStringLiteral("1–") + QString::number(m_totalPages);
     auto asking = m_ports.textPrompter->askText(QStringLiteral("Go to page"), QString::number(m_currentPage + 1), hint,
-                                                QStringLiteral("Cancel"), QStringLiteral("Go"), true);
+                                                QStringLiteral("Cancel"), QStringLiteral("Go"), true, {});
     const std::optional<QString> answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
@@ -381,7 +381,7 @@ QCoro::Task<> DocumentViewerModel::renameDocument()
     const LibraryService::Entry entry = m_doc;
     auto asking = m_ports.textPrompter->askText(QStringLiteral("Rename"), entry->title,
                                                 QStringLiteral("Document title"), QStringLiteral("Cancel"),
-                                                QStringLiteral("Save"), false);
+                                                QStringLiteral("Save"), false, &LibraryService::titleProblem);
     const std::optional<QString> answer = co_await std::move(asking);
     if (!answer || !self || !m_library)
         co_return;

@@ -95,11 +95,18 @@ QDialog *openPanel(QWidget *host, const QString &title)
     return dialog;
 }
 
+// Sized to what it holds, in the middle of its backdrop.
+void centre(QDialog *dialog)
+{
+    const QWidget *backdrop = dialog->parentWidget();
+    dialog->adjustSize();
+    dialog->move((backdrop->width() - dialog->width()) / 2, (backdrop->height() - dialog->height()) / 2);
+}
+
 void place(QDialog *dialog)
 {
     auto *backdrop = dialog->parentWidget();
-    dialog->adjustSize();
-    dialog->move((backdrop->width() - dialog->width()) / 2, (backdrop->height() - dialog->height()) / 2);
+    centre(dialog);
     backdrop->show();
     backdrop->raise();
     dialog->open();
@@ -173,7 +180,8 @@ QCoro::Task<bool> LibraryDialogs::acknowledge(QString title, QString body, QStri
 }
 
 QCoro::Task<std::optional<QString>> LibraryDialogs::askText(QString title, QString text, QString hint,
-                                                           QString noLabel, QString yesLabel, bool numeric)
+                                                           QString noLabel, QString yesLabel, bool numeric,
+                                                           TextCheck check)
 {
     if (!m_host)
         co_return std::nullopt;
@@ -188,10 +196,29 @@ QCoro::Task<std::optional<QString>> LibraryDialogs::askText(QString title, QStri
     // Taken as typed: the panel may be gone by the time the answer is read.
     auto typed = std::make_shared<QString>(text);
     QObject::connect(input, &QLineEdit::textChanged, dialog, [typed](const QString &now) { *typed = now; });
+    // Where a refused answer says why; the dialog stays, and so does what was typed.
+    auto *reason = bodyLabel(dialog, QString());
+    reason->setObjectName(QStringLiteral("reason"));
+    reason->setStyleSheet(QStringLiteral("color: %1;").arg(library_colours::red.name()));
+    reason->hide();
+    dialog->layout()->addWidget(reason);
     QDialogButtonBox *box = buttons(dialog, noLabel, yesLabel);
     box->findChild<QPushButton *>(QStringLiteral("yes"))->setStyleSheet(accentButtonStyle(theme::primary));
+    QObject::disconnect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     dialog->layout()->addWidget(box);
-    QObject::connect(input, &QLineEdit::returnPressed, dialog, &QDialog::accept);
+    const auto tryAccept = [dialog = dialog.data(), input, reason, check] {
+        const std::optional<QString> refused = check ? check(input->text().trimmed()) : std::nullopt;
+        if (!refused) {
+            dialog->accept();
+            return;
+        }
+        reason->setText(*refused);
+        reason->show();
+        centre(dialog);
+        input->setFocus();
+    };
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, tryAccept);
+    QObject::connect(input, &QLineEdit::returnPressed, dialog, tryAccept);
     place(dialog);
     input->setFocus();
     QCoro::Task<int> closing = finishedCode(dialog.data(), QDialog::Rejected);

@@ -19,7 +19,7 @@ public:
     QCoro::Task<bool> confirm(QString title, QString body, QString noLabel, QString yesLabel) override;
     QCoro::Task<bool> acknowledge(QString title, QString body, QString buttonLabel) override;
     QCoro::Task<std::optional<QString>> askText(QString title, QString text, QString hint, QString noLabel,
-                                                QString yesLabel, bool numeric) override;
+                                                QString yesLabel, bool numeric, TextCheck check) override;
 
 private:
     QPointer<QWidget> m_host;

@@ -16,12 +16,16 @@ namespace quendral {
 
 class Sharer;
 
-// A line of text asked for in a dialog. No answer when cancelled, dismissed or closed.
+// Why a typed answer cannot be taken (the text trimmed); none when it can.
+using TextCheck = std::function<std::optional<QString>(const QString &text)>;
+
+// A line of text asked for in a dialog. No answer when cancelled, dismissed or closed. An answer
+// that `check` refuses keeps the dialog open, with the reason and the text as typed.
 class TextPrompter {
 public:
     virtual ~TextPrompter() = default;
     virtual QCoro::Task<std::optional<QString>> askText(QString title, QString text, QString hint, QString noLabel,
-                                                        QString yesLabel, bool numeric) = 0;
+                                                        QString yesLabel, bool numeric, TextCheck check) = 0;
 };
 
 // A made hand-over per share, kept by the action that uses it until the hand-over closes.
