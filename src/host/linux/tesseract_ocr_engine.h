@@ -53,6 +53,9 @@ public:
     // neither loads.
     bool init(const QStringList &languages);
     const QString &language() const { return m_language; }
+    // Called between the words it recognises, on the reading thread: a pause there holds the
+    // reading back (see WindowActivity).
+    void setBetweenWords(std::function<void()> hook) { m_betweenWords = std::move(hook); }
 
     struct Reading {
         // Each with its non-empty words (text joined by one space), every word boxed around
@@ -96,6 +99,8 @@ public:
     // no data or finds no answer.
     std::optional<int> detectOrientation(const QImage &padded);
     Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame);
+    // Tesseract's blocks on the pixels, in its reading order (see PageBands::TextBlocks).
+    QList<QRect> textBlocks(const QImage &pixels);
     // Enough text read with confidence to take the turn it was read at as the page's.
     static bool readsWell(const Layout &layout);
     // Which of two readings of a page at different turns to keep.
@@ -124,9 +129,13 @@ private:
     BandReading readBand(const QImage &pixels, QPoint offset);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    bool loadOrientationData();
+
     std::unique_ptr<tesseract::TessBaseAPI> m_osd;
+    bool m_osdTried = false;
     QString m_language;
     PartRunner *m_parts = nullptr; // during read()
+    std::function<void()> m_betweenWords;
 };
 
 } // namespace quendral
