@@ -11,7 +11,7 @@
 // --before: each round also runs the program as it ran before pages were read in parts, word
 // images went uncompressed and the OCR workers ran below the window (same binary, switched).
 // --workers-niced: instead the program as it ran before its workers yielded to the window alone:
-// workers lowered by their nice value, an engine for each from the first page, forms read whole.
+// workers lowered by their nice value, an engine for each from the first page.
 // Prints each round, then medians: open + scan against the baseline in wall and CPU seconds
 // (the CPU goal is at most 1.15 times the baseline's), and the pages per minute end to end
 // (the goal is at least 30 on 8 cores).
@@ -26,7 +26,6 @@
 #include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
-#include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/word_image_encoding.h"
 #include "base/clock.h"
@@ -210,11 +209,9 @@ int main(int argc, char **argv)
         if (niced) {
             TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::lowered;
             TesseractOcrChannel::warmAllEngines = true;
-            PageBands::cutBetweenBlocks = false;
             const ProgramRun run = runProgram(pdfPath, dir.path(), pages);
             TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::yieldToWindow;
             TesseractOcrChannel::warmAllEngines = false;
-            PageBands::cutBetweenBlocks = true;
             return run;
         }
         TesseractOcrChannel::readInParts = false;

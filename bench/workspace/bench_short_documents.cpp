@@ -3,9 +3,12 @@
 // every page is recognised. Beside it one-thread `tesseract` (OMP_THREAD_LIMIT=1, one process a
 // page, all pages at once) on the same page images, rendered before by `pdftoppm -r 300`. The
 // program as it runs now, the program as it ran before (an engine for every worker with the
-// first page, workers lowered by their nice value, forms read whole: the same binary,
+// first page, workers lowered by their nice value, forms cut like letters: the same binary,
 // switched) and the baseline take turns, their order turned every round.
 //   build/bench/workspace/bench_short_documents [rounds]        (5 by default)
+//   build/bench/workspace/bench_short_documents --check [--check-before]
+// instead reads every page image whole and in parts (as the program does now, or as before), and
+// tells whether the lines and their words are the same, and how many boxes are.
 // Prints each run and then, a case a line, medians of wall and CPU seconds and their ratios to
 // the baseline. Goals on a quiet 8-core machine: one dense page at most 0.35 times the
 // baseline's wall and 1.1 times its CPU; the form at most 0.5 times its wall. The load average
@@ -18,6 +21,7 @@
 #include "host/linux/omp_thread_limit.h"
 #include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/tesseract_ocr_engine.h"
 #include "workspace_rig.h"
 
 #include <QApplication>
@@ -98,9 +102,9 @@ Run baseline(const QStringList &images)
 Run program(const Case &c, const QString &work, bool before)
 {
     TesseractOcrChannel::warmAllEngines = before;
+    PageBands::readFormsWhole = !before;
     TesseractOcrChannel::workerPriority =
         before ? TesseractOcrChannel::WorkerPriority::lowered : TesseractOcrChannel::WorkerPriority::yieldToWindow;
-    PageBands::cutBetweenBlocks = !before;
     QTemporaryDir dir(work + QStringLiteral("/run-XXXXXX"));
     bench::WorkspaceRig rig(dir.path(), c.pdf, {}, {}, true);
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
@@ -112,6 +116,65 @@ Run program(const Case &c, const QString &work, bool before)
     if (!rig.controller->failedPages().isEmpty() || rig.controller->scannedPageCount() != c.images.size())
         fail(QStringLiteral("the scan failed on a page"));
     return run;
+}
+
+// Reads the parts one after another, each on an engine of its own.
+class PartsInTurn : public TesseractOcrEngine::PartRunner {
+public:
+    int parts() override { return QThread::idealThreadCount(); }
+    void run(TesseractOcrEngine &caller, int count, const std::function<void(TesseractOcrEngine &, int)> &part) override
+    {
+        ran = count;
+        for (int i = 0; i < count; ++i) {
+            if (i == 0) {
+                part(caller, 0);
+                continue;
+            }
+            if (engines.size() < size_t(i)) {
+                engines.push_back(std::make_unique<TesseractOcrEngine>());
+                engines.back()->init({"eng"});
+            }
+            part(*engines[size_t(i - 1)], i);
+        }
+    }
+    int ran = 1;
+    std::vector<std::unique_ptr<TesseractOcrEngine>> engines;
+};
+
+// Whether every page image reads the same in parts as whole: lines, words and boxes.
+bool readsTheSameInParts(const QString &image)
+{
+    TesseractOcrEngine engine;
+    engine.init({"eng"});
+    const QImage page = TesseractOcrEngine::readImage(image);
+    const auto words = [](const TesseractOcrEngine::Reading &reading) {
+        QStringList out;
+        for (const RecognisedLine &line : reading.lines)
+            for (const RecognisedWord &word : line.words)
+                out << QStringLiteral("%1 %2,%3 %4x%5").arg(word.text).arg(word.x).arg(word.y).arg(word.width).arg(word.height);
+        return out;
+    };
+    const TesseractOcrEngine::Reading whole = engine.read(page);
+    PartsInTurn runner;
+    const TesseractOcrEngine::Reading inParts = engine.read(page, &runner);
+    const QStringList a = words(whole), b = words(inParts);
+    const auto texts = [](const TesseractOcrEngine::Reading &reading) {
+        QStringList out;
+        for (const RecognisedLine &line : reading.lines)
+            out << line.text;
+        return out;
+    };
+    const bool sameText = texts(whole) == texts(inParts);
+    qsizetype same = 0;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i)
+        ++same;
+    for (qsizetype i = same; i < std::min(a.size(), b.size()) && i < same + 3; ++i)
+        std::printf("  whole \"%s\", in parts \"%s\"\n", qPrintable(a[i]), qPrintable(b[i]));
+    std::printf("%s: %d parts; lines and their words %s; %lld words whole, %lld in parts, the first %lld with the "
+                "same boxes\n",
+                qPrintable(image.section(u'/', -2)), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
+                qlonglong(b.size()), qlonglong(same));
+    return sameText;
 }
 
 double median(QList<double> values)
@@ -127,7 +190,8 @@ int main(int argc, char **argv)
 {
     ensureOmpThreadLimit(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QTemporaryDir dir;
@@ -139,6 +203,14 @@ int main(int argc, char **argv)
         cases[i].pdf = dir.filePath(QStringLiteral("case%1.pdf").arg(i));
         writeScanPdf(cases[i].pdf, int(jpegs[i].size()), jpegs[i]);
         cases[i].images = renderForBaseline(cases[i].pdf, dir.filePath(QStringLiteral("images%1").arg(i)));
+    }
+    if (app.arguments().contains(QStringLiteral("--check")) || app.arguments().contains(QStringLiteral("--check-before"))) {
+        PageBands::readFormsWhole = !app.arguments().contains(QStringLiteral("--check-before"));
+        bool same = true;
+        for (const Case &c : cases)
+            for (const QString &image : c.images)
+                same = readsTheSameInParts(image) && same;
+        return same ? 0 : 1;
     }
     std::printf("%d cores, load %s\n", QThread::idealThreadCount(), qPrintable(loadAverage()));
     static const char *const kinds[3] = {"now", "before", "tesseract"};

@@ -177,25 +177,20 @@ void PagePartsTest::bandsCutOnlyBetweenLines_data()
     QTest::addColumn<int>("parts");
     QTest::addColumn<int>("minimumBands");
     QTest::addColumn<int>("maximumBands");
-    QTest::addColumn<bool>("withBlocks"); // the recogniser's blocks given
-    QTest::addColumn<int>("shortestLine");
 
-    QTest::newRow("dense page lying straight") << scannedPage(QSize(2000, 1500), {{18}}, 0).image << 4 << 4 << 4 << false << PageBands::printedShortestLine;
-    QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2000, 1500), {{18}}, 0.5).image << 4 << 4 << 4 << false << PageBands::printedShortestLine;
-    QTest::newRow("dense page turned the other way") << scannedPage(QSize(2000, 1500), {{18}}, -1.2).image << 3 << 3 << 3 << false << PageBands::printedShortestLine;
-    QTest::newRow("two columns whose lines do not line up") << scannedPage(QSize(2000, 1500), {{18, 2}}, 0.3).image << 4 << 0 << 0 << false << PageBands::printedShortestLine;
-    QTest::newRow("two columns between lines across") << scannedPage(QSize(2000, 2000), {{8}, {10, 2}, {8}}, 0.3).image << 4 << 2 << 4 << false << PageBands::printedShortestLine;
-    QTest::newRow("more parts than lines allow") << scannedPage(QSize(2000, 900), {{7}}, 0).image << 8 << 2 << 2 << false << PageBands::printedShortestLine;
-    QTest::newRow("too few lines to cut") << scannedPage(QSize(2000, 700), {{5}}, 0).image << 4 << 0 << 0 << false << PageBands::printedShortestLine;
-    QTest::newRow("text set sideways") << scannedPage(QSize(2000, 1500), {{18}}, 0).image.transformed(QTransform().rotate(90)) << 4 << 0 << 0 << false << PageBands::printedShortestLine;
-    QTest::newRow("blank paper") << scannedPage(QSize(1000, 1000), {}, 0).image << 4 << 0 << 0 << false << PageBands::printedShortestLine;
-    QTest::newRow("form, cut between its blocks") << formPage() << 4 << 2 << 4 << true << PageBands::printedShortestLine;
-    QTest::newRow("two columns whose lines do not line up, with blocks") << scannedPage(QSize(2000, 1500), {{18, 2}}, 0.3).image << 4 << 0 << 0 << true << PageBands::printedShortestLine;
-    QTest::newRow("form's labels and values, read as two columns") << scannedPage(QSize(2200, 1800), {{14, 1, Set::form}}, -0.4).image << 3 << 0 << 0 << true << PageBands::printedShortestLine;
-    QTest::newRow("table, read as columns") << scannedPage(QSize(2200, 1800), {{16, 1, Set::table}}, 0.2).image << 3 << 0 << 0 << true << PageBands::printedShortestLine;
-    QTest::newRow("small text as printed lines") << screenText() << 3 << 0 << 0 << true << PageBands::printedShortestLine;
-    QTest::newRow("small text on a screen") << screenText() << 3 << 3 << 3 << true << PageBands::screenShortestLine;
-    QTest::newRow("text set sideways, with blocks") << scannedPage(QSize(2000, 1500), {{18}}, 0).image.transformed(QTransform().rotate(90)) << 4 << 0 << 0 << true << PageBands::printedShortestLine;
+    QTest::newRow("dense page lying straight") << scannedPage(QSize(2000, 1500), {{18}}, 0).image << 4 << 4 << 4;
+    QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2000, 1500), {{18}}, 0.5).image << 4 << 4 << 4;
+    QTest::newRow("dense page turned the other way") << scannedPage(QSize(2000, 1500), {{18}}, -1.2).image << 3 << 3 << 3;
+    QTest::newRow("two columns whose lines do not line up") << scannedPage(QSize(2000, 1500), {{18, 2}}, 0.3).image << 4 << 0 << 0;
+    QTest::newRow("two columns between lines across") << scannedPage(QSize(2000, 2000), {{12}, {6, 2}, {12}}, 0.3).image << 4 << 0 << 0;
+    QTest::newRow("more parts than lines allow") << scannedPage(QSize(2000, 900), {{7}}, 0).image << 8 << 2 << 2;
+    QTest::newRow("too few lines to cut") << scannedPage(QSize(2000, 700), {{5}}, 0).image << 4 << 0 << 0;
+    QTest::newRow("text set sideways") << scannedPage(QSize(2000, 1500), {{18}}, 0).image.transformed(QTransform().rotate(90)) << 4 << 0 << 0;
+    QTest::newRow("blank paper") << scannedPage(QSize(1000, 1000), {}, 0).image << 4 << 0 << 0;
+    QTest::newRow("form with a table, lines across between") << formPage() << 4 << 0 << 0;
+    QTest::newRow("form's labels and values") << scannedPage(QSize(2200, 1800), {{14, 1, Set::form}}, -0.4).image << 3 << 0 << 0;
+    QTest::newRow("table") << scannedPage(QSize(2200, 1800), {{16, 1, Set::table}}, 0.2).image << 3 << 0 << 0;
+    QTest::newRow("small text on a screen") << screenText() << 3 << 0 << 0;
 }
 
 // Every dark pixel of the page lies in exactly one band, at the place the band's offset gives,
@@ -206,13 +201,7 @@ void PagePartsTest::bandsCutOnlyBetweenLines()
     QFETCH(int, parts);
     QFETCH(int, minimumBands);
     QFETCH(int, maximumBands);
-    QFETCH(bool, withBlocks);
-    QFETCH(int, shortestLine);
-    TesseractOcrEngine engine;
-    QVERIFY(engine.init({"eng"}));
-    const QList<PageBands::Band> bands = PageBands::cut(
-        page, parts, 3, withBlocks ? PageBands::TextBlocks([&] { return engine.textBlocks(page); }) : PageBands::TextBlocks(),
-        shortestLine);
+    const QList<PageBands::Band> bands = PageBands::cut(page, parts);
     QVERIFY2(bands.size() >= minimumBands && bands.size() <= maximumBands, qPrintable(QString::number(bands.size())));
     if (bands.isEmpty())
         return;
@@ -245,13 +234,14 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords_data()
 {
     QTest::addColumn<QImage>("page");
     QTest::addColumn<int>("parts");
-    QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2200, 1400), {{16}}, 0.5).image << 4;
-    QTest::newRow("two columns between lines across") << scannedPage(QSize(2200, 2000), {{8}, {10, 2}, {8}}, -0.3).image << 3;
+    QTest::addColumn<bool>("cut"); // or read whole
+    QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2200, 1400), {{16}}, 0.5).image << 4 << true;
+    // Columns and forms are read whole: cut between their lines across, they read in other lines.
+    QTest::newRow("two columns between lines across") << scannedPage(QSize(2200, 2000), {{12}, {6, 2}, {12}}, -0.3).image << 3 << false;
     QImage rgb = scannedPage(QSize(2200, 1100), {{12}}, 0.2).image.convertToFormat(QImage::Format_RGB32);
-    QTest::newRow("colour page") << rgb << 2;
-    QTest::newRow("form with a table") << formPage() << 4;
-    QTest::newRow("letter with a table") << scannedPage(QSize(2200, 2000), {{6}, {8, 1, Set::table}, {6}}, -0.2).image << 3;
-    QTest::newRow("letter with a form's lines") << scannedPage(QSize(2200, 2000), {{5}, {8, 1, Set::form}, {6}}, 0.4).image << 3;
+    QTest::newRow("colour page") << rgb << 2 << true;
+    QTest::newRow("form with a table") << formPage() << 4 << false;
+    QTest::newRow("letter with a table") << scannedPage(QSize(2200, 2000), {{6}, {8, 1, Set::table}, {6}}, -0.2).image << 3 << false;
 
 }
 
@@ -261,12 +251,13 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords()
 {
     QFETCH(QImage, page);
     QFETCH(int, parts);
+    QFETCH(bool, cut);
     TesseractOcrEngine engine;
     QVERIFY(engine.init({"eng"}));
     const TesseractOcrEngine::Reading whole = engine.read(page);
     PartsInTurn runner(parts);
     const TesseractOcrEngine::Reading inParts = engine.read(page, &runner);
-    QVERIFY2(runner.ran > 1, "the page was not cut");
+    QCOMPARE(runner.ran > 1, cut);
     QCOMPARE(inParts.orientation, whole.orientation);
     QCOMPARE(inParts.orientationKnown, whole.orientationKnown);
     QStringList wholeText, partsText;

@@ -29,8 +29,25 @@ constexpr int paperRowShare = 100; // one in a hundred
 // Text lines this many rows thick at most (a 60-point heading at 300 dpi): taller runs of ink are
 // pictures or text set sideways, which the page is not cut through.
 constexpr int tallestLine = 250;
+// And at least this many (a 4-point line at 300 dpi): text set sideways, read across, gives
+// shorter runs of ink between its letters.
+constexpr int shortestLine = 12;
 
 constexpr double inkInLinesShare = 0.8;
+// A page with this many spread lines one after another (columns side by side, a form's labels and
+// values, a table's rows) is read whole: the recogniser finds such columns from the whole page,
+// and cut off from the lines across above or below them, a band reads them in other lines (a
+// label and its value apart where the page reads them as one line, or the other way round).
+constexpr int spreadLinesInARow = 3;
+
+bool hasColumns(const std::vector<bool> &spread)
+{
+    int inARow = 0;
+    for (const bool line : spread)
+        if ((inARow = line ? inARow + 1 : 0) >= spreadLinesInARow)
+            return true;
+    return false;
+}
 
 int greyOf(const uchar *line, int x, bool rgb)
 {
@@ -256,13 +273,13 @@ SlantedRows slantedRowsOf(const QImage &pixels, bool rgb, int paper, double slop
 
 // Most of the ink in lines of text, each as tall as letters are: text set sideways, read
 // across, gives thin runs of little ink with much of it between them.
-bool holdsLinesOfText(const SlantedRows &rows, int shortest)
+bool holdsLinesOfText(const SlantedRows &rows)
 {
     double inkInLines = 0;
     for (const Run &run : rows.lines)
         inkInLines += rows.inkOf(run);
     const double allInk = std::accumulate(rows.ink.begin(), rows.ink.end(), 0.0);
-    return rows.lineHeight <= tallestLine && rows.lineHeight >= shortest && inkInLines >= inkInLinesShare * allInk;
+    return rows.lineHeight <= tallestLine && rows.lineHeight >= shortestLine && inkInLines >= inkInLinesShare * allInk;
 }
 
 // Where a cut may go: the middle of the paper between two lines, with the ink above it.
@@ -272,42 +289,7 @@ struct Candidate {
     double inkAbove = 0;
 };
 
-// The rows along the slant that the recogniser's blocks, taken in its reading order, cover. A cut
-// keeps the blocks' order when every block before it in that order lies above it and every one
-// after below, save at most one that it cuts between two of its lines: no block lies beside that
-// one at the cut, so its upper lines are read before its lower ones band by band as on the page.
-// (A band of a form's spread lines alone, cut off from the lines across above and below, is read
-// as columns where the whole page is read in lines: cuts between blocks alone do not keep the
-// words.)
-class BlockOrder {
-public:
-    BlockOrder(const QList<QRect> &blocks, const SlantedRows &rows)
-    {
-        const auto rowOf = [&rows](int x, int y) {
-            return y - rows.shift[size_t(std::clamp(x, 0, int(rows.shift.size()) - 1))] + rows.reach;
-        };
-        for (const QRect &block : blocks) {
-            const int a = rowOf(block.left(), block.top()), b = rowOf(block.right(), block.top());
-            const int c = rowOf(block.left(), block.bottom()), d = rowOf(block.right(), block.bottom());
-            m_spans.push_back({std::min({a, b, c, d}), std::max({a, b, c, d}) + 1});
-        }
-    }
-    bool keptBy(int row) const
-    {
-        size_t i = 0;
-        while (i < m_spans.size() && m_spans[i].to <= row)
-            ++i;
-        if (i < m_spans.size() && m_spans[i].from <= row)
-            ++i; // the one block cut
-        return std::all_of(m_spans.begin() + qsizetype(i), m_spans.end(), [row](const Run &span) { return span.from > row; });
-    }
-
-private:
-    std::vector<Run> m_spans;
-};
-
-std::vector<Candidate> candidatesOf(const SlantedRows &rows, const std::vector<bool> &spread,
-                                    const std::optional<BlockOrder> &blocks)
+std::vector<Candidate> candidatesOf(const SlantedRows &rows, const std::vector<bool> &spread)
 {
     const std::vector<Run> &lines = rows.lines;
     const int narrowestGap = std::max(3, rows.lineHeight / 10);
@@ -330,9 +312,8 @@ std::vector<Candidate> candidatesOf(const SlantedRows &rows, const std::vector<b
         }
         const int row = clearFrom + clearLength / 2;
         // Beside a column of text, another may go on across the cut: read in bands, their lines
-        // would come out interleaved. Between spread lines only the recogniser's own blocks tell.
-        const bool besideColumns = spread[i] || spread[i + 1];
-        if (clearLength >= narrowestGap && (blocks ? blocks->keptBy(row) : !besideColumns))
+        // would come out interleaved.
+        if (clearLength >= narrowestGap && !spread[i] && !spread[i + 1])
             candidates.push_back({row, int(i) + 1, inkSoFar});
     }
     return candidates;
@@ -411,10 +392,9 @@ QList<PageBands::Band> bandsAlong(const QImage &pixels, bool rgb, const Paper &p
 
 } // namespace
 
-std::atomic<bool> PageBands::cutBetweenBlocks{true};
+std::atomic<bool> PageBands::readFormsWhole{true};
 
-QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minimumLines, const TextBlocks &blocks,
-                                      int shortestLine)
+QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minimumLines)
 {
     const bool rgb = pixels.format() == QImage::Format_RGB888;
     if (parts < 2 || pixels.isNull() || (!rgb && pixels.format() != QImage::Format_Grayscale8))
@@ -422,23 +402,13 @@ QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minim
     minimumLines = std::max(1, minimumLines);
     const Paper paper = paperOf(pixels, rgb);
     const SlantedRows rows = slantedRowsOf(pixels, rgb, paper.grey, slopeOf(pixels, rgb, paper.grey));
-    const bool withBlocks = blocks && cutBetweenBlocks.load();
-    if (int(rows.lines.size()) < 2 * minimumLines || !holdsLinesOfText(rows, shortestLine))
+    if (int(rows.lines.size()) < 2 * minimumLines || !holdsLinesOfText(rows))
         return {};
     parts = std::min(parts, int(rows.lines.size()) / minimumLines);
     const LineShapes shapes = shapesOf(pixels, rgb, paper.grey, rows.shift, rows.reach, rows.lines, rows.lineHeight);
-    // Lines across the page are cut by their rows alone. Where that gives fewer bands than asked
-    // for (columns, a form's spread lines, a table, small text) the recogniser's blocks tell
-    // where a cut keeps the page's reading order.
-    std::vector<int> cuts;
-    if (shapes.gapsThroughAll < 3 && rows.lineHeight >= printedShortestLine)
-        cuts = cutsAmong(candidatesOf(rows, shapes.spread, std::nullopt), rows, parts, minimumLines);
-    if (int(cuts.size()) < parts - 1 && withBlocks) {
-        std::vector<int> between =
-            cutsAmong(candidatesOf(rows, shapes.spread, BlockOrder(blocks(), rows)), rows, parts, minimumLines);
-        if (between.size() > cuts.size())
-            cuts = std::move(between);
-    }
+    if (shapes.gapsThroughAll >= 3 || (readFormsWhole.load() && hasColumns(shapes.spread)))
+        return {};
+    const std::vector<int> cuts = cutsAmong(candidatesOf(rows, shapes.spread), rows, parts, minimumLines);
     if (cuts.empty())
         return {};
     return bandsAlong(pixels, rgb, paper, rows, cuts);

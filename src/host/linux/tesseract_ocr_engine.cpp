@@ -206,9 +206,7 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
     const int parts = m_parts ? m_parts->parts() : 1;
-    const QList<PageBands::Band> bands =
-        parts > 1 ? PageBands::cut(pixels, parts, 3, [this, &pixels] { return textBlocks(pixels); })
-                  : QList<PageBands::Band>();
+    const QList<PageBands::Band> bands = parts > 1 ? PageBands::cut(pixels, parts) : QList<PageBands::Band>();
     std::vector<BandReading> readings(size_t(std::max<qsizetype>(1, bands.size())));
     if (bands.size() > 1) {
         m_parts->run(*this, int(bands.size()), [&bands, &readings](TesseractOcrEngine &engine, int band) {
@@ -235,27 +233,6 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &pa
     layout.confidentShare = characters > 0 ? confident / characters : 0;
     layout.sidewaysShare = characters > 0 ? sideways / characters : 0;
     return layout;
-}
-
-QList<QRect> TesseractOcrEngine::textBlocks(const QImage &pixels)
-{
-    struct ClearAfter {
-        tesseract::TessBaseAPI *api;
-        ~ClearAfter() { api->Clear(); }
-    } clearAfter{m_api.get()};
-    const int bytesPerPixel = pixels.format() == QImage::Format_Grayscale8 ? 1 : 3;
-    m_api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), bytesPerPixel, int(pixels.bytesPerLine()));
-    m_api->SetSourceResolution(sourceResolution);
-    QList<QRect> blocks;
-    const std::unique_ptr<tesseract::PageIterator> it(m_api->AnalyseLayout());
-    if (!it)
-        return blocks;
-    do {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (it->BoundingBox(tesseract::RIL_BLOCK, &left, &top, &right, &bottom))
-            blocks.append(QRect(left, top, right - left, bottom - top));
-    } while (it->Next(tesseract::RIL_BLOCK));
-    return blocks;
 }
 
 TesseractOcrEngine::BandReading TesseractOcrEngine::readBand(const QImage &pixels, QPoint offset)

@@ -99,8 +99,6 @@ public:
     // no data or finds no answer.
     std::optional<int> detectOrientation(const QImage &padded);
     Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame);
-    // Tesseract's blocks on the pixels, in its reading order (see PageBands::TextBlocks).
-    QList<QRect> textBlocks(const QImage &pixels);
     // Enough text read with confidence to take the turn it was read at as the page's.
     static bool readsWell(const Layout &layout);
     // Which of two readings of a page at different turns to keep.
