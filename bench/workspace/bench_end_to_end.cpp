@@ -23,6 +23,7 @@
 
 #include "../cpu_time.h"
 #include "../load_average.h"
+#include "../median.h"
 #include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
@@ -52,6 +53,7 @@
 
 using namespace quendral;
 using quendral::bench::cpuSeconds;
+using quendral::bench::median;
 using quendral::bench::systemCpuSeconds;
 using quendral::bench::threadCpuMs;
 
@@ -93,13 +95,6 @@ Run baseline(const QString &pdf, const QString &work, int pages, int cores, bool
     }
     return Run{double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore,
                systemCpuSeconds(RUSAGE_CHILDREN) - systemBefore};
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void fail(const char *what)

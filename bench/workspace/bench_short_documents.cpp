@@ -17,6 +17,7 @@
 
 #include "../cpu_time.h"
 #include "../load_average.h"
+#include "../median.h"
 #include "../noisy_scan_pdf.h"
 #include "host/linux/omp_thread_limit.h"
 #include "host/linux/page_bands.h"
@@ -39,6 +40,7 @@
 
 using namespace quendral;
 using quendral::bench::cpuSeconds;
+using quendral::bench::median;
 using quendral::bench::loadAverage;
 
 namespace {
@@ -175,13 +177,6 @@ bool readsTheSameInParts(const QString &image)
                 qPrintable(image.section(u'/', -2)), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
                 qlonglong(b.size()), qlonglong(same));
     return sameText;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ class TessBaseAPI;
 namespace quendral {
 
 // One Tesseract instance (LSTM engine, automatic page segmentation) and, when its data is
-// installed, one for orientation and script detection. Not thread-safe: one job at a time.
+// installed, one for orientation and script detection, loaded when a page first needs it. Not thread-safe: one job at a time.
 // Initialising takes a while, so an engine is kept and reused for many jobs.
 //
 // A page is read upright whichever way it lies in its image. It is read as it stands first;
