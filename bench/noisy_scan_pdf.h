@@ -13,11 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-inline void writeNoisyScanPdf(const QString &path, int pages, int distinct = 20, bool dense = false)
+// Each of `pages` pages one Letter-size full-page JPEG, the given ones in turn.
+inline void writeScanPdf(const QString &path, int pages, const QList<QByteArray> &jpegs)
 {
-    QList<QByteArray> jpegs;
-    for (int i = 0; i < std::min(pages, distinct); ++i)
-        jpegs.append(noisyScanJpeg(i, dense));
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
     QList<HPDF_Image> images;
     for (const QByteArray &jpeg : std::as_const(jpegs))
@@ -36,4 +34,12 @@ inline void writeNoisyScanPdf(const QString &path, int pages, int distinct = 20,
         std::fprintf(stderr, "cannot write %s\n", file.constData());
         std::exit(1);
     }
+}
+
+inline void writeNoisyScanPdf(const QString &path, int pages, int distinct = 20, bool dense = false)
+{
+    QList<QByteArray> jpegs;
+    for (int i = 0; i < std::min(pages, distinct); ++i)
+        jpegs.append(noisyScanJpeg(i, dense));
+    writeScanPdf(path, pages, jpegs);
 }

@@ -10,6 +10,8 @@
 // peer a person would run on one short document.
 // --before: each round also runs the program as it ran before pages were read in parts, word
 // images went uncompressed and the OCR workers ran below the window (same binary, switched).
+// --workers-niced: instead the program as it ran before its workers yielded to the window alone:
+// workers lowered by their nice value, an engine for each from the first page.
 // Prints each round, then medians: open + scan against the baseline in wall and CPU seconds
 // (the CPU goal is at most 1.15 times the baseline's), and the pages per minute end to end
 // (the goal is at least 30 on 8 cores).
@@ -20,6 +22,8 @@
 // Not a Google Benchmark: one run is a minute or more, and the figures wanted are whole runs.
 
 #include "../cpu_time.h"
+#include "../load_average.h"
+#include "../median.h"
 #include "../noisy_scan_pdf.h"
 #include "detection/redaction_intent.h"
 #include "host/linux/omp_thread_limit.h"
@@ -49,6 +53,7 @@
 
 using namespace quendral;
 using quendral::bench::cpuSeconds;
+using quendral::bench::median;
 using quendral::bench::systemCpuSeconds;
 using quendral::bench::threadCpuMs;
 
@@ -90,13 +95,6 @@ Run baseline(const QString &pdf, const QString &work, int pages, int cores, bool
     }
     return Run{double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore,
                systemCpuSeconds(RUSAGE_CHILDREN) - systemBefore};
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void fail(const char *what)
@@ -185,7 +183,8 @@ int main(int argc, char **argv)
     QStringList numbers = app.arguments().mid(1);
     const bool dense = numbers.removeAll(QStringLiteral("--dense")) > 0;
     const bool peerThreads = numbers.removeAll(QStringLiteral("--peer-threads")) > 0;
-    const bool compareBefore = numbers.removeAll(QStringLiteral("--before")) > 0;
+    const bool niced = numbers.removeAll(QStringLiteral("--workers-niced")) > 0;
+    const bool compareBefore = numbers.removeAll(QStringLiteral("--before")) > 0 || niced;
     const int pages = numbers.size() > 0 ? numbers[0].toInt() : 20;
     const int rounds = numbers.size() > 1 ? numbers[1].toInt() : 3;
     const int cores = QThread::idealThreadCount();
@@ -201,15 +200,24 @@ int main(int argc, char **argv)
     ProgramRun last;
     const bool withBaseline = qEnvironmentVariable("QUENDRAL_BENCH_NO_BASELINE") != QStringLiteral("1");
     const auto runBefore = [&] {
+        if (niced) {
+            TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::lowered;
+            TesseractOcrChannel::warmAllEngines = true;
+            const ProgramRun run = runProgram(pdfPath, dir.path(), pages);
+            TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::yieldToWindow;
+            TesseractOcrChannel::warmAllEngines = false;
+            return run;
+        }
         TesseractOcrChannel::readInParts = false;
-        TesseractOcrChannel::lowerWorkers = false;
+        TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::equal;
         WordImageEncoding::uncompressed = false;
         const ProgramRun run = runProgram(pdfPath, dir.path(), pages);
         TesseractOcrChannel::readInParts = true;
-        TesseractOcrChannel::lowerWorkers = true;
+        TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::yieldToWindow;
         WordImageEncoding::uncompressed = true;
         return run;
     };
+    std::printf("load %s\n", qPrintable(bench::loadAverage()));
     for (int round = 0; round < rounds; ++round) {
         Run base{1, 1};
         ProgramRun before;
@@ -250,6 +258,7 @@ int main(int argc, char **argv)
     std::printf("last round: open %.2f s, scan %.2f s, Redact all PII %.2f s, export %.2f s; end to end %.2f s, "
                 "%.1f pages per minute (goal: 30)\n",
                 last.open, last.scan, last.redact, last.exporting, total, pages * 60.0 / total);
+    std::printf("load %s\n", qPrintable(bench::loadAverage()));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.0f MB\n", double(usage.ru_maxrss) / 1024);

@@ -7,7 +7,9 @@
 // With --ocr the timer watches on through the scan (until every page is recognised) and "Redact
 // all PII" before paging. --before runs the OCR workers as they ran before they were lowered
 // below the window (and reads pages whole, word images through PNG); --whole-pages only reads
-// pages whole; --workers-unlowered only runs the OCR workers at the window's own priority.
+// pages whole; --workers-unlowered only runs the OCR workers at the window's own priority
+// throughout; --workers-niced runs them below it by their nice value, each worker with an engine
+// from the first page, as the program did before its workers yielded to the window alone.
 //   build/bench/workspace/bench_window --control FILE
 // is the control: a bare window with the same timer, watching until FILE exists; run beside the
 // program, it shows what the machine's load alone does to a window (run_window.sh).
@@ -112,10 +114,14 @@ int main(int argc, char **argv)
         } else if (qstrcmp(argv[i], "--whole-pages") == 0) {
             TesseractOcrChannel::readInParts = false;
         } else if (qstrcmp(argv[i], "--workers-unlowered") == 0) {
-            TesseractOcrChannel::lowerWorkers = false;
+            TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::equal;
+        } else if (qstrcmp(argv[i], "--workers-niced") == 0) {
+            // As the program ran before the workers yielded to the window alone.
+            TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::lowered;
+            TesseractOcrChannel::warmAllEngines = true;
         } else if (qstrcmp(argv[i], "--before") == 0) {
             TesseractOcrChannel::readInParts = false;
-            TesseractOcrChannel::lowerWorkers = false;
+            TesseractOcrChannel::workerPriority = TesseractOcrChannel::WorkerPriority::equal;
             WordImageEncoding::uncompressed = false;
         } else {
             pages = QString::fromLocal8Bit(argv[i]).toInt();

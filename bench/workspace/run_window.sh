@@ -11,7 +11,8 @@
 # longest gap and gaps over 500 ms. With BUSY_SESSION=own the busy loops run in a session of their
 # own (setsid): the scheduler then weighs them as another program, and the program's threads as
 # one group, as a desktop session does. WINDOW_BEFORE=--whole-pages compares with pages read whole,
-# WINDOW_BEFORE=--workers-unlowered with the OCR workers at the window's priority, instead of with
+# WINDOW_BEFORE=--workers-unlowered with the OCR workers at the window's priority, WINDOW_BEFORE=--workers-niced
+# with them below it by their nice value (as before they yielded to the window alone), instead of with
 # the program as it ran before.
 set -e
 if [ "$1" = "--load" ]; then

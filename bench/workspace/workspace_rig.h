@@ -27,9 +27,10 @@ struct PickOne : FileDialogs {
 
 struct WorkspaceRig {
     // runtimeFolder: the temporary folder to use (workDir/tmp when empty), with diskFolder for
-    // the pages that do not fit it.
+    // the pages that do not fit it. recogniseDuringIntake: pages go to recognition as they are
+    // rendered, as in the program's window.
     explicit WorkspaceRig(const QString &workDir, const QString &documentPath, const QString &runtimeFolder = {},
-                          const QString &diskFolder = {})
+                          const QString &diskFolder = {}, bool recogniseDuringIntake = false)
         : temp(runtimeFolder.isEmpty() ? workDir + QStringLiteral("/tmp") : runtimeFolder, diskFolder), pdf(temp),
           library(workDir + QStringLiteral("/library"))
     {
@@ -43,6 +44,7 @@ struct WorkspaceRig {
             return pdf.renderPageToImage(document, n);
         };
         services.extractText = [client = ocr](QString path) { return client->extractText(path); };
+        services.recogniseDuringIntake = recogniseDuringIntake;
         dialogs.path = documentPath;
         WorkspacePorts ports;
         ports.fileDialogs = &dialogs;

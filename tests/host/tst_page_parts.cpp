@@ -6,14 +6,19 @@
 #include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
+#include "host/linux/window_activity.h"
 #include "page_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace quendral;
@@ -42,11 +47,34 @@ struct Page {
 };
 
 // Lines of text across the page, or in `columns` blocks side by side whose lines run at pitches
-// of their own, so that their gaps do not line up.
+// of their own, so that their gaps do not line up; or a form's labels with their values far to
+// the right; or a table of four columns.
+enum class Set { text, form, table };
 struct Section {
     int lines = 0;
     int columns = 1;
+    Set set = Set::text;
 };
+
+const QStringList labels{"Patient name:", "Date of birth:", "Account:", "Phone:", "Policy holder:", "Address:", "Claim:"};
+
+// Draws a form's or a table's lines from `top`; returns where the section ends.
+int drawCells(QPainter &painter, Page &page, const Section &section, int top, int width, int pixelSize, int seed)
+{
+    const int pitch = pixelSize * 3 / 2;
+    for (int line = 0; line < section.lines; ++line) {
+        const int y = top + line * pitch;
+        if (section.set == Set::form) {
+            page.words += drawLines(painter, {labels[(seed + line) % labels.size()]}, pageFont(pixelSize), QPoint(100, y), pitch);
+            page.words += drawLines(painter, lineTexts(1, 2, seed + line * 5), pageFont(pixelSize), QPoint(100 + width * 2 / 5, y), pitch);
+            continue;
+        }
+        for (int cell = 0; cell < 4; ++cell)
+            page.words += drawLines(painter, lineTexts(1, 1, seed + line * 3 + cell * 5), pageFont(pixelSize),
+                                    QPoint(100 + cell * width / 4, y), pitch);
+    }
+    return top + section.lines * pitch;
+}
 
 // A scanned page: grey paper, sections of text one below the other, turned `slant` degrees,
 // with grain and specks.
@@ -66,6 +94,10 @@ Page scannedPage(QSize size, const QList<Section> &sections, double slant, int p
         int top = 120;
         int seed = 0;
         for (const Section &section : sections) {
+            if (section.set != Set::text) {
+                top = drawCells(painter, page, section, top, size.width() - 200, pixelSize, seed += 11) + pixelSize;
+                continue;
+            }
             const int columnWidth = (size.width() - 200) / section.columns;
             int bottom = top;
             for (int column = 0; column < section.columns; ++column) {
@@ -94,6 +126,18 @@ Page scannedPage(QSize size, const QList<Section> &sections, double slant, int p
     }
     page.image = paper.convertToFormat(QImage::Format_Grayscale8);
     return page;
+}
+
+// A one-page form: a heading, labels and values, a paragraph, a table, a closing paragraph.
+QImage formPage()
+{
+    return scannedPage(QSize(2200, 2400), {{3}, {7, 1, Set::form}, {4}, {6, 1, Set::table}, {3}}, 0.3).image;
+}
+
+// Small text as a screenshot shows it: 8 points at 96 dpi.
+QImage screenText()
+{
+    return scannedPage(QSize(900, 500), {{18}}, 0, 11).image;
 }
 
 // Reads the parts one after another, each on an engine of its own.
@@ -138,11 +182,15 @@ void PagePartsTest::bandsCutOnlyBetweenLines_data()
     QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2000, 1500), {{18}}, 0.5).image << 4 << 4 << 4;
     QTest::newRow("dense page turned the other way") << scannedPage(QSize(2000, 1500), {{18}}, -1.2).image << 3 << 3 << 3;
     QTest::newRow("two columns whose lines do not line up") << scannedPage(QSize(2000, 1500), {{18, 2}}, 0.3).image << 4 << 0 << 0;
-    QTest::newRow("two columns between lines across") << scannedPage(QSize(2000, 2000), {{8}, {10, 2}, {8}}, 0.3).image << 4 << 2 << 4;
+    QTest::newRow("two columns between lines across") << scannedPage(QSize(2000, 2000), {{12}, {6, 2}, {12}}, 0.3).image << 4 << 0 << 0;
     QTest::newRow("more parts than lines allow") << scannedPage(QSize(2000, 900), {{7}}, 0).image << 8 << 2 << 2;
     QTest::newRow("too few lines to cut") << scannedPage(QSize(2000, 700), {{5}}, 0).image << 4 << 0 << 0;
     QTest::newRow("text set sideways") << scannedPage(QSize(2000, 1500), {{18}}, 0).image.transformed(QTransform().rotate(90)) << 4 << 0 << 0;
     QTest::newRow("blank paper") << scannedPage(QSize(1000, 1000), {}, 0).image << 4 << 0 << 0;
+    QTest::newRow("form with a table, lines across between") << formPage() << 4 << 0 << 0;
+    QTest::newRow("form's labels and values") << scannedPage(QSize(2200, 1800), {{14, 1, Set::form}}, -0.4).image << 3 << 0 << 0;
+    QTest::newRow("table") << scannedPage(QSize(2200, 1800), {{16, 1, Set::table}}, 0.2).image << 3 << 0 << 0;
+    QTest::newRow("small text on a screen") << screenText() << 3 << 0 << 0;
 }
 
 // Every dark pixel of the page lies in exactly one band, at the place the band's offset gives,
@@ -186,10 +234,15 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords_data()
 {
     QTest::addColumn<QImage>("page");
     QTest::addColumn<int>("parts");
-    QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2200, 1400), {{16}}, 0.5).image << 4;
-    QTest::newRow("two columns between lines across") << scannedPage(QSize(2200, 2000), {{8}, {10, 2}, {8}}, -0.3).image << 3;
+    QTest::addColumn<bool>("cut"); // or read whole
+    QTest::newRow("dense page turned half a degree") << scannedPage(QSize(2200, 1400), {{16}}, 0.5).image << 4 << true;
+    // Columns and forms are read whole: cut between their lines across, they read in other lines.
+    QTest::newRow("two columns between lines across") << scannedPage(QSize(2200, 2000), {{12}, {6, 2}, {12}}, -0.3).image << 3 << false;
     QImage rgb = scannedPage(QSize(2200, 1100), {{12}}, 0.2).image.convertToFormat(QImage::Format_RGB32);
-    QTest::newRow("colour page") << rgb << 2;
+    QTest::newRow("colour page") << rgb << 2 << true;
+    QTest::newRow("form with a table") << formPage() << 4 << false;
+    QTest::newRow("letter with a table") << scannedPage(QSize(2200, 2000), {{6}, {8, 1, Set::table}, {6}}, -0.2).image << 3 << false;
+
 }
 
 // The parts' lines and words, boxes fitted to the ink, are those the engine reads on the whole
@@ -198,12 +251,13 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords()
 {
     QFETCH(QImage, page);
     QFETCH(int, parts);
+    QFETCH(bool, cut);
     TesseractOcrEngine engine;
     QVERIFY(engine.init({"eng"}));
     const TesseractOcrEngine::Reading whole = engine.read(page);
     PartsInTurn runner(parts);
     const TesseractOcrEngine::Reading inParts = engine.read(page, &runner);
-    QVERIFY2(runner.ran > 1, "the page was not cut");
+    QCOMPARE(runner.ran > 1, cut);
     QCOMPARE(inParts.orientation, whole.orientation);
     QCOMPARE(inParts.orientationKnown, whole.orientationKnown);
     QStringList wholeText, partsText;
@@ -227,13 +281,16 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords()
 }
 
 // A page alone in the channel is read in parts on its idle workers, and answered with the words
-// one engine reads on the whole page.
+// one engine reads on the whole page. Engines come up only for the pages and parts read, and
+// stay: a one-line page takes one engine of four workers, and so does the next.
 void PagePartsTest::channelReadsALonePageInParts()
 {
     QTemporaryDir dir;
     const QImage page = scannedPage(QSize(2200, 1400), {{16}}, 0.4).image;
     const QString path = dir.filePath("page.png");
     QVERIFY(page.save(path));
+    const QString line = dir.filePath("line.png");
+    QVERIFY(drawPage({"Account 4471902"}, QSize(1200, 300)).image.save(line));
     TesseractOcrEngine engine;
     QVERIFY(engine.init({"eng"}));
     QStringList whole;
@@ -245,9 +302,47 @@ void PagePartsTest::channelReadsALonePageInParts()
     MethodChannel(visionOcrChannelName(), host).setMethodCallHandler([channel](const MethodCall &call, MethodResult result) {
         channel->HandleOcrMethodCall(call, result);
     });
-    const QVariantMap reply =
-        test::await(MethodChannel(visionOcrChannelName(), app).invokeMethod("extractText", QVariantMap{{"imagePath", path}}))
+    const auto read = [app = app](const QString &image) {
+        return test::await(MethodChannel(visionOcrChannelName(), app).invokeMethod("extractText", QVariantMap{{"imagePath", image}}))
             .toMap();
+    };
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(read(line).value("fullText").toString(), QString("Account 4471902"));
+        QCOMPARE(channel->enginesMade(), 1);
+    }
+    const QVariantMap reply = read(path);
     QCOMPARE(channel->pagesReadInParts(), 1);
     QCOMPARE(reply.value("fullText").toString(), whole.join('\n'));
+    QVERIFY(channel->enginesMade() <= 4);
+}
+
+// While the window has input or paint to handle, the workers wait between words; when its event
+// loop goes idle they read on, and the page is answered with its words all the same.
+void PagePartsTest::workersWaitWhileTheWindowIsBusy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.png");
+    QVERIFY(scannedPage(QSize(2200, 1400), {{16}}, 0).image.save(path));
+    WindowActivity *window = WindowActivity::watchApplication();
+    QVERIFY(window);
+    QCOMPARE(WindowActivity::watchApplication(), window);
+    auto [host, app] = BinaryMessenger::createPair();
+    auto channel = std::make_shared<TesseractOcrChannel>(2);
+    MethodChannel(visionOcrChannelName(), host).setMethodCallHandler([channel](const MethodCall &call, MethodResult result) {
+        channel->HandleOcrMethodCall(call, result);
+    });
+    QCoro::Task<QVariant> reply = MethodChannel(visionOcrChannelName(), app).invokeMethod("extractText", QVariantMap{{"imagePath", path}});
+    // Hands the call to the channel without letting the loop go idle.
+    QCoreApplication::processEvents();
+    QObject widget;
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&widget, &paint);
+    QVERIFY(window->busy());
+    QDeadlineTimer patience(std::chrono::minutes(2));
+    while (window->waitingWorkers() == 0 && !patience.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QVERIFY2(window->waitingWorkers() > 0, "no worker waited while the window was busy");
+    const QString text = test::await(std::move(reply)).toMap().value("fullText").toString();
+    QVERIFY(!window->busy());
+    QVERIFY(text.contains("Patient"));
 }

@@ -10,4 +10,5 @@ private slots:
     void readingInPartsGivesTheWholePagesWords_data();
     void readingInPartsGivesTheWholePagesWords();
     void channelReadsALonePageInParts();
+    void workersWaitWhileTheWindowIsBusy();
 };

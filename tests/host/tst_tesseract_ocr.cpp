@@ -557,8 +557,9 @@ void TesseractOcrTest::uncompressedWordImagesReadTheSameWords()
     QVERIFY(switchedOff);
 }
 
-// The window's thread keeps its priority; the threads that recognise run below it.
-void TesseractOcrTest::workersRunBelowTheCallersPriority()
+// The threads that recognise keep the program's priority, so that they keep their share against
+// other programs: they make way for the window by waiting instead (see the page parts tests).
+void TesseractOcrTest::workersKeepTheCallersPriority()
 {
     const int own = getpriority(PRIO_PROCESS, 0);
     const QString path = save(drawPage({"Account 4471902"}, QSize(1200, 300)).image, m_dir.filePath("priority.png"), "PNG");
@@ -574,8 +575,9 @@ void TesseractOcrTest::workersRunBelowTheCallersPriority()
             niceValues << fields[16].toInt();
     }
     QCOMPARE(getpriority(PRIO_PROCESS, 0), own);
-    QVERIFY2(niceValues.contains(std::min(19, own + TesseractOcrChannel::workerNiceness)),
-             qPrintable(QString("no thread below the caller's nice value %1").arg(own)));
+    QVERIFY(!niceValues.isEmpty());
+    for (const int nice : std::as_const(niceValues))
+        QCOMPARE(nice, own);
 }
 
 void TesseractOcrTest::languageNamesFollowTesseract_data()

@@ -35,7 +35,7 @@ private slots:
     void ocrServiceMergesStampWordsEndToEnd();
     void appClientReachesTesseractOverTheHostMessenger();
     void uncompressedWordImagesReadTheSameWords();
-    void workersRunBelowTheCallersPriority();
+    void workersKeepTheCallersPriority();
     void languageNamesFollowTesseract_data();
     void languageNamesFollowTesseract();
 

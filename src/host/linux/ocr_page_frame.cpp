@@ -1,5 +1,7 @@
 #include "ocr_page_frame.h"
 
+#include "grey_histogram.h"
+
 #include <QPainter>
 #include <QTransform>
 
@@ -19,17 +21,6 @@ constexpr int lightInk = 160;
 constexpr int edgeDepth = 3;
 constexpr int edgeContrast = 80;
 
-int median(const std::array<int, 256> &histogram, int count)
-{
-    int seen = 0;
-    for (int v = 0; v < 256; ++v) {
-        seen += histogram[size_t(v)];
-        if (2 * seen >= count)
-            return v;
-    }
-    return 255;
-}
-
 bool inkIsLight(const QImage &argb)
 {
     std::array<int, 256> histogram{};
@@ -45,7 +36,7 @@ bool inkIsLight(const QImage &argb)
             ++histogram[size_t(qGray(line[x]))];
         }
     }
-    return opaque > 0 && 2 * opaque < sampled && median(histogram, opaque) > lightInk;
+    return opaque > 0 && 2 * opaque < sampled && histogramMedian(histogram, opaque) > lightInk;
 }
 
 } // namespace
@@ -113,7 +104,7 @@ QImage OcrPageFrame::pad(const QImage &flat, int *added)
     }
     std::array<uchar, 3> background{};
     for (int c = 0; c < channels; ++c)
-        background[size_t(c)] = uchar(median(histograms[size_t(c)], count));
+        background[size_t(c)] = uchar(histogramMedian(histograms[size_t(c)], count));
 
     // Ink at the edge: a pixel of the outermost rows and columns far from the background.
     bool inkAtEdge = false;

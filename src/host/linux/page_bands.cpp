@@ -1,5 +1,7 @@
 #include "page_bands.h"
 
+#include "grey_histogram.h"
+
 #include <QtMath>
 
 #include <algorithm>
@@ -27,9 +29,25 @@ constexpr int paperRowShare = 100; // one in a hundred
 // Text lines this many rows thick at most (a 60-point heading at 300 dpi): taller runs of ink are
 // pictures or text set sideways, which the page is not cut through.
 constexpr int tallestLine = 250;
-// And at least this many (a 4-point line at 300 dpi).
+// And at least this many (a 4-point line at 300 dpi): text set sideways, read across, gives
+// shorter runs of ink between its letters.
 constexpr int shortestLine = 12;
+
 constexpr double inkInLinesShare = 0.8;
+// A page with this many spread lines one after another (columns side by side, a form's labels and
+// values, a table's rows) is read whole: the recogniser finds such columns from the whole page,
+// and cut off from the lines across above or below them, a band reads them in other lines (a
+// label and its value apart where the page reads them as one line, or the other way round).
+constexpr int spreadLinesInARow = 3;
+
+bool hasColumns(const std::vector<bool> &spread)
+{
+    int inARow = 0;
+    for (const bool line : spread)
+        if ((inARow = line ? inARow + 1 : 0) >= spreadLinesInARow)
+            return true;
+    return false;
+}
 
 int greyOf(const uchar *line, int x, bool rgb)
 {
@@ -37,17 +55,6 @@ int greyOf(const uchar *line, int x, bool rgb)
         return line[x];
     const uchar *p = line + 3 * x;
     return (p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8;
-}
-
-int medianOf(std::array<int, 256> &histogram, int count)
-{
-    int seen = 0;
-    for (int v = 0; v < 256; ++v) {
-        seen += histogram[size_t(v)];
-        if (2 * seen >= count)
-            return v;
-    }
-    return 255;
 }
 
 struct Paper {
@@ -74,9 +81,9 @@ Paper paperOf(const QImage &pixels, bool rgb)
     Paper paper;
     if (count == 0)
         return paper;
-    paper.grey = medianOf(greys, count);
+    paper.grey = histogramMedian(greys, count);
     for (size_t c = 0; c < 3; ++c)
-        paper.colour[c] = uchar(rgb ? medianOf(channels[c], count) : paper.grey);
+        paper.colour[c] = uchar(rgb ? histogramMedian(channels[c], count) : paper.grey);
     return paper;
 }
 
@@ -201,89 +208,101 @@ LineShapes shapesOf(const QImage &pixels, bool rgb, int paper, const std::vector
     return shapes;
 }
 
-} // namespace
+// The page's pixels along its slant: the ink of each slanted row, and the runs of rows that
+// hold lines of text.
+struct SlantedRows {
+    std::vector<int> shift; // each column's rows down from the centre column's, along the slant
+    int lowest = 0, highest = 0; // of shift
+    int reach = 0;               // rows are indexed from -reach
+    std::vector<int> ink;
+    std::vector<Run> lines;
+    int allowance = 0; // ink pixels a row of paper may hold
+    int lineHeight = 0;
 
-QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minimumLines)
+    double inkOf(const Run &run) const
+    {
+        double sum = 0;
+        for (int row = run.from; row < run.to; ++row)
+            sum += ink[size_t(row)];
+        return sum;
+    }
+};
+
+SlantedRows slantedRowsOf(const QImage &pixels, bool rgb, int paper, double slope)
 {
-    const bool rgb = pixels.format() == QImage::Format_RGB888;
-    if (parts < 2 || pixels.isNull() || (!rgb && pixels.format() != QImage::Format_Grayscale8))
-        return {};
-    minimumLines = std::max(1, minimumLines);
+    SlantedRows rows;
     const int width = pixels.width();
-    const int height = pixels.height();
-    const Paper paper = paperOf(pixels, rgb);
-    const double slope = slopeOf(pixels, rgb, paper.grey);
-
-    // Every pixel's row along the slant, counted from the row through the page's centre column.
     const int centre = width / 2;
-    std::vector<int> shift(static_cast<size_t>(width));
+    rows.shift.resize(size_t(width));
     for (int x = 0; x < width; ++x)
-        shift[size_t(x)] = int(std::lround(slope * (x - centre)));
-    const auto [lowest, highest] = std::minmax_element(shift.begin(), shift.end());
-    const int reach = std::max(std::abs(*lowest), std::abs(*highest));
-    // Ink along each slanted row, rows indexed from -reach.
-    std::vector<int> ink(static_cast<size_t>(height + 2 * reach));
-    for (int y = 0; y < height; ++y) {
+        rows.shift[size_t(x)] = int(std::lround(slope * (x - centre)));
+    const auto [lowest, highest] = std::minmax_element(rows.shift.begin(), rows.shift.end());
+    rows.lowest = *lowest;
+    rows.highest = *highest;
+    rows.reach = std::max(std::abs(rows.lowest), std::abs(rows.highest));
+    rows.ink.resize(size_t(pixels.height() + 2 * rows.reach));
+    for (int y = 0; y < pixels.height(); ++y) {
         const uchar *line = pixels.constScanLine(y);
         for (int x = 0; x < width; ++x)
-            if (std::abs(greyOf(line, x, rgb) - paper.grey) > paperTolerance)
-                ++ink[size_t(y - shift[size_t(x)] + reach)];
+            if (std::abs(greyOf(line, x, rgb) - paper) > paperTolerance)
+                ++rows.ink[size_t(y - rows.shift[size_t(x)] + rows.reach)];
     }
-    const int allowance = std::max(2, width / paperRowShare);
-    std::vector<Run> lines;
-    for (int row = 0; row < int(ink.size());) {
-        if (ink[size_t(row)] <= allowance) {
+    rows.allowance = std::max(2, width / paperRowShare);
+    for (int row = 0; row < int(rows.ink.size());) {
+        if (rows.ink[size_t(row)] <= rows.allowance) {
             ++row;
             continue;
         }
         Run run{row, row};
-        while (run.to < int(ink.size()) && ink[size_t(run.to)] > allowance)
+        while (run.to < int(rows.ink.size()) && rows.ink[size_t(run.to)] > rows.allowance)
             ++run.to;
         // A row or two of ink is a speck or a rule's edge, not a line of text.
         if (run.length() >= 3)
-            lines.push_back(run);
+            rows.lines.push_back(run);
         row = run.to;
     }
-    if (int(lines.size()) < 2 * minimumLines)
-        return {};
+    if (rows.lines.empty())
+        return rows;
     std::vector<int> lengths;
-    for (const Run &run : lines)
+    for (const Run &run : rows.lines)
         lengths.push_back(run.length());
     std::nth_element(lengths.begin(), lengths.begin() + qsizetype(lengths.size() / 2), lengths.end());
-    const int lineHeight = lengths[lengths.size() / 2];
-    // Most of the ink in lines of text, each as tall as letters are: text set sideways, read
-    // across, gives thin runs of little ink with much of it between them.
-    double inkInLines = 0;
-    for (const Run &run : lines)
-        for (int row = run.from; row < run.to; ++row)
-            inkInLines += ink[size_t(row)];
-    const double allInk = std::accumulate(ink.begin(), ink.end(), 0.0);
-    if (lineHeight > tallestLine || lineHeight < shortestLine || inkInLines < inkInLinesShare * allInk)
-        return {};
-    parts = std::min(parts, int(lines.size()) / minimumLines);
-    const int narrowestGap = std::max(3, lineHeight / 10);
-    const LineShapes shapes = shapesOf(pixels, rgb, paper.grey, shift, reach, lines, lineHeight);
-    if (shapes.gapsThroughAll >= 3)
-        return {};
-    const std::vector<bool> &spread = shapes.spread;
+    rows.lineHeight = lengths[lengths.size() / 2];
+    return rows;
+}
 
-    // Where a cut may go: the middle of the paper between two lines, with the ink above it.
-    struct Candidate {
-        int row = 0;
-        int linesAbove = 0;
-        double inkAbove = 0;
-    };
+// Most of the ink in lines of text, each as tall as letters are: text set sideways, read
+// across, gives thin runs of little ink with much of it between them.
+bool holdsLinesOfText(const SlantedRows &rows)
+{
+    double inkInLines = 0;
+    for (const Run &run : rows.lines)
+        inkInLines += rows.inkOf(run);
+    const double allInk = std::accumulate(rows.ink.begin(), rows.ink.end(), 0.0);
+    return rows.lineHeight <= tallestLine && rows.lineHeight >= shortestLine && inkInLines >= inkInLinesShare * allInk;
+}
+
+// Where a cut may go: the middle of the paper between two lines, with the ink above it.
+struct Candidate {
+    int row = 0;
+    int linesAbove = 0;
+    double inkAbove = 0;
+};
+
+std::vector<Candidate> candidatesOf(const SlantedRows &rows, const std::vector<bool> &spread)
+{
+    const std::vector<Run> &lines = rows.lines;
+    const int narrowestGap = std::max(3, rows.lineHeight / 10);
     std::vector<Candidate> candidates;
     double inkSoFar = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        for (int row = lines[i].from; row < lines[i].to; ++row)
-            inkSoFar += ink[size_t(row)];
+        inkSoFar += rows.inkOf(lines[i]);
         // The longest stretch of rows of paper between them: a speck too small to be a line
         // may lie in the gap.
         int clearFrom = lines[i].to;
         int clearLength = 0;
         for (int row = lines[i].to, from = row; row <= lines[i + 1].from; ++row) {
-            if (row == lines[i + 1].from || ink[size_t(row)] > allowance) {
+            if (row == lines[i + 1].from || rows.ink[size_t(row)] > rows.allowance) {
                 if (row - from > clearLength) {
                     clearFrom = from;
                     clearLength = row - from;
@@ -291,46 +310,60 @@ QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minim
                 from = row + 1;
             }
         }
-        // Beside a column of text, another goes on across the cut: read in bands, their lines
+        const int row = clearFrom + clearLength / 2;
+        // Beside a column of text, another may go on across the cut: read in bands, their lines
         // would come out interleaved.
         if (clearLength >= narrowestGap && !spread[i] && !spread[i + 1])
-            candidates.push_back({clearFrom + clearLength / 2, int(i) + 1, inkSoFar});
+            candidates.push_back({row, int(i) + 1, inkSoFar});
     }
-    for (int row = lines.back().from; row < lines.back().to; ++row)
-        inkSoFar += ink[size_t(row)];
+    return candidates;
+}
 
+// Up to `parts` - 1 cuts that share the ink out evenly, each band holding `minimumLines` lines.
+std::vector<int> cutsAmong(const std::vector<Candidate> &candidates, const SlantedRows &rows, int parts,
+                           int minimumLines)
+{
+    double allInk = 0;
+    for (const Run &run : rows.lines)
+        allInk += rows.inkOf(run);
+    const int lineCount = int(rows.lines.size());
     std::vector<int> cuts; // rows along the slant, from -reach
     int linesTaken = 0;
     size_t next = 0;
     for (int part = 1; part < parts; ++part) {
-        const double target = inkSoFar * part / parts;
+        const double target = allInk * part / parts;
         std::optional<size_t> best;
         for (size_t i = next; i < candidates.size(); ++i) {
             const Candidate &c = candidates[i];
-            if (c.linesAbove - linesTaken < minimumLines || int(lines.size()) - c.linesAbove < minimumLines)
+            if (c.linesAbove - linesTaken < minimumLines || lineCount - c.linesAbove < minimumLines)
                 continue;
             if (!best || std::abs(c.inkAbove - target) < std::abs(candidates[*best].inkAbove - target))
                 best = i;
         }
         if (!best)
             break;
-        cuts.push_back(candidates[*best].row - reach);
+        cuts.push_back(candidates[*best].row - rows.reach);
         linesTaken = candidates[*best].linesAbove;
         next = *best + 1;
     }
-    if (cuts.empty())
-        return {};
+    return cuts;
+}
 
-    // Each band with a margin of paper as deep as half a line, so that the recogniser sees its
-    // first and last lines clear of the edge.
-    const int margin = std::clamp(lineHeight / 2, 8, 64);
+// Each band with a margin of paper as deep as half a line, so that the recogniser sees its
+// first and last lines clear of the edge.
+QList<PageBands::Band> bandsAlong(const QImage &pixels, bool rgb, const Paper &paper, const SlantedRows &rows,
+                                  const std::vector<int> &cuts)
+{
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const int margin = std::clamp(rows.lineHeight / 2, 8, 64);
     const int bytesPerPixel = rgb ? 3 : 1;
-    QList<Band> bands;
+    QList<PageBands::Band> bands;
     for (size_t i = 0; i <= cuts.size(); ++i) {
         const int from = i == 0 ? std::numeric_limits<int>::min() / 2 : cuts[i - 1];
         const int to = i == cuts.size() ? std::numeric_limits<int>::max() / 2 : cuts[i];
-        const int top = std::max(0, i == 0 ? 0 : from + *lowest);
-        const int bottom = std::min(height - 1, i == cuts.size() ? height - 1 : to - 1 + *highest);
+        const int top = std::max(0, i == 0 ? 0 : from + rows.lowest);
+        const int bottom = std::min(height - 1, i == cuts.size() ? height - 1 : to - 1 + rows.highest);
         QImage band(width, bottom - top + 1 + 2 * margin, pixels.format());
         if (band.isNull())
             return {};
@@ -347,7 +380,7 @@ QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minim
             const uchar *in = pixels.constScanLine(y);
             uchar *out = band.scanLine(y - top + margin);
             for (int x = 0; x < width; ++x) {
-                const int row = y - shift[size_t(x)];
+                const int row = y - rows.shift[size_t(x)];
                 if (row >= from && row < to)
                     std::memcpy(out + bytesPerPixel * x, in + bytesPerPixel * x, size_t(bytesPerPixel));
             }
@@ -355,6 +388,30 @@ QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minim
         bands.append({band, QPoint(0, top - margin)});
     }
     return bands;
+}
+
+} // namespace
+
+std::atomic<bool> PageBands::readFormsWhole{true};
+
+QList<PageBands::Band> PageBands::cut(const QImage &pixels, int parts, int minimumLines)
+{
+    const bool rgb = pixels.format() == QImage::Format_RGB888;
+    if (parts < 2 || pixels.isNull() || (!rgb && pixels.format() != QImage::Format_Grayscale8))
+        return {};
+    minimumLines = std::max(1, minimumLines);
+    const Paper paper = paperOf(pixels, rgb);
+    const SlantedRows rows = slantedRowsOf(pixels, rgb, paper.grey, slopeOf(pixels, rgb, paper.grey));
+    if (int(rows.lines.size()) < 2 * minimumLines || !holdsLinesOfText(rows))
+        return {};
+    parts = std::min(parts, int(rows.lines.size()) / minimumLines);
+    const LineShapes shapes = shapesOf(pixels, rgb, paper.grey, rows.shift, rows.reach, rows.lines, rows.lineHeight);
+    if (shapes.gapsThroughAll >= 3 || (readFormsWhole.load() && hasColumns(shapes.spread)))
+        return {};
+    const std::vector<int> cuts = cutsAmong(candidatesOf(rows, shapes.spread), rows, parts, minimumLines);
+    if (cuts.empty())
+        return {};
+    return bandsAlong(pixels, rgb, paper, rows, cuts);
 }
 
 } // namespace quendral

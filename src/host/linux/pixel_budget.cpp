@@ -125,14 +125,20 @@ std::optional<qint64> PixelBudget::controlGroupLimit(const QString &root)
     return tightest;
 }
 
-qint64 PixelBudget::forThisMachine()
+PixelBudget::Choice PixelBudget::chooseForThisMachine()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
-    qint64 memory = pages > 0 && pageSize > 0 ? qint64(pages) * qint64(pageSize) : std::numeric_limits<qint64>::max();
-    if (const std::optional<qint64> limit = controlGroupLimit())
-        memory = std::min(memory, *limit);
-    return memory == std::numeric_limits<qint64>::max() ? memory : memory / 4;
+    const auto megabytes = [](qint64 bytes) { return QString::number(bytes / (1024 * 1024)); };
+    if (pages <= 0 || pageSize <= 0) {
+        if (const std::optional<qint64> limit = controlGroupLimit())
+            return {*limit / 4, QStringLiteral("a quarter of the control group's limit of %1 MB").arg(megabytes(*limit))};
+        return {std::numeric_limits<qint64>::max(), QStringLiteral("no limit: the machine's memory is unknown")};
+    }
+    const qint64 memory = qint64(pages) * qint64(pageSize);
+    if (const std::optional<qint64> limit = controlGroupLimit(); limit && *limit < memory)
+        return {*limit / 4, QStringLiteral("a quarter of the control group's limit of %1 MB").arg(megabytes(*limit))};
+    return {memory / 4, QStringLiteral("a quarter of the machine's %1 MB").arg(megabytes(memory))};
 }
 
 } // namespace quendral

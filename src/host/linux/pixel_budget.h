@@ -43,7 +43,13 @@ public:
     // The pixels' share of the memory this process may use: a quarter of the machine's, or of its
     // control group's limit where that is lower (a container, a systemd slice), so that
     // recognition leaves room for the window, the library and everything else.
-    static qint64 forThisMachine();
+    static qint64 forThisMachine() { return chooseForThisMachine().bytes; }
+    // The same, with the limit it was taken from, in words for the log.
+    struct Choice {
+        qint64 bytes = 0;
+        QString source;
+    };
+    static Choice chooseForThisMachine();
     // The tightest memory limit of the process's control groups and their parents (cgroup v2
     // memory.max, v1 memory.limit_in_bytes), or none. `root` stands for "/": tests give a folder
     // of fake /proc and /sys files.

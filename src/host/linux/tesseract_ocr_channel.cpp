@@ -4,6 +4,7 @@
 #include "channel/decoded_page_images.h"
 #include "host/ocr_reply_builder.h"
 #include "tesseract_ocr_engine.h"
+#include "window_activity.h"
 
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -29,12 +30,13 @@ QString failureText(const char *what)
     return text.isEmpty() ? QStringLiteral("Unknown OCR failure.") : text;
 }
 
-// Once for each worker thread: it yields to the window's thread and the renders (setpriority
-// on a thread id sets that thread's nice value alone, on Linux).
+// Once for each worker thread, when the workers are to run below the window's thread by their
+// nice value (as the program did before they yielded to the window alone; setpriority on a
+// thread id sets that thread's nice value alone, on Linux).
 void lowerThisThread()
 {
     thread_local bool lowered = false;
-    if (lowered || !TesseractOcrChannel::lowerWorkers.load())
+    if (lowered || TesseractOcrChannel::workerPriority.load() != TesseractOcrChannel::WorkerPriority::lowered)
         return;
     lowered = true;
     errno = 0;
@@ -74,10 +76,13 @@ struct SharedParts {
 } // namespace
 
 std::atomic<bool> TesseractOcrChannel::readInParts{true};
-std::atomic<bool> TesseractOcrChannel::lowerWorkers{true};
+std::atomic<TesseractOcrChannel::WorkerPriority> TesseractOcrChannel::workerPriority{
+    TesseractOcrChannel::WorkerPriority::yieldToWindow};
+std::atomic<bool> TesseractOcrChannel::warmAllEngines{false};
 
 TesseractOcrChannel::TesseractOcrChannel(int workerCount, qint64 pixelBytes)
-    : m_languages(TesseractOcrEngine::profileLanguages()), m_pixels(pixelBytes)
+    : m_languages(TesseractOcrEngine::profileLanguages()), m_pixels(pixelBytes),
+      m_window(WindowActivity::watchApplication())
 {
     m_pool.setMaxThreadCount(std::max(1, workerCount));
     // Workers stay, and with them their initialised engines.
@@ -109,9 +114,9 @@ void TesseractOcrChannel::HandleOcrMethodCall(const MethodCall &call, const Meth
         result.error(QStringLiteral("INVALID_ARGS"), QStringLiteral("imagePath required"));
         return;
     }
-    // The first page brings up an engine for every worker beside its own, while it is decoded, so
-    // that it can be read in parts at once.
-    if (readInParts.load() && !m_enginesWarmed.exchange(true)) {
+    // As the program did before engines were made only for a page or a band: the first page
+    // brings up an engine for every worker, for measuring what that cost.
+    if (warmAllEngines.load() && readInParts.load() && !m_enginesWarmed.exchange(true)) {
         for (int worker = 1; worker < m_pool.maxThreadCount(); ++worker) {
             m_pool.start(
                 [this] {
@@ -245,6 +250,9 @@ std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::makeEngine()
     auto engine = std::make_unique<TesseractOcrEngine>();
     if (!engine->init(m_languages))
         return nullptr;
+    ++m_enginesMade;
+    if (m_window && workerPriority.load() == WorkerPriority::yieldToWindow)
+        engine->setBetweenWords([window = m_window] { window->yieldWhileBusy(); });
     qCDebug(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: engine ready in %1 ms.").arg(timer.elapsed());
     return engine;
 }
@@ -257,7 +265,13 @@ void TesseractOcrChannel::giveBack(std::unique_ptr<TesseractOcrEngine> engine)
 
 void RegisterOcrChannel(const std::shared_ptr<BinaryMessenger> &messenger)
 {
-    auto ocr = std::make_shared<TesseractOcrChannel>();
+    const PixelBudget::Choice pixels = PixelBudget::chooseForThisMachine();
+    const int workers = QThread::idealThreadCount();
+    qCInfo(lcHostOcr).noquote() << QStringLiteral("Tesseract OCR: %1 workers; pages in flight hold up to %2 MB of pixels (%3).")
+                                       .arg(workers)
+                                       .arg(pixels.bytes / (1024 * 1024))
+                                       .arg(pixels.source);
+    auto ocr = std::make_shared<TesseractOcrChannel>(workers, pixels.bytes);
     MethodChannel(visionOcrChannelName(), messenger)
         .setMethodCallHandler([ocr](const MethodCall &call, MethodResult result) {
             ocr->HandleOcrMethodCall(call, result);

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -75,17 +76,6 @@ bool TesseractOcrEngine::init(const QStringList &languages)
         api->SetPageSegMode(tesseract::PSM_AUTO);
         m_api = std::move(api);
         m_language = candidate;
-        // Orientation detection runs on the legacy engine's own data; without it every page
-        // that does not read well upright is read at all four turns.
-        auto osd = std::make_unique<tesseract::TessBaseAPI>();
-        if (osd->Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
-            osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-            // Its notes ("Too few characters") go nowhere: a page without text is no fault.
-            osd->SetVariable("debug_file", "/dev/null");
-            m_osd = std::move(osd);
-        } else {
-            osd->End();
-        }
         return true;
     }
     return false;
@@ -197,9 +187,29 @@ bool TesseractOcrEngine::readsBetter(const Layout &candidate, const Layout &kept
     return uprightness(candidate) > uprightness(kept);
 }
 
+bool TesseractOcrEngine::loadOrientationData()
+{
+    if (m_osdTried)
+        return m_osd != nullptr;
+    m_osdTried = true;
+    // Orientation detection runs on the legacy engine's own data, loaded the first time a page
+    // does not read well upright (engines that read parts of pages never need it); without it
+    // every such page is read at all four turns.
+    auto osd = std::make_unique<tesseract::TessBaseAPI>();
+    if (osd->Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) != 0) {
+        osd->End();
+        return false;
+    }
+    osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    // Its notes ("Too few characters") go nowhere: a page without text is no fault.
+    osd->SetVariable("debug_file", "/dev/null");
+    m_osd = std::move(osd);
+    return true;
+}
+
 std::optional<int> TesseractOcrEngine::detectOrientation(const QImage &padded)
 {
-    if (!m_osd)
+    if (!loadOrientationData())
         return std::nullopt;
     struct ClearAfter {
         tesseract::TessBaseAPI *api;
@@ -280,7 +290,14 @@ TesseractOcrEngine::BandReading TesseractOcrEngine::readBand(const QImage &pixel
     const int bytesPerPixel = pixels.format() == QImage::Format_Grayscale8 ? 1 : 3;
     m_api->SetImage(pixels.constBits(), pixels.width(), pixels.height(), bytesPerPixel, int(pixels.bytesPerLine()));
     m_api->SetSourceResolution(sourceResolution);
-    if (m_api->Recognize(nullptr) != 0)
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel_this = this;
+    monitor.cancel = [](void *engine, int) {
+        if (const auto &hook = static_cast<TesseractOcrEngine *>(engine)->m_betweenWords)
+            hook();
+        return false;
+    };
+    if (m_api->Recognize(m_betweenWords ? &monitor : nullptr) != 0)
         throw std::runtime_error("Tesseract could not recognise the image.");
 
     BandReading band;

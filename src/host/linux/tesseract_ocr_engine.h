@@ -21,7 +21,7 @@ class TessBaseAPI;
 namespace quendral {
 
 // One Tesseract instance (LSTM engine, automatic page segmentation) and, when its data is
-// installed, one for orientation and script detection. Not thread-safe: one job at a time.
+// installed, one for orientation and script detection, loaded when a page first needs it. Not thread-safe: one job at a time.
 // Initialising takes a while, so an engine is kept and reused for many jobs.
 //
 // A page is read upright whichever way it lies in its image. It is read as it stands first;
@@ -55,6 +55,9 @@ public:
     // neither loads.
     bool init(const QStringList &languages);
     const QString &language() const { return m_language; }
+    // Called between the words it recognises, on the reading thread: a pause there holds the
+    // reading back (see WindowActivity).
+    void setBetweenWords(std::function<void()> hook) { m_betweenWords = std::move(hook); }
 
     struct Reading {
         // Each with its non-empty words (text joined by one space), every word boxed around
@@ -140,9 +143,13 @@ private:
     static QRect backToImage(const Layout &layout, const QRect &inReadPixels);
 
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    bool loadOrientationData();
+
     std::unique_ptr<tesseract::TessBaseAPI> m_osd;
+    bool m_osdTried = false;
     QString m_language;
     PartRunner *m_parts = nullptr; // during read()
+    std::function<void()> m_betweenWords;
 };
 
 } // namespace quendral

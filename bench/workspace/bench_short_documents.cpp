@@ -1,0 +1,234 @@
+// What a person waits for on a short document: one dense scanned page, two, and a one-page form
+// with a table, from open (with recognition starting as the pages arrive, as in the window) until
+// every page is recognised. Beside it one-thread `tesseract` (OMP_THREAD_LIMIT=1, one process a
+// page, all pages at once) on the same page images, rendered before by `pdftoppm -r 300`. The
+// program as it runs now, the program as it ran before (an engine for every worker with the
+// first page, workers lowered by their nice value, forms cut like letters: the same binary,
+// switched) and the baseline take turns, their order turned every round.
+//   build/bench/workspace/bench_short_documents [rounds]        (5 by default)
+//   build/bench/workspace/bench_short_documents --check [--check-before]
+// instead reads every page image whole and in parts (as the program does now, or as before), and
+// tells whether the lines and their words are the same, and how many boxes are.
+// Prints each run and then, a case a line, medians of wall and CPU seconds and their ratios to
+// the baseline. Goals on a quiet 8-core machine: one dense page at most 0.35 times the
+// baseline's wall and 1.1 times its CPU; the form at most 0.5 times its wall. The load average
+// is printed before and after: run it beside a busy loop a core (run_short_documents.sh) to see
+// the program under load.
+
+#include "../cpu_time.h"
+#include "../load_average.h"
+#include "../median.h"
+#include "../noisy_scan_pdf.h"
+#include "host/linux/omp_thread_limit.h"
+#include "host/linux/page_bands.h"
+#include "host/linux/tesseract_ocr_channel.h"
+#include "host/linux/tesseract_ocr_engine.h"
+#include "workspace_rig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace quendral;
+using quendral::bench::cpuSeconds;
+using quendral::bench::median;
+using quendral::bench::loadAverage;
+
+namespace {
+
+struct Run {
+    double wall = 0;
+    double cpu = 0;
+};
+
+struct Case {
+    const char *name;
+    QString pdf;
+    QStringList images; // rendered by pdftoppm, for the baseline
+    QList<double> wall[3], cpu[3]; // now, before, baseline
+};
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::exit(1);
+}
+
+QStringList renderForBaseline(const QString &pdf, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {"-r", "300", "-jpeg", "-jpegopt", "quality=100", pdf, folder + "/page"});
+    if (!render.waitForFinished(-1) || render.exitCode() != 0)
+        fail(QStringLiteral("pdftoppm failed"));
+    QStringList images;
+    for (const QString &name : QDir(folder).entryList({"page*.jpg"}, QDir::Files, QDir::Name))
+        images << QDir(folder).filePath(name);
+    return images;
+}
+
+// One tesseract a page, all at once; CPU of the children.
+Run baseline(const QStringList &images)
+{
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    QList<QProcess *> running;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    for (const QString &image : images) {
+        auto *process = new QProcess;
+        process->setProcessEnvironment(env);
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(QStringLiteral("tesseract"), {image, image + ".out", "--oem", "1", "--psm", "3", "-l", "eng"});
+        running << process;
+    }
+    for (QProcess *process : running) {
+        if (!process->waitForFinished(-1) || process->exitCode() != 0)
+            fail(QStringLiteral("tesseract failed"));
+        delete process;
+    }
+    return {double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
+}
+
+// Open until every page is recognised, the program as it runs now or as it ran before.
+Run program(const Case &c, const QString &work, bool before)
+{
+    TesseractOcrChannel::warmAllEngines = before;
+    PageBands::readFormsWhole = !before;
+    TesseractOcrChannel::workerPriority =
+        before ? TesseractOcrChannel::WorkerPriority::lowered : TesseractOcrChannel::WorkerPriority::yieldToWindow;
+    QTemporaryDir dir(work + QStringLiteral("/run-XXXXXX"));
+    bench::WorkspaceRig rig(dir.path(), c.pdf, {}, {}, true);
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::waitFor(rig.controller->_pickDocument());
+    QCoro::waitFor(rig.controller->_runAiShield());
+    const Run run{double(timer.nsecsElapsed()) / 1e9, cpuSeconds(RUSAGE_SELF) - cpuBefore};
+    if (!rig.controller->failedPages().isEmpty() || rig.controller->scannedPageCount() != c.images.size())
+        fail(QStringLiteral("the scan failed on a page"));
+    return run;
+}
+
+// Reads the parts one after another, each on an engine of its own.
+class PartsInTurn : public TesseractOcrEngine::PartRunner {
+public:
+    int parts() override { return QThread::idealThreadCount(); }
+    void run(TesseractOcrEngine &caller, int count, const std::function<void(TesseractOcrEngine &, int)> &part) override
+    {
+        ran = count;
+        for (int i = 0; i < count; ++i) {
+            if (i == 0) {
+                part(caller, 0);
+                continue;
+            }
+            if (engines.size() < size_t(i)) {
+                engines.push_back(std::make_unique<TesseractOcrEngine>());
+                engines.back()->init({"eng"});
+            }
+            part(*engines[size_t(i - 1)], i);
+        }
+    }
+    int ran = 1;
+    std::vector<std::unique_ptr<TesseractOcrEngine>> engines;
+};
+
+// Whether every page image reads the same in parts as whole: lines, words and boxes.
+bool readsTheSameInParts(const QString &image)
+{
+    TesseractOcrEngine engine;
+    engine.init({"eng"});
+    const QImage page = TesseractOcrEngine::readImage(image);
+    const auto words = [](const TesseractOcrEngine::Reading &reading) {
+        QStringList out;
+        for (const RecognisedLine &line : reading.lines)
+            for (const RecognisedWord &word : line.words)
+                out << QStringLiteral("%1 %2,%3 %4x%5").arg(word.text).arg(word.x).arg(word.y).arg(word.width).arg(word.height);
+        return out;
+    };
+    const TesseractOcrEngine::Reading whole = engine.read(page);
+    PartsInTurn runner;
+    const TesseractOcrEngine::Reading inParts = engine.read(page, &runner);
+    const QStringList a = words(whole), b = words(inParts);
+    const auto texts = [](const TesseractOcrEngine::Reading &reading) {
+        QStringList out;
+        for (const RecognisedLine &line : reading.lines)
+            out << line.text;
+        return out;
+    };
+    const bool sameText = texts(whole) == texts(inParts);
+    qsizetype same = 0;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i)
+        ++same;
+    for (qsizetype i = same; i < std::min(a.size(), b.size()) && i < same + 3; ++i)
+        std::printf("  whole \"%s\", in parts \"%s\"\n", qPrintable(a[i]), qPrintable(b[i]));
+    std::printf("%s: %d parts; lines and their words %s; %lld words whole, %lld in parts, the first %lld with the "
+                "same boxes\n",
+                qPrintable(image.section(u'/', -2)), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
+                qlonglong(b.size()), qlonglong(same));
+    return sameText;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ensureOmpThreadLimit(argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    QTemporaryDir dir;
+    QList<Case> cases{{"one dense page", {}, {}, {}, {}}, {"two dense pages", {}, {}, {}, {}}, {"one-page form", {}, {}, {}, {}}};
+    const QList<QList<QByteArray>> jpegs{{noisyScanJpeg(0, true)},
+                                         {noisyScanJpeg(0, true), noisyScanJpeg(1, true)},
+                                         {benchJpeg(formScanImage(0), 85)}};
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        cases[i].pdf = dir.filePath(QStringLiteral("case%1.pdf").arg(i));
+        writeScanPdf(cases[i].pdf, int(jpegs[i].size()), jpegs[i]);
+        cases[i].images = renderForBaseline(cases[i].pdf, dir.filePath(QStringLiteral("images%1").arg(i)));
+    }
+    if (app.arguments().contains(QStringLiteral("--check")) || app.arguments().contains(QStringLiteral("--check-before"))) {
+        PageBands::readFormsWhole = !app.arguments().contains(QStringLiteral("--check-before"));
+        bool same = true;
+        for (const Case &c : cases)
+            for (const QString &image : c.images)
+                same = readsTheSameInParts(image) && same;
+        return same ? 0 : 1;
+    }
+    std::printf("%d cores, load %s\n", QThread::idealThreadCount(), qPrintable(loadAverage()));
+    static const char *const kinds[3] = {"now", "before", "tesseract"};
+    for (int round = 0; round < rounds; ++round) {
+        for (Case &c : cases) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const int kind = (turn + round) % 3;
+                const Run run = kind == 2 ? baseline(c.images) : program(c, dir.path(), kind == 1);
+                c.wall[kind] << run.wall;
+                c.cpu[kind] << run.cpu;
+                std::printf("round %d, %s, %s: %.2f s, %.2f CPU s\n", round + 1, c.name, kinds[kind], run.wall, run.cpu);
+                std::fflush(stdout);
+            }
+        }
+    }
+    std::printf("load %s; medians of %d rounds:\n", qPrintable(loadAverage()), rounds);
+    for (const Case &c : cases) {
+        const double baseWall = median(c.wall[2]), baseCpu = median(c.cpu[2]);
+        std::printf("%s: tesseract %.2f s, %.2f CPU s; now %.2f s, %.2f CPU s (wall %.2f, CPU %.2f of tesseract's); "
+                    "before %.2f s, %.2f CPU s (wall %.2f, CPU %.2f)\n",
+                    c.name, baseWall, baseCpu, median(c.wall[0]), median(c.cpu[0]), median(c.wall[0]) / baseWall,
+                    median(c.cpu[0]) / baseCpu, median(c.wall[1]), median(c.cpu[1]), median(c.wall[1]) / baseWall,
+                    median(c.cpu[1]) / baseCpu);
+    }
+    return 0;
+}
