@@ -79,12 +79,12 @@ public:
     }
 
     // All of data, ended by flush (Z_SYNC_FLUSH or Z_FINISH).
-    QByteArray run(const QByteArray &data, int flush)
+    QByteArray run(const uchar *data, qsizetype length, int flush)
     {
         QByteArray out;
-        out.resize(qsizetype(deflateBound(&m_stream, uLong(data.size()))) + 64);
-        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-        m_stream.avail_in = uInt(data.size());
+        out.resize(qsizetype(deflateBound(&m_stream, uLong(length))) + 64);
+        m_stream.next_in = const_cast<Bytef *>(data);
+        m_stream.avail_in = uInt(length);
         qsizetype written = 0;
         for (;;) {
             m_stream.next_out = reinterpret_cast<Bytef *>(out.data() + written);
@@ -113,8 +113,12 @@ struct Band {
     qsizetype length = 0;
 };
 
-// The bands of one image, taken in turn by whichever thread asks next.
-class BandWork {
+void startHelpers(const std::shared_ptr<class BandWork> &work);
+
+// The bands of one image, taken in turn by whichever thread asks next. After each band more
+// helpers are asked for, so cores that have come free since the page began (its neighbours
+// done, the writer waiting for this page) take its remaining bands.
+class BandWork : public std::enable_shared_from_this<BandWork> {
 public:
     BandWork(const PngRowFilter &rows, int height, DeflateSetting setting)
         : m_rows(rows), m_height(height), m_setting(setting),
@@ -140,12 +144,14 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_done[std::size_t(index)] = std::move(band);
             if (error && !m_error)
                 m_error = error;
             if (++m_finished == m_bands)
                 m_allDone.notify_all();
+            lock.unlock();
+            startHelpers(shared_from_this());
         }
     }
 
@@ -159,12 +165,14 @@ public:
     }
 
 private:
-    QByteArray filtered(int first, int end) const
+    // Rows first to end filtered, in a buffer of the calling thread's that the next band
+    // reuses: a fresh megabyte a band would be mapped and faulted in anew each time.
+    const uchar *filtered(int first, int end, std::vector<uchar> &buffer) const
     {
-        QByteArray bytes(qsizetype(end - first) * m_rows.filteredRowBytes(), Qt::Uninitialized);
+        buffer.resize(std::size_t(end - first) * std::size_t(m_rows.filteredRowBytes()));
         for (int y = first; y < end; ++y)
-            m_rows.filter(y, reinterpret_cast<uchar *>(bytes.data()) + qsizetype(y - first) * m_rows.filteredRowBytes());
-        return bytes;
+            m_rows.filter(y, buffer.data() + qsizetype(y - first) * m_rows.filteredRowBytes());
+        return buffer.data();
     }
 
     Band deflateBand(int index) const
@@ -172,18 +180,21 @@ private:
         const int first = index * m_bandRows;
         const int end = std::min(m_height, first + m_bandRows);
         Deflater deflater(m_setting, -MAX_WBITS);
+        thread_local std::vector<uchar> buffer;
         if (first > 0) {
             // What the stream has just read: the filtered rows before this band.
             const int rowsBefore = int((deflateWindow + m_rows.filteredRowBytes() - 1) / m_rows.filteredRowBytes());
-            const QByteArray before = filtered(std::max(0, first - rowsBefore), first);
-            const qsizetype take = std::min(before.size(), deflateWindow);
-            deflater.setDictionary(reinterpret_cast<const uchar *>(before.constData()) + before.size() - take, take);
+            const int from = std::max(0, first - rowsBefore);
+            const uchar *before = filtered(from, first, buffer);
+            const qsizetype length = qsizetype(first - from) * m_rows.filteredRowBytes();
+            const qsizetype take = std::min(length, deflateWindow);
+            deflater.setDictionary(before + length - take, take);
         }
         Band band;
-        const QByteArray bytes = filtered(first, end);
-        band.length = bytes.size();
-        band.adler = adler32_z(adler32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.constData()), bytes.size());
-        band.data = deflater.run(bytes, end == m_height ? Z_FINISH : Z_SYNC_FLUSH);
+        const uchar *bytes = filtered(first, end, buffer);
+        band.length = qsizetype(end - first) * m_rows.filteredRowBytes();
+        band.adler = adler32_z(adler32_z(0, nullptr, 0), bytes, std::size_t(band.length));
+        band.data = deflater.run(bytes, band.length, end == m_height ? Z_FINISH : Z_SYNC_FLUSH);
         return band;
     }
 
@@ -203,7 +214,7 @@ private:
 void startHelpers(const std::shared_ptr<BandWork> &work)
 {
     const int cores = std::max(1, QThread::idealThreadCount());
-    for (int helpers = 1; helpers < work->bandCount() && work->unclaimed(); ++helpers) {
+    while (work->unclaimed()) {
         // Counted before it starts, so the next check sees it.
         if (++bandThreadsBusy() > cores) {
             --bandThreadsBusy();
@@ -255,7 +266,7 @@ qint64 deflatedSize(const QByteArray &data, DeflateSetting setting)
 {
     try {
         Deflater deflater(setting, MAX_WBITS);
-        return deflater.run(data, Z_FINISH).size();
+        return deflater.run(reinterpret_cast<const uchar *>(data.constData()), data.size(), Z_FINISH).size();
     } catch (const std::bad_alloc &) {
         outOfMemory();
     }
