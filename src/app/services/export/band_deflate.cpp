@@ -113,7 +113,7 @@ struct Band {
     qsizetype length = 0;
 };
 
-void startHelpers(const std::shared_ptr<class BandWork> &work);
+void startHelpers(const std::shared_ptr<class BandWork> &work) noexcept;
 
 // The bands of one image, taken in turn by whichever thread asks next. After each band more
 // helpers are asked for, so cores that have come free since the page began (its neighbours
@@ -211,7 +211,8 @@ private:
     std::exception_ptr m_error;
 };
 
-void startHelpers(const std::shared_ptr<BandWork> &work)
+// Helpers only speed a page up: where none can be had, the caller deflates every band itself.
+void startHelpers(const std::shared_ptr<BandWork> &work) noexcept
 {
     const int cores = std::max(1, QThread::idealThreadCount());
     while (work->unclaimed()) {
@@ -220,10 +221,14 @@ void startHelpers(const std::shared_ptr<BandWork> &work)
             --bandThreadsBusy();
             return;
         }
-        const bool started = bandHelpers().tryStart([work] {
-            work->work();
-            --bandThreadsBusy();
-        });
+        bool started = false;
+        try {
+            started = bandHelpers().tryStart([work] {
+                work->work();
+                --bandThreadsBusy();
+            });
+        } catch (...) {
+        }
         if (!started) {
             --bandThreadsBusy();
             return;
