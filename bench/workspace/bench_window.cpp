@@ -191,8 +191,15 @@ int main(int argc, char **argv)
         const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
         QCoro::waitFor(controller.bridge().executeIntent(redactAll));
         printWatch("Redact all PII", redact);
-        longestWatched = std::max({longestWatched, scan.longestMs(), redact.longestMs()});
-        freezesWatched += scan.freezes() + redact.freezes();
+        // What the window does with the black-outs once the command has answered: the canvases
+        // repaint and the pages settle.
+        Heartbeat after(10, true);
+        waitUntil([] { return false; }, 3000);
+        printWatch("the 3 s after Redact all PII", after);
+        std::printf("  after Redact all PII, the longest gap: %.0f ms of UI-thread CPU, %.0f ms waiting for a core\n", after.longestCpuMs(),
+                    after.longestWaitMs());
+        longestWatched = std::max({longestWatched, scan.longestMs(), redact.longestMs(), after.longestMs()});
+        freezesWatched += scan.freezes() + redact.freezes() + after.freezes();
         std::printf("open to recognised: %.2f s; watched from open to redacted: longest UI gap %.0f ms, %d gap(s) "
                     "over 500 ms\n",
                     scanned, longestWatched, freezesWatched);

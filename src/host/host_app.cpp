@@ -9,6 +9,7 @@
 #include "linux/quit_signals.h"
 #include "base/temp_folder.h"
 #include "linux/tesseract_ocr_channel.h"
+#include "linux/ui_gap_log.h"
 #include "linux/word_image_encoding.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ int runWindow(QApplication &app, QWidget *root, HostInstance &instance)
     instance.setWindow(&window);
     PortalTitleBar titleBar(&window);
     armSmokeExit(window);
+    const UiGapLog gapLog;
     window.show();
     app.exec();
     return 0;

@@ -199,6 +199,12 @@ void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour_data()
     // Pages this tall choose their compression on a sample of their rows.
     QTest::newRow("tall colour page") << colourPage(123, 700) << "rgb" << 8;
     QTest::newRow("tall black and white page") << bilevelPage(203, 700) << "gray" << 1;
+    // Pages of more than a megabyte are deflated in bands, each reaching back into the one
+    // before: the joins must decode to the same pixels, in noise and in long repeats.
+    QTest::newRow("noisy colour page in bands") << colourPage(700, 1100) << "rgb" << 8;
+    QTest::newRow("repeating colour page in bands") << sample(1200, 1300) << "rgb" << 8;
+    QTest::newRow("grey page in bands") << greyPage(1300, 1000) << "gray" << 8;
+    QTest::newRow("black and white page in bands") << bilevelPage(4001, 2300) << "gray" << 1;
 }
 
 void ImagePdfWriterTest::embedsPixelsLosslesslyInGreyOrColour()

@@ -5,9 +5,9 @@
 
 namespace quendral {
 
-// Page pixels as the data of a PDF Flate stream with PNG predictors (/Predictor 15): libpng
-// filters every row with the PNG filter that suits it best and deflates the rows; the zlib
-// settings are the ones that compress a sample of the page's rows best. Lossless at the image's
+// Page pixels as the data of a PDF Flate stream with PNG predictors (/Predictor 15): every row
+// gets the PNG filter that suits it best, as libpng chooses, and the rows are deflated with
+// the zlib settings that compress a sample of the page's rows best, in bands on idle cores. Lossless at the image's
 // own depth: Format_RGB888 (8-bit RGB), Format_Grayscale8 (8-bit grey) or Format_Mono with
 // index 1 white (1-bit grey, as a PDF's DeviceGray reads it). Throws PdfWriteException.
 class PredictorFlate {
