@@ -339,19 +339,21 @@ void SingleInstanceTest::librariesSharingARuntimeFolderKeepTheirOwnHandOvers()
 {
     // Two HOMEs of one user without XDG_RUNTIME_DIR share the runtime folder; each library's
     // second start reaches its own window, never the other's.
-    const QString run = QDir(folder()).filePath(QStringLiteral("run"));
-    SingleInstance first(QDir(folder()).filePath(QStringLiteral("home-a")), run, kTimeout);
+    // A short folder: the socket's path must fit in 107 bytes.
+    const QString base = QDir(m_base.path()).filePath(QStringLiteral("shared"));
+    const QString run = QDir(base).filePath(QStringLiteral("run"));
+    SingleInstance first(QDir(base).filePath(QStringLiteral("home-a")), run, kTimeout);
     QCOMPARE(first.start(), SingleInstance::Role::Primary);
-    SingleInstance second(QDir(folder()).filePath(QStringLiteral("home-b")), run, kTimeout);
+    SingleInstance second(QDir(base).filePath(QStringLiteral("home-b")), run, kTimeout);
     QCOMPARE(second.start(), SingleInstance::Role::Primary);
     QVERIFY(first.socketPath() != second.socketPath());
     QSignalSpy toFirst(&first, &SingleInstance::pathReceived);
     QSignalSpy toSecond(&second, &SingleInstance::pathReceived);
-    SingleInstance againA(QDir(folder()).filePath(QStringLiteral("home-a")), run, kTimeout);
+    SingleInstance againA(QDir(base).filePath(QStringLiteral("home-a")), run, kTimeout);
     QCOMPARE(againA.start(), SingleInstance::Role::SecondStart);
     QCOMPARE(finish(handOverFromWorker(againA.socketPath(), QStringLiteral("/tmp/a.pdf"))),
              HandOverClient::Outcome::Acknowledged);
-    SingleInstance againB(QDir(folder()).filePath(QStringLiteral("home-b")), run, kTimeout);
+    SingleInstance againB(QDir(base).filePath(QStringLiteral("home-b")), run, kTimeout);
     QCOMPARE(againB.start(), SingleInstance::Role::SecondStart);
     QCOMPARE(finish(handOverFromWorker(againB.socketPath(), QStringLiteral("/tmp/b.pdf"))),
              HandOverClient::Outcome::Acknowledged);
