@@ -335,6 +335,34 @@ void SingleInstanceTest::startsSeeingOtherRuntimeFoldersFindEachOther()
     QCOMPARE(paths.size(), 1);
 }
 
+void SingleInstanceTest::librariesSharingARuntimeFolderKeepTheirOwnHandOvers()
+{
+    // Two HOMEs of one user without XDG_RUNTIME_DIR share the runtime folder; each library's
+    // second start reaches its own window, never the other's.
+    // A short folder: the socket's path must fit in 107 bytes.
+    const QString base = QDir(m_base.path()).filePath(QStringLiteral("shared"));
+    const QString run = QDir(base).filePath(QStringLiteral("run"));
+    SingleInstance first(QDir(base).filePath(QStringLiteral("home-a")), run, kTimeout);
+    QCOMPARE(first.start(), SingleInstance::Role::Primary);
+    SingleInstance second(QDir(base).filePath(QStringLiteral("home-b")), run, kTimeout);
+    QCOMPARE(second.start(), SingleInstance::Role::Primary);
+    QVERIFY(first.socketPath() != second.socketPath());
+    QSignalSpy toFirst(&first, &SingleInstance::pathReceived);
+    QSignalSpy toSecond(&second, &SingleInstance::pathReceived);
+    SingleInstance againA(QDir(base).filePath(QStringLiteral("home-a")), run, kTimeout);
+    QCOMPARE(againA.start(), SingleInstance::Role::SecondStart);
+    QCOMPARE(finish(handOverFromWorker(againA.socketPath(), QStringLiteral("/tmp/a.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    SingleInstance againB(QDir(base).filePath(QStringLiteral("home-b")), run, kTimeout);
+    QCOMPARE(againB.start(), SingleInstance::Role::SecondStart);
+    QCOMPARE(finish(handOverFromWorker(againB.socketPath(), QStringLiteral("/tmp/b.pdf"))),
+             HandOverClient::Outcome::Acknowledged);
+    QCOMPARE(toFirst.size(), 1);
+    QCOMPARE(toFirst.at(0).at(0).toString(), QStringLiteral("/tmp/a.pdf"));
+    QCOMPARE(toSecond.size(), 1);
+    QCOMPARE(toSecond.at(0).at(0).toString(), QStringLiteral("/tmp/b.pdf"));
+}
+
 void SingleInstanceTest::unusableFolderRunsUnguarded()
 {
     // Others may write in it: not our folder, so no lock and no socket there.

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void whatStandsInPlaceOfAnInstanceFileIsReplaced_data();
     void whatStandsInPlaceOfAnInstanceFileIsReplaced();
     void startsSeeingOtherRuntimeFoldersFindEachOther();
+    void librariesSharingARuntimeFolderKeepTheirOwnHandOvers();
     void unusableFolderRunsUnguarded();
 
 private:

@@ -129,6 +129,23 @@ void TestStartup::sweepRemovesEverythingTheProgramLeft()
         QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 
+void TestStartup::sweepSparesAFolderAnotherInstanceUses()
+{
+    // flock locks belong to an open file, so a second claim in one process stands for a second
+    // instance.
+    QTemporaryDir dir;
+    const QString live = dir.filePath(QStringLiteral("quendral_page_1_a.jpg"));
+    touch(live);
+    QVERIFY(claimTempFolder(dir.path()));
+    QVERIFY(!claimTempFolder(dir.path()));
+    StartupSteps::real().sweep(dir.path());
+    QVERIFY(QFile::exists(live));
+    // The lock file itself is no leftover of the program.
+    sweepLeftovers(dir.path(), {});
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral(".in_use.lock"))));
+    QVERIFY(!QFile::exists(live));
+}
+
 void TestStartup::sweepErrors()
 {
     QTemporaryDir dir;

@@ -8,6 +8,7 @@ private Q_SLOTS:
     void launchFile_data();
     void launchFile();
     void sweepRemovesEverythingTheProgramLeft();
+    void sweepSparesAFolderAnotherInstanceUses();
     void sweepErrors();
     void stepsRunInOrder();
     void failedStepStillStartsRoot_data();

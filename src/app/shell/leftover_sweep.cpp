@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace quendral {
 
 namespace {
@@ -82,6 +86,23 @@ void sweepLeftovers(const QString &tempFolder, const QStringList &sharedFolders,
     } catch (const std::exception &) {
         // A leftover that cannot go now goes at a later start.
     }
+}
+
+bool claimTempFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".in_use.lock")));
+    // Held open until the process ends: the lock dies with its owner.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Alone: sweep, then stay visible to later starts.
+        ::flock(fd, LOCK_SH);
+        return true;
+    }
+    // Another instance holds it; wait out a sweep that may be under way, then share.
+    ::flock(fd, LOCK_SH);
+    return false;
 }
 
 } // namespace quendral

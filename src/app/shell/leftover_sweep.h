@@ -32,4 +32,11 @@ QStringList sharedTempFolders();
 void sweepLeftovers(const QString &tempFolder, const QStringList &sharedFolders = sharedTempFolders(),
                     SweepFileSystem &fileSystem = SweepFileSystem::real());
 
+// Marks the private folder as used by this process for as long as it runs (a shared lock on
+// ".in_use.lock" inside it) and says whether no other running instance uses it. Two libraries
+// of one user (another HOME) can share the runtime folder; the later start must not sweep the
+// live pages and imported copies of the earlier one, so only a process alone in the folder
+// sweeps it. True too when the folder offers no lock: nothing else could be told apart then.
+bool claimTempFolder(const QString &folder);
+
 } // namespace quendral

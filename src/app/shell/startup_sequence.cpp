@@ -33,10 +33,11 @@ StartupSteps StartupSteps::real()
     steps.installErrorHooks = &quendral::installErrorHooks;
     steps.tempFolder = [] { return TempFolder::instance().path(); };
     steps.sweep = [](const QString &folder) {
-        sweepLeftovers(folder);
+        // Another library's running window may use the same folders: its files stay.
+        sweepLeftovers(claimTempFolder(folder) ? folder : QString());
         // Pages that did not fit the runtime folder went to the disk folder.
         try {
-            if (const QString disk = TempFolder::instance().diskPath(); !disk.isEmpty())
+            if (const QString disk = TempFolder::instance().diskPath(); !disk.isEmpty() && claimTempFolder(disk))
                 sweepLeftovers(disk, {});
         } catch (const TempFolderError &) {
         }

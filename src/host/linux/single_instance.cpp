@@ -74,6 +74,16 @@ bool sameFile(int fd, const QByteArray &path)
            opened.st_ino == named.st_ino;
 }
 
+bool someoneListensAt(const QString &socketPath)
+{
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    // A listener's kernel accepts at once; a leftover file refuses at once.
+    const bool live = probe.waitForConnected(200);
+    probe.abort();
+    return live;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString guardFolder, QString socketFolder, std::chrono::milliseconds timeout,
@@ -178,7 +188,12 @@ void SingleInstance::listen(const QString &socketFolder)
         return;
     }
     m_socketPath = QDir(folder).filePath(socketFileName());
-    // Holding the lock makes any socket file there a leftover of a dead primary.
+    // Holding our lock makes a dead socket file there a leftover of our own dead primary. A live
+    // one belongs to the primary of another library that shares this runtime folder (another
+    // HOME, same user): it keeps its socket, and ours gets a name of its own, found through the
+    // record like any other.
+    if (someoneListensAt(m_socketPath))
+        m_socketPath = QDir(folder).filePath(QStringLiteral("instance-%1.sock").arg(::getpid()));
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

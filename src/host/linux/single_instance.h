@@ -12,7 +12,8 @@ namespace quendral {
 
 // One running instance per user and library: a lock "instance.lock" in the guard folder (the
 // application-support folder, where the library lives, so it holds whatever runtime folder a
-// start sees) and a local socket "instance.sock" in the private per-user folder. The instance
+// start sees) and a local socket "instance.sock" in the private per-user folder (another name
+// when the primary of another library already listens there). The instance
 // that takes the lock is the primary: it listens and records the socket's path beside the
 // lock as "instance.socket"; a later start finds the lock held and hands its file over
 // through that socket (see HandOverClient). The lock is an flock, which dies with its owner,
