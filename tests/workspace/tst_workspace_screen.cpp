@@ -13,6 +13,7 @@
 #include "workspace/snack_bar_overlay.h"
 #include "workspace/toolbar_model.h"
 #include "workspace_fixture.h"
+#include "worker_pool_hold.h"
 #include "loop_input.h"
 #include "real_work_wait.h"
 #include "redactions.h"
@@ -442,6 +443,34 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
 
 // The window repaints while "Redact all PII" runs; its reply counts what the run found, not
 // the bars an earlier command left on the page.
+// The screen goes while the scan's library entry is still being written: the library finishes
+// the entry, and its answer reaches nothing of the workspace that is gone.
+void WorkspaceScreenTest::closingDuringTheLibrarySave()
+{
+    ScreenRig s;
+    LibraryService &library = *s.rig.library;
+    s.open({writePdf(s.rig.path(QStringLiteral("kept.pdf")), 1)});
+    QTRY_VERIFY_WITH_TIMEOUT(chipNamed(*s.screen, QStringLiteral("Scan")) &&
+                                 chipNamed(*s.screen, QStringLiteral("Scan"))->isVisible(),
+                             test::kRealWorkWait);
+    PoolHold pool;
+    chipNamed(*s.screen, QStringLiteral("Scan"))->click();
+    // The scan is over and its entry begun; the library's copy waits for a thread.
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().hasScanned(), test::kRealWorkWait);
+    QVERIFY(s.c().isProcessing());
+    QVERIFY(library.documents().isEmpty());
+
+    s.screen.reset();
+    pool.release();
+    QTRY_COMPARE_WITH_TIMEOUT(library.documents().size(), 1, test::kRealWorkWait);
+    // Operations run in turn: this one ends after the entry's, and so after its answer.
+    const QString id = library.documents().first()->id;
+    test::await(library.rename(id, QStringLiteral("renamed")));
+    QCOMPARE(library.documents().first()->title, QStringLiteral("renamed"));
+    QVERIFY(library.hasOriginal(*library.documents().first()));
+    QVERIFY(!library.activeDocumentId());
+}
+
 void WorkspaceScreenTest::redactAllCountsOnlyItsOwnFinds()
 {
     ScreenRig s(true, [](WorkspaceServices &services) {

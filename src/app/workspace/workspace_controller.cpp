@@ -151,7 +151,7 @@ void WorkspaceController::start()
         _onPendingFile();
 }
 
-bool WorkspaceController::alive(const QPointer<WorkspaceController> &self, quint64 generation) const
+bool WorkspaceController::alive(const QPointer<WorkspaceController> &self, quint64 generation)
 {
     return self && self->m_generation == generation;
 }
@@ -422,7 +422,7 @@ QCoro::Task<> WorkspaceController::_renderOpenedPdf(std::shared_ptr<PdfDocument>
     // counts every page rendered, in whatever order they finish.
     const auto rendered = std::make_shared<int>(0);
     const std::function<void()> onRendered = [self, generation, rendered, base] {
-        if (!self || !self->alive(self, generation))
+        if (!alive(self, generation))
             return;
         self->m_intake.renderFinished();
         ++*rendered;

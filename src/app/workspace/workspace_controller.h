@@ -210,7 +210,9 @@ private:
     QSize _importImage(const QString &path, const QByteArray &bytes);
     QCoro::Task<> _saveToLibrary(quint64 generation);
     void _showAiDisclaimer();
-    bool alive(const QPointer<WorkspaceController> &self, quint64 generation) const;
+    // Static: a coroutine resumed after its controller went away calls it on a dead `this`,
+    // so it reads nothing through `this` (not even the type check of a member call).
+    static bool alive(const QPointer<WorkspaceController> &self, quint64 generation);
 
     WorkspaceServices m_services;
     WorkspacePorts m_ports;

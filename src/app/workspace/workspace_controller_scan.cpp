@@ -90,7 +90,7 @@ void WorkspaceController::_startRecognition(int page)
     const quint64 generation = m_generation;
     std::function<void()> onFinished = [self, generation, finished] {
         *finished = true;
-        if (self && self->alive(self, generation))
+        if (alive(self, generation))
             self->_recognitionFinished();
     };
     QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, m_pages[page].imagePath, std::move(onFinished));
