@@ -12,7 +12,7 @@
 #include "detection/copilot_bridge.h"
 #include "detection/intent_parser.h"
 #include "detection/redaction_store.h"
-#include "host/linux/omp_thread_limit.h"
+#include "quiet_bench.h"
 #include "workspace/page_doubts.h"
 
 #include <QApplication>
@@ -76,9 +76,7 @@ QStringList pathsOf(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    ensureOmpThreadLimit(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
+    quendral::bench::prepareQuietBench(argv);
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QStringList paths = pathsOf(argc, argv);

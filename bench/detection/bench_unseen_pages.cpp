@@ -19,7 +19,7 @@
 #include "detection/redaction_store.h"
 #include "host/linux/letter_height.h"
 #include "host/linux/ocr_page_frame.h"
-#include "host/linux/omp_thread_limit.h"
+#include "quiet_bench.h"
 #include "host/linux/tesseract_ocr_engine.h"
 #include "services/export/page_compositor.h"
 #include "workspace/page_doubts.h"
@@ -216,9 +216,7 @@ void reportEnlargementCost(const QList<UnseenPage> &pages)
 
 int main(int argc, char **argv)
 {
-    ensureOmpThreadLimit(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
+    quendral::bench::prepareQuietBench(argv);
     QApplication app(argc, argv);
     const int jobs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 4;
     const QString keep = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();

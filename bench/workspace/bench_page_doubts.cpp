@@ -5,7 +5,7 @@
 //
 // Not a Google Benchmark: the figures are what one run names, not timings.
 
-#include "host/linux/omp_thread_limit.h"
+#include "quiet_bench.h"
 #include "workspace/page_doubts.h"
 #include "workspace_rig.h"
 
@@ -43,9 +43,7 @@ QCoro::Task<Named> scanOne(const QString &workDir, const QString &path)
 
 int main(int argc, char **argv)
 {
-    ensureOmpThreadLimit(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
+    quendral::bench::prepareQuietBench(argv);
     QApplication app(argc, argv);
     QTemporaryDir dir;
     int doubted = 0;

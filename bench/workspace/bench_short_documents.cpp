@@ -19,7 +19,7 @@
 #include "../load_average.h"
 #include "../median.h"
 #include "../noisy_scan_pdf.h"
-#include "host/linux/omp_thread_limit.h"
+#include "quiet_bench.h"
 #include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
@@ -183,10 +183,7 @@ bool readsTheSameInParts(const QString &image)
 
 int main(int argc, char **argv)
 {
-    ensureOmpThreadLimit(argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "quendral.*.debug=false;quendral.*.info=false");
+    quendral::bench::prepareQuietBench(argv);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
     QTemporaryDir dir;
