@@ -34,7 +34,6 @@ QCoro::Task<void> printBars(const QString &workDir, const QString &path)
     WorkspaceRig rig(workDir, path);
     co_await rig.controller->_openFileAtPath(path);
     co_await rig.controller->_runAiShield();
-    rig.controller->feedEngine();
     co_await rig.controller->bridge().executeIntent(*parseRedactionIntent(QStringLiteral("Redact all PII")));
     const QString name = QFileInfo(path).fileName();
     const int pages = rig.controller->pageCount();
