@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ocr/ocr_result.h"
+#include "services/ocr/text_layer.h"
 
 #include <QList>
 #include <QSize>
@@ -33,6 +34,8 @@ struct Page {
     QList<OcrElement> lines;
     // False when the recogniser could not tell which way up the page lies (see OcrResult).
     bool orientationKnown = true;
+    // A PDF page's own text, in the image's pixels: evidence for what OCR read (none for an image).
+    QList<TextLayerWord> textLayer;
     Status status = Status::ready;
     QString failureReason;
     Scan scan = Scan::pending;

@@ -44,6 +44,7 @@ struct RenderedFile {
     QString path;
     QString error;                // empty when the page rendered
     bool drewWithErrors = false;  // rendered, but the PDF reported errors on the way
+    QList<TextLayerWord> textLayer;
 };
 
 // Owns everything it uses, so it may outlive the intake that started it. Never throws.
@@ -56,6 +57,8 @@ QCoro::Task<RenderedFile> renderOnePage(std::function<QCoro::Task<QString>(std::
         QCoro::Task<QString> rendering = render(document, pageNumber);
         page.path = co_await std::move(rendering);
         page.drewWithErrors = document && document->drewWithErrors(pageNumber);
+        if (document)
+            page.textLayer = document->textLayer(pageNumber);
     } catch (const std::exception &error) {
         page.error = QString::fromStdString(error.what());
     }
@@ -456,7 +459,9 @@ QCoro::Task<> WorkspaceController::_renderOpenedPdf(std::shared_ptr<PdfDocument>
         }
         if (page.error.isEmpty()) {
             m_tempFiles.append(page.path);
-            _appendPage(Page::loaded(page.path));
+            Page loaded = Page::loaded(page.path);
+            loaded.textLayer = page.textLayer;
+            _appendPage(std::move(loaded));
             if (page.drewWithErrors) {
                 qCWarning(lcWorkspace).noquote() << QStringLiteral("PDF page %1 drew with errors").arg(n);
                 m_pageDoubts.drawnWithErrors.append(int(m_pages.size()));

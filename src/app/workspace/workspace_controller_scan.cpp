@@ -27,7 +27,8 @@ QThreadPool &measuringPool()
 // Owns everything it uses, so it may outlive the workspace that started it. Never throws;
 // the failure is logged when the scan takes the page, in page order.
 QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(QString)> extractText,
-                                          QString imagePath, std::function<void()> finished)
+                                          QString imagePath, QList<TextLayerWord> textLayer,
+                                          std::function<void()> finished)
 {
     RecognisedPage outcome;
     try {
@@ -37,8 +38,8 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
         OcrResult ocr = co_await std::move(recognising);
         // A page OCR read little of must not pass for a checked one; measuring costs one pass
         // over the page's pixels, a small part of the recognition itself.
-        auto measure = [imagePath, words = ocr.words, pixels = decoded.take()] {
-            return measurePageReading(imagePath, words, pixels);
+        auto measure = [imagePath, words = ocr.words, pixels = decoded.take(), layer = std::move(textLayer)] {
+            return measurePageReading(imagePath, words, pixels, layer);
         };
         QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
         outcome.reading = co_await measuring;
@@ -93,7 +94,8 @@ void WorkspaceController::_startRecognition(int page)
         if (alive(self, generation))
             self->_recognitionFinished();
     };
-    QCoro::Task<RecognisedPage> task = recognisePage(m_services.extractText, m_pages[page].imagePath, std::move(onFinished));
+    QCoro::Task<RecognisedPage> task =
+        recognisePage(m_services.extractText, m_pages[page].imagePath, m_pages[page].textLayer, std::move(onFinished));
     m_intake.recognitionStarted({std::move(task), finished}, page);
 }
 

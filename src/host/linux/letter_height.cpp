@@ -61,8 +61,26 @@ bool inOneRow(const Mark &a, const Mark &b)
 
 double LetterHeight::of(const QImage &pixels)
 {
-    if (pixels.isNull() || (pixels.format() != QImage::Format_Grayscale8 && pixels.format() != QImage::Format_RGB888))
+    return medianHeight(lettersOf(pixels), fewestLetters);
+}
+
+double LetterHeight::medianHeight(const std::vector<QRect> &letters, int fewest)
+{
+    if (int(letters.size()) < std::max(1, fewest))
         return 0;
+    std::vector<int> heights;
+    heights.reserve(letters.size());
+    for (const QRect &letter : letters)
+        heights.push_back(letter.height());
+    const auto middle = heights.begin() + qsizetype(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
+std::vector<QRect> LetterHeight::lettersOf(const QImage &pixels)
+{
+    if (pixels.isNull() || (pixels.format() != QImage::Format_Grayscale8 && pixels.format() != QImage::Format_RGB888))
+        return {};
     std::vector<Mark> marks = marksOf(pixels);
     std::sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) { return a.left < b.left; });
     // How many marks stand in a row with each: grain and a pattern's specks rarely line up
@@ -79,15 +97,11 @@ double LetterHeight::of(const QImage &pixels)
             }
         }
     }
-    std::vector<int> heights;
+    std::vector<QRect> letters;
     for (size_t i = 0; i < marks.size(); ++i)
         if (beside[i] >= rowNeighbours)
-            heights.push_back(marks[i].height);
-    if (int(heights.size()) < fewestLetters)
-        return 0;
-    const auto middle = heights.begin() + qsizetype(heights.size() / 2);
-    std::nth_element(heights.begin(), middle, heights.end());
-    return *middle;
+            letters.emplace_back(marks[i].left, marks[i].top, marks[i].width, marks[i].height);
+    return letters;
 }
 
 double LetterHeight::enlargement(double letters, QSize size)
@@ -96,6 +110,13 @@ double LetterHeight::enlargement(double letters, QSize size)
         return 1;
     const double bySize = std::sqrt(largestEnlargedPixels / (double(size.width()) * size.height()));
     return std::max(1.0, std::min({bestLetters / letters, largestEnlargement, bySize}));
+}
+
+double LetterHeight::partEnlargement(double letters)
+{
+    if (letters <= 0 || letters >= bestLetters)
+        return 1;
+    return std::min(bestLetters / letters, largestEnlargement);
 }
 
 } // namespace quendral

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
+
+#include <vector>
 
 namespace quendral {
 
@@ -23,9 +26,16 @@ public:
     // as glyphs do: specks, rules, pictures and lone marks do not count. 0 when the image holds
     // too few such marks to tell. `pixels`: 8-bit grey or RGB, dark ink on light paper.
     static double of(const QImage &pixels);
+    // The boxes of those marks: what on the image looks like letters of a line.
+    static std::vector<QRect> lettersOf(const QImage &pixels);
+    // The middle of their heights; 0 for fewer than `fewest`.
+    static double medianHeight(const std::vector<QRect> &letters, int fewest);
     // By how much to enlarge an image of `size` whose letters stand `letters` pixels high; 1 when
     // they are tall enough or unknown.
     static double enlargement(double letters, QSize size);
+    // By how much to enlarge a part of a page whose letters stand `letters` pixels high so that
+    // they stand as high as Tesseract reads best; 1 when they do already or are unknown.
+    static double partEnlargement(double letters);
 };
 
 } // namespace quendral

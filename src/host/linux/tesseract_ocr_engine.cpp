@@ -50,6 +50,7 @@ QString takeText(char *text)
 } // namespace
 
 std::atomic<bool> TesseractOcrEngine::enlargeSmallText{true};
+std::atomic<bool> TesseractOcrEngine::rereadUnreadInk{true};
 
 TesseractOcrEngine::TesseractOcrEngine() = default;
 
@@ -87,7 +88,9 @@ TesseractOcrEngine::Reading TesseractOcrEngine::read(const QImage &image, PartRu
         PartRunner *&runner;
         ~Clear() { runner = nullptr; }
     } clear{m_parts = parts};
-    const Layout layout = recogniseLayout(image);
+    Layout layout = recogniseLayout(image);
+    if (rereadUnreadInk.load())
+        readUnreadInk(layout);
     const double enlargement =
         layout.imageSize.isEmpty() ? 1 : double(layout.frame.imageSize().width()) / layout.imageSize.width();
     return Reading{fitToInk(layout), (360 - layout.frame.degrees()) % 360, layout.orientationKnown,

@@ -51,6 +51,65 @@ QString doubtsTextPdf(const QString &path)
     return path;
 }
 
+// A form page of 14-pt labels and values and, at its foot, a line of 6-pt grey print naming the
+// account holder and her tax ID, as statements end: Tesseract's layout of the page loses it.
+void drawFinePrintForm(QPainter &painter)
+{
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPixelSize(60);
+    painter.setFont(body);
+    const QStringList labels{"Statement of Account", "Account holder: Emily Hartwell", "Account number: 4417 2095 8830",
+                             "Street address: 1400 West Adams Street", "City, State, ZIP: Chicago, IL 60607",
+                             "Statement date: March 4, 2025", "Amount due: $1,502.37", "Payment due by: April 1, 2025"};
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        painter.drawText(250, 300 + int(i) * 120, labels[i]);
+    QFont fine(QStringLiteral("DejaVu Sans"));
+    fine.setPixelSize(25);
+    painter.setFont(fine);
+    painter.setPen(QColor(150, 150, 150));
+    painter.drawText(250, 3050, QStringLiteral("Issued to Emily Hartwell, tax ID 33AAACG1234F1Z5, by Northwind Ledger Services."));
+}
+
+QString finePrintPdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    drawFinePrintForm(painter);
+    return path;
+}
+
+// The same page as an image alone, its fine print blurred past reading and darkened back to
+// strong ink: no text layer, and ink that no word read accounts for.
+QString blurredFinePrintScan(const QString &path)
+{
+    QImage page(2550, 3300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        drawFinePrintForm(painter);
+    }
+    const QRect foot(0, 2980, page.width(), 120);
+    QImage blurred = page.copy(foot)
+                         .scaled(foot.width() / 6, foot.height() / 6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .scaled(foot.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int y = 0; y < blurred.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(blurred.scanLine(y));
+        for (int x = 0; x < blurred.width(); ++x) {
+            const int grey = std::clamp((qGray(line[x]) - 200) * 255 / 55, 0, 255);
+            line[x] = qRgb(grey, grey, grey);
+        }
+    }
+    QPainter(&page).drawImage(foot.topLeft(), blurred);
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    painter.drawImage(QRect(0, 0, 2550, 3300), page);
+    return path;
+}
+
 QString doubtsSavedPng(const QImage &image, const QString &path)
 {
     image.save(path, "PNG");
@@ -72,6 +131,28 @@ void ExportDoubtsRealTest::textPdfReadWholeIsNotDoubted()
     test::await(rig.workspace->_runAiShield());
     const PageDoubts &doubts = rig.workspace->pageDoubts();
     QVERIFY2(doubts.isEmpty(), qPrintable(pageDoubtsText(doubts)));
+}
+
+// Fine print under large type is read on its own: the page is not doubted, and what it names
+// reaches detection. Blurred past reading on an image of the page, it stays doubted.
+void ExportDoubtsRealTest::finePrintIsReadOrDoubted()
+{
+    {
+        RealRig rig;
+        test::await(rig.workspace->_openFileAtPath(finePrintPdf(m_dir.filePath(QStringLiteral("fine-print.pdf")))));
+        test::await(rig.workspace->_runAiShield());
+        QVERIFY2(rig.workspace->pageDoubts().isEmpty(), qPrintable(pageDoubtsText(rig.workspace->pageDoubts())));
+        QStringList read;
+        for (const OcrElement &word : rig.workspace->pages().value(0).words)
+            read << word.text;
+        for (const QString &footer : {QStringLiteral("Issued"), QStringLiteral("Northwind"), QStringLiteral("33AAACG1234F1Z5,")})
+            QVERIFY2(read.contains(footer), qPrintable(footer + QStringLiteral(" not among ") + read.join(u' ')));
+    }
+    RealRig rig;
+    test::await(rig.workspace->_openFileAtPath(blurredFinePrintScan(m_dir.filePath(QStringLiteral("fine-print-scan.pdf")))));
+    test::await(rig.workspace->_runAiShield());
+    const QString text = pageDoubtsText(rig.workspace->pageDoubts());
+    QVERIFY2(text.contains(QStringLiteral("on page 1")), qPrintable(text));
 }
 
 void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause_data()

@@ -1,5 +1,6 @@
 #include "services/ocr/page_reading.h"
 
+#include "services/ocr/text_layer.h"
 #include "services/ocr/word_shape.h"
 #include "services/ocr/writing_ink.h"
 #include "services/page_image_reader.h"
@@ -181,7 +182,7 @@ bool PageReading::holdsWriting() const
     return samplePixels > 0 && double(readInk + unreadInk) >= kUnreadShare * double(samplePixels);
 }
 
-PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words)
+PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words, const QList<TextLayerWord> &textLayer)
 {
     PageReading reading;
     reading.words = int(words.size());
@@ -207,10 +208,13 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
     const WritingLines writing = writingLines(ink, contrast, kInkDistance / 2, width, height);
 
     // The boxes of the words that vouch for their ink (1) and of the other words read with high
-    // confidence (2), grown by a quarter of their height for the glyphs' edges.
+    // confidence (2), grown by a quarter of their height for the glyphs' edges. A word the PDF's
+    // own text layer holds at its place was read truly, however unsure OCR was of it.
     std::vector<quint8> read(ink.size(), 0);
     for (const OcrElement &word : words) {
-        const quint8 mark = vouchesForItsInk(word) ? 1 : word.confidence.value_or(0) >= kConfidentWord ? 2 : 0;
+        const quint8 mark = vouchesForItsInk(word) || textLayerConfirms(word, textLayer) ? 1
+                            : word.confidence.value_or(0) >= kConfidentWord                ? 2
+                                                                                           : 0;
         if (mark == 0)
             continue;
         const PageRect &r = word.rect;
@@ -247,13 +251,14 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
     return reading;
 }
 
-PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words, const QImage &decoded)
+PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words, const QImage &decoded,
+                               const QList<TextLayerWord> &textLayer)
 {
     if (!decoded.isNull())
-        return measurePageReading(decoded, words);
+        return measurePageReading(decoded, words, textLayer);
     const PageImageRead read = readPageImage(imagePath);
     if (read.ok())
-        return measurePageReading(read.image, words);
+        return measurePageReading(read.image, words, textLayer);
     PageReading none;
     none.words = int(words.size());
     return none;

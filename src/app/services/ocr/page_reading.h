@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ocr/ocr_result.h"
+#include "services/ocr/text_layer.h"
 
 #include <QImage>
 #include <QList>
@@ -40,11 +41,16 @@ struct PageReading {
 };
 
 // words in the pixels of page. Measured at about 150 dpi for a 300-dpi Letter page: blocks of
-// pixels averaged, so the thinnest stroke still counts.
-PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words);
+// pixels averaged, so the thinnest stroke still counts. `textLayer`: the words a PDF page's own
+// text layer holds, in the page's pixels (none for an image); a word read that it confirms (see
+// textLayerConfirms) vouches for its ink, and what the layer holds but OCR did not read stays
+// unread.
+PageReading measurePageReading(const QImage &page, const QList<OcrElement> &words,
+                               const QList<TextLayerWord> &textLayer = {});
 // Measures `decoded`, the page's pixels as its recogniser decoded them, or when that is null
 // decodes the page image (EXIF orientation applied); an image the page image reader refuses
 // measures as empty. Blocking: run it in a worker.
-PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words, const QImage &decoded = {});
+PageReading measurePageReading(const QString &imagePath, const QList<OcrElement> &words, const QImage &decoded = {},
+                               const QList<TextLayerWord> &textLayer = {});
 
 } // namespace quendral

@@ -74,6 +74,18 @@ void PdfDocument::setDrewWithErrors(int pageNumber, bool withErrors)
         m_pagesWithErrors.erase(pageNumber);
 }
 
+QList<TextLayerWord> PdfDocument::textLayer(int pageNumber) const
+{
+    std::lock_guard lock(m_errorsMutex);
+    return m_textLayers.value(pageNumber);
+}
+
+void PdfDocument::setTextLayer(int pageNumber, QList<TextLayerWord> words)
+{
+    std::lock_guard lock(m_errorsMutex);
+    m_textLayers.insert(pageNumber, std::move(words));
+}
+
 void PdfDocument::close()
 {
     m_closed.store(true);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "services/ocr/text_layer.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -43,6 +47,10 @@ public:
     // drawn: the page may show less than it holds.
     bool drewWithErrors(int pageNumber) const;
     void setDrewWithErrors(int pageNumber, bool withErrors);
+    // The words of page pageNumber's own text layer, in the pixels it was last rendered at;
+    // none for a page of no text or not rendered yet.
+    QList<TextLayerWord> textLayer(int pageNumber) const;
+    void setTextLayer(int pageNumber, QList<TextLayerWord> words);
 
     // Runs fn with a Poppler document that no other thread uses meanwhile (nullptr once
     // closed). Throws PdfRenderException when a further document cannot be opened.
@@ -67,6 +75,7 @@ private:
     std::vector<std::unique_ptr<Poppler::Document>> m_idle;
     mutable std::mutex m_errorsMutex;
     std::set<int> m_pagesWithErrors;
+    QHash<int, QList<TextLayerWord>> m_textLayers;
 };
 
 } // namespace quendral

@@ -62,6 +62,19 @@ bool stopRequested(const QVariant &closure)
     return reinterpret_cast<const std::atomic<bool> *>(closure.value<quintptr>())->load();
 }
 
+// The page's text layer in the pixels of its image at `dpi`.
+QList<TextLayerWord> textLayerOf(const Poppler::Page &page, double dpi, const QVariant &closure)
+{
+    const double scale = dpi / 72.0;
+    QList<TextLayerWord> words;
+    for (const std::unique_ptr<Poppler::TextBox> &box : page.textList(Poppler::Page::Rotate0, &stopRequested, closure)) {
+        const QRectF r = box->boundingBox();
+        words.append(TextLayerWord{box->text(), PageRect{r.left() * scale, r.top() * scale, r.right() * scale,
+                                                         r.bottom() * scale}});
+    }
+    return words;
+}
+
 PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &document, int pageNumber,
                                         const TempFolder &temp)
 {
@@ -107,6 +120,8 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
             throw PdfRenderException(
                 QStringLiteral("Page %1 could not be drawn: the PDF reports errors in its content.").arg(pageNumber));
         document->setDrewWithErrors(pageNumber, errors.count() > 0);
+        // What the page's own text says, so that what OCR read of it can be checked against it.
+        document->setTextLayer(pageNumber, textLayerOf(*page, plan->dpi, closure));
 
         const QByteArray jpeg = encodeJpeg(image, pageNumber);
         // The pages from here to the end are about this size: the folder holds them all, or
