@@ -72,6 +72,14 @@ void WritingInkTest::tellsWritingFromOtherInk_data()
         for (int i = 0; i < 9; ++i)
             p.drawLine(100 + 22 * i, 100, 100 + 22 * i, 118);
     }) << false;
+    // Boxes to tick beside their labels are the form's, not writing to read; letters as round
+    // as a box are writing.
+    QTest::newRow("a row of empty boxes to tick") << Drawing([](QPainter &p) {
+        for (int i = 0; i < 8; ++i)
+            p.drawRect(100 + 30 * i, 100, 16, 16);
+    }) << false;
+    QTest::newRow("a line of round letters") << Drawing([](QPainter &p) { printed(p, 100, 100, "DOOD 0O0 QOD", 20); })
+                                             << true;
     QTest::newRow("a row of filled squares") << Drawing([](QPainter &p) {
         for (int i = 0; i < 8; ++i)
             p.fillRect(100 + 30 * i, 100, 18, 18, Qt::black);

@@ -32,6 +32,11 @@ constexpr double kHeightRatio = 3.0;
 constexpr double kShortestLine = 2.0;
 constexpr double kWideStroke = 0.25;
 constexpr double kWideShare = 0.5;
+// An empty box to tick is at least this many pixels a side, at most this many times as wide as
+// it is tall or as tall as it is wide, its outline inked along this share of each side.
+constexpr int kTickBoxSide = 6;
+constexpr double kTickBoxAspect = 1.5;
+constexpr double kTickBoxSideShare = 0.85;
 // A word written in one stroke inks at most this share of its box.
 constexpr double kOneStrokeShare = 0.35;
 
@@ -43,6 +48,7 @@ struct Stroke {
     qint64 pixels = 0;
     double groundContrast = 0; // the mean contrast of the pixels in its box that are no ink
     double inkContrast = 0;    // the mean contrast of its own pixels
+    bool emptyBox = false;     // the outline of a square with nothing inside: a box to tick
     int width() const { return right - left; }
     int height() const { return bottom - top; }
 };
@@ -120,8 +126,41 @@ void measureGround(std::vector<Stroke> &strokes, const std::vector<int> &labels,
     }
 }
 
+// Whether a stroke is an empty box to tick: squarish, its outline inked along most of every
+// side and nothing of it in its middle. Letters as round as "O", "D" or "0" leave their corners
+// or a side open; a box ticked by the stroke itself holds ink in its middle.
+bool isEmptyTickBox(const Stroke &stroke, const std::vector<int> &labels, int width, int label)
+{
+    const int w = stroke.width();
+    const int h = stroke.height();
+    if (w < kTickBoxSide || h < kTickBoxSide || w > kTickBoxAspect * h || h > kTickBoxAspect * w)
+        return false;
+    const auto own = [&](int x, int y) { return labels[qsizetype(y) * width + x] == label; };
+    // A side is inked where its outermost row (or column), or the one inside it, is ink.
+    const auto sideShare = [&](bool horizontal, int at, int inward) {
+        const int length = horizontal ? w : h;
+        int inked = 0;
+        for (int i = 0; i < length; ++i) {
+            const int x = horizontal ? stroke.left + i : at;
+            const int y = horizontal ? at : stroke.top + i;
+            inked += own(x, y) || own(horizontal ? x : x + inward, horizontal ? y + inward : y) ? 1 : 0;
+        }
+        return double(inked) / length;
+    };
+    if (sideShare(true, stroke.top, 1) < kTickBoxSideShare || sideShare(true, stroke.bottom - 1, -1) < kTickBoxSideShare ||
+        sideShare(false, stroke.left, 1) < kTickBoxSideShare || sideShare(false, stroke.right - 1, -1) < kTickBoxSideShare)
+        return false;
+    for (int y = stroke.top + h / 4; y < stroke.bottom - h / 4; ++y)
+        for (int x = stroke.left + w / 4; x < stroke.right - w / 4; ++x)
+            if (own(x, y))
+                return false;
+    return true;
+}
+
 bool letterSized(const Stroke &stroke, int shorterSide, int quietGround)
 {
+    if (stroke.emptyBox)
+        return false;
     const bool onPattern = stroke.height() >= kPatternStroke && stroke.groundContrast <= kPatternShare * stroke.inkContrast;
     if (stroke.groundContrast > quietGround && !onPattern)
         return false;
@@ -184,6 +223,8 @@ WritingLines writingLines(const std::vector<quint8> &ink, const std::vector<quin
     std::vector<int> labels;
     std::vector<Stroke> strokes = labelStrokes(ink, width, height, labels);
     measureGround(strokes, labels, ink, contrast, width);
+    for (int i = 0; i < int(strokes.size()); ++i)
+        strokes[size_t(i)].emptyBox = isEmptyTickBox(strokes[size_t(i)], labels, width, i);
 
     std::vector<int> letters;
     for (int i = 0; i < int(strokes.size()); ++i)
