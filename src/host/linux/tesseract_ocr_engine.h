@@ -101,12 +101,12 @@ public:
     Layout recogniseLayout(const QImage &image);
     // Off: every image is read at its own pixels (for measuring what enlarging costs and gives).
     static std::atomic<bool> enlargeSmallText;
-    // Off: lines of small letters no word accounts for are not read a second time (for
-    // measuring what that costs and gives).
+    // Off: lines of letters no word accounts for are not read a second time (for measuring what
+    // that costs and gives).
     static std::atomic<bool> rereadUnreadInk;
-    // Reads the regions of small letters that no word of the layout accounts for (UnreadInk) on
-    // their own, enlarged; their words that overlap none of the layout's join it, line by line,
-    // in reading order. Only on a page that read well at a known turn.
+    // Reads the regions of letters that no word of the layout accounts for (UnreadInk) on their
+    // own, small ones enlarged; their words that overlap none of the layout's join it, line by
+    // line, in reading order. Only on a page that read well at a known turn.
     void readUnreadInk(Layout &layout);
     // The layout's lines with every word's box fitted to its ink, in the page image's pixels.
     static QList<RecognisedLine> fitToInk(const Layout &layout);

@@ -6,9 +6,10 @@
 
 namespace quendral {
 
-// The lines of small letters on a page that no word read accounts for: fine print that the
-// recogniser's layout analysis lost beside larger type (a footer in 6-pt type under a form of
-// 10-pt labels), to be read again on their own.
+// The lines of letters on a page that no word read accounts for, to be read again on their own:
+// fine print that the recogniser's layout analysis lost beside larger type (a footer in 6-pt
+// grey type under a form of 14-pt labels), and print on a tinted band that the page's
+// thresholding lost with the band.
 class UnreadInk {
 public:
     struct Region {
@@ -22,10 +23,13 @@ public:
     static constexpr double mostPixels = 4'000'000;
     // A line of fewer letters than this is a stray mark or two, not text left unread.
     static constexpr int fewestLetters = 4;
+    // Letters this tall or taller are a heading's or a card's, which the page's own read does
+    // not lose for their size: three times the height Tesseract reads best (LetterHeight).
+    static constexpr double tallestLetters = 66;
 
     // The regions of `pixels` (8-bit grey or RGB, dark ink on light paper) whose letters lie
-    // outside every box of `read` and stand lower than the height Tesseract reads best, the
-    // lines of one region no further apart than their letters are tall; most letters first.
+    // outside every box of `read` and stand lower than `tallestLetters`, the lines of one region
+    // no further apart than their letters are tall; most letters first.
     static QList<Region> of(const QImage &pixels, const QList<QRect> &read);
 };
 

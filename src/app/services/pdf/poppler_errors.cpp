@@ -1,5 +1,6 @@
 #include "services/pdf/poppler_errors.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 
@@ -13,10 +14,14 @@ namespace {
 
 thread_local PopplerErrorCount *t_counting = nullptr;
 
-// The message is not logged: it may quote bytes of the document.
-void onPopplerError(const QString &, const QVariant &)
+// Poppler's warnings ("Error (1234): Warning: name token is longer than ...") tell of what it
+// read whole all the same; its errors, of what it could not. The message is not logged: it
+// may quote bytes of the document.
+void onPopplerError(const QString &message, const QVariant &)
 {
-    PopplerErrorCount::noteError();
+    static const QRegularExpression warning(QStringLiteral("^[^:]*: Warning:|^Warning:"));
+    if (!warning.match(message).hasMatch())
+        PopplerErrorCount::noteError();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 namespace quendral {
 
-// Counts the errors Poppler reports on this thread while it lives: a damaged content stream
+// Counts the errors Poppler reports on this thread while it lives, not its warnings: a damaged content stream
 // draws a page blank or in part and says so only through Poppler's error output. Poppler
 // reports synchronously on the thread that parses or draws, so renders side by side each
 // count their own. Not to be nested.
