@@ -12,6 +12,7 @@ private slots:
     void initTestCase();
     void textPdfReadWholeIsNotDoubted();
     void finePrintIsReadOrDoubted();
+    void printOnATintedBandIsRead();
     void eachPageIsDoubtedForItsOwnCause_data();
     void eachPageIsDoubtedForItsOwnCause();
     void smallScreenshotIsRedactedWhole();
