@@ -2,6 +2,7 @@
 
 #include "host/linux/letter_height.h"
 #include "host/linux/tesseract_ocr_engine.h"
+#include "host/linux/unread_ink.h"
 #include "page_fixture.h"
 #include "services/ocr/page_reading.h"
 #include "services/ocr/vision_ocr_channel.h"
@@ -194,5 +195,43 @@ void PageReadingRealTest::smallTypeIsReadEnlarged()
             });
             QVERIFY2(found != words.cend(), qPrintable(part + QStringLiteral(" not read in its place; read:\n") + text));
         }
+    }
+}
+
+void PageReadingRealTest::unreadLinesAreFoundWhereNoWordReads_data()
+{
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("underWords");
+    QTest::addColumn<int>("regions");
+    QTest::newRow("a line of 6-pt print no word read: one region") << 25 << 1 << false << 1;
+    QTest::newRow("the same line under the words read: none") << 25 << 1 << true << 0;
+    QTest::newRow("a heading's letters, too tall to be lost: none") << 160 << 1 << false << 0;
+    QTest::newRow("twelve lines far apart: a few regions, not twelve") << 25 << 12 << false << UnreadInk::mostRegions;
+}
+
+// Which ink the second read takes: lines of letters that no word's box holds, a few a page.
+void PageReadingRealTest::unreadLinesAreFoundWhereNoWordReads()
+{
+    QFETCH(int, pixelSize);
+    QFETCH(int, lines);
+    QFETCH(bool, underWords);
+    QFETCH(int, regions);
+    QImage page(2550, 3300, QImage::Format_Grayscale8);
+    page.fill(255);
+    QPainter painter(&page);
+    painter.setFont(test::printedFont(pixelSize));
+    QList<QRect> read;
+    for (int i = 0; i < lines; ++i) {
+        const QPoint at(200, 300 + 250 * i);
+        painter.drawText(at, QStringLiteral("Issued to Emily Hartwell by Northwind Ledger"));
+        read.append(painter.fontMetrics().boundingRect(QStringLiteral("Issued to Emily Hartwell by Northwind Ledger")).translated(at));
+    }
+    painter.end();
+    const QList<UnreadInk::Region> found = UnreadInk::of(page, underWords ? read : QList<QRect>());
+    QCOMPARE(found.size(), regions);
+    for (const UnreadInk::Region &region : found) {
+        QVERIFY(region.letters > 0 && region.letters < UnreadInk::tallestLetters);
+        QVERIFY(std::any_of(read.cbegin(), read.cend(), [&region](const QRect &line) { return region.box.contains(line.center()); }));
     }
 }

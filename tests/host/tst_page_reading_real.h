@@ -17,6 +17,8 @@ private slots:
     void letterHeightIsToldFromTheInk();
     void smallTypeIsReadEnlarged_data();
     void smallTypeIsReadEnlarged();
+    void unreadLinesAreFoundWhereNoWordReads_data();
+    void unreadLinesAreFoundWhereNoWordReads();
 
 private:
     QTemporaryDir m_dir;

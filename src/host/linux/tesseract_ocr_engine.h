@@ -27,7 +27,8 @@ namespace quendral {
 // A page is read upright whichever way it lies in its image. It is read as it stands first;
 // only when it does not read well does orientation detection name the likely turn, and when the
 // page does not read well that way either the other turns are read too and the best reading is
-// kept (see readsBetter). Small type is read enlarged (see LetterHeight). Boxes are always in
+// kept (see readsBetter). Small type is read enlarged (see LetterHeight), and lines of letters
+// the page's read left out are read again on their own (see readUnreadInk). Boxes are always in
 // the image's own pixels.
 //
 // Given a PartRunner, a page is cut into bands of whole lines (PageBands) that engines of their

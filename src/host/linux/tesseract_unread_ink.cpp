@@ -62,8 +62,8 @@ void TesseractOcrEngine::readUnreadInk(Layout &layout)
     const QList<UnreadInk::Region> regions = UnreadInk::of(layout.pixels, read);
     if (regions.isEmpty())
         return;
-    // A part holds a line or a few of one block: read as one block, Tesseract keeps lines that
-    // its page layout would drop as too small beside nothing else.
+    // A part holds a line or a few lines of one block, and is read as one: laying it out as a page
+    // is what lost them.
     m_api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     struct RestoreMode {
         tesseract::TessBaseAPI *api;

@@ -3,6 +3,7 @@
 #include "letter_height.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
