@@ -27,8 +27,8 @@ namespace quendral {
 // A page is read upright whichever way it lies in its image. It is read as it stands first;
 // only when it does not read well does orientation detection name the likely turn, and when the
 // page does not read well that way either the other turns are read too and the best reading is
-// kept (see readsBetter). Small type is read enlarged (see LetterHeight), and lines of letters
-// the page's read left out are read again on their own (see readUnreadInk). Boxes are always in
+// kept (see readsBetter). Small type is read enlarged (see LetterHeight), and lines of small
+// letters the page's read left out are read again on their own (see readUnreadInk). Boxes are always in
 // the image's own pixels.
 //
 // Given a PartRunner, a page is cut into bands of whole lines (PageBands) that engines of their
@@ -102,12 +102,13 @@ public:
     Layout recogniseLayout(const QImage &image);
     // Off: every image is read at its own pixels (for measuring what enlarging costs and gives).
     static std::atomic<bool> enlargeSmallText;
-    // Off: lines of letters no word accounts for are not read a second time (for measuring what
-    // that costs and gives).
+    // Off: lines of small letters no word accounts for are not read a second time (for measuring
+    // what that costs and gives).
     static std::atomic<bool> rereadUnreadInk;
-    // Reads the regions of letters that no word of the layout accounts for (UnreadInk) on their
-    // own, small ones enlarged; their words that overlap none of the layout's join it, line by
-    // line, in reading order. Only on a page that read well at a known turn.
+    // Reads the regions of small letters that no word of the layout accounts for (UnreadInk) on
+    // their own, enlarged to the height Tesseract reads best; their words that overlap none of
+    // the layout's join it, line by line, in reading order. Only on a page that read well at a
+    // known turn.
     void readUnreadInk(Layout &layout);
     // The layout's lines with every word's box fitted to its ink, in the page image's pixels.
     static QList<RecognisedLine> fitToInk(const Layout &layout);

@@ -6,10 +6,9 @@
 
 namespace quendral {
 
-// The lines of letters on a page that no word read accounts for, to be read again on their own:
-// fine print that the recogniser's layout analysis lost beside larger type (a footer in 6-pt
-// grey type under a form of 14-pt labels), and print on a tinted band that the page's
-// thresholding lost with the band.
+// The lines of small letters on a page that no word read accounts for, to be read again on their
+// own: fine print that the recogniser's layout analysis lost beside larger type (a footer in
+// 6-pt grey type under a form of 14-pt labels).
 class UnreadInk {
 public:
     struct Region {
@@ -23,9 +22,10 @@ public:
     static constexpr double mostPixels = 4'000'000;
     // A line of fewer letters than this is a stray mark or two, not text left unread.
     static constexpr int fewestLetters = 4;
-    // Letters this tall or taller are a heading's or a card's, which the page's own read does
-    // not lose for their size: three times the height Tesseract reads best (LetterHeight).
-    static constexpr double tallestLetters = 66;
+    // Letters this tall or taller are read well where they stand: the height Tesseract reads
+    // best (LetterHeight::bestLetters). Reading larger ones again disturbed the boxes of a
+    // turned table's words.
+    static constexpr double tallestLetters = 22;
 
     // The regions of `pixels` (8-bit grey or RGB, dark ink on light paper) whose letters lie
     // outside every box of `read` and stand lower than `tallestLetters`, the lines of one region

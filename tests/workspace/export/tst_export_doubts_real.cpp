@@ -110,30 +110,6 @@ QString blurredFinePrintScan(const QString &path)
     return path;
 }
 
-// An invoice whose total stands on a tinted band, as statements set it off.
-QString tintedBandPdf(const QString &path)
-{
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    writer.setResolution(300);
-    QPainter painter(&writer);
-    QFont body(QStringLiteral("DejaVu Sans"));
-    body.setPixelSize(36);
-    painter.setFont(body);
-    const QStringList lines{"Invoice 2025-0412 for Emily Hartwell", "Account number: 4417 2095 8830",
-                            "1400 West Adams Street, Chicago, IL 60607", "Hosting, March 2025          USD 1,380.00",
-                            "Support, March 2025           USD 122.37"};
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        painter.drawText(250, 400 + int(i) * 80, lines[i]);
-    painter.fillRect(QRect(200, 900, 2100, 140), QColor(204, 204, 153));
-    QFont total(QStringLiteral("DejaVu Sans"));
-    total.setPixelSize(60);
-    painter.setFont(total);
-    painter.drawText(240, 995, QStringLiteral("Total for this invoice"));
-    painter.drawText(1800, 995, QStringLiteral("USD 1,502.37"));
-    return path;
-}
-
 QString doubtsSavedPng(const QImage &image, const QString &path)
 {
     image.save(path, "PNG");
@@ -177,19 +153,6 @@ void ExportDoubtsRealTest::finePrintIsReadOrDoubted()
     test::await(rig.workspace->_runAiShield());
     const QString text = pageDoubtsText(rig.workspace->pageDoubts());
     QVERIFY2(text.contains(QStringLiteral("on page 1")), qPrintable(text));
-}
-
-// Print on a tinted band, which the page's thresholding can lose with the band, is read on its own.
-void ExportDoubtsRealTest::printOnATintedBandIsRead()
-{
-    RealRig rig;
-    test::await(rig.workspace->_openFileAtPath(tintedBandPdf(m_dir.filePath(QStringLiteral("tinted-band.pdf")))));
-    test::await(rig.workspace->_runAiShield());
-    QVERIFY2(rig.workspace->pageDoubts().isEmpty(), qPrintable(pageDoubtsText(rig.workspace->pageDoubts())));
-    QStringList read;
-    for (const OcrElement &word : rig.workspace->pages().value(0).words)
-        read << word.text;
-    QVERIFY2(read.contains(QStringLiteral("invoice")) && read.contains(QStringLiteral("1,502.37")), qPrintable(read.join(u' ')));
 }
 
 void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause_data()

@@ -12,7 +12,6 @@ private slots:
     void initTestCase();
     void textPdfReadWholeIsNotDoubted();
     void finePrintIsReadOrDoubted();
-    void printOnATintedBandIsRead();
     void eachPageIsDoubtedForItsOwnCause_data();
     void eachPageIsDoubtedForItsOwnCause();
     void smallScreenshotIsRedactedWhole();
