@@ -202,3 +202,42 @@ void RealOcrNamesTest::cardPhoto()
                      {"s530-4521-8812", "ian", "hansson", "742", "evergreen", "ter", "springfield", "il", "62704"},
                      {"driver", "license", "dl", "no", "class"}, plainWord);
 }
+
+// Signers whose surname is a place word, after a closing, a label or "By:", and a given name that
+// is a common word elsewhere: every name word black, the labels and "By:" readable.
+void RealOcrNamesTest::signersReadByTesseract()
+{
+    const QStringList lines{"Sincerely,", "Linda Park", "Name: Amy Hill", "By: ________ Anna Hill, CFO",
+                            "By: Ruth Lane", "Signed by Marc Benioff"};
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(maskedImagePdf(lines));
+    QVERIFY(document && document->numPages() == 1);
+    const OcrResult page = readByTesseract(document->page(0)->renderToImage(300, 300));
+
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+                     {"linda", "park", "amy", "hill", "anna", "ruth", "lane", "marc", "benioff"},
+                     {"sincerely", "name:", "by:", "cfo", "signed", "by"}, plainWord);
+}
+
+// A card photographed with its labels on lines of their own above the values, and a holder's
+// name written surname first: the values are black, the labels readable.
+void RealOcrNamesTest::cardLabelsAboveValues()
+{
+    const OcrResult page = readByTesseract(photographedCard(
+        {"RESIDENCE PERMIT", "SURNAME", "HANSSON", "GIVEN NAMES", "NATHALIE", "DATE OF BIRTH", "12 MAR 1984", "Smith Ian"}));
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    const IntentResult all = test::await(
+        bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
+    QVERIFY2(!all.message.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+                     {"hansson", "nathalie", "12", "mar", "1984", "smith", "ian"},
+                     {"residence", "permit", "surname", "given", "names", "date", "of", "birth"},
+                     // The face's capital I reads as a small l ("Smith lan").
+                     [](const QString &text) {
+                         const QString word = plainWord(text);
+                         return word == QLatin1String("lan") ? QStringLiteral("ian") : word;
+                     });
+}

@@ -10,4 +10,6 @@ private slots:
     void initTestCase();
     void pdfOfMaskedImages();
     void cardPhoto();
+    void signersReadByTesseract();
+    void cardLabelsAboveValues();
 };

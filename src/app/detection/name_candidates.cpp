@@ -377,6 +377,26 @@ bool standsAsPlaceSurnameName(const QString &judged, const QString &text, qsizet
     return !holdsLetterOrDigit(after) || titleAfterComma(after);
 }
 
+// The text with a given name's capital I read back where OCR gave a small l for it ("Smith
+// lan" for "Smith Ian" in a sans-serif face): only where "l…" is no given name and "I…" is.
+QString withInitialIRead(const QString &text)
+{
+    QString read = text;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read.at(i) != u'l' || (i > 0 && !isEcmaWhiteSpace(read.at(i - 1).unicode())))
+            continue;
+        qsizetype end = i + 1;
+        while (end < read.size() && read.at(end).isLower())
+            ++end;
+        if (end - i < 3 || (end < read.size() && read.at(end).isLetterOrNumber()))
+            continue;
+        const QString rest = read.sliced(i + 1, end - i - 1);
+        if (knownFirstNames().contains(u'i' + rest) && !knownFirstNames().contains(u'l' + rest))
+            read[i] = u'I';
+    }
+    return read;
+}
+
 // The lines a letter closes with before its signer's name ("Sincerely,", "Very truly yours,").
 bool isClosingLine(const QString &text)
 {
@@ -406,16 +426,20 @@ private:
     const QSet<QString> &m_exempt;
     OrderedTextSet &m_candidates;
     LineSegment m_where; // the piece of a line being scanned
+    QString m_original;  // its text as read, and as the runs are looked for in it
+    QString m_read;
 };
 
 void PatternCandidateScan::scan(const LineSegment &where, const QString &text)
 {
     m_where = where;
+    m_original = text;
+    m_read = withInitialIRead(text);
     const QString &segment = where.text;
     const NameCandidatePatterns &p = nameCandidatePatterns();
-    const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, text); };
-    forEachHit(p.capitalised, text, considerHit);
-    forEachHit(p.allCapitals, text, considerHit);
+    const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, m_read); };
+    forEachHit(p.capitalised, m_read, considerHit);
+    forEachHit(p.allCapitals, m_read, considerHit);
     // A name field holding one word, which no run of two words finds. The filter weighs it
     // with its label as written: without a colon, "Name Title" is a heading.
     if (const QRegularExpressionMatch m = p.fieldValue.match(segment);
@@ -474,7 +498,9 @@ void PatternCandidateScan::offer(const QString &found, const QString &judged, co
               && (!isShortGivenNameLast(found) || followsNameLabel(text, start) || readSurely(start, end)))
              || surnameLeadsInCapitals(found, text, start)))
         return;
-    m_candidates.insert(found);
+    // The name goes in as the page spells it, so the words the page shows are the ones matched.
+    const bool reread = text == m_read && m_read.size() == m_original.size() && start >= 0 && end <= text.size();
+    m_candidates.insert(reread ? m_original.sliced(start, found.size()) : found);
 }
 
 // The value under a card's name label, weighed as the value of a name field ("SURNAME" above
@@ -486,6 +512,7 @@ void PatternCandidateScan::offerCardValue(int line)
     if (words < 1 || words > 3 || containsAsciiDigit(value))
         return;
     m_where = LineSegment{value, line, 0, true};
+    m_original = m_read = value;
     offer(value, u"Name: "_s + value, value, 0);
 }
 
