@@ -382,8 +382,8 @@ void NamePassTest::namesAmongFormWords_data()
     // The surname alone stays a surname, but not in a street's or a park's name.
     QTest::newRow("a place word that is a surname, across the page")
         << "Sincerely,|Linda Park|Ms. Park called. Park Avenue, Central Park" << "Linda Park Park";
-    QTest::newRow("a signer after By:, the label readable") << "By: Linda Park|By: ________ Anna Hill, CFO"
-                                                            << "Linda Park Anna Hill,";
+    QTest::newRow("a signer after By:, the label readable")
+        << "Prepared for Jane Smith|By: Linda Park|By: ________ Anna Hill, CFO" << "Jane Smith Linda Park Anna Hill,";
     QTest::newRow("a given name that is a stop word, before its surname") << "Signed by Marc Benioff"
                                                                           << "Marc Benioff";
     QTest::newRow("card labels on their own lines above the values")
