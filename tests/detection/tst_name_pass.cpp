@@ -389,6 +389,9 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("card labels on their own lines above the values")
         << "SURNAME|HANSSON|GIVEN NAMES|IAN|NOM|DURAND|Prénom(s)|NATHALIE|1. Nom / Surname|MOREAU"
         << "HANSSON IAN DURAND NATHALIE MOREAU";
+    QTest::newRow("a passport's labels as OCR reads their slashes")
+        << "‘Sumamel Nom|ERIKSSON|Given names! Prénoms|ANNA MARIA|Nationality! Nationalité|UTOPIAN"
+        << "ERIKSSON ANNA MARIA";
     QTest::newRow("given name and surname in capitals on separate lines")
         << "DRIVER LICENSE|IAN|HANSSON|CLASS C" << "IAN HANSSON";
     QTest::newRow("given name and surname in capitals on separate lines, French card")

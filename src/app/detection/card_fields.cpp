@@ -12,18 +12,22 @@ namespace quendral {
 namespace {
 
 // One or more labels of the same field, in one or two languages ("NOM / SURNAME"), with a
-// field number before them ("1." on a licence) and a colon after.
+// field number before them ("1." on a licence) and a colon after. OCR reads a card's fine
+// slash as "!" or glues it on as an "l" ("Sumamel Nom"), and the card's ground before the
+// label as a mark.
 QRegularExpression cardLabelLine(const QString &labels)
 {
     const QString one = u"(?:"_s + labels + u")"_s;
-    return ecmaRegex(u"^\\s*(?:\\d{1,2}[a-z]?[.)]?\\s+)?"_s + one + u"(?:\\s*[/|]\\s*"_s + one + u")*\\s*:?\\s*$"_s,
+    const QString between = u"(?:\\s*[/|!]\\s*|l?\\s+)"_s;
+    return ecmaRegex(u"^[^A-Za-z0-9]*(?:\\d{1,2}[a-z]?[.)]?\\s+)?"_s + one + u"(?:"_s + between + one
+                         + u")*\\s*[/|!:]?\\s*$"_s,
                      EcmaFlag::caseInsensitive);
 }
 
 const QRegularExpression &nameLabelLine()
 {
     static const QRegularExpression re = cardLabelLine(
-        uR"(surnames?|last\s+names?|family\s+names?|given\s+names?|first\s+names?|forenames?|nom(?:\s+de\s+famille|\s+d'usage)?|pr[eéÉ]noms?(?:\s*\(s\))?|apellidos?|nombres?|nachname|vornamen?)"_s);
+        uR"(su(?:rn|m)ames?|last\s+names?|family\s+names?|given\s+names?|first\s+names?|forenames?|nom(?:\s+de\s+famille|\s+d'usage)?|pr[eéÉ]noms?(?:\s*\(s\))?|apellidos?|nombres?|nachname|vornamen?)"_s);
     return re;
 }
 
