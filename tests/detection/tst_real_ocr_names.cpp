@@ -151,6 +151,21 @@ OcrResult readByTesseract(const QImage &image)
     return VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(image)));
 }
 
+// What "Redact all PII" answers on the page, the model standing by, and what it blacks out.
+struct RedactAllOutcome {
+    QString reply;
+    QList<PageRect> black;
+};
+
+RedactAllOutcome redactAllOn(const OcrResult &page)
+{
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    const IntentResult all = test::await(
+        bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
+    return {all.message, rectsOf(bridge.store().blackouts(0))};
+}
+
 // A word's text in lower case without its stops and commas.
 QString plainWord(const QString &text)
 {
@@ -193,12 +208,9 @@ void RealOcrNamesTest::cardPhoto()
 {
     const OcrResult page = readByTesseract(photographedCard({"DRIVER LICENSE", "DL NO. S530-4521-8812", "IAN", "HANSSON",
                                                       "742 EVERGREEN TER", "SPRINGFIELD IL 62704", "CLASS C"}));
-    ScriptedModelBridge bridge;
-    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
-    const IntentResult all = test::await(
-        bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
-    QVERIFY2(!all.message.isEmpty(), "no reply");
-    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+    const RedactAllOutcome all = redactAllOn(page);
+    QVERIFY2(!all.reply.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, all.black,
                      {"s530-4521-8812", "ian", "hansson", "742", "evergreen", "ter", "springfield", "il", "62704"},
                      {"driver", "license", "dl", "no", "class"}, plainWord);
 }
@@ -227,12 +239,9 @@ void RealOcrNamesTest::cardLabelsAboveValues()
 {
     const OcrResult page = readByTesseract(photographedCard(
         {"RESIDENCE PERMIT", "SURNAME", "HANSSON", "GIVEN NAMES", "NATHALIE", "DATE OF BIRTH", "12 MAR 1984", "Smith Ian"}));
-    ScriptedModelBridge bridge;
-    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
-    const IntentResult all = test::await(
-        bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
-    QVERIFY2(!all.message.isEmpty(), "no reply");
-    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+    const RedactAllOutcome all = redactAllOn(page);
+    QVERIFY2(!all.reply.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, all.black,
                      {"hansson", "nathalie", "12", "mar", "1984", "smith", "ian"},
                      {"residence", "permit", "surname", "given", "names", "date", "of", "birth"},
                      // The face's capital I reads as a small l ("Smith lan").
