@@ -312,7 +312,8 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("capitalised form words") << "BULLETIN DE PAIE|Taux TVA|Lorem ipsum dolor sit amet|By:";
     QTest::newRow("a given name before a place word where a place is meant")
         << "Central Park|Park Avenue|12 Linda Park|Address: Linda Park|Meet at Linda Park|Linda Park Drive";
-    QTest::newRow("a card's date under its label is no name") << "DATE OF BIRTH|12 MAR 1984|SURNAME|12 MAR 1984";
+    QTest::newRow("a card's date under its label is no name, nor a form's word under Name")
+        << "DATE OF BIRTH|12 MAR 1984|SURNAME|12 MAR 1984|Name|Signature|Name / Nome|Signature";
     QTest::newRow("surname first with a short given name, read with no confidence") << "Smith Ian|Reted Gan";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
@@ -387,8 +388,8 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("a given name that is a stop word, before its surname") << "Signed by Marc Benioff"
                                                                           << "Marc Benioff";
     QTest::newRow("card labels on their own lines above the values")
-        << "SURNAME|HANSSON|GIVEN NAMES|IAN|NOM|DURAND|Prénom(s)|NATHALIE|1. Nom / Surname|MOREAU"
-        << "HANSSON IAN DURAND NATHALIE MOREAU";
+        << "SURNAME|HANSSON|GIVEN NAMES|IAN|NOM|DURAND|Prénom(s)|NATHALIE|1. Nom / Surname|MOREAU|NOME / NAME|GIULIA"
+        << "HANSSON IAN DURAND NATHALIE MOREAU GIULIA";
     QTest::newRow("a passport's labels as OCR reads their slashes")
         << "‘Sumamel Nom|ERIKSSON|Given names! Prénoms|ANNA MARIA|Nationality! Nationalité|UTOPIAN"
         << "ERIKSSON ANNA MARIA";

@@ -15,11 +15,13 @@ namespace {
 // field number before them ("1." on a licence) and a colon after. OCR reads a card's fine
 // slash as "!" or glues it on as an "l" ("Sumamel Nom"), and the card's ground before the
 // label as a mark.
-QRegularExpression cardLabelLine(const QString &labels)
+// A label of the second language may be a word too general to stand first ("NOME / NAME").
+QRegularExpression cardLabelLine(const QString &labels, const QString &alsoAfter = {})
 {
     const QString one = u"(?:"_s + labels + u")"_s;
+    const QString later = alsoAfter.isEmpty() ? one : u"(?:"_s + labels + u"|"_s + alsoAfter + u")"_s;
     const QString between = u"(?:\\s*[/|!]\\s*|l?\\s+)"_s;
-    return ecmaRegex(u"^[^A-Za-z0-9]*(?:\\d{1,2}[a-z]?[.)]?\\s+)?"_s + one + u"(?:"_s + between + one
+    return ecmaRegex(u"^[^A-Za-z0-9]*(?:\\d{1,2}[a-z]?[.)]?\\s+)?"_s + one + u"(?:"_s + between + later
                          + u")*\\s*[/|!:]?\\s*$"_s,
                      EcmaFlag::caseInsensitive);
 }
@@ -27,14 +29,15 @@ QRegularExpression cardLabelLine(const QString &labels)
 const QRegularExpression &nameLabelLine()
 {
     static const QRegularExpression re = cardLabelLine(
-        uR"(su(?:rn|m)ames?|last\s+names?|family\s+names?|given\s+names?|first\s+names?|forenames?|nom(?:\s+de\s+famille|\s+d'usage)?|pr[eéÉ]noms?(?:\s*\(s\))?|apellidos?|nombres?|nachname|vornamen?)"_s);
+        uR"(su(?:rn|m)ames?|last\s+names?|family\s+names?|given\s+names?|first\s+names?|forenames?|nom(?:\s+de\s+famille|\s+d'usage)?|pr[eéÉ]noms?(?:\s*\(s\))?|apellidos?|nombres?|nachname|vornamen?|cognome|nome)"_s,
+        u"names?"_s);
     return re;
 }
 
 const QRegularExpression &birthLabelLine()
 {
     static const QRegularExpression re = cardLabelLine(
-        uR"(date\s+of\s+birth|birth\s*date|d\.?o\.?b\.?|date\s+de\s+naissance|n[eéÉ]\(?e?\)?\s+le|fecha\s+de\s+nacimiento|geburtsdatum)"_s);
+        uR"(date\s+of\s+birth|birth\s*date|d\.?o\.?b\.?|date\s+de\s+naissance|n[eéÉ]\(?e?\)?\s+le|fecha\s+de\s+nacimiento|geburtsdatum|data\s+di\s+nascita)"_s);
     return re;
 }
 
