@@ -250,3 +250,33 @@ void RealOcrNamesTest::cardLabelsAboveValues()
                          return word == QLatin1String("lan") ? QStringLiteral("ian") : word;
                      });
 }
+
+// City lines in mixed case without their comma, under a street line or after it on its line, are
+// black with the street; a city line with no street above, and a form's own words under a street,
+// stay readable.
+void RealOcrNamesTest::cityLinesAfterStreets()
+{
+    const QStringList lines{"Fresno CA 93721",
+                            "Ship to",
+                            "123 Main St",
+                            "Oakland CA 94610",
+                            "742 Evergreen Ter",
+                            "Springfield IL 62704",
+                            "19 Elm Ave",
+                            "Springfield, IL 62704-1234",
+                            "88 Harbor Rd Portland OR 97201",
+                            "500 Oak Blvd",
+                            "Form W-2 Wage and Tax Statement 2024",
+                            "77 Pine St",
+                            "Department of the Treasury 94105"};
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(maskedImagePdf(lines));
+    QVERIFY(document && document->numPages() == 1);
+    const OcrResult page = readByTesseract(document->page(0)->renderToImage(300, 300));
+    const RedactAllOutcome all = redactAllOn(page);
+    verifyWordsBlack(page.words, all.black,
+                     {"123", "main", "oakland", "94610", "742", "evergreen", "ter", "springfield", "il", "62704",
+                      "62704-1234", "88", "harbor", "rd", "portland", "or", "97201"},
+                     {"fresno", "93721", "ship", "form", "w-2", "wage", "tax", "statement", "2024", "department",
+                      "treasury", "94105"},
+                     plainWord);
+}

@@ -12,4 +12,5 @@ private slots:
     void cardPhoto();
     void signersReadByTesseract();
     void cardLabelsAboveValues();
+    void cityLinesAfterStreets();
 };
