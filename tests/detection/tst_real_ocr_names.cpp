@@ -135,9 +135,12 @@ QImage photographedCard(const QStringList &lines)
     }
     painter.setPen(QColor(30, 30, 40));
     painter.setFont(pageFont(46));
+    // A tab parts a line into the card's two columns.
     double y = card.top() + 90;
     for (const QString &line : lines) {
-        painter.drawText(QPointF(card.left() + 60, y), line);
+        const QStringList columns = line.split(u'\t');
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            painter.drawText(QPointF(card.left() + 60 + 560 * c, y), columns.at(c));
         y += 88;
     }
     return image;
@@ -279,4 +282,22 @@ void RealOcrNamesTest::cityLinesAfterStreets()
                      {"fresno", "93721", "ship", "form", "w-2", "wage", "tax", "statement", "2024", "department",
                       "treasury", "94105"},
                      plainWord);
+}
+
+// A card whose labels share a line, a column apart or parted by a slash: the value under each
+// label in its column is of that label's kind, and the labels stay readable.
+void RealOcrNamesTest::cardLabelsSideBySide()
+{
+    const OcrResult page = readByTesseract(photographedCard({"IDENTITY CARD", "Surname\tGiven names", "BERGQVIST\tSIGVOR",
+                                                             "Date of Birth / Personal No", "12 MAR 1984\t840312",
+                                                             "Sex\tNationality", "M\tSWE"}));
+    const RedactAllOutcome all = redactAllOn(page);
+    QVERIFY2(!all.reply.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, all.black, {"bergqvist", "sigvor", "12", "mar", "1984"},
+                     {"identity", "card", "surname", "given", "names", "date", "of", "birth", "personal", "no", "sex",
+                      "nationality", "swe"},
+                     [](const QString &text) {
+                         const QString word = plainWord(text);
+                         return word == QLatin1String("lan") ? QStringLiteral("ian") : word;
+                     });
 }

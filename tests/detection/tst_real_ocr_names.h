@@ -13,4 +13,5 @@ private slots:
     void signersReadByTesseract();
     void cardLabelsAboveValues();
     void cityLinesAfterStreets();
+    void cardLabelsSideBySide();
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/ocr_page.h"
 #include "services/ocr/ocr_result.h"
 
 #include <QList>
@@ -18,12 +19,16 @@ enum class CardField { none, name, birthDate };
 // after it, and the same label in a second language after a slash allowed).
 CardField cardFieldOfLabel(const QString &lineText);
 
-// A card field's value line: the line directly under label line `labelIndex`, when it holds
-// text of its own and is no label itself.
+// A card field's value: the line directly under a line that is its label alone, when it holds
+// text of its own and is no label itself. Where labels of several columns share a line
+// ("Surname    Given names", "Date of Birth / Personal No"), the words under each label in its
+// column. `line` is the value's first line; `words` are positions in ocr.words().
 struct CardFieldValue {
     CardField field = CardField::none;
     int line = -1;
+    QList<int> words;
+    QString text;
 };
-QList<CardFieldValue> cardFieldValues(const QList<OcrElement> &lines);
+QList<CardFieldValue> cardFieldValues(const OcrPage &ocr);
 
 } // namespace quendral

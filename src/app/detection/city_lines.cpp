@@ -43,17 +43,6 @@ struct LineColumn {
     PageRect box;
 };
 
-PageRect unitedBox(const OcrPage &ocr, const QList<int> &words)
-{
-    PageRect box = ocr.words().at(words.front()).rect;
-    for (int w : words) {
-        const PageRect &r = ocr.words().at(w).rect;
-        box = {std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-               std::max(box.bottom, r.bottom)};
-    }
-    return box;
-}
-
 QList<LineColumn> columnsOfLine(const OcrPage &ocr, int line)
 {
     const QList<qsizetype> starts = ocr.columnStarts(line);
@@ -65,26 +54,19 @@ QList<LineColumn> columnsOfLine(const OcrPage &ocr, int line)
         columns.back().words.append(w);
     }
     for (LineColumn &column : columns)
-        column.box = unitedBox(ocr, column.words);
+        column.box = boxOfWords(ocr, column.words);
     return columns;
 }
 
-QString textOf(const OcrPage &ocr, const QList<int> &words)
-{
-    QStringList texts;
-    for (int w : words)
-        texts.append(ecmaTrimmed(ocr.words().at(w).text));
-    return texts.join(u' ');
-}
-
 // The column that starts just under a street's words: its top below the street's middle and
-// less than a line's height under its bottom, across from some of it.
+// less than two lines' height under its bottom (a form's box may part the two lines), across
+// from some of it.
 const LineColumn *columnUnder(const QList<LineColumn> &columns, const PageRect &street)
 {
     const LineColumn *nearest = nullptr;
     for (const LineColumn &column : columns) {
         const PageRect &box = column.box;
-        const bool below = box.top > street.centerY() && box.top - street.bottom < street.height();
+        const bool below = box.top > street.centerY() && box.top - street.bottom < 2 * street.height();
         const bool across = box.left < street.right && box.right > street.left;
         if (below && across && (!nearest || box.top < nearest->box.top))
             nearest = &column;
@@ -132,7 +114,7 @@ QList<int> cityLineWordsAfterStreets(const OcrPage &ocr, const QRegularExpressio
     QList<int> found;
     QSet<int> taken;
     const auto take = [&](const QList<int> &words) {
-        if (words.isEmpty() || !isCityStateZipLine(textOf(ocr, words)))
+        if (words.isEmpty() || !isCityStateZipLine(textOfWords(ocr, words)))
             return;
         for (int w : words) {
             if (!taken.contains(w)) {
@@ -147,7 +129,7 @@ QList<int> cityLineWordsAfterStreets(const OcrPage &ocr, const QRegularExpressio
                 if (const qsizetype last = column.words.indexOf(hit.back()); last >= 0)
                     take(column.words.sliced(last + 1));
             }
-            if (const LineColumn *under = columnUnder(allColumns, unitedBox(ocr, hit)))
+            if (const LineColumn *under = columnUnder(allColumns, boxOfWords(ocr, hit)))
                 take(under->words);
         }
     }

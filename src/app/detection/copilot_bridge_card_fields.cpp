@@ -27,10 +27,10 @@ int CopilotBridge::_createCardDateRects(const RedactionIntent &intent, MatchedTe
         return 0;
     const OcrPage ocr(m_pages.at(page).words, pageLines(page));
     QList<FoundRect> found;
-    for (const CardFieldValue &value : cardFieldValues(ocr.lines())) {
-        if (value.field != CardField::birthDate || !readsAsCardDate(ocr.lines().at(value.line).text))
+    for (const CardFieldValue &value : cardFieldValues(ocr)) {
+        if (value.field != CardField::birthDate || !readsAsCardDate(value.text))
             continue;
-        for (int w : ocr.wordsOfLine(value.line)) {
+        for (int w : value.words) {
             const OcrElement &word = ocr.words().at(w);
             if (!ecmaTrimmed(QStringView(word.text)).isEmpty())
                 found.append(FoundRect{word.rect, word.text});

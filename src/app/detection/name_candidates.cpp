@@ -414,7 +414,7 @@ public:
     void scan(const LineSegment &where, const QString &text);
     void offer(const QString &found, const QString &judged, const QString &text, qsizetype start);
     void offerSigner(const QString &signer);
-    void offerCardValue(int line);
+    void offerCardValue(const CardFieldValue &cardValue);
 
 private:
     bool isTaken(const QString &found) const;
@@ -505,13 +505,14 @@ void PatternCandidateScan::offer(const QString &found, const QString &judged, co
 
 // The value under a card's name label, weighed as the value of a name field ("SURNAME" above
 // "HANSSON"): one to three words of letters.
-void PatternCandidateScan::offerCardValue(int line)
+void PatternCandidateScan::offerCardValue(const CardFieldValue &cardValue)
 {
-    const QString value = ecmaTrimmed(m_page.lines().at(line).text);
+    const QString &value = cardValue.text;
     const qsizetype words = wordCountOf(value);
     if (words < 1 || words > 3 || containsAsciiDigit(value))
         return;
-    m_where = LineSegment{value, line, 0, true};
+    const bool spanned = !cardValue.words.isEmpty() && hasSpan(m_page.words().at(cardValue.words.front()));
+    m_where = LineSegment{value, cardValue.line, spanned ? *m_page.words().at(cardValue.words.front()).charStart : 0, true};
     m_original = m_read = value;
     offer(value, u"Name: "_s + value, value, 0);
 }
@@ -605,9 +606,9 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement
             scan.scan(segments[k], segmentText(segments, k));
     }
     addSignerCandidates(lines, scan);
-    for (const CardFieldValue &value : cardFieldValues(page.lines())) {
+    for (const CardFieldValue &value : cardFieldValues(page)) {
         if (value.field == CardField::name)
-            scan.offerCardValue(value.line);
+            scan.offerCardValue(value);
     }
 }
 
