@@ -175,6 +175,26 @@ QString plainWord(const QString &text)
     return text.toLower().remove(u'.').remove(u',');
 }
 
+// A form's address box at 300 dpi: its label, the street, a rule, and the city line in the box
+// under it, twice the text's height below the street.
+QImage addressBoxes()
+{
+    QImage image(1400, 520, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawRect(60, 40, 900, 145);
+    painter.drawRect(60, 185, 900, 135);
+    painter.setFont(pageFont(26));
+    painter.drawText(75, 75, QStringLiteral("f Employee's address and ZIP code"));
+    painter.setFont(pageFont(44));
+    painter.drawText(90, 150, QStringLiteral("123 Main St"));
+    painter.drawText(90, 262, QStringLiteral("Oakland CA 94610"));
+    painter.setFont(pageFont(30));
+    painter.drawText(60, 420, QStringLiteral("Copy B To Be Filed With Employee's FEDERAL Tax Return."));
+    return image;
+}
+
 } // namespace
 
 void RealOcrNamesTest::initTestCase()
@@ -282,6 +302,10 @@ void RealOcrNamesTest::cityLinesAfterStreets()
                      {"fresno", "93721", "ship", "form", "w-2", "wage", "tax", "statement", "2024", "department",
                       "treasury", "94105"},
                      plainWord);
+
+    const OcrResult boxes = readByTesseract(addressBoxes());
+    verifyWordsBlack(boxes.words, redactAllOn(boxes).black, {"123", "main", "st", "oakland", "ca", "94610"},
+                     {"employee's", "address", "zip", "code", "copy", "filed", "federal", "return"}, plainWord);
 }
 
 // A card whose labels share a line, a column apart or parted by a slash: the value under each

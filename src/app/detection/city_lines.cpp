@@ -59,14 +59,16 @@ QList<LineColumn> columnsOfLine(const OcrPage &ocr, int line)
 }
 
 // The column that starts just under a street's words: its top below the street's middle and
-// less than two lines' height under its bottom (a form's box may part the two lines), across
-// from some of it.
+// less than two and a half text heights under its bottom (a form's box may part the two lines;
+// a line without descenders has a box of capitals only), across from some of it.
 const LineColumn *columnUnder(const QList<LineColumn> &columns, const PageRect &street)
 {
+    constexpr double kMostGapInHeights = 2.5;
     const LineColumn *nearest = nullptr;
     for (const LineColumn &column : columns) {
         const PageRect &box = column.box;
-        const bool below = box.top > street.centerY() && box.top - street.bottom < 2 * street.height();
+        const double height = std::max(street.height(), box.height());
+        const bool below = box.top > street.centerY() && box.top - street.bottom < kMostGapInHeights * height;
         const bool across = box.left < street.right && box.right > street.left;
         if (below && across && (!nearest || box.top < nearest->box.top))
             nearest = &column;
