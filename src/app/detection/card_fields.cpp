@@ -136,8 +136,9 @@ QList<CardLabelCell> splitIntoLabels(const OcrPage &ocr, const QList<int> &words
 // them a kind's. A field in two languages stays one label.
 QList<CardLabelCell> labelCellsOfLine(const OcrPage &ocr, int line)
 {
+    constexpr qsizetype kMostWordsOfLabels = 12; // a line of running text is no card's labels
     const QList<int> words = labelWordsOfLine(ocr, line);
-    if (words.size() < 2)
+    if (words.size() < 2 || words.size() > kMostWordsOfLabels)
         return {};
     const QList<CardLabelCell> cells = splitIntoLabels(ocr, words, 0);
     QSet<CardLabelGroup> groups;
