@@ -1,5 +1,6 @@
 #include "tst_entity_patterns.h"
 
+#include "detection/city_lines.h"
 #include "detection/context_filters.h"
 #include "detection/entity_patterns.h"
 #include "fake_delay.h"
@@ -286,4 +287,30 @@ void EntityPatternsTest::dobPlausible()
     FakeClock clock;
     clock.current = QDateTime(today, QTime(0, 0));
     QCOMPARE(_isDobPlausible(text, clock), plausible);
+}
+
+// The lines that may finish a street above them: a city, a state and a ZIP and nothing else.
+void EntityPatternsTest::cityStateZipLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("isCityLine");
+    QTest::newRow("code, no comma") << u"Oakland CA 94610"_qs << true;
+    QTest::newRow("comma, ZIP+4") << u"Springfield, IL 62704-1234"_qs << true;
+    QTest::newRow("capitals") << u"SPRINGFIELD IL 62704"_qs << true;
+    QTest::newRow("three city words") << u"Salt Lake City UT 84101"_qs << true;
+    QTest::newRow("state by name") << u"Albany New York 12207"_qs << true;
+    QTest::newRow("form title") << u"Form W-2 Wage and Tax Statement 2024"_qs << false;
+    QTest::newRow("agency and digits") << u"Department of the Treasury 94610"_qs << false;
+    QTest::newRow("no state") << u"Oakland 94610"_qs << false;
+    QTest::newRow("four city words") << u"Big Old Sea Town CA 94610"_qs << false;
+    QTest::newRow("short ZIP") << u"Oakland CA 9461"_qs << false;
+    QTest::newRow("state in lower case") << u"Oakland ca 94610"_qs << false;
+    QTest::newRow("more after the ZIP") << u"Oakland CA 94610 Copy B"_qs << false;
+}
+
+void EntityPatternsTest::cityStateZipLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, isCityLine);
+    QCOMPARE(isCityStateZipLine(line), isCityLine);
 }

@@ -15,4 +15,6 @@ private slots:
     void contextFilter();
     void dobPlausible_data();
     void dobPlausible();
+    void cityStateZipLine_data();
+    void cityStateZipLine();
 };

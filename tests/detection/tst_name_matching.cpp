@@ -18,7 +18,7 @@ void NameMatchingTest::patternsAreValid()
     all += collisionPatterns().all();
     for (const QRegularExpression &p : std::as_const(all))
         QVERIFY2(p.isValid(), qPrintable(p.pattern() + QStringLiteral(": ") + p.errorString()));
-    QCOMPARE(nameStopWords().size(), 389);
+    QCOMPARE(nameStopWords().size(), 388);
     QCOMPARE(businessSuffixes().size(), 16);
     QCOMPARE(officerTitleWords().size(), 12);
 }

@@ -310,6 +310,11 @@ void NamePassTest::ordinaryLinesBlackOutNothing_data()
     QTest::newRow("a heading in capitals running on after a given name") << "ILLINOIS IVER'S LICENSE";
     QTest::newRow("OCR debris on a card's patterned ground") << "Reted Gan|~ Se Reted ~|Bishitaea ae";
     QTest::newRow("capitalised form words") << "BULLETIN DE PAIE|Taux TVA|Lorem ipsum dolor sit amet|By:";
+    QTest::newRow("a given name before a place word where a place is meant")
+        << "Central Park|Park Avenue|12 Linda Park|Address: Linda Park|Meet at Linda Park|Linda Park Drive";
+    QTest::newRow("a card's date under its label is no name, nor a form's word under Name")
+        << "DATE OF BIRTH|12 MAR 1984|SURNAME|12 MAR 1984|Name|Signature|Name / Nome|Signature";
+    QTest::newRow("surname first with a short given name, read with no confidence") << "Smith Ian|Reted Gan";
     QTest::newRow("titles of a city letter")
         << "Office of the Mayor|On behalf of the Honorable Mayor of the City|MAYOR OF CHICAGO|Dear Mayor:";
 }
@@ -372,6 +377,22 @@ void NamePassTest::namesAmongFormWords_data()
                                                                             << "Smith Ian Jones Amy";
     QTest::newRow("surname first in capitals with a short given name") << "SMITH IAN 04.12.1980"
                                                                        << "SMITH IAN";
+    QTest::newRow("a place word that is a surname, in a W-2's box and after a label")
+        << "e Employee's first name and initial        Last name|Linda        Park|Name: Amy Hill"
+        << "Linda Park Amy Hill";
+    // The surname alone stays a surname, but not in a street's or a park's name.
+    QTest::newRow("a place word that is a surname, across the page")
+        << "Sincerely,|Linda Park|Ms. Park called. Park Avenue, Central Park" << "Linda Park Park";
+    QTest::newRow("a signer after By:, the label readable")
+        << "Prepared for Jane Smith|By: Linda Park|By: ________ Anna Hill, CFO" << "Jane Smith Linda Park Anna Hill,";
+    QTest::newRow("a given name that is a stop word, before its surname") << "Signed by Marc Benioff"
+                                                                          << "Marc Benioff";
+    QTest::newRow("card labels on their own lines above the values")
+        << "SURNAME|HANSSON|GIVEN NAMES|IAN|NOM|DURAND|Prénom(s)|NATHALIE|1. Nom / Surname|MOREAU|NOME / NAME|GIULIA"
+        << "HANSSON IAN DURAND NATHALIE MOREAU GIULIA";
+    QTest::newRow("a passport's labels as OCR reads their slashes")
+        << "‘Sumamel Nom|ERIKSSON|Given names! Prénoms|ANNA MARIA|Nationality! Nationalité|UTOPIAN"
+        << "ERIKSSON ANNA MARIA";
     QTest::newRow("given name and surname in capitals on separate lines")
         << "DRIVER LICENSE|IAN|HANSSON|CLASS C" << "IAN HANSSON";
     QTest::newRow("given name and surname in capitals on separate lines, French card")
@@ -702,6 +723,9 @@ void NamePassTest::modelNamesWeighedOnThePage_data()
         << "";
     QTest::newRow("a name of short words standing whole") << "Employee: Ana Lim|Ana signed" << QStringList{"Ana Lim"}
                                                           << "Ana Lim Ana";
+    QTest::newRow("OCR debris on a card's patterned ground, proposed by the model")
+        << "IDENTITY CARD|GAN|~ Se Reted ~|Bishitaea ae|IAN HANSSON" << QStringList{"GAN", "Se", "Reted", "Bishitaea ae"}
+        << "IAN HANSSON";
     QTest::newRow("a short name in capitals across a wide blank") << "Holder:   TAN    WEI|Issued 2020"
                                                                   << QStringList{"Tan Wei"} << "TAN WEI";
 }

@@ -135,9 +135,12 @@ QImage photographedCard(const QStringList &lines)
     }
     painter.setPen(QColor(30, 30, 40));
     painter.setFont(pageFont(46));
+    // A tab parts a line into the card's two columns.
     double y = card.top() + 90;
     for (const QString &line : lines) {
-        painter.drawText(QPointF(card.left() + 60, y), line);
+        const QStringList columns = line.split(u'\t');
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            painter.drawText(QPointF(card.left() + 60 + 560 * c, y), columns.at(c));
         y += 88;
     }
     return image;
@@ -151,10 +154,45 @@ OcrResult readByTesseract(const QImage &image)
     return VisionOcrChannel::parseReply(buildOcrReply(engine.recognise(image)));
 }
 
+// What "Redact all PII" answers on the page, the model standing by, and what it blacks out.
+struct RedactAllOutcome {
+    QString reply;
+    QList<PageRect> black;
+};
+
+RedactAllOutcome redactAllOn(const OcrResult &page)
+{
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    const IntentResult all = test::await(
+        bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
+    return {all.message, rectsOf(bridge.store().blackouts(0))};
+}
+
 // A word's text in lower case without its stops and commas.
 QString plainWord(const QString &text)
 {
     return text.toLower().remove(u'.').remove(u',');
+}
+
+// A form's address box at 300 dpi: its label, the street, a rule, and the city line in the box
+// under it, twice the text's height below the street.
+QImage addressBoxes()
+{
+    QImage image(1400, 520, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawRect(60, 40, 900, 145);
+    painter.drawRect(60, 185, 900, 135);
+    painter.setFont(pageFont(26));
+    painter.drawText(75, 75, QStringLiteral("f Employee's address and ZIP code"));
+    painter.setFont(pageFont(44));
+    painter.drawText(90, 150, QStringLiteral("123 Main St"));
+    painter.drawText(90, 262, QStringLiteral("Oakland CA 94610"));
+    painter.setFont(pageFont(30));
+    painter.drawText(60, 420, QStringLiteral("Copy B To Be Filed With Employee's FEDERAL Tax Return."));
+    return image;
 }
 
 } // namespace
@@ -193,12 +231,97 @@ void RealOcrNamesTest::cardPhoto()
 {
     const OcrResult page = readByTesseract(photographedCard({"DRIVER LICENSE", "DL NO. S530-4521-8812", "IAN", "HANSSON",
                                                       "742 EVERGREEN TER", "SPRINGFIELD IL 62704", "CLASS C"}));
-    ScriptedModelBridge bridge;
-    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
-    const IntentResult all = test::await(
-        bridge.executeIntent(RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
-    QVERIFY2(!all.message.isEmpty(), "no reply");
-    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+    const RedactAllOutcome all = redactAllOn(page);
+    QVERIFY2(!all.reply.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, all.black,
                      {"s530-4521-8812", "ian", "hansson", "742", "evergreen", "ter", "springfield", "il", "62704"},
                      {"driver", "license", "dl", "no", "class"}, plainWord);
+}
+
+// Signers whose surname is a place word, after a closing, a label or "By:", and a given name that
+// is a common word elsewhere: every name word black, the labels and "By:" readable.
+void RealOcrNamesTest::signersReadByTesseract()
+{
+    const QStringList lines{"Sincerely,", "Linda Park", "Name: Amy Hill", "By: ________ Anna Hill, CFO",
+                            "By: Ruth Lane", "Signed by Marc Benioff"};
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(maskedImagePdf(lines));
+    QVERIFY(document && document->numPages() == 1);
+    const OcrResult page = readByTesseract(document->page(0)->renderToImage(300, 300));
+
+    ScriptedModelBridge bridge;
+    bridge.setPages(test::pagesOf({page.fullText}, {page.words}, {page.lines}));
+    QVERIFY(test::await(bridge._executeGemmaNameRedaction({})) > 0);
+    verifyWordsBlack(page.words, rectsOf(bridge.store().blackouts(0)),
+                     {"linda", "park", "amy", "hill", "anna", "ruth", "lane", "marc", "benioff"},
+                     {"sincerely", "name:", "by:", "cfo", "signed", "by"}, plainWord);
+}
+
+// A card photographed with its labels on lines of their own above the values, and a holder's
+// name written surname first: the values are black, the labels readable.
+void RealOcrNamesTest::cardLabelsAboveValues()
+{
+    const OcrResult page = readByTesseract(photographedCard(
+        {"RESIDENCE PERMIT", "SURNAME", "HANSSON", "GIVEN NAMES", "NATHALIE", "DATE OF BIRTH", "12 MAR 1984", "Smith Ian"}));
+    const RedactAllOutcome all = redactAllOn(page);
+    QVERIFY2(!all.reply.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, all.black,
+                     {"hansson", "nathalie", "12", "mar", "1984", "smith", "ian"},
+                     {"residence", "permit", "surname", "given", "names", "date", "of", "birth"},
+                     // The face's capital I reads as a small l ("Smith lan").
+                     [](const QString &text) {
+                         const QString word = plainWord(text);
+                         return word == QLatin1String("lan") ? QStringLiteral("ian") : word;
+                     });
+}
+
+// City lines in mixed case without their comma, under a street line or after it on its line, are
+// black with the street; a city line with no street above, and a form's own words under a street,
+// stay readable.
+void RealOcrNamesTest::cityLinesAfterStreets()
+{
+    const QStringList lines{"Fresno CA 93721",
+                            "Ship to",
+                            "123 Main St",
+                            "Oakland CA 94610",
+                            "742 Evergreen Ter",
+                            "Springfield IL 62704",
+                            "19 Elm Ave",
+                            "Springfield, IL 62704-1234",
+                            "88 Harbor Rd Portland OR 97201",
+                            "500 Oak Blvd",
+                            "Form W-2 Wage and Tax Statement 2024",
+                            "77 Pine St",
+                            "Department of the Treasury 94105"};
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(maskedImagePdf(lines));
+    QVERIFY(document && document->numPages() == 1);
+    const OcrResult page = readByTesseract(document->page(0)->renderToImage(300, 300));
+    const RedactAllOutcome all = redactAllOn(page);
+    verifyWordsBlack(page.words, all.black,
+                     {"123", "main", "oakland", "94610", "742", "evergreen", "ter", "springfield", "il", "62704",
+                      "62704-1234", "88", "harbor", "rd", "portland", "or", "97201"},
+                     {"fresno", "93721", "ship", "form", "w-2", "wage", "tax", "statement", "2024", "department",
+                      "treasury", "94105"},
+                     plainWord);
+
+    const OcrResult boxes = readByTesseract(addressBoxes());
+    verifyWordsBlack(boxes.words, redactAllOn(boxes).black, {"123", "main", "st", "oakland", "ca", "94610"},
+                     {"employee's", "address", "zip", "code", "copy", "filed", "federal", "return"}, plainWord);
+}
+
+// A card whose labels share a line, a column apart or parted by a slash: the value under each
+// label in its column is of that label's kind, and the labels stay readable.
+void RealOcrNamesTest::cardLabelsSideBySide()
+{
+    const OcrResult page = readByTesseract(photographedCard({"IDENTITY CARD", "Surname\tGiven names", "BERGQVIST\tSIGVOR",
+                                                             "Date of Birth / Personal No", "12 MAR 1984\t840312",
+                                                             "Sex\tNationality", "M\tSWE"}));
+    const RedactAllOutcome all = redactAllOn(page);
+    QVERIFY2(!all.reply.isEmpty(), "no reply");
+    verifyWordsBlack(page.words, all.black, {"bergqvist", "sigvor", "12", "mar", "1984"},
+                     {"identity", "card", "surname", "given", "names", "date", "of", "birth", "personal", "no", "sex",
+                      "nationality", "swe"},
+                     [](const QString &text) {
+                         const QString word = plainWord(text);
+                         return word == QLatin1String("lan") ? QStringLiteral("ian") : word;
+                     });
 }

@@ -10,4 +10,8 @@ private slots:
     void initTestCase();
     void pdfOfMaskedImages();
     void cardPhoto();
+    void signersReadByTesseract();
+    void cardLabelsAboveValues();
+    void cityLinesAfterStreets();
+    void cardLabelsSideBySide();
 };

@@ -154,6 +154,8 @@ public:
     static QList<int> _windowsValueLinesForLabel(const QList<OcrElement> &lines, int labelIndex);
     static std::optional<int> _windowsLineDirectlyBelow(const QList<OcrElement> &lines, int index,
                                                         const QSet<int> &excluded);
+    // A card's dates of birth on the line under their label (copilot_bridge_card_fields.cpp).
+    int _createCardDateRects(const RedactionIntent &intent, MatchedTexts &matchedTexts, int page);
 
     // Completeness check and column inference (copilot_bridge_completeness.cpp).
     // Page by page, the pages' inferences add up from page 0 on.

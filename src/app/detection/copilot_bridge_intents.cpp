@@ -26,6 +26,19 @@ QString quotedOrType(const RedactionIntent &intent)
     return intent.type() ? *intent.type() : QStringLiteral("\"") + intent.target() + QStringLiteral("\"");
 }
 
+// The tally key of the intent's kind when no other kind shares it ("Date" counts with the
+// names).
+std::optional<QString> ownTallyKey(const RedactionIntent &intent)
+{
+    const EntityKind *kind = intent.type() ? entityKindOfType(*intent.type()) : nullptr;
+    if (!kind || kind->tallyKey.isEmpty())
+        return std::nullopt;
+    const auto &kinds = entityKinds();
+    const auto sharing = std::count_if(kinds.cbegin(), kinds.cend(),
+                                       [kind](const EntityKind &k) { return k.tallyKey == kind->tallyKey; });
+    return sharing == 1 ? std::optional<QString>(kind->tallyKey) : std::nullopt;
+}
+
 IntentResult stoppedResult()
 {
     return IntentResult{reply_text::commandStopped, std::nullopt, {}};
@@ -247,6 +260,11 @@ QCoro::Task<IntentResult> CopilotBridge::_executeGenericIntentInSlices(Redaction
         co_await std::move(run);
         count += labelled;
     }
+    if (redact && intent.type() == entity_type::dob) {
+        QCoro::Task<void> run =
+            eachPage(pages, [&](int page) { count += _createCardDateRects(intent, matched, page); });
+        co_await std::move(run);
+    }
     if (redact && !intent.label()) {
         if (patterns.size() <= 1) {
             QCoro::Task<void> run =
@@ -329,6 +347,10 @@ int CopilotBridge::_togglePlaced(const RedactionIntent &intent, const QList<QReg
         } else if (!patterns.isEmpty()) {
             for (const QRegularExpression &pattern : patterns)
                 toggleRedactionsByPattern(*m_store, page, pattern, on, texts);
+            // A reveal takes back what the kind's redaction placed, also where no pattern finds
+            // it in a bar's own text; a key shared with another kind names no kind's bars.
+            if (const std::optional<QString> key = ownTallyKey(intent); !on && key)
+                toggleRedactionsOfCategory(*m_store, page, key, on, texts);
         } else {
             toggleRedactionsByText(*m_store, page, intent.target(), on, texts);
         }

@@ -2,6 +2,7 @@
 // single-command path, with numbered progress, per-step failure handling and a summary.
 #include "detection/copilot_bridge.h"
 #include "detection/detection_error.h"
+#include "detection/redaction_toggles.h"
 #include "detection/reply_texts.h"
 #include "detection/ui_time_slice.h"
 #include "services/ai/ai_service.h"
@@ -253,6 +254,17 @@ QCoro::Task<IntentResult> CopilotBridge::_executeAllCategories(RedactionIntent i
             warnings.append(reply_text::warningMark + QStringLiteral(" ") + target
                             + QStringLiteral(" label search failed."));
         }
+    }
+
+    if (revealAll) {
+        // Every bar a run placed goes, also where a kind's pattern finds nothing in the bar's
+        // own text: a phone number placed as two words, a card's date under its label.
+        QCoro::Task<void> rest = eachPageWithRects([this](int page) {
+            QSet<QString> texts;
+            toggleRedactionsOfCategory(*m_store, page, std::nullopt, false, texts);
+        });
+        co_await std::move(rest);
+        _throwIfStopped(self, generation);
     }
 
     QHash<QString, int> byKey;

@@ -1,5 +1,6 @@
 // Mapping pattern hits and plain target texts to the OCR words that carry them.
 #include "detection/copilot_bridge.h"
+#include "detection/city_lines.h"
 #include "detection/ecma_text.h"
 #include "detection/entity_patterns.h"
 #include "detection/matching_patterns.h"
@@ -108,6 +109,31 @@ void addGarbledAddresses(const QList<OcrElement> &words, QList<PageRect> &rects,
     }
 }
 
+const QRegularExpression &streetPattern()
+{
+    return *_entityPatterns().value(entity_type::address);
+}
+
+// The city lines that finish the streets taken (without their comma the patterns miss them):
+// their words, or their lines when black-outs run the full line.
+void addCityLinesAfterStreets(const OcrPage &ocr, const QRegularExpression &street, const ContextFilter &filter,
+                              QList<PageRect> &rects, QStringList &texts)
+{
+    const bool fullLine = RedactionSettings::instance().style() == RedactionStyle::fullLine;
+    QSet<int> lines;
+    for (int w : cityLineWordsAfterStreets(ocr, street, filter)) {
+        const OcrElement &word = ocr.words().at(w);
+        if (!fullLine || !word.lineIndex) {
+            rects.append(word.rect);
+            texts.append(word.text);
+        } else if (!lines.contains(*word.lineIndex)) {
+            lines.insert(*word.lineIndex);
+            rects.append(ocr.lines().at(*word.lineIndex).rect);
+            texts.append(ocr.lines().at(*word.lineIndex).text);
+        }
+    }
+}
+
 // Digits with thousands commas or a decimal part, as amounts are written ("200", "1,250",
 // "245.45"); and of those the ones with cents, which no value's digits run across.
 bool isWholeAmount(const QString &word)
@@ -196,6 +222,8 @@ int CopilotBridge::_createAdHocRects(const RedactionIntent &intent, const QRegul
                 _matchRegexToWords(_maskedSsnRegex(), lines, words, rects, texts, filter, page);
             if (intent.type() == entity_type::email)
                 addGarbledAddresses(words, rects, texts);
+            if (intent.type() == entity_type::address && pattern->pattern() == streetPattern().pattern())
+                addCityLinesAfterStreets(OcrPage(words, lines), *pattern, filter, rects, texts);
         }
         qCDebug(lcDetection).noquote() << QStringLiteral("AdHoc page %1: %2 rects from %3 words, %4 lines")
                                               .arg(page)

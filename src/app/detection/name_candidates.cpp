@@ -1,5 +1,6 @@
 #include "detection/name_candidates.h"
 
+#include "detection/card_fields.h"
 #include "detection/ecma_text.h"
 #include "detection/known_first_names.h"
 #include "detection/name_filter.h"
@@ -41,14 +42,17 @@ bool isAddressOpener(const QString &lower)
     return lower == QLatin1String("to") || lower == QLatin1String("cc") || lower == QLatin1String("re");
 }
 
-// Words that may stand before a name on its line without being text of their own.
-bool isLeadIn(const QString &word)
+} // namespace
+
+bool isNameLeadIn(const QString &word)
 {
     const QString lower = bareLower(word);
     return lower.isEmpty() || isTitleOrSalutation(lower) || isAddressOpener(lower) || _roleTitleWords().contains(lower)
            || _personLabelWords().contains(lower) || _nameFieldLabels().contains(lower)
            || _nameFieldLabelWords().contains(lower);
 }
+
+namespace {
 
 // The words of a run past the salutations, titles and openers that lead it.
 qsizetype nameWordCount(const QString &text)
@@ -65,18 +69,26 @@ qsizetype nameWordCount(const QString &text)
     return words.size() - lead;
 }
 
-// Whether text[start, end) is all its line (or column) holds but a label or lead-in words
-// before it and punctuation after it.
-bool standsOnItsOwn(const QString &text, qsizetype start, qsizetype end)
+// Whether nothing but a label or lead-in words stands before `start` on its line (or column).
+bool onlyLeadInBefore(const QString &text, qsizetype start)
 {
-    const QStringView after = QStringView(text).sliced(end);
-    if (std::any_of(after.begin(), after.end(), [](QChar c) { return c.isLetterOrNumber(); }))
-        return false;
     QStringView before = QStringView(text).first(start);
     if (const qsizetype colon = before.lastIndexOf(u':'); colon >= 0)
         before = before.sliced(colon + 1);
     const QStringList words = ecmaSplitOnWhiteSpace(before);
-    return std::all_of(words.cbegin(), words.cend(), isLeadIn);
+    return std::all_of(words.cbegin(), words.cend(), isNameLeadIn);
+}
+
+bool holdsLetterOrDigit(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// Whether text[start, end) is all its line (or column) holds but a label or lead-in words
+// before it and punctuation after it.
+bool standsOnItsOwn(const QString &text, qsizetype start, qsizetype end)
+{
+    return !holdsLetterOrDigit(QStringView(text).sliced(end)) && onlyLeadInBefore(text, start);
 }
 
 qsizetype wordCountOf(QStringView text)
@@ -105,27 +117,27 @@ QList<qsizetype> cutsBetweenRuns(const QString &text, const QList<qsizetype> &st
     return kept;
 }
 
-// A piece of a line between column gaps.
+// A piece of a line between column gaps: the line's index, and where the piece starts in it.
 struct LineSegment {
     QString text;
-    bool startsLine = true;
+    int line = -1;
+    qsizetype from = 0;
     bool endsLine = true;
 };
 
 // Each line cut where two of its runs stand a column apart ("Alejandro Rosalez" and "Carlos
 // Salazar" side by side); a line without words or spans stays whole.
-QList<LineSegment> segmentsOf(const QList<OcrElement> &lines, const QList<OcrElement> &words)
+QList<LineSegment> segmentsOf(const OcrPage &ocr)
 {
-    const OcrPage ocr(words, lines);
     QList<LineSegment> segments;
     for (qsizetype k = 0; k < ocr.lines().size(); ++k) {
         const QString &text = ocr.lines().at(k).text;
         qsizetype from = 0;
         for (qsizetype cut : cutsBetweenRuns(text, ocr.columnStarts(int(k)))) {
-            segments.append(LineSegment{text.sliced(from, cut - from), from == 0, false});
+            segments.append(LineSegment{text.sliced(from, cut - from), int(k), from, false});
             from = cut;
         }
-        segments.append(LineSegment{text.sliced(from), from == 0, true});
+        segments.append(LineSegment{text.sliced(from), int(k), from, true});
     }
     return segments;
 }
@@ -325,6 +337,66 @@ bool surnameLeadsInCapitals(const QString &found, const QString &text, qsizetype
            && !holdsWord(QStringView(text).sliced(start + found.size()));
 }
 
+// Words before a place word that make it a street or a place's ("12 Linda Park", "Address:
+// Linda Park", "at Linda Park").
+bool streetLikeBefore(const QString &text, qsizetype start)
+{
+    static const QSet<QString> words{u"address"_s, u"addr"_s, u"location"_s, u"located"_s, u"residence"_s,
+                                     u"street"_s,  u"city"_s, u"venue"_s,    u"site"_s,    u"at"_s,
+                                     u"near"_s,    u"in"_s,   u"on"_s,       u"to"_s,      u"from"_s};
+    const QStringList before = wordsOfText(QStringView(text).first(start).toString());
+    return std::any_of(before.cbegin(), before.cend(), [](const QString &w) {
+        return containsAsciiDigit(w) || words.contains(bareLower(w));
+    });
+}
+
+// A comma and a title after a signer's name ("Linda Park, CFO", "Linda Park, Treasurer").
+bool titleAfterComma(QStringView after)
+{
+    after = ecmaTrimmed(after);
+    if (!after.startsWith(u','))
+        return false;
+    const QStringList words = wordsOfText(after.sliced(1).toString());
+    if (words.isEmpty() || words.size() > 4)
+        return false;
+    const QString first = words.first();
+    const QString lower = bareLower(first);
+    const qsizetype letters = std::count_if(first.cbegin(), first.cend(), [](QChar c) { return c.isLetter(); });
+    return (first == first.toUpper() && letters >= 2 && letters <= 5) || _roleTitleWords().contains(lower)
+           || officerTitleWords().contains(lower);
+}
+
+// A given name and a place word that is a surname too ("Linda Park"), where it stands as a
+// person's name: alone on its line or after a label, or signing with a title after a comma,
+// and nothing street-like before it. In running text "Mary Park" stays a place.
+bool standsAsPlaceSurnameName(const QString &judged, const QString &text, qsizetype start, qsizetype end)
+{
+    if (!isGivenNameAndPlaceSurname(judged) || !onlyLeadInBefore(text, start) || streetLikeBefore(text, start))
+        return false;
+    const QStringView after = QStringView(text).sliced(end);
+    return !holdsLetterOrDigit(after) || titleAfterComma(after);
+}
+
+// The text with a given name's capital I read back where OCR gave a small l for it ("Smith
+// lan" for "Smith Ian" in a sans-serif face): only where "l…" is no given name and "I…" is.
+QString withInitialIRead(const QString &text)
+{
+    QString read = text;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read.at(i) != u'l' || (i > 0 && !isEcmaWhiteSpace(read.at(i - 1).unicode())))
+            continue;
+        qsizetype end = i + 1;
+        while (end < read.size() && read.at(end).isLower())
+            ++end;
+        if (end - i < 3 || (end < read.size() && read.at(end).isLetterOrNumber()))
+            continue;
+        const QString rest = read.sliced(i + 1, end - i - 1);
+        if (knownFirstNames().contains(u'i' + rest) && !knownFirstNames().contains(u'l' + rest))
+            read[i] = u'I';
+    }
+    return read;
+}
+
 // The lines a letter closes with before its signer's name ("Sincerely,", "Very truly yours,").
 bool isClosingLine(const QString &text)
 {
@@ -334,30 +406,40 @@ bool isClosingLine(const QString &text)
 // The capitalised and all-capitals runs of one page, weighed one by one.
 class PatternCandidateScan {
 public:
-    PatternCandidateScan(const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates)
-        : m_exempt(exemptLowerNames), m_candidates(candidates)
+    PatternCandidateScan(const OcrPage &page, const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates)
+        : m_page(page), m_exempt(exemptLowerNames), m_candidates(candidates)
     {
     }
 
-    void scan(const QString &text, const QString &segment);
+    void scan(const LineSegment &where, const QString &text);
     void offer(const QString &found, const QString &judged, const QString &text, qsizetype start);
     void offerSigner(const QString &signer);
+    void offerCardValue(const CardFieldValue &cardValue);
 
 private:
     bool isTaken(const QString &found) const;
+    bool readSurely(qsizetype start, qsizetype end) const;
     void consider(const QRegularExpressionMatch &m, const QString &text);
     bool cutPlaceBefore(Run &run, const QString &text) const;
 
+    const OcrPage &m_page;
     const QSet<QString> &m_exempt;
     OrderedTextSet &m_candidates;
+    LineSegment m_where; // the piece of a line being scanned
+    QString m_original;  // its text as read, and as the runs are looked for in it
+    QString m_read;
 };
 
-void PatternCandidateScan::scan(const QString &text, const QString &segment)
+void PatternCandidateScan::scan(const LineSegment &where, const QString &text)
 {
+    m_where = where;
+    m_original = text;
+    m_read = withInitialIRead(text);
+    const QString &segment = where.text;
     const NameCandidatePatterns &p = nameCandidatePatterns();
-    const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, text); };
-    forEachHit(p.capitalised, text, considerHit);
-    forEachHit(p.allCapitals, text, considerHit);
+    const auto considerHit = [&](const QRegularExpressionMatch &m) { consider(m, m_read); };
+    forEachHit(p.capitalised, m_read, considerHit);
+    forEachHit(p.allCapitals, m_read, considerHit);
     // A name field holding one word, which no run of two words finds. The filter weighs it
     // with its label as written: without a colon, "Name Title" is a heading.
     if (const QRegularExpressionMatch m = p.fieldValue.match(segment);
@@ -382,20 +464,57 @@ void PatternCandidateScan::offerSigner(const QString &signer)
         m_candidates.insert(signer);
 }
 
+// Whether the recogniser read every word of text[start, end) of the scanned piece surely: a
+// card's guilloche gives words it doubts ("Reted Gan"), printed names it does not.
+bool PatternCandidateScan::readSurely(qsizetype start, qsizetype end) const
+{
+    constexpr double kSureReading = 0.9;
+    const qsizetype from = m_where.from + start;
+    const qsizetype to = m_where.from + end;
+    int words = 0;
+    for (int w : m_page.wordsOfLine(m_where.line)) {
+        const OcrElement &word = m_page.words().at(w);
+        if (!hasSpan(word) || *word.charEnd <= from || *word.charStart >= to)
+            continue;
+        if (!word.confidence || *word.confidence < kSureReading)
+            return false;
+        ++words;
+    }
+    return words >= 2;
+}
+
 void PatternCandidateScan::offer(const QString &found, const QString &judged, const QString &text, qsizetype start)
 {
     const bool vouched = judged != found; // weighed with the title or label before it
-    if (isTaken(found) || !isLikelyPersonName(judged))
+    const qsizetype end = start + found.size();
+    if (isTaken(found) || !(isLikelyPersonName(judged) || standsAsPlaceSurnameName(judged, text, start, end)))
         return;
     // In running text a name reads given name first, or stands after a title; debris with a
     // given name in it does not ("Oop Max"). Alone on its line or in its column, "Kowalski
-    // Robert" is a name, and so is a surname first in capitals.
+    // Robert" is a name, and so is a surname first in capitals; "Smith Ian" only where it was
+    // read surely or after its label.
     if (!vouched && !givenNameLeads(found)
-        && !((standsOnItsOwn(text, start, start + found.size())
-              && (!isShortGivenNameLast(found) || followsNameLabel(text, start)))
+        && !((standsOnItsOwn(text, start, end)
+              && (!isShortGivenNameLast(found) || followsNameLabel(text, start) || readSurely(start, end)))
              || surnameLeadsInCapitals(found, text, start)))
         return;
-    m_candidates.insert(found);
+    // The name goes in as the page spells it, so the words the page shows are the ones matched.
+    const bool reread = text == m_read && m_read.size() == m_original.size() && start >= 0 && end <= text.size();
+    m_candidates.insert(reread ? m_original.sliced(start, found.size()) : found);
+}
+
+// The value under a card's name label, weighed as the value of a name field ("SURNAME" above
+// "HANSSON"): one to three words of letters.
+void PatternCandidateScan::offerCardValue(const CardFieldValue &cardValue)
+{
+    const QString &value = cardValue.text;
+    const qsizetype words = wordCountOf(value);
+    if (words < 1 || words > 3 || containsAsciiDigit(value))
+        return;
+    const bool spanned = !cardValue.words.isEmpty() && hasSpan(m_page.words().at(cardValue.words.front()));
+    m_where = LineSegment{value, cardValue.line, spanned ? *m_page.words().at(cardValue.words.front()).charStart : 0, true};
+    m_original = m_read = value;
+    offer(value, u"Name: "_s + value, value, 0);
 }
 
 // After "City of" or "Mayor of" a run starts with the place: a name is only what follows it
@@ -479,70 +598,17 @@ void addSignerCandidates(const QList<OcrElement> &lines, PatternCandidateScan &s
 void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement> &words,
                           const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates)
 {
-    PatternCandidateScan scan(exemptLowerNames, candidates);
-    const QList<LineSegment> segments = segmentsOf(lines, words);
+    const OcrPage page(words, lines);
+    PatternCandidateScan scan(page, exemptLowerNames, candidates);
+    const QList<LineSegment> segments = segmentsOf(page);
     for (qsizetype k = 0; k < segments.size(); ++k) {
         if (!ecmaTrimmed(QStringView(segments[k].text)).isEmpty())
-            scan.scan(segmentText(segments, k), segments[k].text);
+            scan.scan(segments[k], segmentText(segments, k));
     }
     addSignerCandidates(lines, scan);
-}
-
-namespace {
-
-// A known given name ending line `a` and a surname starting line `b`, in mixed case; empty
-// when the two lines do not hold one.
-QString mixedCaseNameAcross(const QString &a, const QString &b)
-{
-    const NameCandidatePatterns &p = nameCandidatePatterns();
-    const QRegularExpressionMatch first = p.lineEndFirstName.match(a);
-    if (!first.hasMatch() || !knownFirstNames().contains(first.captured(1).toLower()))
-        return {};
-    // After a capitalised word the given name is a surname ending a name of its own line
-    // ("Grace Lee" above "Title of Employer").
-    const QStringList before = ecmaSplitOnWhiteSpace(ecmaTrimmedEnd(QStringView(a).first(first.capturedStart(1))));
-    if (!before.isEmpty() && !before.back().isEmpty() && before.back().at(0).isUpper()
-        && before.back().back().isLetter() && !isLeadIn(before.back()))
-        return {};
-    const QRegularExpressionMatch last = p.lineStartLastName.match(b);
-    if (!last.hasMatch() || hasHit(p.twoCapitalisedWords, ecmaTrimmed(b)) || isLeadIn(last.captured(1)))
-        return {};
-    return first.captured(1) + u' ' + last.captured(1);
-}
-
-bool isCapitalsWord(const QString &word)
-{
-    return word.size() >= 2 && std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isUpper() || c == u'-'; });
-}
-
-// An identity card's given name alone on its line in capitals, its surname alone on the next
-// ("IAN" above "HANSSON"); empty when the two lines do not hold one.
-QString capitalsNameAcross(const QString &a, const QString &b)
-{
-    const QString given = ecmaTrimmed(a);
-    const QString surname = ecmaTrimmed(b);
-    if (!isCapitalsWord(given) || !isCapitalsWord(surname) || !knownFirstNames().contains(given.toLower())
-        || isLeadIn(surname) || nameParticles().contains(surname.toLower()))
-        return {};
-    return given + u' ' + surname;
-}
-
-} // namespace
-
-void addSplitLineCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
-                            OrderedTextSet &candidates)
-{
-    for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
-        const QString a = ecmaTrimmedEnd(QStringView(lines[k].text)).toString();
-        const QString b = ecmaTrimmedStart(QStringView(lines[k + 1].text)).toString();
-        if (b.isEmpty())
-            continue;
-        QString candidate = mixedCaseNameAcross(a, b);
-        if (candidate.isEmpty())
-            candidate = capitalsNameAcross(a, b);
-        if (!candidate.isEmpty() && !exemptLowerNames.contains(lowerNameForm(candidate))
-            && !candidates.contains(candidate) && isLikelyPersonName(candidate))
-            candidates.insert(candidate);
+    for (const CardFieldValue &value : cardFieldValues(page)) {
+        if (value.field == CardField::name)
+            scan.offerCardValue(value);
     }
 }
 

@@ -42,6 +42,10 @@ void addPatternCandidates(const QList<OcrElement> &lines, const QSet<QString> &e
                           OrderedTextSet &candidates);
 void addPatternCandidates(const QList<OcrElement> &lines, const QList<OcrElement> &words,
                           const QSet<QString> &exemptLowerNames, OrderedTextSet &candidates);
+// Whether a word may stand before a name on its line without being text of its own: a title,
+// a salutation, an address opener, a role or a name field's label ("To", "Dear", "Name:").
+bool isNameLeadIn(const QString &word);
+
 // A known first name ending one line joined to a last name starting the next.
 void addSplitLineCandidates(const QList<OcrElement> &lines, const QSet<QString> &exemptLowerNames,
                             OrderedTextSet &candidates);

@@ -191,6 +191,15 @@ const QSet<QString> &_placeWords()
     return words;
 }
 
+const QSet<QString> &placeSurnameWords()
+{
+    static const QSet<QString> words{
+        u"park"_s,  u"hill"_s,  u"hills"_s, u"lane"_s,  u"woods"_s,  u"grove"_s,   u"brook"_s,
+        u"glen"_s,  u"forest"_s, u"ridge"_s, u"bay"_s,  u"lake"_s,   u"meadows"_s, u"west"_s,
+    };
+    return words;
+}
+
 const QSet<QString> &_documentWords()
 {
     static const QSet<QString> words{
@@ -517,6 +526,17 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed)
 bool isLikelySignerName(const QString &candidate)
 {
     return givenNameLeads(candidate) && judgeName(candidate, false, true);
+}
+
+bool isGivenNameAndPlaceSurname(const QString &candidate)
+{
+    const QStringList words = leadOfName(ecmaTrimmed(candidate)).words;
+    QString last = words.isEmpty() ? QString() : words.last().toLower();
+    while (!last.isEmpty() && !last.back().isLetter())
+        last.chop(1);
+    if (words.size() != 2 || !placeSurnameWords().contains(last))
+        return false;
+    return givenNameLeads(words.first()) && judgeName(candidate, false, true);
 }
 
 } // namespace quendral

@@ -16,6 +16,9 @@ bool isLikelyPersonName(const QString &candidate, bool relaxed = false);
 // The strict form for a name signing a letter under its closing ("Sincerely," above "Linda
 // Park"): its given name leads, and a place word may end it.
 bool isLikelySignerName(const QString &candidate);
+// The strict form for a given name and one place word that is a surname too ("Linda Park",
+// "Amy Hill"), and nothing else: the caller vouches that nothing street-like stands around it.
+bool isGivenNameAndPlaceSurname(const QString &candidate);
 
 // What follows the role, label or title words that lead a capitalised word group ("Patient John
 // Smith", "Loan Applicant Maria Lopez", "Mayor Richard Daley", "Given Names HAPPY"): the words up
@@ -49,6 +52,9 @@ const QSet<QString> &_roleTitleWords();
 // Words that name the person a form is about ("Patient", "Insured"), never part of the name.
 const QSet<QString> &_personLabelWords();
 const QSet<QString> &_placeWords();
+// The place words that are surnames as often ("Park", "Hill", "Lane"); "Street" or "Avenue" are
+// never.
+const QSet<QString> &placeSurnameWords();
 // The labels of a name field ("last name", "given names"), and the words that make them up
 // besides "name".
 const QSet<QString> &_nameFieldLabels();

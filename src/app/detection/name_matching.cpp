@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -59,7 +60,7 @@ const QSet<QString> &nameStopWords()
         u"properties"_s, u"medical"_s, u"care"_s, u"neglect"_s, u"airport"_s, u"detectives"_s, u"information"_s,
         u"saw"_s, u"brand"_s, u"field"_s, u"son"_s, u"car"_s, u"closing"_s, u"disclosure"_s, u"certification"_s,
         u"amendment"_s, u"addendum"_s, u"professional"_s, u"personal"_s, u"educational"_s, u"employment"_s,
-        u"technical"_s, u"vin"_s, u"ada"_s, u"dear"_s, u"marc"_s, u"row"_s, u"file"_s, u"files"_s, u"log"_s,
+        u"technical"_s, u"vin"_s, u"ada"_s, u"dear"_s, u"row"_s, u"file"_s, u"files"_s, u"log"_s,
         u"logs"_s, u"roster"_s, u"status"_s, u"address"_s, u"read"_s, u"rights"_s, u"miranda"_s, u"acknowledgment"_s,
         u"corporal"_s, u"dispatcher"_s, u"consolidated"_s, u"cad"_s, u"min"_s, u"reference"_s, u"description"_s,
         u"customers"_s, u"staff"_s, u"directory"_s, u"summary"_s, u"index"_s, u"schedule"_s, u"register"_s,
@@ -250,6 +251,38 @@ bool onOneLine(const OcrElement &a, const OcrElement &b)
     return std::abs(a.rect.top - b.rect.top) <= std::max(a.rect.height(), b.rect.height());
 }
 
+// A word between two name words reads as their middle initial only on their line, and never
+// as a label ending in a colon.
+bool isMiddleInitialAt(const QList<OcrElement> &words, int k)
+{
+    return !words.at(k).text.trimmed().endsWith(u':') && onOneLine(words.at(k - 1), words.at(k))
+           && onOneLine(words.at(k), words.at(k + 1));
+}
+
+bool isCourtesyTitle(const QString &cleaned)
+{
+    static const QSet<QString> titles{u"mr"_s, u"mrs"_s, u"ms"_s, u"miss"_s, u"mx"_s, u"dr"_s, u"prof"_s};
+    return titles.contains(cleaned) || isTitleOrSalutation(cleaned) || officerTitleWords().contains(cleaned);
+}
+
+// A surname that is a place word too ("Park") stands as the place's before a street word
+// ("Park Avenue"), after a number ("12 Park") or after a capitalised word that names nobody
+// ("Central Park").
+bool standsAsPlace(const QList<OcrElement> &words, const QStringList &cleaned, qsizetype k,
+                   const std::function<bool(qsizetype)> &isNameWord)
+{
+    if (!placeSurnameWords().contains(cleaned.at(k)))
+        return false;
+    if (k + 1 < words.size() && onOneLine(words.at(k), words.at(k + 1)) && _placeWords().contains(cleaned.at(k + 1)))
+        return true;
+    if (k == 0 || !onOneLine(words.at(k - 1), words.at(k)))
+        return false;
+    const QString &before = words.at(k - 1).text;
+    if (containsAsciiDigit(before))
+        return true;
+    return !before.isEmpty() && before.at(0).isUpper() && !isNameWord(k - 1) && !isCourtesyTitle(cleaned.at(k - 1));
+}
+
 } // namespace
 
 // One step only: a first name found next to a name word does not find further neighbours. The
@@ -327,13 +360,16 @@ QList<int> nameWordRuleIndexes(const QList<OcrElement> &words, const QSet<QStrin
         if (c.isEmpty())
             continue;
         if (c.size() >= 3) {
-            if (!_matchesConfirmedName(c, nameWords) || isPartOfBusinessEntity(words, cleaned, int(k)))
+            if (!_matchesConfirmedName(c, nameWords) || isPartOfBusinessEntity(words, cleaned, int(k))
+                || standsAsPlace(words, cleaned, k, isNameWord))
                 continue;
             if (!collisionWords.contains(c) || !hasOfficerContext(words, cleaned, int(k), coWords.value(c), nameWords))
                 taken.append(int(k));
         } else if (shortWord.match(c).hasMatch() && k > 0 && k + 1 < words.size()) {
-            // A middle initial, unless it is a card's label opening the next field ("LN" / "FN").
-            if (isNameWord(k - 1) && isNameWord(k + 1) && !isCardNameLabel(words.at(k).text, words.at(k + 1).text))
+            // A middle initial, unless it is a card's label opening the next field ("LN" / "FN")
+            // or a label of its own ("By:" before a signer's name after another name's line).
+            if (isNameWord(k - 1) && isNameWord(k + 1) && !isCardNameLabel(words.at(k).text, words.at(k + 1).text)
+                && isMiddleInitialAt(words, int(k)))
                 taken.append(int(k));
         }
     }

@@ -50,6 +50,25 @@ QList<qsizetype> OcrPage::columnStarts(int line) const
     return starts;
 }
 
+PageRect boxOfWords(const OcrPage &ocr, const QList<int> &words)
+{
+    PageRect box = ocr.words().at(words.front()).rect;
+    for (int w : words) {
+        const PageRect &r = ocr.words().at(w).rect;
+        box = {std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+               std::max(box.bottom, r.bottom)};
+    }
+    return box;
+}
+
+QString textOfWords(const OcrPage &ocr, const QList<int> &words)
+{
+    QStringList texts;
+    for (int w : words)
+        texts.append(ecmaTrimmed(ocr.words().at(w).text));
+    return texts.join(u' ');
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';

@@ -38,6 +38,11 @@ private:
     QHash<int, QList<int>> m_wordsByLine;
 };
 
+// The box around some of a page's words (positions in ocr.words(), at least one), and their
+// texts trimmed and joined by blanks.
+PageRect boxOfWords(const OcrPage &ocr, const QList<int> &words);
+QString textOfWords(const OcrPage &ocr, const QList<int> &words);
+
 // A word's span when it has a valid one.
 inline bool hasSpan(const OcrElement &word)
 {

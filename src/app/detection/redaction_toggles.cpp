@@ -108,6 +108,19 @@ int toggleRedactionsAfterLabel(RedactionStore &store, int page, const QString &l
     return toggle(store, boxes, boxesAfterLabel(boxes, labelText), on, changedTexts);
 }
 
+int toggleRedactionsOfCategory(RedactionStore &store, int page, const std::optional<QString> &category, bool on,
+                               QSet<QString> &changedTexts)
+{
+    const QList<Redaction> boxes = store.detected(page);
+    QList<qsizetype> taken;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const std::optional<QString> tag = store.category(page, boxes[i].rect);
+        if (tag && (!category || *tag == *category))
+            taken.append(i);
+    }
+    return toggle(store, boxes, taken, on, changedTexts);
+}
+
 int countBlackByText(const RedactionStore &store, int page, const QString &text)
 {
     const QList<Redaction> boxes = store.detected(page);

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace quendral {
 
 class RedactionStore;
@@ -17,6 +19,11 @@ int toggleRedactionsByPattern(RedactionStore &store, int page, const QRegularExp
                               QSet<QString> &changedTexts);
 // The box placed right after one whose text holds the label (a label's value follows it).
 int toggleRedactionsAfterLabel(RedactionStore &store, int page, const QString &labelText, bool on,
+                               QSet<QString> &changedTexts);
+// The boxes a pass tagged with `category` (since the last "Redact all PII" began), whatever
+// their texts: a phone number placed as two words ("(312)", "555-0100") that no pattern finds
+// in either word alone. Without a category, every tagged box.
+int toggleRedactionsOfCategory(RedactionStore &store, int page, const std::optional<QString> &category, bool on,
                                QSet<QString> &changedTexts);
 
 // How many of the boxes the same command would switch on already show black.

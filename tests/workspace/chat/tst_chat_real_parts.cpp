@@ -185,6 +185,38 @@ void ChatRealPartsTest::redactAllButtonOnTheRealEngine()
     delete sheet;
 }
 
+// "Reveal all phone numbers" and then "Reveal all PII" typed after the button's run leave no bar
+// black: not the phone numbers placed a word at a time, nor a name's words or a card's date
+// under its label.
+void ChatRealPartsTest::revealAllTakesBackEveryBar()
+{
+    EngineRig rig({QStringLiteral("Phone (312) 555-0100"), QStringLiteral("Call 312-555-0199 ext 4"),
+                   QStringLiteral("Name: Linda Park"), QStringLiteral("DATE OF BIRTH"), QStringLiteral("12 MAR 1984")});
+    QPointer<CopilotChat> sheet = rig.openSheet();
+    QTest::mouseClick(sheet->redactAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), 20000);
+    for (const char *word : {"(312)", "555-0100", "312-555-0199", "Linda", "Park", "12", "MAR", "1984"})
+        QVERIFY2(rig.painted().contains(rig.page.word(QString::fromLatin1(word))->rect), word);
+
+    const auto type = [&](const QString &line) {
+        QTest::keyClicks(sheet->input(), line);
+        QTest::keyClick(sheet->input(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->controller().isSending(), 20000);
+    };
+    // A kind's own reveal takes back all its bars, and only those.
+    type(QStringLiteral("Reveal all phone numbers"));
+    for (const char *word : {"(312)", "555-0100", "312-555-0199"})
+        QVERIFY2(!rig.painted().contains(rig.page.word(QString::fromLatin1(word))->rect), word);
+    QVERIFY(rig.painted().contains(rig.page.word(QStringLiteral("Linda"))->rect));
+
+    type(QStringLiteral("Reveal all PII"));
+    const QString reply = lastText(*sheet);
+    QVERIFY2(reply.startsWith(QLatin1String("Revealed ")), qPrintable(reply));
+    QCOMPARE(rig.painted(), QSet<PageRect>());
+    QCOMPARE(rig.bridge->store().blackouts(0).size(), 0);
+    delete sheet;
+}
+
 void ChatRealPartsTest::typedRepliesClaimOnlyWhatHappened()
 {
     EngineRig rig({QStringLiteral("Repeated SSN 123-45-6789"), QStringLiteral("Please sign below")});

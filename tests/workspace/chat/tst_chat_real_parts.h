@@ -6,6 +6,7 @@ class ChatRealPartsTest : public QObject {
     Q_OBJECT
 private slots:
     void redactAllButtonOnTheRealEngine();
+    void revealAllTakesBackEveryBar();
     void typedRepliesClaimOnlyWhatHappened();
     void busyEngineRefusesASecondSheet();
     void modelServiceGuardsTheAnswer();
