@@ -94,8 +94,10 @@ qint64 statusKb(const char *key)
 
 void printWatch(const char *what, const Heartbeat &heartbeat)
 {
-    std::printf("%s: longest UI gap %.0f ms, %d gap(s) over 500 ms, %d over 50 ms\n", what, heartbeat.longestMs(),
-                heartbeat.freezes(), heartbeat.stalls());
+    std::printf("%s: longest UI gap %.0f ms (%.0f ms of it waiting for a core), %d gap(s) over 500 ms, %d over 50 ms; "
+                "longest UI-thread CPU between two ticks %.0f ms\n",
+                what, heartbeat.longestMs(), heartbeat.longestWaitMs(), heartbeat.freezes(), heartbeat.stalls(),
+                heartbeat.longestCpuMs());
 }
 
 // The export's questions and sheets answered as a person going straight through does: yes,

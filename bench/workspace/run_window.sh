@@ -50,7 +50,7 @@ if [ "$1" = "--load" ]; then
         if (!(name in seen)) { seen[name] = 1; order[++n] = name }
         gap[who, name] = ms }
       END { for (i = 1; i <= n; ++i) { p = gap["program", order[i]]; c = gap["control", order[i]]
-              printf "  %-22s program %5d ms, control %5d ms, ratio %.2f\n", order[i], p, c, c > 0 ? p / c : 0 } }'
+              printf "  %-22s program %5d ms, control %5d ms, ratio %.2f\n", order[i], p, c, (c > 0 ? p / c : 0) } }'
     rm -f "$stop" "$phases" "$out" "$out.control"
   }
   echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) busy loops"
