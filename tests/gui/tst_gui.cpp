@@ -989,9 +989,10 @@ void GuiStories::openWithFromAnotherScreenShowsTheDocumentAtOnce()
                                   workspace()->imagePaths().size() == 3,
                               qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
     QAbstractButton *scanner = shownButton(QStringLiteral("Scanner"));
-    QVERIFY2(scanner && scanner->isChecked(), "the Library stays in front of the handed-over document");
+    const QString inFront = screenButton + QStringLiteral(" stays in front of the handed-over document");
+    QVERIFY2(scanner && scanner->isChecked(), qPrintable(inFront));
     if (!shownName.isEmpty())
-        QVERIFY2(!shownNamed(shownName), qPrintable(screenButton + QStringLiteral(" stays in front of the handed-over document")));
+        QVERIFY2(!shownNamed(shownName), qPrintable(inFront));
     QTRY_VERIFY2_WITH_TIMEOUT(shownCanvas() && shownCanvas()->isVisible() && shownCanvas()->isImageLoaded(),
                               "the handed-over page is not shown", kRealWorkWait);
     QTRY_VERIFY2(shownCanvas()->height() > screen()->pager()->height() * 3 / 4,
