@@ -10,7 +10,8 @@
 # bare window with the same timer. Rounds alternate the program as it runs now and as it ran
 # before (--before); each prints the program's and the control's longest gap and gaps over
 # 500 ms, and for every phase both longest gaps and how many times the control's the
-# program's is (the goal: at most 1.5). WINDOW_BEFORE=none runs the program as it runs now only. With BUSY_SESSION=own the busy loops run in a session of their
+# program's is (the goal: at most 1.5). WINDOW_BEFORE=none runs the program as it runs now only;
+# WINDOW_BEFORE_BENCH=PATH runs the bench_window of another build (an older commit's) as before. With BUSY_SESSION=own the busy loops run in a session of their
 # own (setsid): the scheduler then weighs them as another program, and the program's threads as
 # one group, as a desktop session does. WINDOW_BEFORE=--whole-pages compares with pages read whole,
 # WINDOW_BEFORE=--workers-unlowered with the OCR workers at the window's priority, WINDOW_BEFORE=--workers-niced
@@ -38,7 +39,7 @@ if [ "$1" = "--load" ]; then
     out=$(mktemp)
     "$bench" --control "$stop" "$phases" >"$out.control" &
     control=$!
-    "$bench" "$pages" --ocr --phases "$phases" "$@" >"$out" || echo "the program failed"
+    "${program:-$bench}" "$pages" --ocr --phases "$phases" "$@" >"$out" || echo "the program failed"
     touch "$stop"
     wait "$control"
     grep -E "pages|open:|scan,|Redact|recognised|watched|Undo|Redo|export" "$out" | grep -v "^program, "
@@ -57,7 +58,12 @@ if [ "$1" = "--load" ]; then
   for round in $(seq "$rounds"); do
     echo "round $round, now:"
     run_with_control
-    if [ "${WINDOW_BEFORE:-}" != none ]; then
+    if [ -n "${WINDOW_BEFORE_BENCH:-}" ]; then
+      echo "round $round, as before ($WINDOW_BEFORE_BENCH):"
+      program=$WINDOW_BEFORE_BENCH
+      run_with_control
+      program=
+    elif [ "${WINDOW_BEFORE:-}" != none ]; then
       echo "round $round, as before:"
       run_with_control ${WINDOW_BEFORE:---before}
     fi

@@ -76,6 +76,17 @@ struct ScreenRig {
         screen->show();
     }
     WorkspaceController &c() { return screen->controller(); }
+    // Opens the image by the pick, presses Scan and waits for the results view's first page.
+    void openAndScan(const QString &image)
+    {
+        rig.ports.pick = {image};
+        test::await(c()._pickDocument());
+        QTRY_VERIFY_WITH_TIMEOUT(shownChip(*screen->toolbar(), QStringLiteral("Scan")), test::kRealWorkWait);
+        shownChip(*screen->toolbar(), QStringLiteral("Scan"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shownChip(*screen->toolbar(), QStringLiteral("Redact")) && screen->canvasWidget(0) &&
+                                     screen->canvasWidget(0)->isImageLoaded(),
+                                 test::kRealWorkWait);
+    }
 };
 
 // Where a page's canvas ends, in the coordinates of the box the toolbar floats in.
@@ -288,13 +299,9 @@ void WorkspaceLayoutTest::failedPageBannerReadable()
 void WorkspaceLayoutTest::noPageTextUnderTheToolbarAfterTheScan()
 {
     ScreenRig s;
-    s.rig.ports.pick = {writeNoisePng(s.rig.path(QStringLiteral("tall.png")), 240, 400)};
-    test::await(s.c()._pickDocument());
-    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")), test::kRealWorkWait);
-    shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")) && s.screen->canvasWidget(0) &&
-                                 s.screen->canvasWidget(0)->isImageLoaded(),
-                             test::kRealWorkWait);
+    s.openAndScan(writeNoisePng(s.rig.path(QStringLiteral("tall.png")), 240, 400));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(shownChip(*s.screen->toolbar(), QStringLiteral("Fit")));
     const ManualRedactionCanvas *canvas = s.screen->canvasWidget(0);
     QWidget *box = s.screen->toolbar()->parentWidget();
@@ -350,13 +357,9 @@ void WorkspaceLayoutTest::badgeAndSnackBarCoverNoTextNorChip()
         services.extractText = [](QString) -> QCoro::Task<OcrResult> { co_return edgeToEdgePage(); };
     });
     s.screen->resize(window);
-    s.rig.ports.pick = {writeNoisePng(s.rig.path(QStringLiteral("wide.png")), 600, 400)};
-    test::await(s.c()._pickDocument());
-    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")), test::kRealWorkWait);
-    shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")) && s.screen->canvasWidget(0) &&
-                                 s.screen->canvasWidget(0)->isImageLoaded(),
-                             test::kRealWorkWait);
+    s.openAndScan(writeNoisePng(s.rig.path(QStringLiteral("wide.png")), 600, 400));
+    if (QTest::currentTestFailed())
+        return;
     test::await(s.c().bridge().executeIntent(
         RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
     s.screen->snackBars()->showSnackBar(QStringLiteral("Automatic detection can make mistakes — click any black bar "
