@@ -312,7 +312,7 @@ void DocumentPickerScreen::render()
         }
         m_stack->setCurrentWidget(m_dashboard);
         // The stack raised the dashboard; a refusal said on the way back stays over it.
-        m_snackBars->setKeepClear(0);
+        m_snackBars->setKeepClear(SnackBarOverlay::kNoKeepClear);
         m_snackBars->raise();
         return;
     }
@@ -543,10 +543,11 @@ void DocumentPickerScreen::placeOverlays()
     const int height = toolbarHeight();
     m_toolbar->setGeometry((box.width() - toolbarWidth) / 2, box.height() - height - 12, toolbarWidth, height);
     // The pages end above the toolbar's band, and above a snack bar while one shows, which sits
-    // just over the toolbar: a line of text is never under either, at any scroll, in either view.
+    // just over the toolbar (or the pages' end without one): a line of text is never under
+    // either, at any scroll, in either view.
     const bool documentShown = m_stack->currentWidget() == m_documentView;
     const int toolbarTop = m_pagerBox->mapTo(this, QPoint(0, box.height() - toolbarBand())).y();
-    m_snackBars->setKeepClear(documentShown && !m_toolbar->isHidden() ? this->height() - toolbarTop : 0);
+    m_snackBars->setKeepClear(documentShown ? this->height() - toolbarTop : SnackBarOverlay::kNoKeepClear);
     constexpr int kSnackGap = 12;
     const int snackBand = documentShown && !m_snackBars->isHidden() ? m_snackBars->height() + kSnackGap : 0;
     if (QLayout *layout = m_pagerBox->layout(); layout->contentsMargins().bottom() != toolbarBand() + snackBand)

@@ -79,7 +79,7 @@ void SnackBarOverlay::place()
 {
     const QWidget *host = parentWidget();
     const int margin = 16;
-    const int bottom = m_keepClear > 0 ? m_keepClear + 8 : m_floating ? 80 : 16;
+    const int bottom = m_keepClear != kNoKeepClear ? m_keepClear + 8 : m_floating ? 80 : 16;
     const int width = host->width() - 2 * margin;
     setFixedWidth(qMax(100, width));
     adjustSize();

@@ -22,7 +22,9 @@ public:
 
     QString currentText() const { return isVisible() ? text() : QString(); }
     qsizetype queued() const { return m_queue.size(); }
-    // The height at the bottom of the host no bar may cover (0: a bar keeps its own margin).
+    // The height at the bottom of the host no bar may cover; none (a bar keeps its own margin)
+    // while kNoKeepClear.
+    static constexpr int kNoKeepClear = -1;
     void setKeepClear(int bottom);
     void setVisible(bool visible) override;
 
@@ -49,7 +51,7 @@ private:
     // a busy or hidden window does not eat the time it is seen.
     std::optional<std::chrono::milliseconds> m_unstarted;
     bool m_floating = false;
-    int m_keepClear = 0;
+    int m_keepClear = kNoKeepClear;
 };
 
 } // namespace quendral
