@@ -86,7 +86,10 @@ QCoro::Task<std::optional<QString>> ExportFlowController::_generateCsvLog(QStrin
         const QString exportedAt = export_text::exportTimestamp(m_clock->now());
         const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(pages, exportPages));
         const QString path = export_text::redactionLogPath(pdfPath);
-        export_files::writeReplacing(path, text.toUtf8());
+        // Written through to the disk, as the copies are: on a worker.
+        auto write = [path, bytes = text.toUtf8()] { export_files::writeReplacing(path, bytes); };
+        QCoro::Task<> writing = runInWorker(std::move(write));
+        co_await std::move(writing);
         co_return path;
     } catch (const std::exception &error) {
         qCWarning(lcExport).noquote() << "CSV log generation failed:" << errorText(error);
