@@ -11,8 +11,21 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
+
+#include <time.h>
 
 namespace quendral::bench {
+
+// The system's monotonic clock, the same in every process: what phases and ticks of two
+// programs are lined up by.
+inline qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // The thread's time so far standing ready but waiting for a core, from the scheduler.
 inline double runQueueWaitMs()
@@ -52,6 +65,8 @@ public:
             }
             if (gap > kFreezeNs)
                 ++m_freezes;
+            if (m_keepTicks)
+                m_ticks.emplace_back(monotonicNs(), gap);
         });
         m_since.start();
         m_cpuSince = threadCpuMs();
@@ -59,6 +74,10 @@ public:
             m_waitSince = runQueueWaitMs();
         m_timer.start();
     }
+    // Keeps every firing's time and gap, for gaps looked up by phase afterwards.
+    void keepTicks() { m_keepTicks = true; }
+    // Every firing kept: its monotonic time and the gap that ended there, in ns.
+    const std::vector<std::pair<qint64, qint64>> &ticks() const { return m_ticks; }
     double longestMs() const { return double(m_longest) / 1e6; }
     double longestCpuMs() const { return m_longestCpu; }
     // Of the longest gap, the time the UI thread stood ready but waited for a core.
@@ -82,6 +101,8 @@ private:
     int m_stalls = 0;
     int m_freezes = 0;
     qint64 m_stalled = 0;
+    bool m_keepTicks = false;
+    std::vector<std::pair<qint64, qint64>> m_ticks;
 };
 
 // Runs the event loop until done() holds; false when ms passed first.

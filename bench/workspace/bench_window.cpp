@@ -4,15 +4,20 @@
 // answering; after the intake every page is visited in turn, and the process's peak memory
 // is read at the end.
 //   build/bench/workspace/bench_window [pages] [--ocr] [--before]      (50 by default)
-// With --ocr the timer watches on through the scan (until every page is recognised) and "Redact
-// all PII" before paging. --before runs the OCR workers as they ran before they were lowered
-// below the window (and reads pages whole, word images through PNG); --whole-pages only reads
+// With --ocr the timer watches on through the scan (until every page is recognised), "Redact
+// all PII", its Undo (the toolbar's chip), Redo (Ctrl+Shift+Z on the page) and the export (the
+// export flow on the real services, to a PDF and its CSV log in a temporary folder; its
+// questions and sheets answered at once, its progress dialog shown) before paging. With
+// --phases FILE it writes each phase's start there for the control. --before runs the OCR
+// workers as they ran before they were lowered below the window (and reads pages whole, word
+// images through PNG); --whole-pages only reads
 // pages whole; --workers-unlowered only runs the OCR workers at the window's own priority
 // throughout; --workers-niced runs them below it by their nice value, each worker with an engine
 // from the first page, as the program did before its workers yielded to the window alone.
-//   build/bench/workspace/bench_window --control FILE
+//   build/bench/workspace/bench_window --control FILE [PHASES]
 // is the control: a bare window with the same timer, watching until FILE exists; run beside the
-// program, it shows what the machine's load alone does to a window (run_window.sh).
+// program, it shows what the machine's load alone does to a window, over the whole run and in
+// each phase the program wrote to PHASES (run_window.sh).
 // Goals: the longest UI stretch under 50 ms; peak memory flat in the page count (run it at
 // 20, 100 and 200 pages: bench/workspace/run_window.sh).
 // Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24" with QT_QPA_PLATFORM=xcb) it paints as
@@ -21,6 +26,12 @@
 #include "../cpu_time.h"
 #include "../noisy_scan_pdf.h"
 #include "../ui_heartbeat.h"
+#include "base/clock.h"
+#include "services/settings/redaction_settings.h"
+#include "window_phases.h"
+#include "workspace/export/export_flow_controller.h"
+#include "workspace/export/widget_export_dialogs.h"
+#include "workspace/floating_toolbar.h"
 #include "channel/binary_messenger.h"
 #include "host/linux/omp_thread_limit.h"
 #include "detection/redaction_intent.h"
@@ -38,7 +49,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QToolButton>
 #include <QWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,6 +68,8 @@
 using namespace quendral;
 using quendral::bench::cpuSeconds;
 using quendral::bench::Heartbeat;
+using quendral::bench::Phase;
+using quendral::bench::PhaseLog;
 using quendral::bench::waitUntil;
 
 namespace {
@@ -62,8 +79,7 @@ struct PickOne : FileDialogs {
     QCoro::Task<QStringList> pickDocuments() override { co_return QStringList{path}; }
 };
 
-// How long the calling thread has waited, runnable, for a core: the second field of its
-// schedstat, in nanoseconds (0 where the kernel keeps none).
+// A field of the process's status, in kB (-1 when it cannot be read).
 qint64 statusKb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -78,21 +94,119 @@ qint64 statusKb(const char *key)
 
 void printWatch(const char *what, const Heartbeat &heartbeat)
 {
-    std::printf("%s: longest UI gap %.0f ms, %d gap(s) over 500 ms, %d over 50 ms\n", what, heartbeat.longestMs(),
-                heartbeat.freezes(), heartbeat.stalls());
+    std::printf("%s: longest UI gap %.0f ms (%.0f ms of it waiting for a core), %d gap(s) over 500 ms, %d over 50 ms; "
+                "longest UI-thread CPU between two ticks %.0f ms\n",
+                what, heartbeat.longestMs(), heartbeat.longestWaitMs(), heartbeat.freezes(), heartbeat.stalls(),
+                heartbeat.longestCpuMs());
 }
 
-// A bare window with the same timer, until `until` exists.
-int runControl(const QString &until)
+// The export's questions and sheets answered as a person going straight through does: yes,
+// every page, Save, into `folder`. Its progress dialog is the window's own.
+class AnsweringExportDialogs final : public WidgetExportDialogs {
+public:
+    AnsweringExportDialogs(QWidget *screen, RouteNavigator &navigator, QString folder)
+        : WidgetExportDialogs(screen, navigator), m_folder(std::move(folder))
+    {
+    }
+    QStringList saved;
+    QCoro::Task<bool> ask(ExportQuestion) override { co_return true; }
+    QCoro::Task<std::optional<QList<int>>> pickPages(int pageCount, QList<int> unavailable, bool) override
+    {
+        QList<int> pages;
+        for (int page = 0; page < pageCount; ++page)
+            if (!unavailable.contains(page))
+                pages.append(page);
+        co_return pages;
+    }
+    QCoro::Task<std::optional<HandOverChoice>> handOver(HandOverSheetModel) override { co_return HandOverChoice::save; }
+    QCoro::Task<std::optional<QString>> saveFile(SaveRequest request) override
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("redacted.%1").arg(request.defaultSuffix));
+        saved.append(path);
+        co_return path;
+    }
+
+private:
+    QString m_folder;
+};
+
+QToolButton *toolbarChip(DocumentPickerScreen &screen, const QString &label)
 {
-    QWidget window;
-    window.resize(1280, 760);
-    window.show();
-    waitUntil([] { return false; }, 300);
-    Heartbeat heartbeat(10, true);
-    waitUntil([&until] { return QFile::exists(until); }, 24 * 3600 * 1000);
-    printWatch("control window", heartbeat);
-    return 0;
+    for (QToolButton *chip : screen.toolbar()->findChildren<QToolButton *>())
+        if (chip->text() == label && chip->isVisible() && chip->isEnabled())
+            return chip;
+    return nullptr;
+}
+
+qsizetype blackoutCount(WorkspaceController &controller)
+{
+    qsizetype bars = 0;
+    for (int page = 0; page < controller.pageCount(); ++page)
+        bars += controller.bridge().getExportRects(page).size();
+    return bars;
+}
+
+// The window for `ms` more, once the step answered: the canvases repaint and settle.
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// Undo of "Redact all PII" by the toolbar's chip, Redo by Ctrl+Shift+Z on the page, and the
+// export through the flow's Export chip; false with a word on stderr when a step did not do
+// what it should.
+bool undoRedoAndExport(DocumentPickerScreen &screen, PhaseLog &phases, AnsweringExportDialogs &dialogs)
+{
+    WorkspaceController &controller = screen.controller();
+    const qsizetype redacted = blackoutCount(controller);
+    QToolButton *undo = toolbarChip(screen, QStringLiteral("Undo"));
+    if (redacted == 0 || !undo) {
+        std::fprintf(stderr, "nothing to undo after Redact all PII (%lld black-outs)\n", qlonglong(redacted));
+        return false;
+    }
+    phases.begin("Undo");
+    Heartbeat undoing(10, true);
+    undo->click();
+    settle(3000);
+    printWatch("Undo, and 3 s after", undoing);
+    if (blackoutCount(controller) != 0) {
+        std::fprintf(stderr, "Undo left %lld black-outs\n", qlonglong(blackoutCount(controller)));
+        return false;
+    }
+    phases.begin("Redo");
+    Heartbeat redoing(10, true);
+    QWidget *page = screen.canvasWidget(controller.currentPage());
+    QCoreApplication::postEvent(page, new QKeyEvent(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    QCoreApplication::postEvent(page, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    settle(3000);
+    printWatch("Redo, and 3 s after", redoing);
+    if (blackoutCount(controller) != redacted) {
+        std::fprintf(stderr, "Redo gave %lld black-outs, not %lld\n", qlonglong(blackoutCount(controller)), qlonglong(redacted));
+        return false;
+    }
+    phases.begin("export");
+    Heartbeat exporting(10, true);
+    QElapsedTimer wall;
+    wall.start();
+    toolbarChip(screen, QStringLiteral("Export"))->click();
+    const bool done = waitUntil([&] { return dialogs.saved.size() == 2 && !controller.isExporting(); }, 600'000);
+    const double exportS = double(wall.nsecsElapsed()) / 1e9;
+    settle(1000);
+    printWatch("export, and 1 s after", exporting);
+    if (!done || !QFile::exists(dialogs.saved.value(0)) || !QFile::exists(dialogs.saved.value(1))) {
+        std::fprintf(stderr, "the export saved %lld file(s): %s\n", qlonglong(dialogs.saved.size()),
+                     qPrintable(dialogs.saved.join(QStringLiteral(", "))));
+        return false;
+    }
+    std::printf("export to the PDF and its log: %.2f s\n", exportS);
+    return true;
+}
+
+// Each phase's longest gap read from the session's ticks, the way the control reads its own.
+void printPhaseGaps(const Heartbeat &session, const QString &phasesPath)
+{
+    for (const Phase &phase : bench::readPhases(phasesPath))
+        std::printf("program, %s: longest UI gap %.0f ms\n", phase.name.constData(), bench::longestGapInMs(session, phase));
 }
 
 } // namespace
@@ -106,10 +220,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int pages = 50;
     bool ocr = false;
+    QString phasesPath;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--control") == 0 && i + 1 < argc)
-            return runControl(QString::fromLocal8Bit(argv[i + 1]));
-        if (qstrcmp(argv[i], "--ocr") == 0) {
+            return bench::runControlWindow(QString::fromLocal8Bit(argv[i + 1]),
+                                           i + 2 < argc ? QString::fromLocal8Bit(argv[i + 2]) : QString());
+        if (qstrcmp(argv[i], "--phases") == 0 && i + 1 < argc) {
+            phasesPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (qstrcmp(argv[i], "--ocr") == 0) {
             ocr = true;
         } else if (qstrcmp(argv[i], "--whole-pages") == 0) {
             TesseractOcrChannel::readInParts = false;
@@ -129,6 +247,8 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir dir;
+    if (phasesPath.isEmpty())
+        phasesPath = dir.filePath(QStringLiteral("phases"));
     const QString pdfPath = dir.filePath(QStringLiteral("scanned.pdf"));
     writeNoisyScanPdf(pdfPath, pages);
 
@@ -153,12 +273,26 @@ int main(int argc, char **argv)
     DocumentPickerScreen screen(services, library, ports);
     screen.resize(1280, 760);
     screen.show();
+    RedactionSettings settings(std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+    QCoro::waitFor(settings.setIncludeCsvLog(true));
+    QDir().mkpath(dir.filePath(QStringLiteral("saved")));
+    auto exportDialogs = std::make_shared<AnsweringExportDialogs>(&screen, screen.navigator(), dir.filePath(QStringLiteral("saved")));
+    ExportFlowPorts exportPorts;
+    exportPorts.dialogs = exportDialogs;
+    auto *exportFlow = new ExportFlowController(screen.controller(),
+                                                ExportFlowServices::real(library, dir.filePath(QStringLiteral("documents"))),
+                                                exportPorts, settings, Clock::system());
+    exportFlow->install();
     waitUntil([] { return false; }, 300);
 
     const qint64 hwmBefore = statusKb("VmHWM:");
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
+    std::optional<PhaseLog> phases(std::in_place, phasesPath);
+    Heartbeat session(10);
+    session.keepTicks();
+    phases->begin("open");
     std::optional<Heartbeat> heartbeat;
     heartbeat.emplace(10, true);
     WorkspaceController &controller = screen.controller();
@@ -183,16 +317,19 @@ int main(int argc, char **argv)
     heartbeat.reset();
     if (ocr) {
         // On through the scan, which waits for every page's recognition, and "Redact all PII".
+        phases->begin("scan");
         Heartbeat scan(10, true);
         QCoro::waitFor(controller._runAiShield());
         const double scanned = double(wall.nsecsElapsed()) / 1e9;
         printWatch("scan, until every page is recognised", scan);
+        phases->begin("Redact all PII");
         Heartbeat redact(10, true);
         const RedactionIntent redactAll(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll);
         QCoro::waitFor(controller.bridge().executeIntent(redactAll));
         printWatch("Redact all PII", redact);
         // What the window does with the black-outs once the command has answered: the canvases
         // repaint and the pages settle.
+        phases->begin("after Redact all PII");
         Heartbeat after(10, true);
         waitUntil([] { return false; }, 3000);
         printWatch("the 3 s after Redact all PII", after);
@@ -203,8 +340,13 @@ int main(int argc, char **argv)
         std::printf("open to recognised: %.2f s; watched from open to redacted: longest UI gap %.0f ms, %d gap(s) "
                     "over 500 ms\n",
                     scanned, longestWatched, freezesWatched);
+        if (!undoRedoAndExport(screen, *phases, *exportDialogs))
+            return 1;
+        phases.reset();
+        printPhaseGaps(session, phasesPath);
         std::fflush(stdout);
     }
+    phases.reset();
 
     // Every page in view once, as a reader pages through.
     heartbeat.emplace(10, true);

@@ -5,10 +5,13 @@
 #
 # bench/workspace/run_window.sh --load [build] [pages] [rounds]
 # instead measures the window under load: a busy loop on every core, the program opening,
-# scanning and redacting a scanned PDF (20 pages) with recognition running, and beside it, at the
-# same moment, the control: a bare window with the same timer. Rounds alternate the program as
-# it runs now and as it ran before (--before); each prints the program's and the control's
-# longest gap and gaps over 500 ms. With BUSY_SESSION=own the busy loops run in a session of their
+# scanning and redacting a scanned PDF (20 pages) with recognition running, then undoing
+# "Redact all PII", redoing it and exporting, and beside it, at the same moment, the control: a
+# bare window with the same timer. Rounds alternate the program as it runs now and as it ran
+# before (--before); each prints the program's and the control's longest gap and gaps over
+# 500 ms, and for every phase both longest gaps and how many times the control's the
+# program's is (the goal: at most 1.5). WINDOW_BEFORE=none runs the program as it runs now only;
+# WINDOW_BEFORE_BENCH=PATH runs the bench_window of another build (an older commit's) as before. With BUSY_SESSION=own the busy loops run in a session of their
 # own (setsid): the scheduler then weighs them as another program, and the program's threads as
 # one group, as a desktop session does. WINDOW_BEFORE=--whole-pages compares with pages read whole,
 # WINDOW_BEFORE=--workers-unlowered with the OCR workers at the window's priority, WINDOW_BEFORE=--workers-niced
@@ -32,19 +35,38 @@ if [ "$1" = "--load" ]; then
   done
   run_with_control() {
     stop=$(mktemp -u)
-    "$bench" --control "$stop" &
+    phases=$(mktemp)
+    out=$(mktemp)
+    "$bench" --control "$stop" "$phases" >"$out.control" &
     control=$!
-    "$bench" "$pages" --ocr "$@" | grep -E "pages|open:|scan,|Redact|recognised|watched"
+    "${program:-$bench}" "$pages" --ocr --phases "$phases" "$@" >"$out" || echo "the program failed"
     touch "$stop"
     wait "$control"
-    rm -f "$stop"
+    grep -E "pages|open:|scan,|Redact|recognised|watched|Undo|Redo|export" "$out" | grep -v "^program, "
+    grep -v "^control, " "$out.control"
+    # Per phase: the program's longest gap, the control's, and their ratio.
+    grep -h -E "^(program|control), " "$out" "$out.control" | awk '
+      { who = $1; sub(/,$/, "", who); line = $0; sub(/^[a-z]+, /, "", line); name = line; sub(/: longest UI gap.*/, "", name)
+        ms = line; sub(/.*longest UI gap /, "", ms); sub(/ ms.*/, "", ms)
+        if (!(name in seen)) { seen[name] = 1; order[++n] = name }
+        gap[who, name] = ms }
+      END { for (i = 1; i <= n; ++i) { p = gap["program", order[i]]; c = gap["control", order[i]]
+              printf "  %-22s program %5d ms, control %5d ms, ratio %.2f\n", order[i], p, c, (c > 0 ? p / c : 0) } }'
+    rm -f "$stop" "$phases" "$out" "$out.control"
   }
   echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) busy loops"
   for round in $(seq "$rounds"); do
     echo "round $round, now:"
     run_with_control
-    echo "round $round, as before:"
-    run_with_control ${WINDOW_BEFORE:---before}
+    if [ -n "${WINDOW_BEFORE_BENCH:-}" ]; then
+      echo "round $round, as before ($WINDOW_BEFORE_BENCH):"
+      program=$WINDOW_BEFORE_BENCH
+      run_with_control
+      program=
+    elif [ "${WINDOW_BEFORE:-}" != none ]; then
+      echo "round $round, as before:"
+      run_with_control ${WINDOW_BEFORE:---before}
+    fi
     echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
   done
   exit 0

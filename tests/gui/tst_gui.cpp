@@ -147,7 +147,8 @@ private Q_SLOTS:
     void windowCloseAsksBeforeTheReviewIsLost();
     void openWithSaysWhyItCannotOpenAFile();
     void openWithADamagedFileLeavesTheReview();
-    void openWithFromTheLibraryShowsTheDocumentAtOnce();
+    void openWithFromAnotherScreenShowsTheDocumentAtOnce_data();
+    void openWithFromAnotherScreenShowsTheDocumentAtOnce();
     void everyScreenReadableInTheDarkTheme();
     void everythingWithinReach();
 
@@ -960,14 +961,27 @@ void GuiStories::openWithADamagedFileLeavesTheReview()
     QVERIFY(workspace()->hasUnexportedWork());
 }
 
-// A file handed over while the Library is shown comes to the front in the Scanner tab, its page
-// fitted and its toolbar complete, without a page being turned.
-void GuiStories::openWithFromTheLibraryShowsTheDocumentAtOnce()
+// A file handed over while the Library or Settings is shown comes to the front in the Scanner
+// tab, its page fitted and its toolbar complete, without a page being turned.
+void GuiStories::openWithFromAnotherScreenShowsTheDocumentAtOnce_data()
 {
-    QVERIFY(clickButton(QStringLiteral("Library")));
-    QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("libraryRow")) || textShown(QStringLiteral("No documents")),
-                             kRealWorkWait);
-    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("from the library.pdf"));
+    QTest::addColumn<QString>("screenButton");
+    QTest::addColumn<QString>("shownName"); // a widget of that screen, gone once the document shows
+    QTest::newRow("the Library tab") << QStringLiteral("Library") << QString();
+    QTest::newRow("Settings") << QStringLiteral("Settings") << QStringLiteral("settingsCard");
+}
+
+void GuiStories::openWithFromAnotherScreenShowsTheDocumentAtOnce()
+{
+    QFETCH(QString, screenButton);
+    QFETCH(QString, shownName);
+    QVERIFY(clickButton(screenButton));
+    if (shownName.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(QStringLiteral("libraryRow")) || textShown(QStringLiteral("No documents")),
+                                 kRealWorkWait);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(shownName), kRealWorkWait);
+    const QString input = QDir(theHome->inputs()).filePath(QStringLiteral("from another screen.pdf"));
     QVERIFY(QFile::exists(input) || QFile::copy(m_storyPdf, input));
     const MethodChannel channel(fileOpenChannelName(), m_hostEnd);
     QCoro::Task<QVariant> handing = channel.invokeMethod(QStringLiteral("openFile"), input);
@@ -975,7 +989,10 @@ void GuiStories::openWithFromTheLibraryShowsTheDocumentAtOnce()
                                   workspace()->imagePaths().size() == 3,
                               qPrintable(shownTexts().join(QLatin1Char('|'))), kRealWorkWait);
     QAbstractButton *scanner = shownButton(QStringLiteral("Scanner"));
-    QVERIFY2(scanner && scanner->isChecked(), "the Library stays in front of the handed-over document");
+    const QString inFront = screenButton + QStringLiteral(" stays in front of the handed-over document");
+    QVERIFY2(scanner && scanner->isChecked(), qPrintable(inFront));
+    if (!shownName.isEmpty())
+        QVERIFY2(!shownNamed(shownName), qPrintable(inFront));
     QTRY_VERIFY2_WITH_TIMEOUT(shownCanvas() && shownCanvas()->isVisible() && shownCanvas()->isImageLoaded(),
                               "the handed-over page is not shown", kRealWorkWait);
     QTRY_VERIFY2(shownCanvas()->height() > screen()->pager()->height() * 3 / 4,

@@ -2,6 +2,9 @@
 
 #include "painted_contrast.h"
 #include "real_work_wait.h"
+#include "../detection/ocr_page_builder.h"
+#include "detection/redaction_intent.h"
+#include "workspace/snack_bar_overlay.h"
 #include "workspace/canvas/manual_redaction_canvas.h"
 #include "workspace/canvas/manual_redaction_canvas_state.h"
 #include "workspace/document_picker_screen.h"
@@ -73,6 +76,17 @@ struct ScreenRig {
         screen->show();
     }
     WorkspaceController &c() { return screen->controller(); }
+    // Opens the image by the pick, presses Scan and waits for the results view's first page.
+    void openAndScan(const QString &image)
+    {
+        rig.ports.pick = {image};
+        test::await(c()._pickDocument());
+        QTRY_VERIFY_WITH_TIMEOUT(shownChip(*screen->toolbar(), QStringLiteral("Scan")), test::kRealWorkWait);
+        shownChip(*screen->toolbar(), QStringLiteral("Scan"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shownChip(*screen->toolbar(), QStringLiteral("Redact")) && screen->canvasWidget(0) &&
+                                     screen->canvasWidget(0)->isImageLoaded(),
+                                 test::kRealWorkWait);
+    }
 };
 
 // Where a page's canvas ends, in the coordinates of the box the toolbar floats in.
@@ -285,13 +299,9 @@ void WorkspaceLayoutTest::failedPageBannerReadable()
 void WorkspaceLayoutTest::noPageTextUnderTheToolbarAfterTheScan()
 {
     ScreenRig s;
-    s.rig.ports.pick = {writeNoisePng(s.rig.path(QStringLiteral("tall.png")), 240, 400)};
-    test::await(s.c()._pickDocument());
-    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Scan")), test::kRealWorkWait);
-    shownChip(*s.screen->toolbar(), QStringLiteral("Scan"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(shownChip(*s.screen->toolbar(), QStringLiteral("Redact")) && s.screen->canvasWidget(0) &&
-                                 s.screen->canvasWidget(0)->isImageLoaded(),
-                             test::kRealWorkWait);
+    s.openAndScan(writeNoisePng(s.rig.path(QStringLiteral("tall.png")), 240, 400));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(shownChip(*s.screen->toolbar(), QStringLiteral("Fit")));
     const ManualRedactionCanvas *canvas = s.screen->canvasWidget(0);
     QWidget *box = s.screen->toolbar()->parentWidget();
@@ -307,6 +317,86 @@ void WorkspaceLayoutTest::noPageTextUnderTheToolbarAfterTheScan()
                                 .arg(atEnd ? QStringLiteral("scrolled to the end") : QStringLiteral("at the top"))
                                 .arg(shown.bottom())
                                 .arg(s.screen->toolbar()->geometry().top())));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(s.c().libraryDocumentId().has_value(), test::kRealWorkWait);
+}
+
+// A page whose text runs from its top left corner to its bottom edge, a number to black out
+// in the middle.
+OcrResult edgeToEdgePage()
+{
+    OcrPageBuilder page;
+    page.line(QStringLiteral("Acme Corp invoice"), 2, 2);
+    page.line(QStringLiteral("SSN 123-45-6789"), 190);
+    page.line(QStringLiteral("Signed by the account holder"), 376, 2);
+    OcrResult result;
+    for (const OcrElement &line : std::as_const(page.lines))
+        result.fullText += line.text + QLatin1Char('\n');
+    result.words = page.words;
+    result.lines = page.lines;
+    return result;
+}
+
+void WorkspaceLayoutTest::badgeAndSnackBarCoverNoTextNorChip_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("floating"); // the snack bar's kind: the scan's notice floats
+    QTest::newRow("1280 × 720, a notice") << QSize(1280, 720) << true;
+    QTest::newRow("1280 × 720, a plain bar") << QSize(1280, 720) << false;
+    QTest::newRow("a small window, a notice") << QSize(560, 460) << true;
+}
+
+// With black-outs on the page its count badge shows, and a snack bar over the results view:
+// in window coordinates neither covers a word of the page as it shows (at the top and scrolled
+// to the end) nor a chip of the toolbar.
+void WorkspaceLayoutTest::badgeAndSnackBarCoverNoTextNorChip()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, floating);
+    ScreenRig s([](WorkspaceServices &services) {
+        services.extractText = [](QString) -> QCoro::Task<OcrResult> { co_return edgeToEdgePage(); };
+    });
+    s.screen->resize(window);
+    s.openAndScan(writeNoisePng(s.rig.path(QStringLiteral("wide.png")), 600, 400));
+    if (QTest::currentTestFailed())
+        return;
+    test::await(s.c().bridge().executeIntent(
+        RedactionIntent(RedactionAction::redact, entity_type::piiAll, entity_type::piiAll)));
+    s.screen->snackBars()->showSnackBar(QStringLiteral("Automatic detection can make mistakes — click any black bar "
+                                                       "to review and reveal it."),
+                                        std::chrono::minutes(1), floating);
+    const ManualRedactionCanvas *canvas = s.screen->canvasWidget(0);
+    QTRY_VERIFY(!canvas->badgeRect().isEmpty() && s.screen->snackBars()->isVisible());
+
+    const QWidget *screen = s.screen.get();
+    const auto inWindow = [screen](const QWidget *widget, const QRect &rect) {
+        return QRect(widget->mapTo(screen, rect.topLeft()), rect.size());
+    };
+    QList<QRect> chips;
+    for (const QToolButton *chip : s.screen->toolbar()->findChildren<QToolButton *>())
+        if (chip->isVisible())
+            chips.append(inWindow(chip, chip->rect()));
+    QVERIFY(!chips.isEmpty());
+    auto *column = qobject_cast<QScrollArea *>(s.screen->pager()->pageAt(0));
+    QVERIFY(column);
+    for (const bool atEnd : {false, true}) {
+        column->verticalScrollBar()->setValue(atEnd ? column->verticalScrollBar()->maximum() : 0);
+        QCoreApplication::processEvents();
+        const QRect shownPage = shownPartOf(canvas, s.screen.get());
+        const QRect badge = inWindow(canvas, canvas->badgeRect()) & shownPage;
+        const QRect snack = s.screen->snackBars()->geometry();
+        const QString where = atEnd ? QStringLiteral("scrolled to the end") : QStringLiteral("at the top");
+        for (const QRect &chip : std::as_const(chips)) {
+            QVERIFY2(!snack.intersects(chip), qPrintable(where + QStringLiteral(": the snack bar covers a chip")));
+            QVERIFY2(!badge.intersects(chip), qPrintable(where + QStringLiteral(": the badge covers a chip")));
+        }
+        for (const OcrElement &word : s.c().pages().value(0).words) {
+            const QRect box = inWindow(canvas, canvas->mapping().toCanvasRect(word.rect).toAlignedRect()) & shownPage;
+            if (box.isEmpty())
+                continue;
+            QVERIFY2(!badge.intersects(box), qPrintable(where + QStringLiteral(": the badge covers \"%1\"").arg(word.text)));
+            QVERIFY2(!snack.intersects(box), qPrintable(where + QStringLiteral(": the snack bar covers \"%1\"").arg(word.text)));
+        }
     }
     QTRY_VERIFY_WITH_TIMEOUT(s.c().libraryDocumentId().has_value(), test::kRealWorkWait);
 }

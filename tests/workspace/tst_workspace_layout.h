@@ -12,6 +12,8 @@ private slots:
     void pageAtFitClearsTheToolbarAndFollowsTheWindow();
     void failedPageBannerReadable();
     void noPageTextUnderTheToolbarAfterTheScan();
+    void badgeAndSnackBarCoverNoTextNorChip_data();
+    void badgeAndSnackBarCoverNoTextNorChip();
     void pageCounterSaysThePdfsPagesWhileTheyComeIn();
     void toolbarChipsShowTheFocusUnderTab();
 };

@@ -443,16 +443,31 @@ void WorkspaceScreenTest::ocrWarningIgnoresEscape()
 
 // The window repaints while "Redact all PII" runs; its reply counts what the run found, not
 // the bars an earlier command left on the page.
-// The screen goes while the scan's library entry is still being written: the library finishes
-// the entry, and its answer reaches nothing of the workspace that is gone.
+// The screen goes, or its document is closed with ✕, while the scan's library entry is still
+// being written: the library finishes the entry from the files it was given (an image's page
+// copies too, which go only once it is made), and its answer reaches nothing of the workspace
+// that is gone.
+void WorkspaceScreenTest::closingDuringTheLibrarySave_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("screenGoes");
+    QTest::newRow("PDF, screen goes") << QStringLiteral("kept.pdf") << true;
+    QTest::newRow("PNG, screen goes") << QStringLiteral("kept.png") << true;
+    QTest::newRow("PNG, closed with ✕") << QStringLiteral("kept.png") << false;
+}
+
 void WorkspaceScreenTest::closingDuringTheLibrarySave()
 {
+    QFETCH(QString, file);
+    QFETCH(bool, screenGoes);
     ScreenRig s;
     LibraryService &library = *s.rig.library;
-    s.open({writePdf(s.rig.path(QStringLiteral("kept.pdf")), 1)});
+    const QString path = s.rig.path(file);
+    s.open({file.endsWith(QLatin1String(".pdf")) ? writePdf(path, 1) : writeNoisePng(path, 600, 400)});
     QTRY_VERIFY_WITH_TIMEOUT(chipNamed(*s.screen, QStringLiteral("Scan")) &&
                                  chipNamed(*s.screen, QStringLiteral("Scan"))->isVisible(),
                              test::kRealWorkWait);
+    const QStringList copies = s.c().tempFiles();
     PoolHold pool;
     chipNamed(*s.screen, QStringLiteral("Scan"))->click();
     // The scan is over and its entry begun; the library's copy waits for a thread.
@@ -460,7 +475,17 @@ void WorkspaceScreenTest::closingDuringTheLibrarySave()
     QVERIFY(s.c().isProcessing());
     QVERIFY(library.documents().isEmpty());
 
-    s.screen.reset();
+    if (screenGoes) {
+        s.screen.reset();
+    } else {
+        QToolButton *close = nullptr;
+        for (QToolButton *button : s.screen->findChildren<QToolButton *>())
+            if (button->toolTip() == QStringLiteral("Close"))
+                close = button;
+        QVERIFY(close && close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!s.c().documentPath());
+    }
     pool.release();
     QTRY_COMPARE_WITH_TIMEOUT(library.documents().size(), 1, test::kRealWorkWait);
     // Operations run in turn: this one ends after the entry's, and so after its answer.
@@ -469,6 +494,11 @@ void WorkspaceScreenTest::closingDuringTheLibrarySave()
     QCOMPARE(library.documents().first()->title, QStringLiteral("renamed"));
     QVERIFY(library.hasOriginal(*library.documents().first()));
     QVERIFY(!library.activeDocumentId());
+    if (!screenGoes)
+        QVERIFY2(s.rig.ports.snacks.filter(QStringLiteral("Library")).isEmpty(), qPrintable(s.rig.ports.snacks.join(u'|')));
+    // Nothing of the document is left behind in the temporary folder.
+    for (const QString &copy : copies)
+        QTRY_VERIFY2(!QFile::exists(copy), qPrintable(copy));
 }
 
 void WorkspaceScreenTest::redactAllCountsOnlyItsOwnFinds()

@@ -18,6 +18,7 @@ private slots:
     void quickMouseDragDrawsAndWheelTurnsPages();
     void browseFilesOpensThePickedPdf();
     void ocrWarningIgnoresEscape();
+    void closingDuringTheLibrarySave_data();
     void closingDuringTheLibrarySave();
     void redactAllCountsOnlyItsOwnFinds();
     void undoAndRedoFollowTheDocumentAcrossPages();

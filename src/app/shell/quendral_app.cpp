@@ -4,6 +4,7 @@
 #include "app_theme.h"
 #include "onboarding_screen.h"
 #include "splash_screen.h"
+#include "services/pending_file_path.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -57,6 +58,13 @@ QuendralApp::QuendralApp(bool showOnboarding, QuendralAppState::Dependencies dep
     setWindowTitle(QStringLiteral("Quendral AI"));
     theme::applyDark(this);
     liveRoot() = this;
+    // A file handed over opens in the Scanner tab, which the shell brings to the front: the pages
+    // over the shell (Settings, a library document) close, or it would open out of sight. Heard
+    // before the workspace, which clears the path as it takes it.
+    connect(&pendingFilePath(), &PendingFilePath::changed, this, [this] {
+        if (pendingFilePath().value())
+            popToFirst();
+    });
     connect(m_state, &QuendralAppState::rebuild, this, &QuendralApp::rebuild);
     rebuild();
     m_state->start();

@@ -116,6 +116,7 @@ void DocumentPickerScreen::construct(WorkspaceServices services, LibraryService 
     m_stack->setContentsMargins(0, 0, 0, 0);
     buildDocumentView();
     m_snackBars = new SnackBarOverlay(this);
+    connect(m_snackBars, &SnackBarOverlay::shownChanged, this, &DocumentPickerScreen::placeOverlays);
 
     if (!ports.fileDialogs)
         ports.fileDialogs = m_prompter.get();
@@ -311,6 +312,7 @@ void DocumentPickerScreen::render()
         }
         m_stack->setCurrentWidget(m_dashboard);
         // The stack raised the dashboard; a refusal said on the way back stays over it.
+        m_snackBars->setKeepClear(SnackBarOverlay::kNoKeepClear);
         m_snackBars->raise();
         return;
     }
@@ -540,10 +542,16 @@ void DocumentPickerScreen::placeOverlays()
     const int toolbarWidth = qMin(box.width() - 16, kMaxDocumentWidth);
     const int height = toolbarHeight();
     m_toolbar->setGeometry((box.width() - toolbarWidth) / 2, box.height() - height - 12, toolbarWidth, height);
-    // The pages end above the toolbar's band: a line of text is never under it, at any
-    // scroll, in either view.
-    if (QLayout *layout = m_pagerBox->layout(); layout->contentsMargins().bottom() != toolbarBand())
-        layout->setContentsMargins(0, 0, 0, toolbarBand());
+    // The pages end above the toolbar's band, and above a snack bar while one shows, which sits
+    // just over the toolbar (or the pages' end without one): a line of text is never under
+    // either, at any scroll, in either view.
+    const bool documentShown = m_stack->currentWidget() == m_documentView;
+    const int toolbarTop = m_pagerBox->mapTo(this, QPoint(0, box.height() - toolbarBand())).y();
+    m_snackBars->setKeepClear(documentShown ? this->height() - toolbarTop : SnackBarOverlay::kNoKeepClear);
+    constexpr int kSnackGap = 12;
+    const int snackBand = documentShown && !m_snackBars->isHidden() ? m_snackBars->height() + kSnackGap : 0;
+    if (QLayout *layout = m_pagerBox->layout(); layout->contentsMargins().bottom() != toolbarBand() + snackBand)
+        layout->setContentsMargins(0, 0, 0, toolbarBand() + snackBand);
     m_toolbar->raise();
     m_leftArrow->move(8, (box.height() - m_leftArrow->height()) / 2);
     m_rightArrow->move(box.width() - 8 - m_rightArrow->width(), (box.height() - m_rightArrow->height()) / 2);

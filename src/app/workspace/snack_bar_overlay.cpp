@@ -58,11 +58,28 @@ void SnackBarOverlay::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
 }
 
+void SnackBarOverlay::setKeepClear(int bottom)
+{
+    if (bottom == m_keepClear)
+        return;
+    m_keepClear = bottom;
+    if (!isHidden())
+        place();
+}
+
+void SnackBarOverlay::setVisible(bool visible)
+{
+    const bool was = !isHidden();
+    QLabel::setVisible(visible);
+    if (was != visible)
+        Q_EMIT shownChanged();
+}
+
 void SnackBarOverlay::place()
 {
     const QWidget *host = parentWidget();
     const int margin = 16;
-    const int bottom = m_floating ? 80 : 16;
+    const int bottom = m_keepClear != kNoKeepClear ? m_keepClear + 8 : m_floating ? 80 : 16;
     const int width = host->width() - 2 * margin;
     setFixedWidth(qMax(100, width));
     adjustSize();

@@ -10,7 +10,8 @@
 
 namespace quendral {
 
-// Snack bars at the bottom of the screen, one after another.
+// Snack bars at the bottom of the screen, one after another, above the band the screen keeps
+// clear for its toolbar.
 class SnackBarOverlay : public QLabel, public SnackBarHost {
     Q_OBJECT
 public:
@@ -21,6 +22,15 @@ public:
 
     QString currentText() const { return isVisible() ? text() : QString(); }
     qsizetype queued() const { return m_queue.size(); }
+    // The height at the bottom of the host no bar may cover; none (a bar keeps its own margin)
+    // while kNoKeepClear.
+    static constexpr int kNoKeepClear = -1;
+    void setKeepClear(int bottom);
+    void setVisible(bool visible) override;
+
+signals:
+    // A bar came or went: the screen makes room for it.
+    void shownChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,6 +51,7 @@ private:
     // a busy or hidden window does not eat the time it is seen.
     std::optional<std::chrono::milliseconds> m_unstarted;
     bool m_floating = false;
+    int m_keepClear = kNoKeepClear;
 };
 
 } // namespace quendral

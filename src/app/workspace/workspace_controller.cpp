@@ -138,11 +138,9 @@ WorkspaceController::~WorkspaceController()
     if (const std::shared_ptr<PdfDocument> rendering = std::exchange(m_renderingPdf, nullptr))
         rendering->close();
     _forgetCanvases();
-    // Nothing awaits it: the files go now, while the list is still ours.
-    for (const QString &path : std::as_const(m_tempFiles)) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            qCWarning(lcWorkspace).noquote() << "Temp cleanup failed for" << path + QStringLiteral(":") << "remove refused";
-    }
+    // Nothing awaits it: the files go now, while the list is still ours (but for those a save reads).
+    for (const QString &path : std::as_const(m_tempFiles))
+        m_heldFiles.remove(path);
 }
 
 void WorkspaceController::start()
@@ -280,13 +278,8 @@ QCoro::Task<> WorkspaceController::_cleanupTempImages()
 {
     // Swapped out first: an intake running beside this cleanup adds to a fresh list.
     const QStringList paths = std::exchange(m_tempFiles, {});
-    for (const QString &path : paths) {
-        if (!QFile::exists(path))
-            continue;
-        QFile file(path);
-        if (!file.remove())
-            qCWarning(lcWorkspace).noquote() << QStringLiteral("Temp cleanup failed for %1: %2").arg(path, file.errorString());
-    }
+    for (const QString &path : paths)
+        m_heldFiles.remove(path);
     co_return;
 }
 

@@ -2,6 +2,7 @@
 
 #include "detection/copilot_bridge.h"
 #include "services/ocr/ocr_result.h"
+#include "workspace/held_files.h"
 #include "services/page.h"
 #include "workspace/intake_scheduler.h"
 #include "workspace/page_doubts.h"
@@ -240,6 +241,8 @@ private:
     int m_currentPage = 0;
     std::optional<QString> m_libraryDocumentId;
     QStringList m_tempFiles; // insertion order, no repeats
+    // The page copies a library save still reads outlast a close or the controller.
+    HeldFiles m_heldFiles;
     QList<QList<PageRect>> m_exportedWork; // the black-outs of the last export
     QList<int> m_exportedPages;             // the pages it holds, 0-based
     bool m_askingToQuit = false;

@@ -294,6 +294,7 @@ QCoro::Task<> WorkspaceController::_saveToLibrary(quint64 generation)
             source = path;
         else
             images = imagePaths();
+        const HeldFiles::Hold reading = m_heldFiles.hold(images.value_or(QStringList()));
         const int pageCount = scannedPageCount();
         auto creating = m_library->createDocument(pageCount, images, source, title);
         const LibraryService::Entry entry = co_await std::move(creating);

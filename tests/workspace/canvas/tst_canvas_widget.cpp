@@ -32,7 +32,8 @@ struct RecordingSnackBars : SnackBarHost {
     void clearSnackBars() override { ++clears; }
 };
 
-// A 200 x 100 white page image in a canvas laid out 200 x 100 (scale 1, no margins).
+// A 200 x 100 white page image in a canvas laid out 200 wide (scale 1, no side margins), the
+// page under the canvas's badge band: page point p is canvas point at(p).
 struct CanvasRig {
     QTemporaryDir dir;
     QString image;
@@ -55,7 +56,11 @@ struct CanvasRig {
         canvas->setSnackBarHost(&snacks);
         canvas->resize(box);
         QTRY_VERIFY(canvas->isImageLoaded());
+        band = canvas->heightForWidth(box.width()) - box.width() * imageSize.height() / imageSize.width();
+        canvas->resize(box.width(), box.height() + band);
     }
+    int band = 0;
+    QPoint at(QPoint page) const { return page + QPoint(0, band); }
 
     QImage paint()
     {
@@ -63,15 +68,15 @@ struct CanvasRig {
         out.fill(Qt::white);
         QPainter painter(&out);
         paintRedactionOverlay(painter, *state, canvas->mapping(), canvas->currentRect());
-        return out;
+        return out.copy(0, band, out.width(), out.height() - band);
     }
 
     void drag(QPoint from, QPoint to)
     {
-        QTest::mousePress(canvas.get(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(canvas.get(), (from + to) / 2);
-        QTest::mouseMove(canvas.get(), to);
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, to);
+        QTest::mousePress(canvas.get(), Qt::LeftButton, {}, at(from));
+        QTest::mouseMove(canvas.get(), at((from + to) / 2));
+        QTest::mouseMove(canvas.get(), at(to));
+        QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, at(to));
     }
 };
 
@@ -172,7 +177,7 @@ void CanvasWidgetTest::tap()
     CanvasRig rig(foundBoxes({{20, 20, 40, 30}, {100, 20, 110, 30}, {150, 20, 170, 40}},
                              {QStringLiteral("Jane Doe"), QString(), QStringLiteral("Turned")}, {}, {0, 0, M_PI / 4}));
     rig.state->addDrawnRect({10, 10, 50, 50});
-    const auto popover = rig.canvas->popoverAt(point);
+    const auto popover = rig.canvas->popoverAt(point + QPointF(0, rig.band));
     QCOMPARE(popover ? popover->entryText() : QString(), entry);
 }
 
@@ -180,7 +185,7 @@ void CanvasWidgetTest::popoverEntryRemovesAndRestores()
 {
     CanvasRig rig(foundBoxes({{20, 20, 40, 30}, {60, 20, 80, 30}}, {QStringLiteral("A & B"), QStringLiteral("Margaret")}));
     const auto entryAt = [&rig](QPoint point) {
-        QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, point);
+        QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, rig.at(point));
         QMenu *menu = rig.canvas->openPopover();
         return menu ? menu->actions().first() : nullptr;
     };
@@ -234,7 +239,7 @@ void CanvasWidgetTest::popoverEntryRemovesAndRestores()
 
     // A tap in drawing mode opens nothing.
     rig.state->toggleDrawing();
-    QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, {25, 25});
+    QTest::mouseClick(rig.canvas.get(), Qt::LeftButton, {}, rig.at({25, 25}));
     QVERIFY(!rig.canvas->openPopover() || !rig.canvas->openPopover()->isVisible());
     rig.canvas->hide();
 }

@@ -6,7 +6,36 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace quendral {
+
+namespace {
+
+// Page images are made on every core: at the window's own priority they would keep its thread
+// waiting for a core on a busy machine. Once for each of the pipeline's threads (setpriority on
+// a thread id sets that thread's nice value alone, on Linux).
+void lowerPageMakerThread()
+{
+#ifdef Q_OS_LINUX
+    constexpr int kNiceness = 10;
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && now < 19)
+        setpriority(PRIO_PROCESS, gettid(), std::min(19, now + kNiceness));
+#endif
+}
+
+} // namespace
 
 PagePipeline::PagePipeline(QList<Maker> makers, std::shared_ptr<const std::atomic_bool> cancelled, int threads,
                            int window)
@@ -37,6 +66,7 @@ void PagePipeline::startNext()
     const int index = m_nextToStart++;
     Maker maker = m_makers.at(index);
     m_pool.start([this, index, maker = std::move(maker)] {
+        lowerPageMakerThread();
         Made made;
         try {
             if (cancelled())

@@ -4,14 +4,15 @@
 
 namespace quendral {
 
-CanvasMapping::CanvasMapping(QSizeF box, QSize image) : m_image(image)
+CanvasMapping::CanvasMapping(QSizeF box, QSize image, double top) : m_image(image)
 {
+    box.rheight() -= top;
     if (box.width() <= 0 || box.height() <= 0 || image.width() <= 0 || image.height() <= 0)
         return;
     m_valid = true;
     m_scale = std::clamp(box.width() / image.width(), 0.0, box.height() / image.height());
     m_dx = (box.width() - image.width() * m_scale) / 2;
-    m_dy = (box.height() - image.height() * m_scale) / 2;
+    m_dy = top + (box.height() - image.height() * m_scale) / 2;
 }
 
 QRectF CanvasMapping::imageArea() const

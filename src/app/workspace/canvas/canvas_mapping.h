@@ -19,7 +19,8 @@ public:
     static constexpr double kMinRectSide = 4.0;
 
     CanvasMapping() = default;
-    CanvasMapping(QSizeF box, QSize image);
+    // `top`: a band above the box the image keeps clear of (the canvas's badges sit there).
+    CanvasMapping(QSizeF box, QSize image, double top = 0);
 
     bool isValid() const { return m_valid; }
     double scale() const { return m_scale; }

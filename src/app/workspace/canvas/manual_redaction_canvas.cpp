@@ -8,6 +8,7 @@
 #include "workspace/workspace_ports.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -82,7 +83,7 @@ int ManualRedactionCanvas::heightForWidth(int width) const
 {
     if (!m_imageSize.isValid() || m_imageSize.width() <= 0)
         return m_maxPageHeight > 0 ? m_maxPageHeight : width;
-    const int natural = int(double(width) * m_imageSize.height() / m_imageSize.width());
+    const int natural = int(double(width) * m_imageSize.height() / m_imageSize.width()) + badgeBand();
     return m_maxPageHeight > 0 ? std::min(natural, m_maxPageHeight) : natural;
 }
 
@@ -135,7 +136,7 @@ CanvasMapping ManualRedactionCanvas::mapping() const
 {
     if (!m_imageLoaded)
         return {};
-    return CanvasMapping(QSizeF(size()), m_imageSize);
+    return CanvasMapping(QSizeF(size()), m_imageSize, badgeBand());
 }
 
 // --- Painting ---
@@ -181,22 +182,48 @@ QString ManualRedactionCanvas::countBadgeText() const
     return QStringLiteral("%1/%2 redactions").arg(shown).arg(boxes.size());
 }
 
-void ManualRedactionCanvas::paintBadge(QPainter &painter, const QString &text, const QColor &colour, bool right)
+QFont ManualRedactionCanvas::badgeFont() const
 {
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.85));
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPointSizeF(std::max(7.0, bold.pointSizeF() * 0.85));
+    return bold;
+}
+
+int ManualRedactionCanvas::badgeBand() const
+{
+    constexpr int kBadgeMargin = 4;
+    return m_state ? QFontMetrics(badgeFont()).height() + 8 + 2 * kBadgeMargin : 0;
+}
+
+QRect ManualRedactionCanvas::badgeBox(const QString &text, bool right) const
+{
+    const QFontMetrics metrics(badgeFont());
     const QSize box(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
-    const QPoint origin(right ? width() - 8 - box.width() : 8, 8);
+    return QRect(QPoint(right ? width() - 8 - box.width() : 8, (badgeBand() - box.height()) / 2), box);
+}
+
+QRect ManualRedactionCanvas::badgeRect() const
+{
+    if (!m_state || !mapping().isValid())
+        return {};
+    if (m_state->isDrawing())
+        return badgeBox(QStringLiteral("✎ REDACTING"), true);
+    const QString count = countBadgeText();
+    return count.isEmpty() ? QRect() : badgeBox(count, false);
+}
+
+void ManualRedactionCanvas::paintBadge(QPainter &painter, const QString &text, const QColor &colour, bool right) const
+{
+    painter.setFont(badgeFont());
+    const QRect box = badgeBox(text, right);
     QColor fill = colour;
     fill.setAlphaF(0.85f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRect(origin, box), 6, 6);
+    painter.drawRoundedRect(box, 6, 6);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(origin, box), Qt::AlignCenter, text);
+    painter.drawText(box, Qt::AlignCenter, text);
 }
 
 // --- Drawing ---

@@ -65,6 +65,9 @@ public:
 
     // The badge at the top left, "<shown>/<all> redactions"; empty when the page has no box.
     QString countBadgeText() const;
+    // Where the count badge or the drawing badge is drawn, in the band above the page image
+    // so that it covers none of the page; empty when none is.
+    QRect badgeRect() const;
 
     // The tap's target, detected rectangles first; none when nothing is hit or no image.
     std::optional<Popover> popoverAt(QPointF canvasPoint) const;
@@ -98,7 +101,12 @@ private:
     void _showRectPopover(const Popover &popover, QPoint globalPoint);
     void _showFeedbackSnackBar(const QString &text);
     bool _handleKeyEvent(QKeyEvent *event);
-    void paintBadge(QPainter &painter, const QString &text, const QColor &colour, bool right);
+    void paintBadge(QPainter &painter, const QString &text, const QColor &colour, bool right) const;
+    QFont badgeFont() const;
+    QRect badgeBox(const QString &text, bool right) const;
+    // The band at the top kept for the badges: a canvas with a state has one, badge or not, so
+    // the page does not move when the first black-out comes.
+    int badgeBand() const;
     Haptics &haptics() const;
 
     QPointer<ManualRedactionCanvasState> m_state;

@@ -5,6 +5,7 @@
 #include "services/export/export_exception.h"
 #include "services/log_categories.h"
 #include "services/settings/redaction_settings.h"
+#include "services/worker_task.h"
 #include "workspace/export/export_files.h"
 #include "workspace/export/export_texts.h"
 #include "workspace/export/printer.h"
@@ -21,6 +22,15 @@ struct FlowStopped {};
 QString errorText(const std::exception &error)
 {
     return QString::fromStdString(error.what());
+}
+
+// A copy of a whole export, written through to the disk, keeps the window from answering for
+// as long as the disk takes: it is made on a worker.
+QCoro::Task<> copyInWorker(QString source, QString target)
+{
+    auto copy = [source = std::move(source), target = std::move(target)] { export_files::copyReplacing(source, target); };
+    QCoro::Task<> copying = runInWorker(std::move(copy));
+    co_await std::move(copying);
 }
 
 // Setting writes the sheet starts and nobody awaits: a refused store is only logged.
@@ -76,7 +86,10 @@ QCoro::Task<std::optional<QString>> ExportFlowController::_generateCsvLog(QStrin
         const QString exportedAt = export_text::exportTimestamp(m_clock->now());
         const QString text = ExportService::generateRedactionLogCsv(exportedAt, fileName, _logPages(pages, exportPages));
         const QString path = export_text::redactionLogPath(pdfPath);
-        export_files::writeReplacing(path, text.toUtf8());
+        // Written through to the disk, as the copies are: on a worker.
+        auto write = [path, bytes = text.toUtf8()] { export_files::writeReplacing(path, bytes); };
+        QCoro::Task<> writing = runInWorker(std::move(write));
+        co_await std::move(writing);
         co_return path;
     } catch (const std::exception &error) {
         qCWarning(lcExport).noquote() << "CSV log generation failed:" << errorText(error);
@@ -258,8 +271,12 @@ QCoro::Task<> ExportFlowController::saveCopies(Flow flow, QString pdfPath, std::
     if (!chosen || !flow.alive())
         co_return;
     // The proposal is the exported file itself: it is already there.
-    if (!export_files::sameFile(*chosen, pdfPath))
-        export_files::copyReplacing(pdfPath, *chosen);
+    if (!export_files::sameFile(*chosen, pdfPath)) {
+        QCoro::Task<> copying = copyInWorker(pdfPath, *chosen);
+        co_await std::move(copying);
+        if (!flow.alive())
+            co_return;
+    }
 
     bool logSaved = false;
     if (csvPath && settings->includeCsvLog()) {
@@ -271,8 +288,12 @@ QCoro::Task<> ExportFlowController::saveCopies(Flow flow, QString pdfPath, std::
             co_return;
         // The log never lands on a PDF: neither the one just saved nor the exported one.
         if (logChosen && !export_files::sameFile(*logChosen, *chosen) && !export_files::sameFile(*logChosen, pdfPath)) {
-            if (!export_files::sameFile(*logChosen, *csvPath))
-                export_files::copyReplacing(*csvPath, *logChosen);
+            if (!export_files::sameFile(*logChosen, *csvPath)) {
+                QCoro::Task<> copying = copyInWorker(*csvPath, *logChosen);
+                co_await std::move(copying);
+                if (!flow.alive())
+                    co_return;
+            }
             logSaved = true;
         }
     }
