@@ -5,6 +5,9 @@
 
 #include <poppler-qt6.h>
 
+#include <Error.h>
+#include <GlobalParams.h>
+
 #include <mutex>
 
 namespace quendral {
@@ -15,6 +18,11 @@ thread_local PopplerErrorCount *t_counting = nullptr;
 
 // The message is not logged: it may quote bytes of the document.
 void onPopplerError(const QString &, const QVariant &)
+{
+    PopplerErrorCount::noteError();
+}
+
+void onPopplerCoreError(ErrorCategory, Goffset, const char *)
 {
     PopplerErrorCount::noteError();
 }
@@ -33,6 +41,13 @@ PopplerErrorCount::PopplerErrorCount()
     static std::once_flag installed;
     std::call_once(installed, [] { Poppler::setDebugErrorFunction(&onPopplerError, QVariant()); });
     t_counting = this;
+}
+
+void keepPopplerGlobals()
+{
+    // Never released: renders may still run while static objects are destroyed at exit.
+    static const GlobalParamsIniter *const kept = new GlobalParamsIniter(&onPopplerCoreError);
+    (void)kept;
 }
 
 PopplerErrorCount::~PopplerErrorCount()
