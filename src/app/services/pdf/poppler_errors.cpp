@@ -16,15 +16,27 @@ namespace {
 
 thread_local PopplerErrorCount *t_counting = nullptr;
 
-// The message is not logged: it may quote bytes of the document.
-void onPopplerError(const QString &, const QVariant &)
+// Poppler reports one harmless oddity as an error whose text calls it a warning: a name longer
+// than the PDF limit, which it reads whole all the same. It costs a page none of its drawing, so
+// a sound page that has one is not doubted.
+bool isPopplerWarning(QStringView text)
 {
-    PopplerErrorCount::noteError();
+    return text.startsWith(QLatin1String("Warning:"));
 }
 
-void onPopplerCoreError(ErrorCategory, Goffset, const char *)
+// The message is not logged: it may quote bytes of the document.
+void onPopplerError(const QString &message, const QVariant &)
 {
-    PopplerErrorCount::noteError();
+    // The Qt binding puts "Error: " or "Error (offset): " before Poppler's own text.
+    const qsizetype start = message.indexOf(QLatin1String(": "));
+    if (!isPopplerWarning(start < 0 ? QStringView(message) : QStringView(message).mid(start + 2)))
+        PopplerErrorCount::noteError();
+}
+
+void onPopplerCoreError(ErrorCategory, Goffset, const char *message)
+{
+    if (!isPopplerWarning(QString::fromLatin1(message)))
+        PopplerErrorCount::noteError();
 }
 
 } // namespace
