@@ -33,17 +33,26 @@ namespace {
 
 using DrawPage = std::function<void(HPDF_Doc, HPDF_Page)>;
 
-// A page of 300 x 200 points drawn by draw, turned by rotate.
+// Page 1: 300 x 200 points drawn by draw, turned by rotate. Page 2: the same size, all dark, to
+// leave its pixels in a bitmap the next page is drawn on.
 QByteArray matchFixture(const DrawPage &draw, int rotate = 0)
 {
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
-    HPDF_Page page = HPDF_AddPage(pdf);
-    HPDF_Page_SetWidth(page, 300);
-    HPDF_Page_SetHeight(page, 200);
-    if (rotate)
-        HPDF_Page_SetRotate(page, HPDF_UINT16(rotate));
-    draw(pdf, page);
+    for (int i = 0; i < 2; ++i) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, 300);
+        HPDF_Page_SetHeight(page, 200);
+        if (rotate)
+            HPDF_Page_SetRotate(page, HPDF_UINT16(rotate));
+        if (i == 0) {
+            draw(pdf, page);
+            continue;
+        }
+        HPDF_Page_SetRGBFill(page, 0.05f, 0.05f, 0.05f);
+        HPDF_Page_Rectangle(page, 0, 0, 300, 200);
+        HPDF_Page_Fill(page);
+    }
     return quendral::test::hpdfBytes(pdf);
 }
 
@@ -206,13 +215,15 @@ void PdfServiceTest::drawsThePixelsOfTheQtBinding()
     const QImage theirs = qtBindingRender(pdf, *plan);
     QCOMPARE(theirs.size(), plan->size);
     const std::atomic<bool> keepDrawing{false};
-    // Twice: the second page on a device that drew before must come out the same.
-    for (int round = 0; round < 2; ++round) {
+    // On a fresh renderer, then on one whose bitmap the dark page filled.
+    for (const int before : {0, 2}) {
+        if (before)
+            QCOMPARE(renderer.draw(before, plan->dpi, plan->size, keepDrawing).size(), plan->size);
         const QImage ours = renderer.draw(1, plan->dpi, plan->size, keepDrawing);
         QCOMPARE(ours.size(), plan->size);
         const PixelDifference difference = compareImages(ours, theirs);
-        QVERIFY2(difference.largest == 0, qPrintable(QStringLiteral("round %1: off by %2 at (%3, %4)")
-                                                         .arg(round)
+        QVERIFY2(difference.largest == 0, qPrintable(QStringLiteral("after page %1: off by %2 at (%3, %4)")
+                                                         .arg(before)
                                                          .arg(difference.largest)
                                                          .arg(difference.at.x())
                                                          .arg(difference.at.y())));

@@ -53,6 +53,17 @@ int pagesIn(const PdfPageRenderer &renderer)
     return renderer.pageCount();
 }
 
+void goIdle(Poppler::Document &, bool) {}
+
+// One idle renderer keeps its page bitmap for the next page drawn one after another; the
+// others waiting beside it free theirs, so an open document holds at most one page bitmap
+// it is not drawing on.
+void goIdle(PdfPageRenderer &renderer, bool anotherIsIdle)
+{
+    if (anotherIsIdle)
+        renderer.releaseBitmap();
+}
+
 } // namespace
 
 PdfDocument::PdfDocument(QString path, std::unique_ptr<Poppler::Document> document, int pageCount)
@@ -135,8 +146,10 @@ template <typename T> PdfDocument::Lease<T>::~Lease()
     if (!item || owner.isClosed())
         return;
     std::lock_guard lock(owner.m_mutex);
-    if (!owner.isClosed())
-        idle.push_back(std::move(item));
+    if (owner.isClosed())
+        return;
+    goIdle(*item, !idle.empty());
+    idle.push_back(std::move(item));
 }
 
 template struct PdfDocument::Lease<Poppler::Document>;

@@ -10,7 +10,6 @@
 #include <Page.h>
 #include <SplashOutputDev.h>
 #include <goo/GooString.h>
-#include <goo/gmem.h>
 #include <splash/SplashBitmap.h>
 
 namespace quendral {
@@ -20,11 +19,6 @@ namespace {
 bool stopDrawingRequested(void *stop)
 {
     return static_cast<const std::atomic<bool> *>(stop)->load();
-}
-
-void freeBitmapPixels(void *pixels)
-{
-    gfree(pixels);
 }
 
 // The settings the Qt binding draws with for PdfDocument::load's hints (antialiased text and
@@ -79,18 +73,17 @@ QImage PdfPageRenderer::draw(int pageNumber, double dpi, const QSize &size, cons
     m_doc->displayPageSlice(m_device.get(), pageNumber, dpi, dpi, 0, false, true, false, 0, 0, size.width(),
                             size.height(), &stopDrawingRequested, const_cast<std::atomic<bool> *>(&stop), nullptr,
                             nullptr, false);
-    // The device starts the next page on a bitmap of its own; this one's pixels go with the image.
-    const std::unique_ptr<SplashBitmap> bitmap(m_device->takeBitmap());
+    SplashBitmap *bitmap = m_device->getBitmap();
     if (!bitmap || !bitmap->getDataPtr())
         return QImage();
-    const int width = bitmap->getWidth();
-    const int height = bitmap->getHeight();
-    const int rowBytes = bitmap->getRowSize();
-    SplashColorPtr pixels = bitmap->takeData();
-    QImage image(pixels, width, height, rowBytes, QImage::Format_RGB888, &freeBitmapPixels, pixels);
-    if (image.isNull())
-        gfree(pixels);
-    return image;
+    return QImage(bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(), bitmap->getRowSize(),
+                  QImage::Format_RGB888);
+}
+
+void PdfPageRenderer::releaseBitmap()
+{
+    // The device keeps a one-pixel bitmap in its place, and draws the next page on a new one.
+    delete m_device->takeBitmap();
 }
 
 } // namespace quendral
