@@ -24,8 +24,7 @@ bool stopDrawingRequested(void *stop)
 // The settings the Qt binding draws with for PdfDocument::load's hints (antialiased text and
 // shapes, no hinting, white paper), so a page comes out the same pixel for pixel. Its 32-bit
 // pixels give way to 24-bit ones, as pdftoppm draws: the same colours, a quarter fewer bytes to
-// clear, and a Letter page stays under the size past which the allocator maps fresh zeroed
-// memory for every page instead of reusing what the last page freed.
+// clear and blend, and rows the JPEG encoder takes as they are.
 std::unique_ptr<SplashOutputDev> makeRenderDevice(PDFDoc &doc)
 {
     SplashColor paper;

@@ -34,8 +34,8 @@ public:
     std::optional<QSizeF> pageSize(int pageNumber) const;
 
     // Draws the top-left size pixels of the page at dpi; stop is read between drawing steps.
-    // The image shows the renderer's own bitmap, kept for the next page of the same size (no
-    // fresh memory to fault in and clear twice a page): it is valid until the next draw,
+    // The image shows the renderer's own bitmap, kept for the next page of the same size so that
+    // no page waits on fresh memory from the kernel: it is valid until the next draw,
     // releaseBitmap or the renderer's end. Its size differs from size when the bitmap could
     // not be had.
     QImage draw(int pageNumber, double dpi, const QSize &size, const std::atomic<bool> &stop);
