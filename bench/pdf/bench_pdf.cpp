@@ -6,7 +6,8 @@
 // quality=100` with the same parallelism: one process for the whole document, or one process
 // a page with as many at a time as ours renders, start-up included. "ratio" is ours over
 // theirs in wall time, "cpu_ratio" in CPU seconds (ours: this process; theirs: the children);
-// the aim is at most 1.1. Export: seconds, output bytes and peak memory per Letter page with
+// the aim is at most 1.1; "sys_s" and "pdftoppm_sys_s" are the kernel's share of those CPU
+// seconds, where page faults on freshly mapped page bitmaps show. Export: seconds, output bytes and peak memory per Letter page with
 // 20 black-outs.
 #include "../cpu_time.h"
 #include "../noisy_scan.h"
@@ -34,6 +35,7 @@
 
 using namespace quendral;
 using quendral::bench::cpuSeconds;
+using quendral::bench::systemCpuSeconds;
 using quendral::bench::threadCpuMs;
 
 namespace {
@@ -121,6 +123,7 @@ QString writeDocument(const QString &name, const QByteArray &bytes)
 struct Timed {
     double wall = 0;
     double cpu = 0;
+    double system = 0;
 };
 
 // pdftoppm over the whole document: one process, or one a page with `parallel` at a time. Its
@@ -129,6 +132,7 @@ Timed pdftoppmDocument(const QString &pdf, int parallel)
 {
     QTemporaryDir out(g_dir->filePath(QStringLiteral("ppm-XXXXXX")));
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+    const double systemBefore = systemCpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     QProcess process;
@@ -143,7 +147,8 @@ Timed pdftoppmDocument(const QString &pdf, int parallel)
     }
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         qFatal("pdftoppm failed: %s", process.readAllStandardError().constData());
-    const Timed taken{timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
+    const Timed taken{timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore,
+                      systemCpuSeconds(RUSAGE_CHILDREN) - systemBefore};
     if (QDir(out.path()).entryList(QDir::Files).size() != kDocumentPages)
         qFatal("pdftoppm wrote the wrong number of pages");
     return taken;
@@ -168,9 +173,12 @@ void renderDocument(benchmark::State &state)
     double theirs = 0;
     double ourCpu = 0;
     double theirCpu = 0;
+    double ourSystem = 0;
+    double theirSystem = 0;
     for (auto _ : state) {
         QStringList images;
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        const double systemBefore = systemCpuSeconds(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
         const auto document = QCoro::waitFor(service.openDocument(pdf));
@@ -188,6 +196,7 @@ void renderDocument(benchmark::State &state)
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         ourCpu += cpuSeconds(RUSAGE_SELF) - cpuBefore;
+        ourSystem += systemCpuSeconds(RUSAGE_SELF) - systemBefore;
         state.SetIterationTime(seconds);
         ours += seconds;
         for (const QString &image : std::as_const(images))
@@ -198,6 +207,7 @@ void renderDocument(benchmark::State &state)
         const Timed baseline = pdftoppmDocument(pdf, inParallel ? workerPool().maxThreadCount() : 1);
         theirs += baseline.wall;
         theirCpu += baseline.cpu;
+        theirSystem += baseline.system;
     }
     state.SetLabel(QStringLiteral("%1, %2").arg(scanned ? "scanned" : "text", inParallel ? "pages in parallel" : "one page at a time").toStdString());
     state.counters["pages"] = kDocumentPages;
@@ -206,6 +216,8 @@ void renderDocument(benchmark::State &state)
     state.counters["cpu_s"] = benchmark::Counter(ourCpu, benchmark::Counter::kAvgIterations);
     state.counters["pdftoppm_cpu_s"] = benchmark::Counter(theirCpu, benchmark::Counter::kAvgIterations);
     state.counters["cpu_ratio"] = theirCpu > 0 ? ourCpu / theirCpu : 0;
+    state.counters["sys_s"] = benchmark::Counter(ourSystem, benchmark::Counter::kAvgIterations);
+    state.counters["pdftoppm_sys_s"] = benchmark::Counter(theirSystem, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(renderDocument)->ArgsProduct({{0, 1}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

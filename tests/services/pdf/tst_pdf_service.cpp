@@ -341,9 +341,8 @@ void PdfServiceTest::damagedContentIsNoSilentBlankPage_data()
     QTest::newRow("string cut off: drawn up to it, and marked") << box + "72 500 m (unterminated" << QByteArray()
                                                                 << "marked";
     QTest::newRow("sound content: not marked") << box << QByteArray() << "clean";
-    // Poppler warns of a name longer than the format allows and reads it whole all the same.
-    QTest::newRow("a tag of a long name: warned of, not marked")
-        << "/" + QByteArray(200, 'T') + " BMC\n" + box + "EMC\n" << QByteArray() << "clean";
+    QTest::newRow("a name past the length limit, which Poppler only warns of: not marked")
+        << "/" + QByteArray(200, 'A') + " BMC\n" + box + "EMC\n" << QByteArray() << "clean";
 }
 
 void PdfServiceTest::damagedContentIsNoSilentBlankPage()

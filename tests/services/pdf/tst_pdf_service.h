@@ -23,6 +23,8 @@ private slots:
     void aLongScanThatDoesNotFitTheRuntimeFolderGoesToDisk();
     void damagedContentIsNoSilentBlankPage_data();
     void damagedContentIsNoSilentBlankPage();
+    void drawsThePixelsOfTheQtBinding_data();
+    void drawsThePixelsOfTheQtBinding();
 
 private:
     QString writeFixture(const QString &name, const QByteArray &bytes);

@@ -1,5 +1,6 @@
 #include "pdf_document.h"
 
+#include "services/pdf/pdf_page_renderer.h"
 #include "services/pdf/pdf_render_exception.h"
 
 #include <QFile>
@@ -32,6 +33,37 @@ QString unreadableReason(const QString &path)
     return QStringLiteral("the PDF file is damaged");
 }
 
+std::unique_ptr<Poppler::Document> openAnother(const QString &path, const Poppler::Document *)
+{
+    return PdfDocument::load(path);
+}
+
+std::unique_ptr<PdfPageRenderer> openAnother(const QString &path, const PdfPageRenderer *)
+{
+    return std::make_unique<PdfPageRenderer>(path);
+}
+
+int pagesIn(const Poppler::Document &document)
+{
+    return document.numPages();
+}
+
+int pagesIn(const PdfPageRenderer &renderer)
+{
+    return renderer.pageCount();
+}
+
+void goIdle(Poppler::Document &, bool) {}
+
+// One idle renderer keeps its page bitmap for the next page drawn one after another; the
+// others waiting beside it free theirs, so an open document holds at most one page bitmap
+// it is not drawing on.
+void goIdle(PdfPageRenderer &renderer, bool anotherIsIdle)
+{
+    if (anotherIsIdle)
+        renderer.releaseBitmap();
+}
+
 } // namespace
 
 PdfDocument::PdfDocument(QString path, std::unique_ptr<Poppler::Document> document, int pageCount)
@@ -46,17 +78,21 @@ PdfDocument::~PdfDocument() = default;
 std::unique_ptr<Poppler::Document> PdfDocument::load(const QString &path)
 {
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document)
-        throw PdfRenderException(
-            QStringLiteral("Cannot open \"%1\": %2.").arg(displayName(path), unreadableReason(path)));
-    if (document->isLocked())
-        throw PdfRenderException(
-            QStringLiteral("Cannot open \"%1\": the PDF file is protected by a password.").arg(displayName(path)));
+    if (!document || document->isLocked())
+        throw openFailure(path, document != nullptr);
     document->setPaperColor(Qt::white);
     // Poppler-Qt leaves both off; without them text edges come out jagged for OCR.
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
     return document;
+}
+
+PdfRenderException PdfDocument::openFailure(const QString &path, bool locked)
+{
+    if (locked)
+        return PdfRenderException(
+            QStringLiteral("Cannot open \"%1\": the PDF file is protected by a password.").arg(displayName(path)));
+    return PdfRenderException(QStringLiteral("Cannot open \"%1\": %2.").arg(displayName(path), unreadableReason(path)));
 }
 
 bool PdfDocument::drewWithErrors(int pageNumber) const
@@ -90,37 +126,45 @@ void PdfDocument::close()
 {
     m_closed.store(true);
     std::vector<std::unique_ptr<Poppler::Document>> idle;
+    std::vector<std::unique_ptr<PdfPageRenderer>> idleRenderers;
     {
         std::lock_guard lock(m_mutex);
         idle.swap(m_idle);
+        idleRenderers.swap(m_idleRenderers);
     }
 }
 
-PdfDocument::Lease::Lease(PdfDocument &owner) : owner(owner)
+template <typename T>
+PdfDocument::Lease<T>::Lease(PdfDocument &owner, std::vector<std::unique_ptr<T>> &idle) : owner(owner), idle(idle)
 {
     if (owner.isClosed())
         return;
     {
         std::lock_guard lock(owner.m_mutex);
-        if (!owner.m_idle.empty()) {
-            document = std::move(owner.m_idle.back());
-            owner.m_idle.pop_back();
+        if (!idle.empty()) {
+            item = std::move(idle.back());
+            idle.pop_back();
             return;
         }
     }
     // Opened outside the lock: the other renders go on meanwhile.
-    document = load(owner.m_path);
-    if (document->numPages() != owner.m_pageCount)
+    item = openAnother(owner.m_path, static_cast<const T *>(nullptr));
+    if (pagesIn(*item) != owner.m_pageCount)
         throw PdfRenderException(QStringLiteral("\"%1\" changed while it was open.").arg(displayName(owner.m_path)));
 }
 
-PdfDocument::Lease::~Lease()
+template <typename T> PdfDocument::Lease<T>::~Lease()
 {
-    if (!document || owner.isClosed())
+    if (!item || owner.isClosed())
         return;
     std::lock_guard lock(owner.m_mutex);
-    if (!owner.isClosed())
-        owner.m_idle.push_back(std::move(document));
+    if (owner.isClosed())
+        return;
+    goIdle(*item, !idle.empty());
+    idle.push_back(std::move(item));
 }
+
+template struct PdfDocument::Lease<Poppler::Document>;
+template struct PdfDocument::Lease<PdfPageRenderer>;
 
 } // namespace quendral

@@ -2,6 +2,7 @@
 
 #include "channel/page_image_limits.h"
 #include "services/log_categories.h"
+#include "services/pdf/pdf_page_renderer.h"
 #include "services/pdf/poppler_errors.h"
 #include "services/worker_task.h"
 
@@ -12,7 +13,9 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+
 #include <cmath>
+#include <cstring>
 
 namespace quendral {
 
@@ -47,12 +50,14 @@ QByteArray encodeJpeg(const QImage &image, int pageNumber)
 // Every pixel the same colour.
 bool isBlank(const QImage &rendered)
 {
-    const QImage image = rendered.depth() == 32 ? rendered : rendered.convertToFormat(QImage::Format_RGB32);
-    const quint32 first = reinterpret_cast<const quint32 *>(image.constScanLine(0))[0];
+    const QImage image =
+        rendered.format() == QImage::Format_RGB888 ? rendered : rendered.convertToFormat(QImage::Format_RGB888);
+    const uchar *first = image.constScanLine(0);
     for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-        if (std::any_of(line, line + image.width(), [first](quint32 pixel) { return pixel != first; }))
-            return false;
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (std::memcmp(line + 3 * x, first, 3) != 0)
+                return false;
     }
     return true;
 }
@@ -82,32 +87,27 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
         throw PdfRenderException(QStringLiteral("Page %1 does not exist: the document has %2 page(s).")
                                      .arg(pageNumber)
                                      .arg(document->pageCount()));
-    return document->withDocument([&](const Poppler::Document *poppler) {
-        if (!poppler)
+    return document->withRenderer([&](PdfPageRenderer *renderer) {
+        if (!renderer)
             throw PdfRenderException(QStringLiteral("The PDF document is already closed."));
         // Poppler tells of a damaged page only through its error output.
         const PopplerErrorCount errors;
-        // Closed on every path when it goes out of scope.
-        const std::unique_ptr<Poppler::Page> page = poppler->page(pageNumber - 1);
-        if (!page)
+        const std::optional<QSizeF> points = renderer->pageSize(pageNumber);
+        if (!points)
             throw PdfRenderException(QStringLiteral("Page %1 could not be read.").arg(pageNumber));
 
-        // The CropBox in points, already turned by /Rotate: what a viewer shows.
-        const QSizeF points = page->pageSizeF();
-        const std::optional<PdfService::RenderPlan> plan = PdfService::renderPlan(points);
+        const std::optional<PdfService::RenderPlan> plan = PdfService::renderPlan(*points);
         if (!plan)
             throw PdfRenderException(QStringLiteral("Page %1 has an impossible size (%2 × %3 points).")
                                          .arg(pageNumber)
-                                         .arg(points.width())
-                                         .arg(points.height()));
+                                         .arg(points->width())
+                                         .arg(points->height()));
         if (plan->size.isEmpty())
             throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
 
         // An explicit slice, because Poppler's own size rounds up (A4 would give 3508 rows).
         // Closing the document stops the drawing between its steps.
-        const QVariant closure = QVariant::fromValue(quintptr(&document->stopRequested()));
-        const QImage image = page->renderToImage(plan->dpi, plan->dpi, 0, 0, plan->size.width(), plan->size.height(),
-                                                 Poppler::Page::Rotate0, nullptr, nullptr, &stopRequested, closure);
+        const QImage image = renderer->draw(pageNumber, plan->dpi, plan->size, document->stopRequested());
         if (document->isClosed())
             throw PdfRenderException(QStringLiteral("The PDF document was closed while page %1 rendered.").arg(pageNumber));
         // Poppler answers a bitmap it cannot allocate with a 1x1 image.
@@ -121,9 +121,17 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
                 QStringLiteral("Page %1 could not be drawn: the PDF reports errors in its content.").arg(pageNumber));
         document->setDrewWithErrors(pageNumber, errors.count() > 0);
         // What the page's own text says, so that what OCR read of it can be checked against it.
-        document->setTextLayer(pageNumber, textLayerOf(*page, plan->dpi, closure));
+        // The text comes through the Qt binding, the drawing through the core: a lease of each.
+        document->withDocument([&](const Poppler::Document *poppler) {
+            if (!poppler)
+                throw PdfRenderException(QStringLiteral("The PDF document is already closed."));
+            const QVariant closure = QVariant::fromValue(quintptr(&document->stopRequested()));
+            if (const std::unique_ptr<Poppler::Page> page = poppler->page(pageNumber - 1))
+                document->setTextLayer(pageNumber, textLayerOf(*page, plan->dpi, closure));
+        });
 
         const QByteArray jpeg = encodeJpeg(image, pageNumber);
+
         // The pages from here to the end are about this size: the folder holds them all, or
         // this one goes to the disk folder.
         const QString path = temp.writeFile(QStringLiteral("quendral_page_%1_").arg(pageNumber),

@@ -1,10 +1,12 @@
 #include "services/pdf/poppler_errors.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 
 #include <poppler-qt6.h>
+
+#include <Error.h>
+#include <GlobalParams.h>
 
 #include <mutex>
 
@@ -14,13 +16,26 @@ namespace {
 
 thread_local PopplerErrorCount *t_counting = nullptr;
 
-// Poppler's warnings ("Error (1234): Warning: name token is longer than ...") tell of what it
-// read whole all the same; its errors, of what it could not. The message is not logged: it
-// may quote bytes of the document.
+// Poppler reports one harmless oddity as an error whose text calls it a warning: a name longer
+// than the PDF limit, which it reads whole all the same. It costs a page none of its drawing, so
+// a sound page that has one is not doubted.
+bool isPopplerWarning(QStringView text)
+{
+    return text.startsWith(QLatin1String("Warning:"));
+}
+
+// The message is not logged: it may quote bytes of the document.
 void onPopplerError(const QString &message, const QVariant &)
 {
-    static const QRegularExpression warning(QStringLiteral("^[^:]*: Warning:|^Warning:"));
-    if (!warning.match(message).hasMatch())
+    // The Qt binding puts "Error: " or "Error (offset): " before Poppler's own text.
+    const qsizetype start = message.indexOf(QLatin1String(": "));
+    if (!isPopplerWarning(start < 0 ? QStringView(message) : QStringView(message).mid(start + 2)))
+        PopplerErrorCount::noteError();
+}
+
+void onPopplerCoreError(ErrorCategory, Goffset, const char *message)
+{
+    if (!isPopplerWarning(QString::fromLatin1(message)))
         PopplerErrorCount::noteError();
 }
 
@@ -38,6 +53,13 @@ PopplerErrorCount::PopplerErrorCount()
     static std::once_flag installed;
     std::call_once(installed, [] { Poppler::setDebugErrorFunction(&onPopplerError, QVariant()); });
     t_counting = this;
+}
+
+void keepPopplerGlobals()
+{
+    // Never released: renders may still run while static objects are destroyed at exit.
+    static const GlobalParamsIniter *const kept = new GlobalParamsIniter(&onPopplerCoreError);
+    (void)kept;
 }
 
 PopplerErrorCount::~PopplerErrorCount()

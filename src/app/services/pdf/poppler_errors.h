@@ -21,4 +21,11 @@ private:
     int m_count = 0;
 };
 
+// Keeps Poppler's core globals (globalParams) for the rest of the process. The Qt binding
+// counts its open documents in the core's own initialiser and frees the globals with the last
+// one; core objects opened beside it take one count more here, so closing the last Qt document
+// cannot take the globals from under a page being drawn. Whichever comes first installs the
+// error function; both end in PopplerErrorCount.
+void keepPopplerGlobals();
+
 } // namespace quendral
