@@ -99,6 +99,9 @@ void EntityPatternsTest::hits_data()
     QTest::newRow("Card with blanks") << "Card" << "4111 1111 1111 1111" << QStringList{"4111 1111 1111 1111"};
     QTest::newRow("Card run together") << "Card" << "4111111111111111" << QStringList{"4111111111111111"};
     QTest::newRow("Card with a fifth leading digit") << "Card" << "41111 1111 1111 1111" << QStringList{};
+    QTest::newRow("Card inside a longer grouped account number")
+        << "Card" << "Account 24 1140 1977 0000 5921 7200 1001" << QStringList{"24 1140 1977 0000 5921 7200 1001"};
+    QTest::newRow("Card before its expiry date") << "Card" << "4111 1111 1111 1111 12/26" << QStringList{"4111 1111 1111 1111"};
     QTest::newRow("Name with right single quotation mark")
         << "Name" << u"Officer Mary O’Neil said"_qs << QStringList{u"Officer Mary O’Neil"_qs};
     QTest::newRow("Name with left single quotation mark and initial")

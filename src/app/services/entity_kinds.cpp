@@ -107,7 +107,9 @@ const std::vector<EntityKind> &entityKinds()
         },
         {
             .type = card,
-            .pattern = uR"((?<!\d)\d{4}[\s-]*\d{4}[\s-]*\d{4}[\s-]*\d{4}(?!\d))"_s,
+            // Sixteen digits in fours; a longer account number written in groups the same way
+            // (24 1140 1977 0000 5921 7200 1001) is taken whole, not with its ends left readable.
+            .pattern = uR"((?<!\d)(?:\d{2,4}[ -]){0,3}\d{4}[\s-]*\d{4}[\s-]*\d{4}[\s-]*\d{4}(?:[ -]\d{2,4}(?![\d/.:]))*(?!\d))"_s,
             .rejection = uR"(not\s+a\s+card|card[\s-]*shaped|discount\s*code|promotional)"_s,
             .parserWords = {u"card number"_s, u"card numbers"_s, u"credit card"_s, u"credit cards"_s,
                             u"credit card number"_s, u"credit card numbers"_s, u"debit card"_s, u"card"_s,
