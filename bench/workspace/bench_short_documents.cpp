@@ -19,6 +19,8 @@
 #include "../load_average.h"
 #include "../median.h"
 #include "../noisy_scan_pdf.h"
+#include "../unseen_small_pages.h"
+#include "block_reading.h"
 #include "quiet_bench.h"
 #include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -179,6 +182,52 @@ bool readsTheSameInParts(const QString &image)
     return sameText;
 }
 
+// Pages of other kinds whose reading is shared out: forms ruled into boxes, a letter, a W-2, and
+// small type on a screen, which is read enlarged.
+QList<std::pair<QString, QImage>> sharedOutFixtures()
+{
+    const bench::Holder &holder = bench::holders().first();
+    QList<std::pair<QString, QImage>> pages;
+    for (const bench::UnseenPage &page :
+         {bench::intakeForm(holder, 0, false), bench::letter(holder, 1), bench::w2Form(holder, 0), bench::smallAndCardPages().first()})
+        pages.append({page.name, page.image});
+    return pages;
+}
+
+// The page images in a folder (PNG and JPEG).
+QList<std::pair<QString, QImage>> pagesIn(const QString &folder)
+{
+    QList<std::pair<QString, QImage>> pages;
+    if (!QFileInfo(folder).isDir())
+        return pages;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({"*.png", "*.jpg", "*.jpeg", "*.JPG"}, QDir::Files, QDir::Name)) {
+        try {
+            pages.append({name, TesseractOcrEngine::readImage(dir.filePath(name))});
+        } catch (const std::exception &e) {
+            std::printf("%s: not read (%s)\n", qPrintable(name), e.what());
+        }
+    }
+    return pages;
+}
+
+// Whether every page's words read the same with their recognition shared out after its layout.
+bool readsTheSameSharedOut(const QList<std::pair<QString, QImage>> &pages)
+{
+    TesseractOcrEngine engine;
+    tesseract::TessBaseAPI layoutEngine, reader;
+    if (!engine.init({"eng"}) || layoutEngine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0
+        || reader.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        fail(QStringLiteral("no engine"));
+    int same = 0;
+    for (const auto &[name, image] : pages)
+        same += bench::compareSharedOut(engine, layoutEngine, reader, name, image);
+    std::printf("%d of %lld pages read the same shared out every way\n", same, qlonglong(pages.size()));
+    layoutEngine.End();
+    reader.End();
+    return same == pages.size();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,6 +252,16 @@ int main(int argc, char **argv)
             for (const QString &image : c.images)
                 same = readsTheSameInParts(image) && same;
         return same ? 0 : 1;
+    }
+    if (app.arguments().contains(QStringLiteral("--shared-out"))) {
+        QList<std::pair<QString, QImage>> pages;
+        for (const Case &c : cases)
+            for (const QString &image : c.images)
+                pages.append({c.name + QStringLiteral(", ") + image.section(u'/', -1), TesseractOcrEngine::readImage(image)});
+        pages += sharedOutFixtures();
+        for (const QString &argument : app.arguments().mid(1))
+            pages += pagesIn(argument);
+        return readsTheSameSharedOut(pages) ? 0 : 1;
     }
     std::printf("%d cores, load %s\n", QThread::idealThreadCount(), qPrintable(loadAverage()));
     static const char *const kinds[3] = {"now", "before", "tesseract"};
