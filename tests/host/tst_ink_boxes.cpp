@@ -1,5 +1,7 @@
 #include "tst_ink_boxes.h"
 
+#include "host/linux/ink_mask.h"
+
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -453,4 +455,63 @@ void InkBoxesTest::turnedTableKeepsRowHeights()
     const int turned = tallest(2);
     QVERIFY(straight > 20);
     QVERIFY2(turned <= straight * 3 / 2, qPrintable(QStringLiteral("%1 px turned against %2 straight").arg(turned).arg(straight)));
+}
+
+void InkBoxesTest::rulesAreTakenOutFromTheirLength_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("across"); // else down the page
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("stepEvery"); // pixels along the stroke per step aside; 0 for straight
+    QTest::addColumn<bool>("rule");
+    // Sizes that are no multiple of the mask's tiles or of the runs it takes pixels in.
+    QTest::newRow("across, as long as a rule") << QSize(301, 47) << true << QPoint(20, 20) << 80 << 0 << true;
+    QTest::newRow("across, a pixel short") << QSize(301, 47) << true << QPoint(20, 20) << 79 << 0 << false;
+    QTest::newRow("across, turned") << QSize(301, 47) << true << QPoint(3, 5) << 260 << 17 << true;
+    QTest::newRow("across the top row, edge to edge") << QSize(97, 30) << true << QPoint(0, 0) << 97 << 0 << true;
+    QTest::newRow("down, as long as a rule") << QSize(33, 257) << false << QPoint(16, 40) << 80 << 0 << true;
+    QTest::newRow("down, a pixel short") << QSize(33, 257) << false << QPoint(16, 40) << 79 << 0 << false;
+    QTest::newRow("down, turned") << QSize(70, 257) << false << QPoint(2, 0) << 257 << 9 << true;
+    QTest::newRow("down the last column") << QSize(65, 150) << false << QPoint(64, 10) << 120 << 0 << true;
+    QTest::newRow("down an image one pixel wide") << QSize(1, 300) << false << QPoint(0, 100) << 90 << 0 << true;
+}
+
+// A stroke of ink one pixel thick is taken out as a rule when it runs as far as the rule length,
+// straight or turned, wherever it lies on the page; a shorter one, and a glyph beside it, stay.
+void InkBoxesTest::rulesAreTakenOutFromTheirLength()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, across);
+    QFETCH(QPoint, start);
+    QFETCH(int, length);
+    QFETCH(int, stepEvery);
+    QFETCH(bool, rule);
+    QImage page(size, QImage::Format_Grayscale8);
+    page.fill(240);
+    QList<QPoint> stroke;
+    for (int i = 0; i < length; ++i) {
+        const int aside = stepEvery > 0 ? i / stepEvery : 0;
+        stroke << (across ? start + QPoint(i, aside) : start + QPoint(aside, i));
+    }
+    for (const QPoint &p : std::as_const(stroke)) {
+        QVERIFY(page.rect().contains(p));
+        page.scanLine(p.y())[p.x()] = 20;
+    }
+    const QRect glyph = QRect(size.width() / 2, size.height() - 6, 3, 4).intersected(page.rect());
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+        for (int x = glyph.left(); x <= glyph.right(); ++x)
+            if (!stroke.contains(QPoint(x, y)))
+                page.scanLine(y)[x] = 20;
+
+    const InkMask mask = InkMask::of(page, 80);
+    for (const QPoint &p : std::as_const(stroke)) {
+        const size_t at = size_t(p.y()) * size_t(size.width()) + size_t(p.x());
+        QVERIFY2(mask.rule[at] == (rule ? 1 : 0) && mask.ink[at] == (rule ? 0 : 1),
+                 qPrintable(QString("pixel %1,%2").arg(p.x()).arg(p.y())));
+    }
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+        for (int x = glyph.left(); x <= glyph.right(); ++x)
+            if (!stroke.contains(QPoint(x, y)))
+                QCOMPARE(mask.ink[size_t(y) * size_t(size.width()) + size_t(x)], std::uint8_t(1));
 }

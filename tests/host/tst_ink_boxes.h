@@ -16,6 +16,8 @@ private slots:
     void turnedTableHoldsItsWordsWhole_data();
     void turnedTableHoldsItsWordsWhole();
     void turnedTableKeepsRowHeights();
+    void rulesAreTakenOutFromTheirLength_data();
+    void rulesAreTakenOutFromTheirLength();
 
 private:
     quendral::TesseractOcrEngine m_engine;
