@@ -6,9 +6,16 @@
 // first page, workers lowered by their nice value, forms cut like letters: the same binary,
 // switched) and the baseline take turns, their order turned every round.
 //   build/bench/workspace/bench_short_documents [rounds]        (5 by default)
-//   build/bench/workspace/bench_short_documents --check [--check-before]
-// instead reads every page image whole and in parts (as the program does now, or as before), and
-// tells whether the lines and their words are the same, and how many boxes are.
+//   build/bench/workspace/bench_short_documents --check [--check-before] [FOLDER...]
+// instead reads every page whole and in parts (as the program does now, or as before), and
+// tells whether the lines and their words are the same, and how many boxes are: the benchmark's
+// pages, a form, a letter, a W-2, small type on a screen, and the PNG and JPEG pages in each
+// FOLDER (/work/shared/devdocs/docs).
+//   build/bench/workspace/bench_short_documents --shared-out [FOLDER...]
+// instead finds the layout of each of those pages once and reads its blocks, or its lines,
+// apart (see block_reading.h); prints the words read the same and those that are not, and why.
+// Quiet figures, on an otherwise idle machine:
+//   nice -n 0 build/bench/workspace/bench_short_documents 7 | tail -4
 // Prints each run and then, a case a line, medians of wall and CPU seconds and their ratios to
 // the baseline. Goals on a quiet 8-core machine: one dense page at most 0.35 times the
 // baseline's wall and 1.1 times its CPU; the form at most 0.5 times its wall. The load average
@@ -146,12 +153,11 @@ public:
     std::vector<std::unique_ptr<TesseractOcrEngine>> engines;
 };
 
-// Whether every page image reads the same in parts as whole: lines, words and boxes.
-bool readsTheSameInParts(const QString &image)
+// Whether a page reads the same in parts as whole: lines, words and boxes.
+bool readsTheSameInParts(const QString &name, const QImage &page)
 {
     TesseractOcrEngine engine;
     engine.init({"eng"});
-    const QImage page = TesseractOcrEngine::readImage(image);
     const auto words = [](const TesseractOcrEngine::Reading &reading) {
         QStringList out;
         for (const RecognisedLine &line : reading.lines)
@@ -177,7 +183,7 @@ bool readsTheSameInParts(const QString &image)
         std::printf("  whole \"%s\", in parts \"%s\"\n", qPrintable(a[i]), qPrintable(b[i]));
     std::printf("%s: %d parts; lines and their words %s; %lld words whole, %lld in parts, the first %lld with the "
                 "same boxes\n",
-                qPrintable(image.section(u'/', -2)), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
+                qPrintable(name), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
                 qlonglong(b.size()), qlonglong(same));
     return sameText;
 }
@@ -208,6 +214,20 @@ QList<std::pair<QString, QImage>> pagesIn(const QString &folder)
             std::printf("%s: not read (%s)\n", qPrintable(name), e.what());
         }
     }
+    return pages;
+}
+
+// The pages whose readings are compared: the benchmark's, the other kinds and those in the folders
+// named among the arguments.
+QList<std::pair<QString, QImage>> checkedPages(const QList<Case> &cases, const QStringList &arguments)
+{
+    QList<std::pair<QString, QImage>> pages;
+    for (const Case &c : cases)
+        for (const QString &image : c.images)
+            pages.append({c.name + QStringLiteral(", ") + image.section(u'/', -1), TesseractOcrEngine::readImage(image)});
+    pages += sharedOutFixtures();
+    for (const QString &argument : arguments.mid(1))
+        pages += pagesIn(argument);
     return pages;
 }
 
@@ -248,21 +268,12 @@ int main(int argc, char **argv)
     if (app.arguments().contains(QStringLiteral("--check")) || app.arguments().contains(QStringLiteral("--check-before"))) {
         PageBands::readFormsWhole = !app.arguments().contains(QStringLiteral("--check-before"));
         bool same = true;
-        for (const Case &c : cases)
-            for (const QString &image : c.images)
-                same = readsTheSameInParts(image) && same;
+        for (const auto &[name, page] : checkedPages(cases, app.arguments()))
+            same = readsTheSameInParts(name, page) && same;
         return same ? 0 : 1;
     }
-    if (app.arguments().contains(QStringLiteral("--shared-out"))) {
-        QList<std::pair<QString, QImage>> pages;
-        for (const Case &c : cases)
-            for (const QString &image : c.images)
-                pages.append({c.name + QStringLiteral(", ") + image.section(u'/', -1), TesseractOcrEngine::readImage(image)});
-        pages += sharedOutFixtures();
-        for (const QString &argument : app.arguments().mid(1))
-            pages += pagesIn(argument);
-        return readsTheSameSharedOut(pages) ? 0 : 1;
-    }
+    if (app.arguments().contains(QStringLiteral("--shared-out")))
+        return readsTheSameSharedOut(checkedPages(cases, app.arguments())) ? 0 : 1;
     std::printf("%d cores, load %s\n", QThread::idealThreadCount(), qPrintable(loadAverage()));
     static const char *const kinds[3] = {"now", "before", "tesseract"};
     for (int round = 0; round < rounds; ++round) {
