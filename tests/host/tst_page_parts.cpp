@@ -242,8 +242,8 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords_data()
     QTest::newRow("colour page") << rgb << 2 << true;
     QTest::newRow("form with a table") << formPage() << 4 << false;
     QTest::newRow("letter with a table") << scannedPage(QSize(2200, 2000), {{6}, {8, 1, Set::table}, {6}}, -0.2).image << 3 << false;
-    // Read enlarged, its lines are as tall as a letter's, and it is cut as any page is.
-    QTest::newRow("small text on a screen") << scannedPage(QSize(1400, 700), {{20}}, 0, 13).image << 3 << true;
+    // Small type is read enlarged, and whole: its enlarged lines, cut apart, read other words.
+    QTest::newRow("small text on a screen") << scannedPage(QSize(1400, 700), {{20}}, 0, 13).image << 3 << false;
 
 }
 

@@ -115,6 +115,15 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         if (pixels.isNull())
             throw std::runtime_error("Not enough memory to prepare the image for OCR.");
     }
+    // Enlarged small type is read whole: cut into bands, the enlarged lines of a small card read
+    // other words, and fewer of them, than the whole card does.
+    struct RestoreParts {
+        PartRunner *&runner;
+        PartRunner *const kept;
+        ~RestoreParts() { runner = kept; }
+    } restoreParts{m_parts, m_parts};
+    if (enlargement > 1)
+        m_parts = nullptr;
     Layout layout = recogniseTurns(pixels);
     layout.imageSize = image.size();
     return layout;
