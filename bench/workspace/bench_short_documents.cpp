@@ -15,7 +15,7 @@
 // instead finds the layout of each of those pages once and reads its blocks, or its lines,
 // apart (see block_reading.h); prints the words read the same and those that are not, and why.
 // Quiet figures, on an otherwise idle machine:
-//   nice -n 0 build/bench/workspace/bench_short_documents 7 | tail -4
+//   build/bench/workspace/bench_short_documents 7 | tail -4
 // Prints each run and then, a case a line, medians of wall and CPU seconds and their ratios to
 // the baseline. Goals on a quiet 8-core machine: one dense page at most 0.35 times the
 // baseline's wall and 1.1 times its CPU; the form at most 0.5 times its wall. The load average
