@@ -332,15 +332,16 @@ TesseractOcrEngine::BandReading TesseractOcrEngine::readBand(const QImage &pixel
             lineStarts = true;
         if (it->Empty(tesseract::RIL_WORD))
             continue;
+        const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+            continue;
+        // A line starts at its first word with text: a line of blank words is no line.
         if (lineStarts) {
             lines.append(RecognisedLine{});
             band.words.append(QList<InkWord>{});
             lineStarts = false;
         }
-        const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-            continue;
         const auto letters = double(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }));
         const double confidence = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100.0, 0.0, 1.0);
         band.characters += letters;
