@@ -102,7 +102,7 @@ void turnCoverage(InkedWord &word, const QImage &upright, QPoint area, const QTr
 }
 
 // The optics' small blur (three taps each way), then grain, sensor noise and dust, in grey.
-QImage asScanned(const QImage &paper)
+QImage scannedPaper(const QImage &paper)
 {
     const QImage grey = paper.convertToFormat(QImage::Format_Grayscale8);
     QImage scanned = grey.copy();
@@ -205,7 +205,7 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
         p.drawImage(0, 0, upright);
     }
     if (paper == Paper::Scanned)
-        page.image = asScanned(page.image);
+        page.image = scannedPaper(page.image);
     if (paper == Paper::GreyNoisy) {
         // A grey scan: every pixel's paper between 190 and 219, the ink darkening it.
         page.image = page.image.convertToFormat(QImage::Format_Grayscale8);
