@@ -8,9 +8,10 @@
 //   build/bench/workspace/bench_short_documents [rounds]        (5 by default)
 //   build/bench/workspace/bench_short_documents --check [--check-before] [FOLDER...]
 // instead reads every page whole and in parts (as the program does now, or as before), and
-// tells whether the lines and their words are the same, and how many boxes are: the benchmark's
-// pages, a form, a letter, a W-2, small type on a screen, and the PNG and JPEG pages in each
-// FOLDER (/work/shared/devdocs/docs).
+// tells whether the lines and their words are the same, and how many boxes are, how many lines
+// hold no word (none should) and how many boxes cut a glyph that reaches out into the paper: the
+// benchmark's pages, a form, a letter, a W-2, small type on a screen, and the PNG and JPEG pages
+// in each FOLDER (/work/shared/devdocs/docs).
 //   build/bench/workspace/bench_short_documents --shared-out [FOLDER...]
 // instead finds the layout of each of those pages once and reads its blocks, or its lines,
 // apart (see block_reading.h); prints the words read the same and those that are not, and why.
@@ -29,6 +30,7 @@
 #include "../unseen_small_pages.h"
 #include "block_reading.h"
 #include "quiet_bench.h"
+#include "host/linux/ink_mask.h"
 #include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
@@ -153,6 +155,39 @@ public:
     std::vector<std::unique_ptr<TesseractOcrEngine>> engines;
 };
 
+// How many word boxes cut a glyph (a connected part of the ink no taller than twice the box)
+// that reaches out of the box's side into paper no other box holds: a letter left partly outside
+// its word's black-out.
+qsizetype boxesCuttingGlyphs(const QImage &page, const TesseractOcrEngine::Reading &reading)
+{
+    const QImage pixels = page.convertToFormat(page.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QList<QRect> boxes;
+    for (const RecognisedLine &line : reading.lines)
+        for (const RecognisedWord &word : line.words)
+            boxes << QRectF(word.x, word.y, word.width, word.height).toAlignedRect();
+    const std::vector<QRect> glyphs = InkMask::of(pixels, 120).components();
+    const auto inOtherBox = [&](const QRect &part, qsizetype own) {
+        for (qsizetype b = 0; b < boxes.size(); ++b)
+            if (b != own && boxes[b].contains(part))
+                return true;
+        return false;
+    };
+    qsizetype cutting = 0;
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        const QRect &box = boxes[b];
+        bool cuts = false;
+        for (const QRect &glyph : glyphs) {
+            if (cuts || !glyph.intersects(box) || glyph.height() > 2 * box.height() || (glyph.width() <= 2 && glyph.height() <= 2))
+                continue;
+            const QRect outLeft(glyph.left(), glyph.top(), box.left() - glyph.left(), glyph.height());
+            const QRect outRight(box.right() + 1, glyph.top(), glyph.right() - box.right(), glyph.height());
+            cuts = (outLeft.width() > 0 && !inOtherBox(outLeft, b)) || (outRight.width() > 0 && !inOtherBox(outRight, b));
+        }
+        cutting += cuts ? 1 : 0;
+    }
+    return cutting;
+}
+
 // Whether a page reads the same in parts as whole: lines, words and boxes.
 bool readsTheSameInParts(const QString &name, const QImage &page)
 {
@@ -176,16 +211,21 @@ bool readsTheSameInParts(const QString &name, const QImage &page)
         return out;
     };
     const bool sameText = texts(whole) == texts(inParts);
+    const auto blankLines = [](const TesseractOcrEngine::Reading &reading) {
+        return std::count_if(reading.lines.cbegin(), reading.lines.cend(), [](const RecognisedLine &line) { return line.words.isEmpty(); });
+    };
     qsizetype same = 0;
     for (qsizetype i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i)
         ++same;
     for (qsizetype i = same; i < std::min(a.size(), b.size()) && i < same + 3; ++i)
         std::printf("  whole \"%s\", in parts \"%s\"\n", qPrintable(a[i]), qPrintable(b[i]));
+    const qsizetype blankWhole = blankLines(whole), blankParts = blankLines(inParts);
     std::printf("%s: %d parts; lines and their words %s; %lld words whole, %lld in parts, the first %lld with the "
-                "same boxes\n",
+                "same boxes; %lld lines without words whole, %lld in parts; %lld boxes cut a glyph whole, %lld in parts\n",
                 qPrintable(name), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
-                qlonglong(b.size()), qlonglong(same));
-    return sameText;
+                qlonglong(b.size()), qlonglong(same), qlonglong(blankWhole), qlonglong(blankParts),
+                qlonglong(boxesCuttingGlyphs(page, whole)), qlonglong(boxesCuttingGlyphs(page, inParts)));
+    return sameText && blankWhole == 0 && blankParts == 0;
 }
 
 // Pages of other kinds whose reading is shared out: forms ruled into boxes, a letter, a W-2, and
