@@ -128,19 +128,7 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
             fits.push_back(fitWord(InkWord{box, words[i].baseline}, leftLimit, rightLimit));
         }
 
-    // Neighbours on a line, left to right, share their glyphs out at the space between them.
-    size_t first = 0;
-    for (const QList<InkWord> &words : lines) {
-        std::vector<size_t> order(size_t(words.size()));
-        std::iota(order.begin(), order.end(), first);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fits[a].box.x() < fits[b].box.x(); });
-        for (size_t k = 1; k < order.size(); ++k) {
-            const QRect &a = words[qsizetype(order[k - 1] - first)].box;
-            const QRect &b = words[qsizetype(order[k] - first)].box;
-            splitAtWordGap(fits[order[k - 1]], fits[order[k]], std::max(a.height(), b.height()));
-        }
-        first += size_t(words.size());
-    }
+    splitLinesAtWordGaps(lines, fits);
 
     constexpr int nobody = -1;
     constexpr int several = -2;
@@ -187,6 +175,23 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
         }
     }
     return boxes;
+}
+
+void InkBoxFitter::splitLinesAtWordGaps(const QList<QList<InkWord>> &lines, std::vector<Fit> &fits) const
+{
+    // Neighbours on a line, left to right, share their glyphs out at the space between them.
+    size_t first = 0;
+    for (const QList<InkWord> &words : lines) {
+        std::vector<size_t> order(size_t(words.size()));
+        std::iota(order.begin(), order.end(), first);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fits[a].box.x() < fits[b].box.x(); });
+        for (size_t k = 1; k < order.size(); ++k) {
+            const QRect &a = words[qsizetype(order[k - 1] - first)].box;
+            const QRect &b = words[qsizetype(order[k] - first)].box;
+            splitAtWordGap(fits[order[k - 1]], fits[order[k]], std::max(a.height(), b.height()));
+        }
+        first += size_t(words.size());
+    }
 }
 
 void InkBoxFitter::splitAtWordGap(Fit &left, Fit &right, int reach) const

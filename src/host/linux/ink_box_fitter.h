@@ -63,6 +63,7 @@ private:
         int rightSplit = INT_MAX;
     };
     Fit fitWord(const InkWord &word, int leftLimit, int rightLimit) const;
+    void splitLinesAtWordGaps(const QList<QList<InkWord>> &lines, std::vector<Fit> &fits) const;
     void splitAtWordGap(Fit &left, Fit &right, int reach) const;
     std::vector<int> componentsIn(const Box &area) const;
     QRect overRules(const QRect &box) const;
