@@ -6,9 +6,17 @@
 // first page, workers lowered by their nice value, forms cut like letters: the same binary,
 // switched) and the baseline take turns, their order turned every round.
 //   build/bench/workspace/bench_short_documents [rounds]        (5 by default)
-//   build/bench/workspace/bench_short_documents --check [--check-before]
-// instead reads every page image whole and in parts (as the program does now, or as before), and
-// tells whether the lines and their words are the same, and how many boxes are.
+//   build/bench/workspace/bench_short_documents --check [--check-before] [FOLDER...]
+// instead reads every page whole and in parts (as the program does now, or as before), and
+// tells whether the lines and their words are the same, and how many boxes are, how many lines
+// hold no word (none should) and how many boxes cut a glyph that reaches out into the paper: the
+// benchmark's pages, a form, a letter, a W-2, small type on a screen, and the PNG and JPEG pages
+// in each FOLDER (/work/shared/devdocs/docs).
+//   build/bench/workspace/bench_short_documents --shared-out [FOLDER...]
+// instead finds the layout of each of those pages once and reads its blocks, or its lines,
+// apart (see block_reading.h); prints the words read the same and those that are not, and why.
+// Quiet figures, on an otherwise idle machine:
+//   build/bench/workspace/bench_short_documents 7 | tail -4
 // Prints each run and then, a case a line, medians of wall and CPU seconds and their ratios to
 // the baseline. Goals on a quiet 8-core machine: one dense page at most 0.35 times the
 // baseline's wall and 1.1 times its CPU; the form at most 0.5 times its wall. The load average
@@ -19,7 +27,10 @@
 #include "../load_average.h"
 #include "../median.h"
 #include "../noisy_scan_pdf.h"
+#include "../unseen_small_pages.h"
+#include "block_reading.h"
 #include "quiet_bench.h"
+#include "host/linux/ink_mask.h"
 #include "host/linux/page_bands.h"
 #include "host/linux/tesseract_ocr_channel.h"
 #include "host/linux/tesseract_ocr_engine.h"
@@ -29,6 +40,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -143,12 +155,44 @@ public:
     std::vector<std::unique_ptr<TesseractOcrEngine>> engines;
 };
 
-// Whether every page image reads the same in parts as whole: lines, words and boxes.
-bool readsTheSameInParts(const QString &image)
+// How many word boxes cut a glyph (a connected part of the ink no taller than twice the box)
+// that reaches out of the box's side into paper no other box holds: a letter left partly outside
+// its word's black-out.
+qsizetype boxesCuttingGlyphs(const QImage &page, const TesseractOcrEngine::Reading &reading)
+{
+    const QImage pixels = page.convertToFormat(page.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QList<QRect> boxes;
+    for (const RecognisedLine &line : reading.lines)
+        for (const RecognisedWord &word : line.words)
+            boxes << QRectF(word.x, word.y, word.width, word.height).toAlignedRect();
+    const std::vector<QRect> glyphs = InkMask::of(pixels, 120).components();
+    const auto inOtherBox = [&](const QRect &part, qsizetype own) {
+        for (qsizetype b = 0; b < boxes.size(); ++b)
+            if (b != own && boxes[b].contains(part))
+                return true;
+        return false;
+    };
+    qsizetype cutting = 0;
+    for (qsizetype b = 0; b < boxes.size(); ++b) {
+        const QRect &box = boxes[b];
+        bool cuts = false;
+        for (const QRect &glyph : glyphs) {
+            if (cuts || !glyph.intersects(box) || glyph.height() > 2 * box.height() || (glyph.width() <= 2 && glyph.height() <= 2))
+                continue;
+            const QRect outLeft(glyph.left(), glyph.top(), box.left() - glyph.left(), glyph.height());
+            const QRect outRight(box.right() + 1, glyph.top(), glyph.right() - box.right(), glyph.height());
+            cuts = (outLeft.width() > 0 && !inOtherBox(outLeft, b)) || (outRight.width() > 0 && !inOtherBox(outRight, b));
+        }
+        cutting += cuts ? 1 : 0;
+    }
+    return cutting;
+}
+
+// Whether a page reads the same in parts as whole: lines, words and boxes.
+bool readsTheSameInParts(const QString &name, const QImage &page)
 {
     TesseractOcrEngine engine;
     engine.init({"eng"});
-    const QImage page = TesseractOcrEngine::readImage(image);
     const auto words = [](const TesseractOcrEngine::Reading &reading) {
         QStringList out;
         for (const RecognisedLine &line : reading.lines)
@@ -167,16 +211,81 @@ bool readsTheSameInParts(const QString &image)
         return out;
     };
     const bool sameText = texts(whole) == texts(inParts);
+    const auto blankLines = [](const TesseractOcrEngine::Reading &reading) {
+        return std::count_if(reading.lines.cbegin(), reading.lines.cend(), [](const RecognisedLine &line) { return line.words.isEmpty(); });
+    };
     qsizetype same = 0;
     for (qsizetype i = 0; i < std::min(a.size(), b.size()) && a[i] == b[i]; ++i)
         ++same;
     for (qsizetype i = same; i < std::min(a.size(), b.size()) && i < same + 3; ++i)
         std::printf("  whole \"%s\", in parts \"%s\"\n", qPrintable(a[i]), qPrintable(b[i]));
+    const qsizetype blankWhole = blankLines(whole), blankParts = blankLines(inParts);
     std::printf("%s: %d parts; lines and their words %s; %lld words whole, %lld in parts, the first %lld with the "
-                "same boxes\n",
-                qPrintable(image.section(u'/', -2)), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
-                qlonglong(b.size()), qlonglong(same));
-    return sameText;
+                "same boxes; %lld lines without words whole, %lld in parts; %lld boxes cut a glyph whole, %lld in parts\n",
+                qPrintable(name), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
+                qlonglong(b.size()), qlonglong(same), qlonglong(blankWhole), qlonglong(blankParts),
+                qlonglong(boxesCuttingGlyphs(page, whole)), qlonglong(boxesCuttingGlyphs(page, inParts)));
+    return sameText && blankWhole == 0 && blankParts == 0;
+}
+
+// Pages of other kinds whose reading is shared out: forms ruled into boxes, a letter, a W-2, and
+// small type on a screen, which is read enlarged.
+QList<std::pair<QString, QImage>> sharedOutFixtures()
+{
+    const bench::Holder &holder = bench::holders().first();
+    QList<std::pair<QString, QImage>> pages;
+    for (const bench::UnseenPage &page :
+         {bench::intakeForm(holder, 0, false), bench::letter(holder, 1), bench::w2Form(holder, 0), bench::smallAndCardPages().first()})
+        pages.append({page.name, page.image});
+    return pages;
+}
+
+// The page images in a folder (PNG and JPEG).
+QList<std::pair<QString, QImage>> pagesIn(const QString &folder)
+{
+    QList<std::pair<QString, QImage>> pages;
+    if (!QFileInfo(folder).isDir())
+        return pages;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({"*.png", "*.jpg", "*.jpeg", "*.JPG"}, QDir::Files, QDir::Name)) {
+        try {
+            pages.append({name, TesseractOcrEngine::readImage(dir.filePath(name))});
+        } catch (const std::exception &e) {
+            std::printf("%s: not read (%s)\n", qPrintable(name), e.what());
+        }
+    }
+    return pages;
+}
+
+// The pages whose readings are compared: the benchmark's, the other kinds and those in the folders
+// named among the arguments.
+QList<std::pair<QString, QImage>> checkedPages(const QList<Case> &cases, const QStringList &arguments)
+{
+    QList<std::pair<QString, QImage>> pages;
+    for (const Case &c : cases)
+        for (const QString &image : c.images)
+            pages.append({c.name + QStringLiteral(", ") + image.section(u'/', -1), TesseractOcrEngine::readImage(image)});
+    pages += sharedOutFixtures();
+    for (const QString &argument : arguments.mid(1))
+        pages += pagesIn(argument);
+    return pages;
+}
+
+// Whether every page's words read the same with their recognition shared out after its layout.
+bool readsTheSameSharedOut(const QList<std::pair<QString, QImage>> &pages)
+{
+    TesseractOcrEngine engine;
+    tesseract::TessBaseAPI layoutEngine, reader;
+    if (!engine.init({"eng"}) || layoutEngine.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0
+        || reader.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        fail(QStringLiteral("no engine"));
+    int same = 0;
+    for (const auto &[name, image] : pages)
+        same += bench::compareSharedOut(engine, layoutEngine, reader, name, image);
+    std::printf("%d of %lld pages read the same shared out every way\n", same, qlonglong(pages.size()));
+    layoutEngine.End();
+    reader.End();
+    return same == pages.size();
 }
 
 } // namespace
@@ -199,11 +308,12 @@ int main(int argc, char **argv)
     if (app.arguments().contains(QStringLiteral("--check")) || app.arguments().contains(QStringLiteral("--check-before"))) {
         PageBands::readFormsWhole = !app.arguments().contains(QStringLiteral("--check-before"));
         bool same = true;
-        for (const Case &c : cases)
-            for (const QString &image : c.images)
-                same = readsTheSameInParts(image) && same;
+        for (const auto &[name, page] : checkedPages(cases, app.arguments()))
+            same = readsTheSameInParts(name, page) && same;
         return same ? 0 : 1;
     }
+    if (app.arguments().contains(QStringLiteral("--shared-out")))
+        return readsTheSameSharedOut(checkedPages(cases, app.arguments())) ? 0 : 1;
     std::printf("%d cores, load %s\n", QThread::idealThreadCount(), qPrintable(loadAverage()));
     static const char *const kinds[3] = {"now", "before", "tesseract"};
     for (int round = 0; round < rounds; ++round) {

@@ -1,5 +1,8 @@
 #include "tst_ink_boxes.h"
 
+#include "host/linux/ink_mask.h"
+#include "parts_in_turn.h"
+
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +32,8 @@ struct InkedPage {
     QList<InkedWord> words;
 };
 
-enum class Paper { White, GreyNoisy, YellowWithRedInk, PatternedCard };
+// Scanned: off-white paper as a scanner hands it over, slightly blurred, with grain and specks.
+enum class Paper { White, GreyNoisy, YellowWithRedInk, PatternedCard, Scanned };
 
 // An identity card's ground: a gradient from blue to rose under a guilloche of fine wavy lines
 // and a faint seal, the kind of ground that stands out from plain paper less than the ink does.
@@ -97,6 +101,31 @@ void turnCoverage(InkedWord &word, const QImage &upright, QPoint area, const QTr
     word.ink = ink.translated(at);
 }
 
+// The optics' small blur (three taps each way), then grain, sensor noise and dust, in grey.
+QImage scannedPaper(const QImage &paper)
+{
+    const QImage grey = paper.convertToFormat(QImage::Format_Grayscale8);
+    QImage scanned = grey.copy();
+    quint32 seed = 2463534242u;
+    for (int y = 1; y + 1 < grey.height(); ++y) {
+        const uchar *above = grey.constScanLine(y - 1);
+        const uchar *row = grey.constScanLine(y);
+        const uchar *below = grey.constScanLine(y + 1);
+        uchar *out = scanned.scanLine(y);
+        for (int x = 1; x + 1 < grey.width(); ++x) {
+            int sum = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                sum += above[x + dx] + 2 * row[x + dx] + below[x + dx];
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const int dust = (seed >> 20) % 211 == 0 ? 60 : 0;
+            out[x] = uchar(std::clamp(sum / 12 + int(seed % 13) - 6 - dust, 0, 255));
+        }
+    }
+    return scanned;
+}
+
 // Lines laid out whole (as a PDF renderer sets them, kerning and fractional positions included),
 // each word painted from the line's own glyph runs so that its ink is known pixel for pixel.
 // Ruled: a table, a rule above every line and below the last, and one down each side; a tight
@@ -111,7 +140,10 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
     const QTransform turn = angle == 0 ? QTransform() : pageTurn(size, angle);
     InkedPage page;
     QImage upright(size, QImage::Format_RGB32);
-    upright.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+    const QColor paperColour = paper == Paper::YellowWithRedInk ? QColor(250, 240, 170)
+                               : paper == Paper::Scanned        ? QColor(246, 244, 238)
+                                                                : QColor(Qt::white);
+    upright.fill(paperColour);
     if (paper == Paper::PatternedCard)
         paintCardGround(upright);
     QPainter painter(&upright);
@@ -164,7 +196,7 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
 
     page.image = upright;
     if (angle != 0) {
-        page.image.fill(paper == Paper::YellowWithRedInk ? QColor(250, 240, 170) : QColor(Qt::white));
+        page.image.fill(paperColour);
         if (paper == Paper::PatternedCard)
             paintCardGround(page.image);
         QPainter p(&page.image);
@@ -172,6 +204,8 @@ InkedPage drawLines(const QList<QPair<QFont, QStringList>> &blocks, QSize size, 
         p.setTransform(turn);
         p.drawImage(0, 0, upright);
     }
+    if (paper == Paper::Scanned)
+        page.image = scannedPaper(page.image);
     if (paper == Paper::GreyNoisy) {
         // A grey scan: every pixel's paper between 190 and 219, the ink darkening it.
         page.image = page.image.convertToFormat(QImage::Format_Grayscale8);
@@ -214,6 +248,9 @@ QList<QRect> wordBoxes(const QList<RecognisedLine> &lines)
 enum class Check {
     // Nine in ten words read, every word held whole, no box takes another word's ink.
     EveryWord,
+    // Nine in ten words read, every word held whole by its own boxes; a box may reach over
+    // the descenders of a dense line above.
+    OwnWords,
     // A quarter of the e-mail addresses read at least (the recogniser loses whole rows of a
     // turned table in a serif face), every word read held whole by the boxes; over-redaction
     // allowed.
@@ -224,7 +261,7 @@ enum class Check {
 // splits in two is covered by both). A box belongs to the drawn word that has the most ink in it.
 void verifyHeldWhole(const InkedPage &page, const QList<QRect> &boxes, Check check)
 {
-    if (check == Check::EveryWord)
+    if (check != Check::ReadWords)
         QVERIFY(boxes.size() >= page.words.size() * 9 / 10);
     QList<int> owners;
     for (const QRect &box : boxes) {
@@ -263,7 +300,7 @@ void verifyHeldWhole(const InkedPage &page, const QList<QRect> &boxes, Check che
             continue;
         }
         if (left > 0)
-            outside << QStringLiteral("%1 ink pixels of \"%2\"").arg(left).arg(word.text);
+            outside << QStringLiteral("%1 ink pixels of \"%2\" at %3,%4").arg(left).arg(word.text).arg(word.ink.x()).arg(word.ink.y());
     }
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", ")) + QStringLiteral(" outside its boxes")));
     QVERIFY2(unread.size() * 4 <= addresses * 3, qPrintable(QStringLiteral("not read: ") + unread.join(QStringLiteral(", "))));
@@ -276,8 +313,9 @@ void verifyHeldWhole(const InkedPage &page, const QList<QRect> &boxes, Check che
             if (k == owners[b])
                 continue;
             const int taken = inkInside(page.words[k], boxes[b]);
-            QVERIFY2(taken == 0, qPrintable(QStringLiteral("the box of \"%1\" takes %2 pixels of \"%3\"")
+            QVERIFY2(taken == 0, qPrintable(QStringLiteral("the box of \"%1\" at %2 takes %3 pixels of \"%4\"")
                                                  .arg(page.words[owners[b]].text)
+                                                 .arg(QStringLiteral("%1,%2 %3x%4").arg(boxes[b].x()).arg(boxes[b].y()).arg(boxes[b].width()).arg(boxes[b].height()))
                                                  .arg(taken)
                                                  .arg(page.words[k].text)));
         }
@@ -453,4 +491,111 @@ void InkBoxesTest::turnedTableKeepsRowHeights()
     const int turned = tallest(2);
     QVERIFY(straight > 20);
     QVERIFY2(turned <= straight * 3 / 2, qPrintable(QStringLiteral("%1 px turned against %2 straight").arg(turned).arg(straight)));
+}
+
+// A dense letter in 10 points: nine to eleven words a line, values among them, each e-mail address
+// after a word set close before it.
+QStringList denseLetterLines()
+{
+    const QStringList filler{"the", "report", "of", "services", "rendered", "during", "period", "account",
+                             "summary", "balance", "payment", "received", "notes", "office", "claim"};
+    const QStringList names{"Mary Kowalczyk", "John Okafor", "Elena Petrova", "David Lindqvist", "Amira Haddad"};
+    QStringList lines;
+    for (int line = 0; line < 48; ++line) {
+        QStringList words;
+        for (int w = 0; w < 3; ++w)
+            words << filler[(10 + line * 3 + w * 7) % filler.size()];
+        for (int v = 0; v < 2; ++v) {
+            const int n = 262 + line * 3 + v;
+            switch (n % 4) {
+            case 0: words << names[n % names.size()]; break;
+            case 1: words << QStringLiteral("(555) %1-%2").arg(100 + n % 900).arg(1000 + (n * 7) % 9000); break;
+            case 2: words << QStringLiteral("account jdoe.%1@example.com").arg(n); break;
+            default: words << QStringLiteral("SSN %1-%2-%3").arg(100 + n % 800).arg(10 + n % 89).arg(1000 + n % 8999); break;
+            }
+            words << filler[(line + v) % filler.size()];
+        }
+        lines << words.join(u' ');
+    }
+    return lines;
+}
+
+void InkBoxesTest::denseScanReadInPartsHoldsItsWordsWhole_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::newRow("in parts") << 4;
+    QTest::newRow("whole") << 1;
+}
+
+// A dense scanned page read in parts or whole: where the recogniser's boxes of neighbouring words drift
+// into each other, every word's box still holds all of its letters (an address whose first
+// letters fell into the word before it stayed readable beside its bar).
+void InkBoxesTest::denseScanReadInPartsHoldsItsWordsWhole()
+{
+    const InkedPage page = drawLines({{fontAt(QStringLiteral("DejaVu Sans"), 10), denseLetterLines()}}, QSize(2550, 3300),
+                                     Paper::Scanned, -0.24, 1.27);
+    QFETCH(int, parts);
+    PartsInTurn runner(parts);
+    const TesseractOcrEngine::Reading reading = m_engine.read(page.image, &runner);
+    QCOMPARE(runner.ran > 1, parts > 1);
+    verifyHeldWhole(page, wordBoxes(reading.lines), Check::OwnWords);
+}
+
+void InkBoxesTest::rulesAreTakenOutFromTheirLength_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("across"); // else down the page
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("stepEvery"); // pixels along the stroke per step aside; 0 for straight
+    QTest::addColumn<bool>("rule");
+    // Sizes that are no multiple of the mask's tiles or of the runs it takes pixels in.
+    QTest::newRow("across, as long as a rule") << QSize(301, 47) << true << QPoint(20, 20) << 80 << 0 << true;
+    QTest::newRow("across, a pixel short") << QSize(301, 47) << true << QPoint(20, 20) << 79 << 0 << false;
+    QTest::newRow("across, turned") << QSize(301, 47) << true << QPoint(3, 5) << 260 << 17 << true;
+    QTest::newRow("across the top row, edge to edge") << QSize(97, 30) << true << QPoint(0, 0) << 97 << 0 << true;
+    QTest::newRow("down, as long as a rule") << QSize(33, 257) << false << QPoint(16, 40) << 80 << 0 << true;
+    QTest::newRow("down, a pixel short") << QSize(33, 257) << false << QPoint(16, 40) << 79 << 0 << false;
+    QTest::newRow("down, turned") << QSize(70, 257) << false << QPoint(2, 0) << 257 << 9 << true;
+    QTest::newRow("down the last column") << QSize(65, 150) << false << QPoint(64, 10) << 120 << 0 << true;
+    QTest::newRow("down an image one pixel wide") << QSize(1, 300) << false << QPoint(0, 100) << 90 << 0 << true;
+}
+
+// A stroke of ink one pixel thick is taken out as a rule when it runs as far as the rule length,
+// straight or turned, wherever it lies on the page; a shorter one, and a glyph beside it, stay.
+void InkBoxesTest::rulesAreTakenOutFromTheirLength()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, across);
+    QFETCH(QPoint, start);
+    QFETCH(int, length);
+    QFETCH(int, stepEvery);
+    QFETCH(bool, rule);
+    QImage page(size, QImage::Format_Grayscale8);
+    page.fill(240);
+    QList<QPoint> stroke;
+    for (int i = 0; i < length; ++i) {
+        const int aside = stepEvery > 0 ? i / stepEvery : 0;
+        stroke << (across ? start + QPoint(i, aside) : start + QPoint(aside, i));
+    }
+    for (const QPoint &p : std::as_const(stroke)) {
+        QVERIFY(page.rect().contains(p));
+        page.scanLine(p.y())[p.x()] = 20;
+    }
+    const QRect glyph = QRect(size.width() / 2, size.height() - 6, 3, 4).intersected(page.rect());
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+        for (int x = glyph.left(); x <= glyph.right(); ++x)
+            if (!stroke.contains(QPoint(x, y)))
+                page.scanLine(y)[x] = 20;
+
+    const InkMask mask = InkMask::of(page, 80);
+    for (const QPoint &p : std::as_const(stroke)) {
+        const size_t at = size_t(p.y()) * size_t(size.width()) + size_t(p.x());
+        QVERIFY2(mask.rule[at] == (rule ? 1 : 0) && mask.ink[at] == (rule ? 0 : 1),
+                 qPrintable(QString("pixel %1,%2").arg(p.x()).arg(p.y())));
+    }
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+        for (int x = glyph.left(); x <= glyph.right(); ++x)
+            if (!stroke.contains(QPoint(x, y)))
+                QCOMPARE(mask.ink[size_t(y) * size_t(size.width()) + size_t(x)], std::uint8_t(1));
 }

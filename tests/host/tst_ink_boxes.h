@@ -16,6 +16,10 @@ private slots:
     void turnedTableHoldsItsWordsWhole_data();
     void turnedTableHoldsItsWordsWhole();
     void turnedTableKeepsRowHeights();
+    void denseScanReadInPartsHoldsItsWordsWhole_data();
+    void denseScanReadInPartsHoldsItsWordsWhole();
+    void rulesAreTakenOutFromTheirLength_data();
+    void rulesAreTakenOutFromTheirLength();
 
 private:
     quendral::TesseractOcrEngine m_engine;

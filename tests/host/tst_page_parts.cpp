@@ -8,6 +8,7 @@
 #include "host/linux/tesseract_ocr_engine.h"
 #include "host/linux/window_activity.h"
 #include "page_fixture.h"
+#include "parts_in_turn.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -140,34 +141,6 @@ QImage screenText()
     return scannedPage(QSize(900, 500), {{18}}, 0, 11).image;
 }
 
-// Reads the parts one after another, each on an engine of its own.
-class PartsInTurn : public TesseractOcrEngine::PartRunner {
-public:
-    explicit PartsInTurn(int parts) : m_parts(parts) {}
-    int parts() override { return m_parts; }
-    void run(TesseractOcrEngine &caller, int count,
-             const std::function<void(TesseractOcrEngine &, int)> &part) override
-    {
-        ran = count;
-        for (int i = 0; i < count; ++i) {
-            if (i == 0) {
-                part(caller, i);
-                continue;
-            }
-            if (m_engines.size() < size_t(i)) {
-                m_engines.push_back(std::make_unique<TesseractOcrEngine>());
-                if (!m_engines.back()->init({"eng"}))
-                    throw std::runtime_error("no engine");
-            }
-            part(*m_engines[size_t(i - 1)], i);
-        }
-    }
-    int ran = 0;
-
-private:
-    const int m_parts;
-    std::vector<std::unique_ptr<TesseractOcrEngine>> m_engines;
-};
 
 } // namespace
 
@@ -242,6 +215,8 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords_data()
     QTest::newRow("colour page") << rgb << 2 << true;
     QTest::newRow("form with a table") << formPage() << 4 << false;
     QTest::newRow("letter with a table") << scannedPage(QSize(2200, 2000), {{6}, {8, 1, Set::table}, {6}}, -0.2).image << 3 << false;
+    // Small type is read enlarged, and whole: its enlarged lines, cut apart, read other words.
+    QTest::newRow("small text on a screen") << scannedPage(QSize(1400, 700), {{20}}, 0, 13).image << 3 << false;
 
 }
 
@@ -261,10 +236,15 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords()
     QCOMPARE(inParts.orientation, whole.orientation);
     QCOMPARE(inParts.orientationKnown, whole.orientationKnown);
     QStringList wholeText, partsText;
-    for (const RecognisedLine &line : whole.lines)
+    // A line is kept only with words in it: a line of blank words is dropped read whole or in parts.
+    for (const RecognisedLine &line : whole.lines) {
+        QVERIFY(!line.words.isEmpty());
         wholeText << line.text;
-    for (const RecognisedLine &line : inParts.lines)
+    }
+    for (const RecognisedLine &line : inParts.lines) {
+        QVERIFY(!line.words.isEmpty());
         partsText << line.text;
+    }
     if (partsText != wholeText)
         qWarning().noquote() << "whole:\n" << wholeText.join('\n') << "\nparts:\n" << partsText.join('\n');
     QCOMPARE(partsText, wholeText);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 
 namespace quendral {
@@ -127,6 +128,8 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
             fits.push_back(fitWord(InkWord{box, words[i].baseline}, leftLimit, rightLimit));
         }
 
+    splitLinesAtWordGaps(lines, fits);
+
     constexpr int nobody = -1;
     constexpr int several = -2;
     std::vector<int> owner(m_components.size(), nobody);
@@ -145,7 +148,10 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
                 continue;
             }
             const QRect given = words[i].box.normalized();
-            const Box box{given.x(), given.y(), given.x() + given.width(), given.y() + given.height()};
+            // A split at a space moves the box's edge there: the marks of glyphs moved across are
+            // the neighbour's, and those of glyphs moved in are the word's.
+            const Box box{fit.leftSplit != INT_MIN ? fit.leftSplit : given.x(), given.y(),
+                          fit.rightSplit != INT_MAX ? fit.rightSplit : given.x() + given.width(), given.y() + given.height()};
             QRect grown = fit.box;
             // A recogniser's box that spans several rows of a turned page holds more than the
             // word: only what lies near the word's own glyphs is its.
@@ -169,6 +175,77 @@ QList<QList<QRect>> InkBoxFitter::fitPage(const QList<QList<InkWord>> &lines) co
         }
     }
     return boxes;
+}
+
+void InkBoxFitter::splitLinesAtWordGaps(const QList<QList<InkWord>> &lines, std::vector<Fit> &fits) const
+{
+    // Neighbours on a line, left to right, share their glyphs out at the space between them.
+    size_t first = 0;
+    for (const QList<InkWord> &words : lines) {
+        std::vector<size_t> order(size_t(words.size()));
+        std::iota(order.begin(), order.end(), first);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fits[a].box.x() < fits[b].box.x(); });
+        for (size_t k = 1; k < order.size(); ++k) {
+            const QRect &a = words[qsizetype(order[k - 1] - first)].box;
+            const QRect &b = words[qsizetype(order[k] - first)].box;
+            splitAtWordGap(fits[order[k - 1]], fits[order[k]], std::max(a.height(), b.height()));
+        }
+        first += size_t(words.size());
+    }
+}
+
+void InkBoxFitter::splitAtWordGap(Fit &left, Fit &right, int reach) const
+{
+    if (!left.found || !right.found || left.taken.empty() || right.taken.empty())
+        return;
+    std::vector<int> glyphs = left.taken;
+    glyphs.insert(glyphs.end(), right.taken.begin(), right.taken.end());
+    std::sort(glyphs.begin(), glyphs.end(), [&](int a, int b) { return m_components[size_t(a)].left < m_components[size_t(b)].left; });
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    // Where the two words' glyphs meet now: the gap between them, below zero where they overlap.
+    const int leftEnd = left.box.x() + left.box.width();
+    const int rightStart = right.box.x();
+    const int middle = (leftEnd + rightStart) / 2;
+    // The widest gap between columns of their ink near there.
+    int widest = 0;
+    int split = 0;
+    int reached = INT_MIN;
+    for (const int g : glyphs) {
+        const Box &c = m_components[size_t(g)];
+        if (c.speck)
+            continue;
+        if (reached != INT_MIN && c.left - reached > widest && std::abs((c.left + reached) / 2 - middle) <= reach) {
+            widest = c.left - reached;
+            split = (c.left + reached) / 2;
+        }
+        reached = std::max(reached, c.right);
+    }
+    // A space is clearly wider than the gap between two letters; a split already at it stays.
+    const int now = std::max(0, rightStart - leftEnd);
+    if (widest < 3 || 2 * widest < 3 * now + 2)
+        return;
+    std::vector<int> toLeft;
+    std::vector<int> toRight;
+    for (const int g : glyphs) {
+        const Box &c = m_components[size_t(g)];
+        ((c.left + c.right) / 2 < split ? toLeft : toRight).push_back(g);
+    }
+    if (toLeft.empty() || toRight.empty())
+        return;
+    const auto around = [this](const std::vector<int> &taken) {
+        Box fit{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (const int g : taken) {
+            const Box &c = m_components[size_t(g)];
+            fit = Box{std::min(fit.left, c.left), std::min(fit.top, c.top), std::max(fit.right, c.right), std::max(fit.bottom, c.bottom)};
+        }
+        return QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+    };
+    left.taken = std::move(toLeft);
+    right.taken = std::move(toRight);
+    left.box = around(left.taken);
+    right.box = around(right.taken);
+    left.rightSplit = split;
+    right.leftSplit = split;
 }
 
 QRect InkBoxFitter::overRules(const QRect &box) const

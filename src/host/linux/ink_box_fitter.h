@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // rest as far as the box goes. Last, a fitted box that ends just short of a rule reaches over
     // it where it runs along the box: the tips of tall glyphs and dots that touched the rule went
     // out with it. A word with no ink keeps its box.
+    // The recogniser's boundary between two words on a line drifts by a letter or two (more so
+    // when a page is read in parts): where two neighbours' glyphs meet at a letter gap while a
+    // clearly wider gap, a space, lies near, their glyphs are split at the space.
     QList<QList<QRect>> fitPage(const QList<QList<InkWord>> &lines) const;
 
 private:
@@ -54,8 +58,13 @@ private:
         QRect box;
         bool found = false; // false: no ink, the given box is kept
         std::vector<int> taken;
+        // Where its glyphs were split from a neighbour's at a space: its box's edge on that side.
+        int leftSplit = INT_MIN;
+        int rightSplit = INT_MAX;
     };
     Fit fitWord(const InkWord &word, int leftLimit, int rightLimit) const;
+    void splitLinesAtWordGaps(const QList<QList<InkWord>> &lines, std::vector<Fit> &fits) const;
+    void splitAtWordGap(Fit &left, Fit &right, int reach) const;
     std::vector<int> componentsIn(const Box &area) const;
     QRect overRules(const QRect &box) const;
     void labelComponents(const InkMask &mask);

@@ -99,64 +99,109 @@ std::vector<Background> estimateBackground(const QImage &pixels, int channels, i
     return backgrounds;
 }
 
-// Marks every ink pixel that lies on a path of at least `length` ink pixels which advances one
-// step along `outer` at a time and moves at most one step along `inner` with each: a rule that
-// runs that way, straight or turned a little.
-void markRules(const std::vector<std::uint8_t> &ink, std::vector<std::uint8_t> &rule, int outerCount,
-               size_t outerStride, int innerCount, size_t innerStride, int length)
+// One step of a path: the longest path through a pixel is one longer than the longest through
+// the three pixels before it, when it is ink (0 or 1). Branch-free, so that whole rows go at once.
+inline std::uint8_t pathStep(std::uint8_t ink, std::uint8_t a, std::uint8_t b, std::uint8_t c)
 {
-    // The longest path reaching each pixel from before, then, a line at a time from the far end,
-    // the longest leaving it.
-    std::vector<std::uint8_t> before(ink.size(), 0);
-    for (int o = 0; o < outerCount; ++o) {
-        for (int i = 0; i < innerCount; ++i) {
-            const size_t at = size_t(o) * outerStride + size_t(i) * innerStride;
-            if (!ink[at])
-                continue;
-            int longest = 0;
-            if (o > 0) {
-                const size_t previous = at - outerStride;
-                longest = before[previous];
-                if (i > 0)
-                    longest = std::max<int>(longest, before[previous - innerStride]);
-                if (i + 1 < innerCount)
-                    longest = std::max<int>(longest, before[previous + innerStride]);
-            }
-            before[at] = std::uint8_t(std::min(longestCounted, longest + 1));
-        }
+    const std::uint8_t longest = std::max(a, std::max(b, c));
+    const std::uint8_t longer = std::uint8_t(longest + (longest < longestCounted ? 1 : 0));
+    return std::uint8_t(longer & std::uint8_t(-ink));
+}
+
+// `out` for a row of `width` pixels from the row before it. The rows do not overlap; the inner
+// run of a fixed 32 pixels is what the compiler turns into vector code.
+void pathRow(const std::uint8_t *__restrict ink, const std::uint8_t *__restrict before, std::uint8_t *__restrict out,
+             int width)
+{
+    if (width == 1) {
+        out[0] = pathStep(ink[0], 0, before[0], 0);
+        return;
     }
-    std::vector<std::uint8_t> next(size_t(innerCount), 0);
-    std::vector<std::uint8_t> current(size_t(innerCount), 0);
-    for (int o = outerCount - 1; o >= 0; --o) {
-        for (int i = 0; i < innerCount; ++i) {
-            const size_t at = size_t(o) * outerStride + size_t(i) * innerStride;
-            if (!ink[at]) {
-                current[size_t(i)] = 0;
-                continue;
-            }
-            int longest = 0;
-            if (o + 1 < outerCount) {
-                longest = next[size_t(i)];
-                if (i > 0)
-                    longest = std::max<int>(longest, next[size_t(i) - 1]);
-                if (i + 1 < innerCount)
-                    longest = std::max<int>(longest, next[size_t(i) + 1]);
-            }
-            current[size_t(i)] = std::uint8_t(std::min(longestCounted, longest + 1));
-            if (before[at] + current[size_t(i)] - 1 >= length)
-                rule[at] = 1;
-        }
+    out[0] = pathStep(ink[0], 0, before[0], before[1]);
+    constexpr int run = 32;
+    int x = 1;
+    for (; x + run < width; x += run)
+        for (int k = 0; k < run; ++k)
+            out[x + k] = pathStep(ink[x + k], before[x + k - 1], before[x + k], before[x + k + 1]);
+    for (; x + 1 < width; ++x)
+        out[x] = pathStep(ink[x], before[x - 1], before[x], before[x + 1]);
+    out[width - 1] = pathStep(ink[width - 1], before[width - 2], before[width - 1], 0);
+}
+
+// Marks the pixels of a row whose paths from above and downwards make one of `length` or more.
+void markLongPaths(const std::uint8_t *__restrict above, const std::uint8_t *__restrict below, std::uint8_t *__restrict rule,
+                   int width, int length)
+{
+    for (int x = 0; x < width; ++x)
+        rule[x] |= std::uint8_t(below[x] > 0 && int(above[x]) + int(below[x]) > length);
+}
+
+// Marks every ink pixel of a `width` x `height` mask (row by row) that lies on a path of at least
+// `length` ink pixels which goes down a row at a time and moves at most one column with each: a
+// rule down the page, straight or turned a little.
+void markRulesDown(const std::uint8_t *ink, std::uint8_t *rule, int width, int height, int length)
+{
+    const size_t w = size_t(width);
+    // The longest path reaching each pixel from above, then, a row at a time from the bottom,
+    // the longest leaving it downwards.
+    std::vector<std::uint8_t> above(w * size_t(height));
+    const std::vector<std::uint8_t> none(w, 0);
+    for (int y = 0; y < height; ++y)
+        pathRow(ink + size_t(y) * w, y > 0 ? &above[size_t(y - 1) * w] : none.data(), &above[size_t(y) * w], width);
+    std::vector<std::uint8_t> next(none), current(w);
+    for (int y = height - 1; y >= 0; --y) {
+        const size_t row = size_t(y) * w;
+        pathRow(ink + row, next.data(), current.data(), width);
+        markLongPaths(&above[row], current.data(), &rule[row], width, length);
         std::swap(current, next);
     }
 }
 
+// `from` (`width` x `height`) turned into `height` x `width`: its columns become rows.
+std::vector<std::uint8_t> transposed(const std::vector<std::uint8_t> &from, int width, int height)
+{
+    constexpr int block = 64;
+    std::vector<std::uint8_t> to(from.size());
+    for (int y0 = 0; y0 < height; y0 += block)
+        for (int x0 = 0; x0 < width; x0 += block)
+            for (int y = y0; y < std::min(height, y0 + block); ++y)
+                for (int x = x0; x < std::min(width, x0 + block); ++x)
+                    to[size_t(x) * size_t(height) + size_t(y)] = from[size_t(y) * size_t(width) + size_t(x)];
+    return to;
+}
+
+// How much darker than their tile's background the pixels of a run within the tile are, on the
+// channel where they are darkest.
+void greyDarkness(const uchar *__restrict grey, std::uint8_t *__restrict dark, int count, int level)
+{
+    for (int x = 0; x < count; ++x)
+        dark[x] = std::uint8_t(std::clamp(level - grey[x], 0, 255));
+}
+
+void colourDarkness(const uchar *__restrict rgb, std::uint8_t *__restrict dark, int count, const std::array<int, 3> &level)
+{
+    for (int x = 0; x < count; ++x) {
+        const int red = level[0] - rgb[3 * x], green = level[1] - rgb[3 * x + 1], blue = level[2] - rgb[3 * x + 2];
+        dark[x] = std::uint8_t(std::clamp(std::max(red, std::max(green, blue)), 0, 255));
+    }
+}
+
+// The pixels of a run within one tile that are dark enough to be ink.
+void thresholdRun(const std::uint8_t *__restrict dark, std::uint8_t *__restrict ink, int count, int threshold)
+{
+    for (int x = 0; x < count; ++x)
+        ink[x] = dark[x] >= threshold ? 1 : 0;
+}
+
 void removeRules(InkMask &mask, int length)
 {
-    const size_t w = size_t(mask.width);
-    std::vector<std::uint8_t> rule(mask.ink.size(), 0);
-    // Across, column after column (the rows of one column stay in the cache), then down.
-    markRules(mask.ink, rule, mask.width, 1, mask.height, w, length);
-    markRules(mask.ink, rule, mask.height, w, mask.width, 1, length);
+    // Rules across are rules down the page turned a quarter: the mask is turned so that every
+    // pass runs along its rows.
+    const std::vector<std::uint8_t> turnedInk = transposed(mask.ink, mask.width, mask.height);
+    std::vector<std::uint8_t> turnedRule(turnedInk.size(), 0);
+    markRulesDown(turnedInk.data(), turnedRule.data(), mask.height, mask.width, length);
+    std::vector<std::uint8_t> rule = transposed(turnedRule, mask.height, mask.width);
+    markRulesDown(mask.ink.data(), rule.data(), mask.width, mask.height, length);
     for (size_t at = 0; at < rule.size(); ++at)
         if (rule[at])
             mask.ink[at] = 0;
@@ -185,13 +230,16 @@ InkMask InkMask::of(const QImage &pixels, int ruleLength)
         std::uint8_t *out = &darkness[size_t(y) * size_t(mask.width)];
         const Background *tiles = &backgrounds[size_t(y / tileSize) * size_t(columns)];
         std::uint32_t *tileHistograms = &histograms[size_t(y / tileSize) * size_t(columns) * 256];
-        for (int x = 0; x < mask.width; ++x) {
-            const Background &background = tiles[x / tileSize];
-            int dark = background.level[0] - line[x * channels];
-            for (int c = 1; c < channels; ++c)
-                dark = std::max(dark, background.level[size_t(c)] - line[x * channels + c]);
-            out[x] = std::uint8_t(std::clamp(dark, 0, 255));
-            ++tileHistograms[size_t(x / tileSize) * 256 + out[x]];
+        for (int x0 = 0; x0 < mask.width; x0 += tileSize) {
+            const int count = std::min(tileSize, mask.width - x0);
+            const Background &background = tiles[x0 / tileSize];
+            if (channels == 1)
+                greyDarkness(line + x0, out + x0, count, background.level[0]);
+            else
+                colourDarkness(line + 3 * x0, out + x0, count, background.level);
+            std::uint32_t *histogram = tileHistograms + size_t(x0 / tileSize) * 256;
+            for (int x = x0; x < x0 + count; ++x)
+                ++histogram[out[x]];
         }
     }
     std::vector<int> thresholds(backgrounds.size());
@@ -232,8 +280,8 @@ InkMask InkMask::of(const QImage &pixels, int ruleLength)
         const std::uint8_t *dark = &darkness[size_t(y) * size_t(mask.width)];
         std::uint8_t *out = &mask.ink[size_t(y) * size_t(mask.width)];
         const int *tiles = &thresholds[size_t(y / tileSize) * size_t(columns)];
-        for (int x = 0; x < mask.width; ++x)
-            out[x] = dark[x] >= tiles[x / tileSize] ? 1 : 0;
+        for (int x0 = 0; x0 < mask.width; x0 += tileSize)
+            thresholdRun(dark + x0, out + x0, std::min(tileSize, mask.width - x0), tiles[x0 / tileSize]);
     }
     removeRules(mask, std::min(ruleLength, 2 * longestCounted));
     return mask;

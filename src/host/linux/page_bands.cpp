@@ -107,11 +107,16 @@ double slopeOf(const QImage &pixels, bool rgb, int paper)
     double bestSlope = 0;
     double bestScore = -1;
     const int steps = int(std::lround(maximumSlantDegrees / slantStepDegrees));
+    // Each sampled column's rows down along the slant, worked out once a slope rather than once
+    // an ink pixel.
+    std::vector<int> shift(size_t(pixels.width()));
     for (int step = -steps; step <= steps; ++step) {
         const double slope = std::tan(qDegreesToRadians(step * slantStepDegrees));
+        for (int x = 0; x < pixels.width(); x += 4)
+            shift[size_t(x)] = int(std::lround(slope * (x - centre)));
         std::fill(rows.begin(), rows.end(), 0);
         for (size_t i = 0; i < ink.size(); i += stride) {
-            const int row = ink[i].y() - int(std::lround(slope * (ink[i].x() - centre))) + reach;
+            const int row = ink[i].y() - shift[size_t(ink[i].x())] + reach;
             ++rows[size_t(std::clamp(row / 2, 0, int(rows.size()) - 1))];
         }
         double score = 0;

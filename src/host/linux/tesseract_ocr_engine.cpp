@@ -118,6 +118,15 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
         if (pixels.isNull())
             throw std::runtime_error("Not enough memory to prepare the image for OCR.");
     }
+    // Enlarged small type is read whole: cut into bands, the enlarged lines of a small card read
+    // other words, and fewer of them, than the whole card does.
+    struct RestoreParts {
+        PartRunner *&runner;
+        PartRunner *const kept;
+        ~RestoreParts() { runner = kept; }
+    } restoreParts{m_parts, m_parts};
+    if (enlargement > 1)
+        m_parts = nullptr;
     Layout layout = recogniseTurns(pixels);
     layout.imageSize = image.size();
     return layout;
@@ -326,15 +335,16 @@ TesseractOcrEngine::BandReading TesseractOcrEngine::readBand(const QImage &pixel
             lineStarts = true;
         if (it->Empty(tesseract::RIL_WORD))
             continue;
+        const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+            continue;
+        // A line starts at its first word with text: a line of blank words is no line.
         if (lineStarts) {
             lines.append(RecognisedLine{});
             band.words.append(QList<InkWord>{});
             lineStarts = false;
         }
-        const QString text = takeText(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (text.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-            continue;
         const auto letters = double(std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }));
         const double confidence = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100.0, 0.0, 1.0);
         band.characters += letters;

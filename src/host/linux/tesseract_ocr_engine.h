@@ -32,7 +32,8 @@ namespace quendral {
 // the image's own pixels.
 //
 // Given a PartRunner, a page is cut into bands of whole lines (PageBands) that engines of their
-// own read side by side, when cores are free; the words are those of the page read whole.
+// own read side by side, when cores are free; the words are those of the page read whole. Small
+// type read enlarged is read whole.
 class TesseractOcrEngine {
 public:
     // Runs the parts of a page on other engines beside the calling one.

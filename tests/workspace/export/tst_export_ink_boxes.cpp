@@ -2,11 +2,13 @@
 
 #include "export_fixture.h"
 #include "real_export_rig.h"
+#include "../../../bench/noisy_scan.h"
 #include "../../../bench/unseen_pages.h"
 
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace extest;
 
@@ -83,6 +85,42 @@ QList<ValueLine> writeStatement(const QString &path)
     return lines;
 }
 
+// The export's own page image, pixel for pixel, or a null image.
+QImage exportedPageImage(const QString &pdf, const QString &prefix)
+{
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix});
+    if (!images.waitForFinished(60000) || images.exitCode() != 0)
+        return {};
+    return QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QString lettersAndDigits(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            out += c.toLower();
+    return out;
+}
+
+// What `tesseract` reads on an image: each word with its box.
+QList<std::pair<QString, QRect>> tesseractWords(const QString &image)
+{
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"), {image, QStringLiteral("-"), QStringLiteral("tsv")});
+    QList<std::pair<QString, QRect>> words;
+    if (!tesseract.waitForFinished(300000) || tesseract.exitCode() != 0)
+        return words;
+    for (const QString &row : QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n')) {
+        const QStringList cells = row.split(u'\t');
+        if (cells.size() < 12 || cells[0] != QStringLiteral("5") || cells[11].trimmed().isEmpty())
+            continue;
+        words.append({cells[11].trimmed(), QRect(cells[6].toInt(), cells[7].toInt(), cells[8].toInt(), cells[9].toInt())});
+    }
+    return words;
+}
+
 } // namespace
 
 void ExportInkBoxesTest::initTestCase()
@@ -149,12 +187,7 @@ void ExportInkBoxesTest::cardValuesBlackedOutWhole()
     QVERIFY(page.image.save(input));
     const QString pdf = rig.run(input);
     QVERIFY2(!pdf.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
-    // The export's own page image, pixel for pixel.
-    const QString prefix = rig.dir.filePath(QStringLiteral("exported"));
-    QProcess images;
-    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, prefix});
-    QVERIFY(images.waitForFinished(60000) && images.exitCode() == 0);
-    const QImage out = QImage(prefix + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage out = exportedPageImage(pdf, rig.dir.filePath(QStringLiteral("exported")));
     QCOMPARE(out.size(), page.image.size());
     const QPoint at(0, 0);
 
@@ -188,4 +221,105 @@ void ExportInkBoxesTest::cardValuesBlackedOutWhole()
     }
     QVERIFY2(mustFind.isEmpty() || found.contains(mustFind), qPrintable(found.join(u',')));
     QVERIFY2(partly.isEmpty(), qPrintable(partly.join(QStringLiteral("; "))));
+}
+
+// The e-mail addresses, phone numbers and names of the benchmark's dense page as it drew them:
+// each with its rectangle on the upright page (see noisyScanImage).
+QList<std::pair<QString, QRectF>> denseScanValues(int page)
+{
+    static const QRegularExpression values(QStringLiteral(R"(\S+@\S+|\(555\) \d{3}-\d{4}|[A-Z][a-z]+ [A-Z][a-z]+)"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(42);
+    const QFontMetricsF metrics(font);
+    QList<std::pair<QString, QRectF>> drawn;
+    const QStringList lines = denseScanLines(page);
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const double baseline = 200 + double(line) * 62;
+        for (const QRegularExpressionMatch &match : values.globalMatch(lines[line])) {
+            const double x = 150 + metrics.horizontalAdvance(lines[line].left(match.capturedStart()));
+            drawn.append({match.captured(), QRectF(x, baseline - metrics.ascent(), metrics.horizontalAdvance(match.captured()),
+                                                   metrics.ascent() + metrics.descent())});
+        }
+    }
+    return drawn;
+}
+
+void ExportInkBoxesTest::denseScanValuesUnreadableBesideTheirBars_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("values"); // a pattern of the values it blacks out
+    QTest::newRow("all PII") << QStringLiteral("Redact all PII") << QString();
+    // The word before an address stays: nothing else covers the address's first letters.
+    QTest::newRow("e-mail addresses") << QStringLiteral("Redact all emails") << QStringLiteral("@");
+}
+
+// The benchmark's dense scanned page (48 lines of 10-point text, values close beside words): of
+// every e-mail address, phone number and name blacked out, no ink stays outside the bars of the
+// export, and OCR run again on the export reads no two letters or digits where one was drawn.
+// An address's first letters once fell into the box of the word before it and stayed readable
+// beside the bar.
+void ExportInkBoxesTest::denseScanValuesUnreadableBesideTheirBars()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, values);
+    RealRig rig;
+    // The second page of the benchmark's two.
+    constexpr int densePage = 1;
+    const QString input = rig.dir.filePath(QStringLiteral("dense.jpg"));
+    {
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(noisyScanJpeg(densePage, true)) > 0);
+    }
+    const QString pdf = rig.run(input, {}, command);
+    QVERIFY2(!pdf.isEmpty(), qPrintable(rig.ports.snacks.join(QLatin1Char('|'))));
+    const QString prefix = rig.dir.filePath(QStringLiteral("exported"));
+    const QImage out = exportedPageImage(pdf, prefix);
+    const QImage source = noisyScanImage(densePage, true);
+    QCOMPARE(out.size(), source.size());
+
+    // The page lies turned on the glass as noisyScanImage turned it.
+    QTransform turn;
+    turn.translate(1275, 1650);
+    turn.rotate(((densePage * 37) % 9 - 4) * 0.12);
+    turn.translate(-1275, -1650);
+    const QTransform upright = turn.inverted();
+    QList<std::pair<QString, QRectF>> drawn = denseScanValues(densePage);
+    drawn.removeIf([&values](const std::pair<QString, QRectF> &value) { return !value.first.contains(QRegularExpression(values)); });
+    QVERIFY(drawn.size() > 15);
+    QStringList readable;
+    for (const auto &[value, rect] : drawn) {
+        // A pixel in from the sides: the neighbours' ink stays out.
+        const QRectF inside = rect.adjusted(2, 0, -2, 0);
+        const QRect area = turn.mapRect(inside).toAlignedRect() & out.rect();
+        int survivors = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (inside.contains(upright.map(QPointF(x + 0.5, y + 0.5))) && qGray(source.pixel(x, y)) < 110
+                    && qGray(out.pixel(x, y)) >= 60)
+                    ++survivors;
+        if (survivors > 0)
+            readable << QStringLiteral("%1 ink pixels of \"%2\"").arg(survivors).arg(value);
+    }
+    QVERIFY2(readable.isEmpty(), qPrintable(readable.join(QStringLiteral(", ")) + QStringLiteral(" outside the bars")));
+
+    // What OCR still reads where a value was drawn: two of its letters or digits in a row. (It
+    // reads marks such as "ii" and "EE" off the bars' edges.)
+    const QList<std::pair<QString, QRect>> read = tesseractWords(prefix + QStringLiteral("-000.png"));
+    QVERIFY(read.size() > 100);
+    const auto sharesTwoInARow = [](const QString &text, const QString &value) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (value.contains(text.mid(i, 2)))
+                return true;
+        return false;
+    };
+    QStringList leaks;
+    for (const auto &[text, box] : read) {
+        for (const auto &[value, rect] : drawn) {
+            const QRect over = box & turn.mapRect(rect).toAlignedRect();
+            if (!over.isEmpty() && 2 * over.width() * over.height() > box.width() * box.height()
+                && sharesTwoInARow(lettersAndDigits(text), lettersAndDigits(value)))
+                leaks << QStringLiteral("\"%1\" over \"%2\"").arg(text, value);
+        }
+    }
+    QVERIFY2(leaks.isEmpty(), qPrintable(QStringLiteral("read again: ") + leaks.join(QStringLiteral(", "))));
 }

@@ -9,4 +9,6 @@ private slots:
     void accountValueBlackedOutToItsInk();
     void cardValuesBlackedOutWhole_data();
     void cardValuesBlackedOutWhole();
+    void denseScanValuesUnreadableBesideTheirBars_data();
+    void denseScanValuesUnreadableBesideTheirBars();
 };
