@@ -148,6 +148,8 @@ void LabelSearchTest::addressCollection_data()
         << "Street address (if different) PO Box 5" << QStringList{"PO", "Box", "5"};
     QTest::newRow("the form's hint after the label is no value")
         << "5 Address (number, street, and apt. or suite no.) See instructions." << QStringList{};
+    QTest::newRow("the form's hint after the label's closing stop is no value")
+        << "5 Address (number, street, and apt. or suite no.). See instructions." << QStringList{};
     QTest::newRow("the value below the form's hint")
         << "5 Address (number, street, and apt. or suite no.) See instructions.|PO Box 77"
         << QStringList{"PO", "Box", "77"};

@@ -40,7 +40,8 @@ MatchingPatterns build()
     p.parenthesised = ecmaRegex(uR"(\([^)]*\))");
     p.startsWithDigit = ecmaRegex(uR"(^\d)");
     p.capitalsLine = ecmaRegex(uR"(^[A-Z\s]+$)");
-    p.formReference = ecmaRegex(uR"(^see\b)", caseless);
+    // "See instructions.", also after the stop that closes the label ("...suite no.). See").
+    p.formReference = ecmaRegex(uR"(^[.,;:]*\s*see\b)", caseless);
     p.leadingFieldLabel = ecmaRegex(uR"(^(\p{L}[\p{L}'’.-]*(?:\s+\p{L}[\p{L}'’.-]*){0,2}):)");
     p.sectionOrFormName =
         ecmaRegex(uR"(^(?:\(?\d{1,2}[.)]?|[A-Z]{1,3}-\d{1,2}[A-Z]{0,4}|\d+(?:\([0-9A-Za-z]{1,4}\))+)[.,;:]?$)");
