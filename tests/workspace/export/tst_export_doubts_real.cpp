@@ -110,6 +110,34 @@ QString blurredFinePrintScan(const QString &path)
     return path;
 }
 
+// A typed form whose bracketed item numbers and SSN are set so tight their glyphs touch, as
+// forms squeeze them into boxes: Tesseract misreads them, the PDF's own text holds them.
+QString tightPrintPdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(42);
+    painter.setFont(font);
+    const QStringList body{"Application for Rental Assistance", "Last name: Hartwell", "First name: Emily",
+                           "Street address: 1400 West Adams Street", "City, State, ZIP: Chicago, IL 60607",
+                           "Position applied for: Senior Analyst"};
+    for (qsizetype i = 0; i < body.size(); ++i)
+        painter.drawText(250, 300 + int(i) * 80, body[i]);
+    QFont tight = font;
+    tight.setLetterSpacing(QFont::PercentageSpacing, 62);
+    painter.drawText(250, 820, QStringLiteral("Item"));
+    painter.setFont(tight);
+    painter.drawText(400, 820, QStringLiteral("(1)"));
+    painter.setFont(font);
+    painter.drawText(250, 900, QStringLiteral("Social Security No:"));
+    painter.setFont(tight);
+    painter.drawText(700, 900, QStringLiteral("412-58-3907"));
+    return path;
+}
+
 QString doubtsSavedPng(const QImage &image, const QString &path)
 {
     image.save(path, "PNG");
@@ -131,6 +159,34 @@ void ExportDoubtsRealTest::textPdfReadWholeIsNotDoubted()
     test::await(rig.workspace->_runAiShield());
     const PageDoubts &doubts = rig.workspace->pageDoubts();
     QVERIFY2(doubts.isEmpty(), qPrintable(pageDoubtsText(doubts)));
+}
+
+// A page OCR read as its text layer holds it but for words set too tight: the layer's words
+// stand for them, so the page is not doubted and the SSN is found and blacked out.
+void ExportDoubtsRealTest::tightPrintTheLayerHoldsIsRead()
+{
+    RealRig rig;
+    const QString pdf = tightPrintPdf(m_dir.filePath(QStringLiteral("tight.pdf")));
+    const auto [source, out] = rig.runAndRender(pdf, QStringLiteral("Redact all PII"));
+    QStringList read;
+    for (const OcrElement &word : rig.workspace->pages().value(0).words)
+        read << word.text;
+    QVERIFY2(rig.workspace->pageDoubts().isEmpty(), qPrintable(pageDoubtsText(rig.workspace->pageDoubts())));
+    QVERIFY2(read.contains(QStringLiteral("412-58-3907")), qPrintable(read.join(u' ')));
+    QVERIFY(!out.isNull());
+    // Every glyph pixel of the SSN is under the bar, the label beside it is not.
+    const QRect ssn(690, 850, 400, 70);
+    int glyphs = 0;
+    for (int y = ssn.top(); y <= ssn.bottom(); ++y) {
+        for (int x = ssn.left(); x <= ssn.right(); ++x) {
+            if (qGray(source.pixel(x, y)) >= 128)
+                continue;
+            ++glyphs;
+            QVERIFY2(qGray(out.pixel(x, y)) < 64, qPrintable(QStringLiteral("SSN ink at %1,%2 shows").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(glyphs > 200);
+    QVERIFY(quendral::test::blackShare(out, QRect(250, 860, 300, 50)) < 0.2);
 }
 
 // Fine print under large type is read on its own: the page is not doubted, and what it names

@@ -162,22 +162,26 @@ OcrResult withTextLayerWords(OcrResult ocr, const QList<TextLayerWord> &layer, c
     for (qsizetype l = 0; l < ocr.lines.size(); ++l)
         lines[l].rect = ocr.lines[l].rect;
     for (const OcrElement &word : std::as_const(ocr.words)) {
-        const bool confirmedWord = textLayerConfirms(word, layer);
         bool overLayer = false;
         QList<OcrElement> standIn;
+        QStringList layerText;
         for (qsizetype i = 0; i < layer.size(); ++i) {
             if (!liesUnder(layer[i].rect, word.rect))
                 continue;
             overLayer = true;
-            if (!taken[size_t(i)] && !confirmedWord)
+            if (!taken[size_t(i)]) {
                 standIn.append(layerWordAsRead(layer[i], page));
+                layerText.append(layer[i].text);
+            }
             taken[size_t(i)] = true;
         }
-        // A misreading of layer words another word already gave way to is left out.
-        if (overLayer && !confirmedWord && standIn.isEmpty())
+        // A word read as the layer has it keeps its own box; one read otherwise, even only
+        // without its hyphens, gives way to the layer's words, and a misreading of layer words
+        // another word gave way to already is left out.
+        if (!overLayer || layerText.join(QLatin1Char(' ')) == word.text)
+            standIn = {word};
+        else if (standIn.isEmpty())
             continue;
-        if (standIn.isEmpty())
-            standIn.append(word);
         const bool lined = word.lineIndex && *word.lineIndex >= 0 && *word.lineIndex < lines.size();
         if (!lined)
             unlined.append(LineWords{word.rect, standIn});
