@@ -81,7 +81,8 @@ QString finePrintPdf(const QString &path)
 }
 
 // The same page as an image alone, its fine print blurred past reading and darkened back to
-// strong ink: no text layer, and ink that no word read accounts for.
+// strong ink, under an invisible text layer the picture does not show: ink that no word read
+// accounts for, and a layer no word read confirms.
 QString blurredFinePrintScan(const QString &path)
 {
     QImage page(2550, 3300, QImage::Format_RGB32);
@@ -107,6 +108,13 @@ QString blurredFinePrintScan(const QString &path)
     writer.setResolution(300);
     QPainter painter(&writer);
     painter.drawImage(QRect(0, 0, 2550, 3300), page);
+    // An invisible text layer of another page's words over the picture's lines.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(60);
+    painter.setFont(font);
+    painter.setPen(QColor(0, 0, 0, 0));
+    for (int i = 0; i < 8; ++i)
+        painter.drawText(250, 300 + i * 120, QStringLiteral("Sincerely yours the program staff of housing"));
     return path;
 }
 
@@ -190,7 +198,8 @@ void ExportDoubtsRealTest::tightPrintTheLayerHoldsIsRead()
 }
 
 // Fine print under large type is read on its own: the page is not doubted, and what it names
-// reaches detection. Blurred past reading on an image of the page, it stays doubted.
+// reaches detection. Blurred past reading on an image of the page under a layer of other words, it stays
+// doubted and reads none of the layer's words.
 void ExportDoubtsRealTest::finePrintIsReadOrDoubted()
 {
     {
@@ -209,6 +218,9 @@ void ExportDoubtsRealTest::finePrintIsReadOrDoubted()
     test::await(rig.workspace->_runAiShield());
     const QString text = pageDoubtsText(rig.workspace->pageDoubts());
     QVERIFY2(text.contains(QStringLiteral("on page 1")), qPrintable(text));
+    QVERIFY(!rig.workspace->pages().value(0).textLayer.isEmpty());
+    for (const OcrElement &word : rig.workspace->pages().value(0).words)
+        QVERIFY2(word.text != QStringLiteral("Sincerely") && word.text != QStringLiteral("housing"), qPrintable(word.text));
 }
 
 void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause_data()
