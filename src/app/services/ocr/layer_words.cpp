@@ -80,6 +80,32 @@ OcrElement layerWordAsRead(const TextLayerWord &layerWord, const QImage &page)
     return word;
 }
 
+// A PDF may set a word in pieces ("accoun" and "t" of a turned line): a piece that starts where
+// the one before ends, on its line, continues its word.
+void appendLayerWord(QList<OcrElement> &words, const OcrElement &word)
+{
+    if (!words.isEmpty()) {
+        OcrElement &before = words.last();
+        const double gap = word.rect.left - before.rect.right;
+        const double shared = std::min(word.rect.bottom, before.rect.bottom) - std::max(word.rect.top, before.rect.top);
+        const bool level = shared >= 0.5 * std::min(word.rect.height(), before.rect.height());
+        if (level && gap > -0.5 * before.rect.height() && gap < 0.15 * before.rect.height()) {
+            before.text += word.text;
+            before.rect = unitedRect(before.rect, word.rect);
+            return;
+        }
+    }
+    words.append(word);
+}
+
+QStringList textsOfWords(const QList<OcrElement> &words)
+{
+    QStringList texts;
+    for (const OcrElement &word : words)
+        texts.append(word.text);
+    return texts;
+}
+
 // The layer words no word was read over, gathered into lines: a word joins the line its middle
 // lies level with.
 QList<LineWords> linesOfUnreadLayer(const QList<TextLayerWord> &layer, const std::vector<bool> &taken,
@@ -164,21 +190,19 @@ OcrResult withTextLayerWords(OcrResult ocr, const QList<TextLayerWord> &layer, c
     for (const OcrElement &word : std::as_const(ocr.words)) {
         bool overLayer = false;
         QList<OcrElement> standIn;
-        QStringList layerText;
         for (qsizetype i = 0; i < layer.size(); ++i) {
             if (!liesUnder(layer[i].rect, word.rect))
                 continue;
             overLayer = true;
-            if (!taken[size_t(i)]) {
-                standIn.append(layerWordAsRead(layer[i], page));
-                layerText.append(layer[i].text);
-            }
+            if (!taken[size_t(i)])
+                appendLayerWord(standIn, layerWordAsRead(layer[i], page));
             taken[size_t(i)] = true;
         }
+        const QStringList layerText = textsOfWords(standIn);
         // A word read as the layer has it keeps its own box; one read otherwise, even only
         // without its hyphens, gives way to the layer's words, and a misreading of layer words
         // another word gave way to already is left out.
-        if (!overLayer || layerText.join(QLatin1Char(' ')) == word.text)
+        if (!overLayer || layerText.join(QLatin1Char(' ')) == word.text || layerText.join(QString()) == word.text)
             standIn = {word};
         else if (standIn.isEmpty())
             continue;
