@@ -152,3 +152,26 @@ void LayerWordsTest::inkNoWordCoversStaysUnread()
     const PageReading reading = measurePageReading(page.image, adopted.words, page.layer);
     QVERIFY2(reading.hasUnreadInk(), qPrintable(readingOf(reading)));
 }
+
+// A PDF may set a word in pieces: read whole, the word stays as read; misread, the pieces stand
+// for it as one word, so a value is not parted from its label or its own digits.
+void LayerWordsTest::wordSetInPiecesStaysOneWord()
+{
+    PrintedPage page = printedPage({{QStringLiteral("123-45-6789"), QStringLiteral("123456789")}});
+    const auto split = [&page](qsizetype at, qsizetype letters) {
+        TextLayerWord &whole = page.layer[at];
+        const double middle = whole.rect.left + whole.rect.width() * double(letters) / double(whole.text.size());
+        const TextLayerWord rest{whole.text.mid(letters), PageRect{middle, whole.rect.top, whole.rect.right, whole.rect.bottom}};
+        whole.text.truncate(letters);
+        whole.rect.right = middle;
+        page.layer.insert(at + 1, rest);
+    };
+    split(page.layer.size() - 1, 7); // "123-45-" and "6789"
+    split(0, 3);                     // "For" and "m"
+    const OcrResult adopted = withTextLayerWords(page.ocr, page.layer, page.image);
+    const QStringList texts = textsOf(adopted.words);
+    QCOMPARE(texts.first(), QStringLiteral("Form"));
+    QCOMPARE(adopted.words.first().rect, page.ocr.words.first().rect);
+    QCOMPARE(texts.last(), QStringLiteral("123-45-6789"));
+    QCOMPARE(texts.size(), page.ocr.words.size());
+}

@@ -9,4 +9,5 @@ private slots:
     void unconfirmedLayerChangesNothing_data();
     void unconfirmedLayerChangesNothing();
     void inkNoWordCoversStaysUnread();
+    void wordSetInPiecesStaysOneWord();
 };

@@ -82,10 +82,10 @@ OcrElement layerWordAsRead(const TextLayerWord &layerWord, const QImage &page)
 
 // A PDF may set a word in pieces ("accoun" and "t" of a turned line): a piece that starts where
 // the one before ends, on its line, continues its word.
-void appendLayerWord(QList<OcrElement> &words, const OcrElement &word)
+void appendLayerPiece(QList<TextLayerWord> &words, const TextLayerWord &word)
 {
     if (!words.isEmpty()) {
-        OcrElement &before = words.last();
+        TextLayerWord &before = words.last();
         const double gap = word.rect.left - before.rect.right;
         const double shared = std::min(word.rect.bottom, before.rect.bottom) - std::max(word.rect.top, before.rect.top);
         const bool level = shared >= 0.5 * std::min(word.rect.height(), before.rect.height());
@@ -98,10 +98,10 @@ void appendLayerWord(QList<OcrElement> &words, const OcrElement &word)
     words.append(word);
 }
 
-QStringList textsOfWords(const QList<OcrElement> &words)
+QStringList textsOfLayer(const QList<TextLayerWord> &words)
 {
     QStringList texts;
-    for (const OcrElement &word : words)
+    for (const TextLayerWord &word : words)
         texts.append(word.text);
     return texts;
 }
@@ -189,16 +189,19 @@ OcrResult withTextLayerWords(OcrResult ocr, const QList<TextLayerWord> &layer, c
         lines[l].rect = ocr.lines[l].rect;
     for (const OcrElement &word : std::as_const(ocr.words)) {
         bool overLayer = false;
-        QList<OcrElement> standIn;
+        QList<TextLayerWord> under;
         for (qsizetype i = 0; i < layer.size(); ++i) {
             if (!liesUnder(layer[i].rect, word.rect))
                 continue;
             overLayer = true;
             if (!taken[size_t(i)])
-                appendLayerWord(standIn, layerWordAsRead(layer[i], page));
+                appendLayerPiece(under, layer[i]);
             taken[size_t(i)] = true;
         }
-        const QStringList layerText = textsOfWords(standIn);
+        const QStringList layerText = textsOfLayer(under);
+        QList<OcrElement> standIn;
+        for (const TextLayerWord &piece : std::as_const(under))
+            standIn.append(layerWordAsRead(piece, page));
         // A word read as the layer has it keeps its own box; one read otherwise, even only
         // without its hyphens, gives way to the layer's words, and a misreading of layer words
         // another word gave way to already is left out.
