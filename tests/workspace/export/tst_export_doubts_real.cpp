@@ -13,6 +13,13 @@ using namespace extest;
 
 namespace {
 
+QFont sansOfPixels(int pixels)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
 // A typed PDF of text only: a form of labels and values, a letter, and the same typed page four
 // times over, as a 40-page filing holds them.
 QString doubtsTextPdf(const QString &path)
@@ -21,9 +28,7 @@ QString doubtsTextPdf(const QString &path)
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setResolution(300);
     QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
-    painter.setFont(font);
+    painter.setFont(sansOfPixels(42));
     const auto lines = [&painter](const QStringList &text) {
         int y = 300;
         for (const QString &line : text) {
@@ -109,25 +114,22 @@ QString blurredFinePrintScan(const QString &path)
     QPainter painter(&writer);
     painter.drawImage(QRect(0, 0, 2550, 3300), page);
     // An invisible text layer of another page's words over the picture's lines.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(60);
-    painter.setFont(font);
+    painter.setFont(sansOfPixels(60));
     painter.setPen(QColor(0, 0, 0, 0));
     for (int i = 0; i < 8; ++i)
         painter.drawText(250, 300 + i * 120, QStringLiteral("Sincerely yours the program staff of housing"));
     return path;
 }
 
-// A typed form whose bracketed item numbers and SSN are set so tight their glyphs touch, as
-// forms squeeze them into boxes: Tesseract misreads them, the PDF's own text holds them.
+// A typed form whose item number and SSN are set so tight their glyphs touch, as forms squeeze
+// them into boxes: Tesseract reads the SSN without its hyphens, the PDF's own text holds them.
 QString tightPrintPdf(const QString &path)
 {
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setResolution(300);
     QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
+    const QFont font = sansOfPixels(42);
     painter.setFont(font);
     const QStringList body{"Application for Rental Assistance", "Last name: Hartwell", "First name: Emily",
                            "Street address: 1400 West Adams Street", "City, State, ZIP: Chicago, IL 60607",
