@@ -78,7 +78,7 @@ QString readingOf(const PageReading &reading)
     return QStringLiteral("read %1, unread %2").arg(reading.readInk).arg(reading.unreadInk);
 }
 
-QStringList textsOf(const QList<OcrElement> &words)
+QStringList textsOfRead(const QList<OcrElement> &words)
 {
     QStringList texts;
     for (const OcrElement &word : words)
@@ -136,7 +136,7 @@ void LayerWordsTest::unconfirmedLayerChangesNothing()
         page.layer[i].text = wrong[i % wrong.size()];
     QVERIFY(!ocrConfirmsTextLayer(page.ocr.words, page.layer));
     const OcrResult adopted = withTextLayerWords(page.ocr, page.layer, page.image);
-    QCOMPARE(textsOf(adopted.words), textsOf(page.ocr.words));
+    QCOMPARE(textsOfRead(adopted.words), textsOfRead(page.ocr.words));
     QCOMPARE(adopted.fullText, page.ocr.fullText);
     const PageReading reading = measurePageReading(page.image, adopted.words, page.layer);
     QVERIFY2(reading.hasUnreadInk(), qPrintable(readingOf(reading)));
@@ -148,7 +148,7 @@ void LayerWordsTest::inkNoWordCoversStaysUnread()
 {
     const PrintedPage page = printedPage(kMisread, {QStringLiteral("Sealed and stamped by the county clerk office")});
     const OcrResult adopted = withTextLayerWords(page.ocr, page.layer, page.image);
-    QVERIFY(textsOf(adopted.words).contains(QStringLiteral("123-45-6789")));
+    QVERIFY(textsOfRead(adopted.words).contains(QStringLiteral("123-45-6789")));
     const PageReading reading = measurePageReading(page.image, adopted.words, page.layer);
     QVERIFY2(reading.hasUnreadInk(), qPrintable(readingOf(reading)));
 }
@@ -169,7 +169,7 @@ void LayerWordsTest::wordSetInPiecesStaysOneWord()
     split(page.layer.size() - 1, 7); // "123-45-" and "6789"
     split(0, 3);                     // "For" and "m"
     const OcrResult adopted = withTextLayerWords(page.ocr, page.layer, page.image);
-    const QStringList texts = textsOf(adopted.words);
+    const QStringList texts = textsOfRead(adopted.words);
     QCOMPARE(texts.first(), QStringLiteral("Form"));
     QCOMPARE(adopted.words.first().rect, page.ocr.words.first().rect);
     QCOMPARE(texts.last(), QStringLiteral("123-45-6789"));
