@@ -107,7 +107,7 @@ QStringList textsOfLayer(const QList<TextLayerWord> &words)
 }
 
 // The layer words no word was read over, gathered into lines: a word joins the line its middle
-// lies level with.
+// lies level with, when it stands close after it.
 QList<LineWords> linesOfUnreadLayer(const QList<TextLayerWord> &layer, const std::vector<bool> &taken,
                                     const QImage &page)
 {
@@ -119,8 +119,10 @@ QList<LineWords> linesOfUnreadLayer(const QList<TextLayerWord> &layer, const std
     std::sort(words.begin(), words.end(), [](const OcrElement &a, const OcrElement &b) { return a.rect.left < b.rect.left; });
     QList<LineWords> lines;
     for (const OcrElement &word : words) {
+        // Level with it and near: a column beside it at the same height is a line of its own.
         const auto level = std::find_if(lines.begin(), lines.end(), [&](const LineWords &line) {
-            return word.rect.centerY() >= line.rect.top && word.rect.centerY() <= line.rect.bottom;
+            return word.rect.centerY() >= line.rect.top && word.rect.centerY() <= line.rect.bottom &&
+                   word.rect.left - line.rect.right <= 2 * word.rect.height();
         });
         if (level == lines.end()) {
             lines.append(LineWords{word.rect, {word}});
