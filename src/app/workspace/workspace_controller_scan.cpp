@@ -3,6 +3,7 @@
 #include "channel/decoded_page_images.h"
 #include "services/library/library_service.h"
 #include "services/log_categories.h"
+#include "services/ocr/layer_words.h"
 #include "services/page_image_reader.h"
 #include "workspace/workspace_ports.h"
 
@@ -38,12 +39,21 @@ QCoro::Task<RecognisedPage> recognisePage(std::function<QCoro::Task<OcrResult>(Q
         OcrResult ocr = co_await std::move(recognising);
         // A page OCR read little of must not pass for a checked one; measuring costs one pass
         // over the page's pixels, a small part of the recognition itself.
-        auto measure = [imagePath, words = ocr.words, pixels = decoded.take(), layer = std::move(textLayer)] {
-            return measurePageReading(imagePath, words, pixels, layer);
+        // Where OCR confirms the PDF's own text layer, the layer's words stand for the words
+        // OCR misread, so detection finds what the page says and their ink counts as read.
+        auto measure = [imagePath, ocr = std::move(ocr), pixels = decoded.take(), layer = std::move(textLayer)]() mutable {
+            if (!layer.isEmpty()) {
+                if (pixels.isNull())
+                    pixels = readPageImage(imagePath).image;
+                ocr = withTextLayerWords(std::move(ocr), layer, pixels);
+            }
+            const PageReading reading = measurePageReading(imagePath, ocr.words, pixels, layer);
+            return std::make_pair(std::move(ocr), reading);
         };
-        QFuture<PageReading> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
-        outcome.reading = co_await measuring;
-        outcome.ocr = std::move(ocr);
+        QFuture<std::pair<OcrResult, PageReading>> measuring = QtConcurrent::run(&measuringPool(), std::move(measure));
+        auto [read, reading] = co_await measuring;
+        outcome.reading = reading;
+        outcome.ocr = std::move(read);
     } catch (const std::exception &error) {
         outcome.error = QString::fromStdString(error.what());
     }

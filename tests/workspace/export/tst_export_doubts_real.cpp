@@ -13,6 +13,13 @@ using namespace extest;
 
 namespace {
 
+QFont sansOfPixels(int pixels)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
 // A typed PDF of text only: a form of labels and values, a letter, and the same typed page four
 // times over, as a 40-page filing holds them.
 QString doubtsTextPdf(const QString &path)
@@ -21,9 +28,7 @@ QString doubtsTextPdf(const QString &path)
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setResolution(300);
     QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(42);
-    painter.setFont(font);
+    painter.setFont(sansOfPixels(42));
     const auto lines = [&painter](const QStringList &text) {
         int y = 300;
         for (const QString &line : text) {
@@ -81,7 +86,8 @@ QString finePrintPdf(const QString &path)
 }
 
 // The same page as an image alone, its fine print blurred past reading and darkened back to
-// strong ink: no text layer, and ink that no word read accounts for.
+// strong ink, under an invisible text layer the picture does not show: ink that no word read
+// accounts for, and a layer no word read confirms.
 QString blurredFinePrintScan(const QString &path)
 {
     QImage page(2550, 3300, QImage::Format_RGB32);
@@ -107,6 +113,38 @@ QString blurredFinePrintScan(const QString &path)
     writer.setResolution(300);
     QPainter painter(&writer);
     painter.drawImage(QRect(0, 0, 2550, 3300), page);
+    // An invisible text layer of another page's words over the picture's lines.
+    painter.setFont(sansOfPixels(60));
+    painter.setPen(QColor(0, 0, 0, 0));
+    for (int i = 0; i < 8; ++i)
+        painter.drawText(250, 300 + i * 120, QStringLiteral("Sincerely yours the program staff of housing"));
+    return path;
+}
+
+// A typed form whose item number and SSN are set so tight their glyphs touch, as forms squeeze
+// them into boxes: Tesseract reads the SSN without its hyphens, the PDF's own text holds them.
+QString tightPrintPdf(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    const QFont font = sansOfPixels(42);
+    painter.setFont(font);
+    const QStringList body{"Application for Rental Assistance", "Last name: Hartwell", "First name: Emily",
+                           "Street address: 1400 West Adams Street", "City, State, ZIP: Chicago, IL 60607",
+                           "Position applied for: Senior Analyst"};
+    for (qsizetype i = 0; i < body.size(); ++i)
+        painter.drawText(250, 300 + int(i) * 80, body[i]);
+    QFont tight = font;
+    tight.setLetterSpacing(QFont::PercentageSpacing, 62);
+    painter.drawText(250, 820, QStringLiteral("Item"));
+    painter.setFont(tight);
+    painter.drawText(400, 820, QStringLiteral("(1)"));
+    painter.setFont(font);
+    painter.drawText(250, 900, QStringLiteral("Social Security No:"));
+    painter.setFont(tight);
+    painter.drawText(700, 900, QStringLiteral("412-58-3907"));
     return path;
 }
 
@@ -133,8 +171,37 @@ void ExportDoubtsRealTest::textPdfReadWholeIsNotDoubted()
     QVERIFY2(doubts.isEmpty(), qPrintable(pageDoubtsText(doubts)));
 }
 
+// A page OCR read as its text layer holds it but for words set too tight: the layer's words
+// stand for them, so the page is not doubted and the SSN is found and blacked out.
+void ExportDoubtsRealTest::tightPrintTheLayerHoldsIsRead()
+{
+    RealRig rig;
+    const QString pdf = tightPrintPdf(m_dir.filePath(QStringLiteral("tight.pdf")));
+    const auto [source, out] = rig.runAndRender(pdf, QStringLiteral("Redact all PII"));
+    QStringList read;
+    for (const OcrElement &word : rig.workspace->pages().value(0).words)
+        read << word.text;
+    QVERIFY2(rig.workspace->pageDoubts().isEmpty(), qPrintable(pageDoubtsText(rig.workspace->pageDoubts())));
+    QVERIFY2(read.contains(QStringLiteral("412-58-3907")), qPrintable(read.join(u' ')));
+    QVERIFY(!out.isNull());
+    // Every glyph pixel of the SSN is under the bar, the label beside it is not.
+    const QRect ssn(690, 850, 400, 70);
+    int glyphs = 0;
+    for (int y = ssn.top(); y <= ssn.bottom(); ++y) {
+        for (int x = ssn.left(); x <= ssn.right(); ++x) {
+            if (qGray(source.pixel(x, y)) >= 128)
+                continue;
+            ++glyphs;
+            QVERIFY2(qGray(out.pixel(x, y)) < 64, qPrintable(QStringLiteral("SSN ink at %1,%2 shows").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(glyphs > 200);
+    QVERIFY(quendral::test::blackShare(out, QRect(250, 860, 300, 50)) < 0.2);
+}
+
 // Fine print under large type is read on its own: the page is not doubted, and what it names
-// reaches detection. Blurred past reading on an image of the page, it stays doubted.
+// reaches detection. Blurred past reading on an image of the page under a layer of other words, it stays
+// doubted and reads none of the layer's words.
 void ExportDoubtsRealTest::finePrintIsReadOrDoubted()
 {
     {
@@ -153,6 +220,9 @@ void ExportDoubtsRealTest::finePrintIsReadOrDoubted()
     test::await(rig.workspace->_runAiShield());
     const QString text = pageDoubtsText(rig.workspace->pageDoubts());
     QVERIFY2(text.contains(QStringLiteral("on page 1")), qPrintable(text));
+    QVERIFY(!rig.workspace->pages().value(0).textLayer.isEmpty());
+    for (const OcrElement &word : rig.workspace->pages().value(0).words)
+        QVERIFY2(word.text != QStringLiteral("Sincerely") && word.text != QStringLiteral("housing"), qPrintable(word.text));
 }
 
 void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause_data()

@@ -11,6 +11,7 @@ class ExportDoubtsRealTest : public QObject {
 private slots:
     void initTestCase();
     void textPdfReadWholeIsNotDoubted();
+    void tightPrintTheLayerHoldsIsRead();
     void finePrintIsReadOrDoubted();
     void eachPageIsDoubtedForItsOwnCause_data();
     void eachPageIsDoubtedForItsOwnCause();
