@@ -1,5 +1,6 @@
 #include "tst_layer_words.h"
 
+#include "text_layer_metatype.h"
 #include "services/ocr/layer_words.h"
 #include "services/ocr/page_reading.h"
 
@@ -11,7 +12,6 @@
 
 using namespace quendral;
 
-Q_DECLARE_METATYPE(QList<quendral::TextLayerWord>)
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "tst_text_layer.h"
 
+#include "text_layer_metatype.h"
 #include "services/ocr/page_reading.h"
 #include "services/ocr/text_layer.h"
 
@@ -10,7 +11,6 @@
 
 using namespace quendral;
 
-Q_DECLARE_METATYPE(QList<quendral::TextLayerWord>)
 
 namespace {
 
