@@ -182,6 +182,16 @@ void LabelSearchTest::addressCollection_data()
         << QStringList{};
     QTest::newRow("the form's instruction text ends the value")
         << "Mailing Address:|PO Box 77|return, a negligence|penalty or other" << QStringList{"PO", "Box", "77"};
+    QTest::newRow("a value line run on into the next column keeps to the label's")
+        << "Bill to Address:|ATTN: Jane Roe        TOTAL AMOUNT DUE ON August 3, 2014|PO Box 77|Springfield, IL 62704"
+        << QStringList{"ATTN:", "Jane", "Roe", "PO", "Box", "77", "Springfield,", "IL", "62704"};
+    QTest::newRow("a stray mark under the value is passed over")
+        << "Bill to Address:|ATTN: Jane Roe        TOTAL AMOUNT DUE|,@200,155|PO Box 77@100,180"
+        << QStringList{"ATTN:", "Jane", "Roe", "PO", "Box", "77"};
+    QTest::newRow("a blank form's next row of labels is no value")
+        << "Mailing Address:|Date of Birth (mm/dd/yyyy)        U.S. Social Security Number" << QStringList{};
+    QTest::newRow("another personal field's name ends the value")
+        << "Mailing Address:|PO Box 77|Employee's Email Address" << QStringList{"PO", "Box", "77"};
     QTest::newRow("no value line") << "Mailing Address:" << QStringList{};
     QTest::newRow("blank first value line") << "Mailing Address:|  |PO Box 77" << QStringList{};
 }

@@ -129,11 +129,13 @@ bool isInstructionText(const QString &trimmed)
 
 // A text that is a label or a pointer rather than an address: "same as above", the form's
 // label for the parts of an address ("City or town, state or province, ..."), its running
-// text, or the next fields' empty labels ("City: State: Zip:").
+// text, the name of another personal field ("Date of Birth (mm/dd/yyyy)"), or the next fields'
+// empty labels ("City: State: Zip:").
 bool isNoAddress(const QString &trimmed)
 {
     const MatchingPatterns &p = matchingPatterns();
-    if (hasHit(p.sameAsValue, trimmed) || hasHit(p.addressPartsLabel, trimmed) || isInstructionText(trimmed))
+    if (hasHit(p.sameAsValue, trimmed) || hasHit(p.addressPartsLabel, trimmed) || isInstructionText(trimmed)
+        || hasHit(p.otherFieldName, trimmed))
         return true;
     if (!hasHit(p.innerFieldLabel, trimmed))
         return false;
@@ -198,6 +200,71 @@ AddressLabelSpan addressLabelSpan(const QString &text, const QList<qsizetype> &c
     return span;
 }
 
+// A line that holds a letter or a digit; a stray mark set apart from its line holds neither.
+bool holdsLetterOrDigit(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The line of `lines` right under `given`, as CopilotBridge::_windowsLineDirectlyBelow finds it.
+std::optional<int> lineDirectlyBelow(const QList<OcrElement> &lines, const PageRect &given, const QSet<int> &excluded)
+{
+    const double height = given.height();
+    std::optional<int> best;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        if (excluded.contains(int(j)))
+            continue;
+        const PageRect &r = lines.at(j).rect;
+        const bool below = r.top >= given.top + 0.5 * height && r.top - given.bottom <= height;
+        const bool overlaps = r.left < given.right && r.right > given.left;
+        if (below && overlaps && (!best || r.top < lines.at(*best).rect.top))
+            best = int(j);
+    }
+    return best;
+}
+
+// A value line's words in the value's column: the first of its columns that does not end left
+// of `left`. OCR may run a line on across a form's gap into the next column ("ATTN: iViveLabs
+// Limited      TOTAL AMOUNT DUE ON …"), which holds no part of the address.
+QList<int> wordsInColumn(const OcrPage &ocr, int line, double left)
+{
+    for (const QList<int> &column : ocr.columnsOfLine(line)) {
+        if (boxOfWords(ocr, column).right >= left)
+            return column;
+    }
+    return {};
+}
+
+// The lines of an address under or beside its label that has none after it, each as its words
+// in the value's column: the first value line, then each one straight under the column's part
+// of the line before, passing over lines of stray marks.
+QList<QList<int>> addressValueLines(const OcrPage &ocr, int labelIndex)
+{
+    constexpr qsizetype kMostLines = 4;
+    const QList<int> candidates = CopilotBridge::_windowsValueLinesForLabel(ocr.lines(), labelIndex);
+    if (candidates.isEmpty())
+        return {};
+    QList<QList<int>> parts;
+    const QList<int> first = wordsInColumn(ocr, candidates.front(), ocr.lines().at(labelIndex).rect.left);
+    if (first.isEmpty())
+        return {};
+    parts.append(first);
+    QSet<int> excluded{labelIndex, candidates.front()};
+    while (parts.size() < kMostLines) {
+        const PageRect above = boxOfWords(ocr, parts.back());
+        const std::optional<int> next = lineDirectlyBelow(ocr.lines(), above, excluded);
+        if (!next)
+            break;
+        excluded.insert(*next);
+        const QList<int> part = wordsInColumn(ocr, *next, above.left);
+        if (part.isEmpty())
+            break;
+        if (holdsLetterOrDigit(textOfWords(ocr, part)))
+            parts.append(part);
+    }
+    return parts;
+}
+
 void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect> &batch)
 {
     const MatchingPatterns &p = matchingPatterns();
@@ -206,11 +273,10 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
     const QString afterLabel = ecmaTrimmed(text.sliced(span.valueStart, span.valueEnd - span.valueStart));
 
     const bool onLabelLine = !afterLabel.isEmpty();
-    const QList<int> candidates =
-        onLabelLine ? QList<int>{labelIndex} : CopilotBridge::_windowsValueLinesForLabel(ocr.lines(), labelIndex);
+    const QList<QList<int>> valueLines = onLabelLine ? QList<QList<int>>{} : addressValueLines(ocr, labelIndex);
     const QString firstValue = onLabelLine ? afterLabel
-                               : candidates.isEmpty() ? QString()
-                                                      : ecmaTrimmed(ocr.lines().at(candidates.front()).text);
+                               : valueLines.isEmpty() ? QString()
+                                                      : textOfWords(ocr, valueLines.front());
     // A value with a house number is left to the "Address" pattern.
     if (firstValue.isEmpty() || hasHit(p.startsWithDigit, firstValue) || isNoAddress(firstValue)) {
         qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: address gate closed (%3)")
@@ -226,35 +292,37 @@ void addressValues(const OcrPage &ocr, int labelIndex, int page, QList<FoundRect
                                           .arg(labelIndex)
                                           .arg(hasHit(p._nonNumericAddressStartRegex, firstValue));
 
-    QList<int> collected;
     if (onLabelLine) {
-        collected.append(labelIndex);
-    } else {
-        for (int line : candidates) {
-            if (collected.size() == 3 || stopsAddress(ecmaTrimmed(ocr.lines().at(line).text)))
-                break;
-            collected.append(line);
-        }
-    }
-    qCDebug(lcDetection).noquote()
-        << QStringLiteral("LabelSearch: page %1, line %2: %3 address lines").arg(page).arg(labelIndex).arg(collected.size());
-
-    for (int line : std::as_const(collected)) {
-        for (int w : ocr.wordsOfLine(line)) {
+        for (int w : ocr.wordsOfLine(labelIndex)) {
             const OcrElement &word = ocr.words().at(w);
             const QString trimmed = ecmaTrimmed(word.text);
-            if (trimmed.isEmpty() || (line == labelIndex && addressLabelWords().contains(trimmed.toLower())))
+            if (trimmed.isEmpty() || addressLabelWords().contains(trimmed.toLower()))
                 continue;
             // The label's own parenthesis is not covered with the value after it, nor the next
             // column or field.
-            if (line == labelIndex && hasSpan(word)
+            if (hasSpan(word)
                 && (*word.charStart < span.columnStart
                     || (*word.charStart >= span.labelStart && *word.charStart < span.valueStart)
                     || *word.charStart >= span.valueEnd))
                 continue;
             batch.append(FoundRect{word.rect, trimmed});
         }
+        qCDebug(lcDetection).noquote() << QStringLiteral("LabelSearch: page %1, line %2: 1 address lines").arg(page).arg(labelIndex);
+        return;
     }
+    qsizetype collected = 0;
+    for (const QList<int> &line : valueLines) {
+        if (collected == 3 || stopsAddress(textOfWords(ocr, line)))
+            break;
+        ++collected;
+        for (int w : line) {
+            const OcrElement &word = ocr.words().at(w);
+            if (const QString trimmed = ecmaTrimmed(word.text); !trimmed.isEmpty())
+                batch.append(FoundRect{word.rect, trimmed});
+        }
+    }
+    qCDebug(lcDetection).noquote()
+        << QStringLiteral("LabelSearch: page %1, line %2: %3 address lines").arg(page).arg(labelIndex).arg(collected);
 }
 
 void fieldValues(const OcrPage &ocr, int labelIndex, const QString &target, QList<FoundRect> &batch)
@@ -378,19 +446,7 @@ std::optional<int> CopilotBridge::_windowsLineDirectlyBelow(const QList<OcrEleme
 {
     if (index < 0 || index >= lines.size())
         return std::nullopt;
-    const PageRect &given = lines.at(index).rect;
-    const double height = given.height();
-    std::optional<int> best;
-    for (qsizetype j = 0; j < lines.size(); ++j) {
-        if (excluded.contains(int(j)))
-            continue;
-        const PageRect &r = lines.at(j).rect;
-        const bool below = r.top >= given.top + 0.5 * height && r.top - given.bottom <= height;
-        const bool overlaps = r.left < given.right && r.right > given.left;
-        if (below && overlaps && (!best || r.top < lines.at(*best).rect.top))
-            best = int(j);
-    }
-    return best;
+    return lineDirectlyBelow(lines, lines.at(index).rect, excluded);
 }
 
 } // namespace quendral

@@ -51,6 +51,9 @@ MatchingPatterns build()
     p.addressPartsLabel = ecmaRegex(
         uR"(\b(?:city\s+or\s+town|state\s+or\s+province|(?:zip|postal)\s+(?:or\s+foreign\s+postal\s+)?code|city,\s*state,?\s+(?:and\s+)?zip)\b)",
         caseless);
+    p.otherFieldName = ecmaRegex(
+        uR"(^(?:date\s+of\s+birth|birth\s*date|d\.?o\.?b\b|(?:u\.?s\.?\s+)?social\s+security|ssn\b|(?:\p{L}+['’]s\s+)?(?:e-?mail|(?:tele)?phone|fax)\b))",
+        caseless);
 
     p.statedTotal = ecmaRegex(
         uR"((?:entries|items|records|rows|values)\s+total\s*:?\s*(\d+)|total\s+(?:entries|items|records|rows|values)\s*:?\s*(\d+)|(\d+)\s+(?:entries|items|records|rows|values)\s+total)",
@@ -89,6 +92,7 @@ QList<QRegularExpression> MatchingPatterns::all() const
             innerFieldLabel,
             sameAsValue,
             addressPartsLabel,
+            otherFieldName,
             statedTotal};
 }
 

@@ -50,6 +50,10 @@ struct MatchingPatterns {
     // A form's label for the parts of an address ("City or town, state or province, ...",
     // "City, state, and ZIP code").
     QRegularExpression addressPartsLabel;
+    // The name of a personal field other than an address at a line's start ("Date of Birth
+    // (mm/dd/yyyy)", "U.S. Social Security Number", "Employee's Email Address"): a blank form's
+    // next row of labels, never a line of the address above it.
+    QRegularExpression otherFieldName;
 
     // "Total entries: 12", "12 records total" and the like.
     QRegularExpression statedTotal;

@@ -32,10 +32,19 @@ QString OcrPage::context(int line) const
     return previous + u' ' + m_lines.at(line).text + u' ' + next;
 }
 
+namespace {
+// Two words further apart than this many word heights stand in two columns of a form.
+constexpr double kColumnGap = 2.0;
+
+bool standsInNextColumn(const OcrElement &previous, const OcrElement &word)
+{
+    const double height = std::max(previous.rect.height(), word.rect.height());
+    return height > 0 && word.rect.left - previous.rect.right > kColumnGap * height;
+}
+} // namespace
+
 QList<qsizetype> OcrPage::columnStarts(int line) const
 {
-    // Two words further apart than this many word heights stand in two columns of a form.
-    constexpr double columnGap = 2.0;
     QList<qsizetype> starts;
     const QList<int> words = wordsOfLine(line);
     for (qsizetype i = 1; i < words.size(); ++i) {
@@ -43,11 +52,21 @@ QList<qsizetype> OcrPage::columnStarts(int line) const
         const OcrElement &word = m_words.at(words.at(i));
         if (!hasSpan(previous) || !hasSpan(word) || *word.charStart <= (starts.isEmpty() ? 0 : starts.back()))
             continue;
-        const double height = std::max(previous.rect.height(), word.rect.height());
-        if (height > 0 && word.rect.left - previous.rect.right > columnGap * height)
+        if (standsInNextColumn(previous, word))
             starts.append(*word.charStart);
     }
     return starts;
+}
+
+QList<QList<int>> OcrPage::columnsOfLine(int line) const
+{
+    QList<QList<int>> columns;
+    for (int w : wordsOfLine(line)) {
+        if (columns.isEmpty() || standsInNextColumn(m_words.at(columns.back().back()), m_words.at(w)))
+            columns.append(QList<int>{});
+        columns.back().append(w);
+    }
+    return columns;
 }
 
 PageRect boxOfWords(const OcrPage &ocr, const QList<int> &words)

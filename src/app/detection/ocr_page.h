@@ -31,6 +31,9 @@ public:
     // Where the words of a line part into the columns of a form: the span start of every word
     // that stands more than two word heights right of the word before it, in increasing order.
     QList<qsizetype> columnStarts(int line) const;
+    // The line's words (positions in words()) parted into those columns by the same gap, each
+    // column's words in word order.
+    QList<QList<int>> columnsOfLine(int line) const;
 
 private:
     QList<OcrElement> m_words;
