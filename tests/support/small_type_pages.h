@@ -201,6 +201,42 @@ inline QImage largeLetterCard()
     return asPhonePhoto(shot, 3);
 }
 
+// Both sides of a resident card scanned small side by side, 600 px wide: the front's fine print
+// on a pale ground, the back mostly its black stripe, so that black, not paper, is the image's
+// commonest shade.
+inline QImage cardBesideItsBack()
+{
+    QImage scan(1200, 380, QImage::Format_RGB32);
+    scan.fill(QColor(236, 236, 232));
+    QPainter p(&scan);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient front(0, 0, 580, 380);
+    front.setColorAt(0, QColor(236, 230, 214));
+    front.setColorAt(1, QColor(214, 222, 230));
+    p.fillRect(QRect(0, 0, 580, 380), front);
+    p.fillRect(QRect(40, 70, 150, 170), QColor(150, 150, 158));
+    p.setPen(QColor(60, 40, 40));
+    p.setFont(typeOf(QStringLiteral("DejaVu Serif"), 30, true));
+    p.drawText(40, 45, QStringLiteral("PERMANENT RESIDENT CARD"));
+    p.setPen(QColor(30, 40, 90));
+    p.setFont(typeOf(QStringLiteral("DejaVu Sans"), 16, true));
+    p.drawText(210, 90, QStringLiteral("NAME HARTWELL, EMILY R."));
+    p.drawText(210, 120, QStringLiteral("USCIS# 022-345-679"));
+    p.drawText(210, 150, QStringLiteral("Birthdate 10/04/1949"));
+    p.drawText(210, 180, QStringLiteral("Country of Birth Canada"));
+    p.setPen(QColor(20, 20, 20));
+    p.setFont(typeOf(QStringLiteral("DejaVu Sans Mono"), 20));
+    p.drawText(30, 290, QStringLiteral("C1USA0223456791EAC9730051220<<"));
+    p.drawText(30, 322, QStringLiteral("4910040F9411014CAN<<<<<<<<<<<0"));
+    p.drawText(30, 354, QStringLiteral("HARTWELL<<EMILY<R<<<<<<<<<<<<<"));
+    p.fillRect(QRect(600, 110, 600, 270), QColor(14, 14, 16));
+    p.setPen(QColor(40, 110, 60));
+    p.setFont(typeOf(QStringLiteral("DejaVu Sans"), 28, true));
+    p.drawText(640, 70, QStringLiteral("PERMANENT RESIDENT CARD"));
+    p.end();
+    return asPhonePhoto(scan.scaled(600, 190, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 5);
+}
+
 // A licence card on a patterned ground: printed lines and the holder's signature written large.
 inline QImage signedLicenceCard()
 {

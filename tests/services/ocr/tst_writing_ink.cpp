@@ -141,6 +141,13 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread_data()
         printed(p, 60, 300, "HARTWELL", 110);
         printed(p, 60, 500, "EMILY", 100);
     };
+    // A card photographed beside its black back: the black holds more of the page than the card.
+    const auto besideItsBack = [](const Drawing &card) {
+        return Drawing([card](QPainter &p) {
+            card(p);
+            p.fillRect(QRect(500, 0, 600, 850), Qt::black);
+        });
+    };
     const QString word = QStringLiteral("Client");
     QTest::newRow("label read, values beside it left unread") << withValues(2) << word << 0.95 << false << false << true;
     // Values filled in are writing left unread, however much of the page they take.
@@ -157,6 +164,13 @@ void WritingInkTest::doubtsFollowTheWritingLeftUnread_data()
         << label << QStringLiteral("5b5b") << 0.95 << false << true << false;
     QTest::newRow("nothing read of a printed page") << withValues(2) << word << -1.0 << true << false << false;
     QTest::newRow("nothing read of a card's large letters") << largeLetters << word << -1.0 << true << false << false;
+    QTest::newRow("nothing read of a card beside its black back")
+        << besideItsBack([](QPainter &p) {
+               printed(p, 40, 300, "HARTWELL", 60);
+               printed(p, 40, 420, "EMILY", 60);
+           }) << word << -1.0 << true << false << false;
+    QTest::newRow("label read beside a black back, values left unread")
+        << besideItsBack(withValues(2)) << word << 0.95 << false << false << true;
     QTest::newRow("nothing read of a picture") << Drawing([](QPainter &p) {
         p.setBrush(Qt::black);
         p.drawEllipse(300, 300, 400, 300);

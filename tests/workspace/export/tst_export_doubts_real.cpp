@@ -232,6 +232,8 @@ void ExportDoubtsRealTest::eachPageIsDoubtedForItsOwnCause_data()
     QTest::newRow("a form filled in by hand") << quendral::test::handwrittenForm()
                                               << QStringLiteral("OCR could not read what looks like writing on page 1");
     QTest::newRow("a card photo of large letters") << quendral::test::largeLetterCard() << QStringLiteral("on page 1");
+    QTest::newRow("a small card scan beside its black back") << quendral::test::cardBesideItsBack()
+                                                              << QStringLiteral("on page 1");
     QTest::newRow("a licence signed by hand") << quendral::test::signedLicenceCard()
                                               << QStringLiteral("OCR could not read what looks like writing on page 1");
 }

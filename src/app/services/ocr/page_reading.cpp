@@ -100,14 +100,19 @@ Sample reduce(const QImage &page, int step)
     return sample;
 }
 
-Background backgroundOf(const Sample &sample)
+// The most common (shade, opacity) of the cells from (left, top) to (right, bottom), exclusive,
+// 8 levels wide each.
+Background commonestOf(const Sample &sample, int left, int top, int right, int bottom)
 {
-    // The most common (shade, opacity) cell, 8 levels wide each.
     std::array<int, 32 * 32> cells{};
-    for (std::size_t i = 0; i < sample.shade.size(); ++i)
-        ++cells[(sample.shade[i] / 8) * 32 + sample.alpha[i] / 8];
-    const auto top = std::max_element(cells.cbegin(), cells.cend());
-    const int cell = int(top - cells.cbegin());
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::size_t i = std::size_t(y) * sample.width + x;
+            ++cells[(sample.shade[i] / 8) * 32 + sample.alpha[i] / 8];
+        }
+    }
+    const auto most = std::max_element(cells.cbegin(), cells.cend());
+    const int cell = int(most - cells.cbegin());
     return Background{(cell / 32) * 8 + 4, (cell % 32) * 8 + 4};
 }
 
@@ -118,6 +123,55 @@ bool isInk(int shade, int alpha, const Background &ground)
     // Under (nearly) no opacity a colour shows nothing.
     return alpha >= 128 && ground.alpha >= 128 && std::abs(shade - ground.shade) > kInkDistance;
 }
+
+// The ground each part of the page stands on. Mostly one ground, the page's own; where much of
+// the page stands out from it (a card photographed beside its black back, a sheet on a table),
+// each tile of the page has the most common shade of its own, so the print of each part stands
+// out from the ground it is printed on.
+class Grounds {
+public:
+    explicit Grounds(const Sample &sample)
+        : m_width(sample.width)
+    {
+        const std::size_t cells = sample.shade.size();
+        const Background page = commonestOf(sample, 0, 0, sample.width, sample.height);
+        qint64 onPage = 0;
+        for (std::size_t i = 0; i < cells; ++i)
+            onPage += isInk(sample.shade[i], sample.alpha[i], page) ? 0 : 1;
+        if (double(onPage) >= kOneGroundShare * double(cells)) {
+            m_tiles = {page};
+            return;
+        }
+        m_tile = std::max(kSmallestTile, std::max(sample.width, sample.height) / kTilesAlong);
+        m_across = (sample.width + m_tile - 1) / m_tile;
+        const int down = (sample.height + m_tile - 1) / m_tile;
+        for (int ty = 0; ty < down; ++ty) {
+            for (int tx = 0; tx < m_across; ++tx)
+                m_tiles.push_back(commonestOf(sample, tx * m_tile, ty * m_tile, std::min(sample.width, (tx + 1) * m_tile),
+                                              std::min(sample.height, (ty + 1) * m_tile)));
+        }
+    }
+
+    const Background &at(std::size_t cell) const
+    {
+        if (m_tiles.size() == 1)
+            return m_tiles.front();
+        const int x = int(cell % std::size_t(m_width));
+        const int y = int(cell / std::size_t(m_width));
+        return m_tiles[std::size_t((y / m_tile) * m_across + x / m_tile)];
+    }
+
+private:
+    // One ground holds at least this share of a page printed on one, however dense its print.
+    static constexpr double kOneGroundShare = 0.6;
+    // Tiles of a page of many grounds: this many along its longer side, at least this many cells a side.
+    static constexpr int kTilesAlong = 12;
+    static constexpr int kSmallestTile = 24;
+    int m_width = 0;
+    int m_tile = 1;
+    int m_across = 1;
+    std::vector<Background> m_tiles;
+};
 
 // The length of the run of ink each pixel lies in, along rows (step 1) or columns (step width).
 std::vector<quint16> runLengths(const std::vector<quint8> &ink, int width, int height, bool alongRows)
@@ -195,10 +249,11 @@ PageReading measurePageReading(const QImage &page, const QList<OcrElement> &word
     const double scale = 1.0 / step;
     reading.samplePixels = qint64(width) * height;
 
-    const Background ground = backgroundOf(sample);
+    const Grounds grounds(sample);
     std::vector<quint8> ink(std::size_t(reading.samplePixels), 0);
     std::vector<quint8> contrast(ink.size(), 0);
     for (std::size_t i = 0; i < ink.size(); ++i) {
+        const Background &ground = grounds.at(i);
         ink[i] = isInk(sample.shade[i], sample.alpha[i], ground) ? 1 : 0;
         contrast[i] = quint8(std::max(std::abs(sample.shade[i] - ground.shade), std::abs(sample.alpha[i] - ground.alpha)));
     }

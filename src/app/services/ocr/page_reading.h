@@ -11,8 +11,9 @@ namespace quendral {
 
 // How much of a page's writing its recognised words account for: the cheap test of whether OCR
 // read the page at all. Ink is every pixel far from the page's own background (its most
-// common shade and opacity, so white ink on a transparent ground counts too); of it only what
-// looks like writing counts (see writingLines): rules, pictures, charts and drawings hold text
+// common shade and opacity, so white ink on a transparent ground counts too), or where much of
+// the page stands out from that (a card photographed on a dark table), from each part's own. Of
+// it only what looks like writing counts (see writingLines): rules, pictures, charts and drawings hold text
 // only where OCR reads it. A word vouches for the ink inside its box, grown a little for the
 // glyphs' edges, when it was read with some confidence and reads as a word or a value (see
 // readsAsWordOrValue); a line of writing most of whose ink words vouch for was read whole. The
