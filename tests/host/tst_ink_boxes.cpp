@@ -548,21 +548,27 @@ void InkBoxesTest::rulesAreTakenOutFromTheirLength_data()
     QTest::addColumn<QPoint>("start");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("stepEvery"); // pixels along the stroke per step aside; 0 for straight
+    QTest::addColumn<int>("thickness");
     QTest::addColumn<bool>("rule");
     // Sizes that are no multiple of the mask's tiles or of the runs it takes pixels in.
-    QTest::newRow("across, as long as a rule") << QSize(301, 47) << true << QPoint(20, 20) << 80 << 0 << true;
-    QTest::newRow("across, a pixel short") << QSize(301, 47) << true << QPoint(20, 20) << 79 << 0 << false;
-    QTest::newRow("across, turned") << QSize(301, 47) << true << QPoint(3, 5) << 260 << 17 << true;
-    QTest::newRow("across the top row, edge to edge") << QSize(97, 30) << true << QPoint(0, 0) << 97 << 0 << true;
-    QTest::newRow("down, as long as a rule") << QSize(33, 257) << false << QPoint(16, 40) << 80 << 0 << true;
-    QTest::newRow("down, a pixel short") << QSize(33, 257) << false << QPoint(16, 40) << 79 << 0 << false;
-    QTest::newRow("down, turned") << QSize(70, 257) << false << QPoint(2, 0) << 257 << 9 << true;
-    QTest::newRow("down the last column") << QSize(65, 150) << false << QPoint(64, 10) << 120 << 0 << true;
-    QTest::newRow("down an image one pixel wide") << QSize(1, 300) << false << QPoint(0, 100) << 90 << 0 << true;
+    QTest::newRow("across, as long as a rule") << QSize(301, 47) << true << QPoint(20, 20) << 80 << 0 << 1 << true;
+    QTest::newRow("across, a pixel short") << QSize(301, 47) << true << QPoint(20, 20) << 79 << 0 << 1 << false;
+    QTest::newRow("across, turned") << QSize(301, 47) << true << QPoint(3, 5) << 260 << 17 << 1 << true;
+    QTest::newRow("across the top row, edge to edge") << QSize(97, 30) << true << QPoint(0, 0) << 97 << 0 << 1 << true;
+    QTest::newRow("down, as long as a rule") << QSize(33, 257) << false << QPoint(16, 40) << 80 << 0 << 1 << true;
+    QTest::newRow("down, a pixel short") << QSize(33, 257) << false << QPoint(16, 40) << 79 << 0 << 1 << false;
+    QTest::newRow("down, turned") << QSize(70, 257) << false << QPoint(2, 0) << 257 << 9 << 1 << true;
+    QTest::newRow("down the last column") << QSize(65, 150) << false << QPoint(64, 10) << 120 << 0 << 1 << true;
+    QTest::newRow("down an image one pixel wide") << QSize(1, 300) << false << QPoint(0, 100) << 90 << 0 << 1 << true;
+    // A rule is thin; a word whose glyphs a photograph's blur ran together is as thick as its text.
+    QTest::newRow("across, a bold rule") << QSize(301, 47) << true << QPoint(20, 10) << 120 << 0 << 4 << true;
+    QTest::newRow("across, as thick as a line of text") << QSize(301, 47) << true << QPoint(20, 10) << 120 << 0 << 12
+                                                        << false;
+    QTest::newRow("down, as wide as a word") << QSize(70, 257) << false << QPoint(20, 40) << 120 << 0 << 12 << false;
 }
 
-// A stroke of ink one pixel thick is taken out as a rule when it runs as far as the rule length,
-// straight or turned, wherever it lies on the page; a shorter one, and a glyph beside it, stay.
+// A thin stroke of ink is taken out as a rule when it runs as far as the rule length, straight
+// or turned, wherever it lies on the page; a shorter or a thick one, and a glyph beside it, stay.
 void InkBoxesTest::rulesAreTakenOutFromTheirLength()
 {
     QFETCH(QSize, size);
@@ -570,13 +576,16 @@ void InkBoxesTest::rulesAreTakenOutFromTheirLength()
     QFETCH(QPoint, start);
     QFETCH(int, length);
     QFETCH(int, stepEvery);
+    QFETCH(int, thickness);
     QFETCH(bool, rule);
     QImage page(size, QImage::Format_Grayscale8);
     page.fill(240);
     QList<QPoint> stroke;
     for (int i = 0; i < length; ++i) {
-        const int aside = stepEvery > 0 ? i / stepEvery : 0;
-        stroke << (across ? start + QPoint(i, aside) : start + QPoint(aside, i));
+        for (int t = 0; t < thickness; ++t) {
+            const int aside = (stepEvery > 0 ? i / stepEvery : 0) + t;
+            stroke << (across ? start + QPoint(i, aside) : start + QPoint(aside, i));
+        }
     }
     for (const QPoint &p : std::as_const(stroke)) {
         QVERIFY(page.rect().contains(p));

@@ -31,6 +31,10 @@ constexpr double strongestShare = 0.003;
 constexpr int sampleStep = 2;
 // Path lengths are counted in bytes.
 constexpr int longestCounted = 255;
+// A rule is at most a twentieth of its shortest length thick (a quarter of the text's height
+// for the box fitter's rules of five text heights), and never held to less than this many pixels.
+constexpr int kRuleThinness = 20;
+constexpr int kThinnestRuleLimit = 4;
 
 struct Background {
     std::array<int, 3> level{255, 255, 255};
@@ -193,18 +197,49 @@ void thresholdRun(const std::uint8_t *__restrict dark, std::uint8_t *__restrict 
         ink[x] = dark[x] >= threshold ? 1 : 0;
 }
 
-void removeRules(InkMask &mask, int length)
+// Keeps of the pixels marked on paths down a `width` x `height` mask (see markRulesDown) those
+// whose run of ink along their row is at most `thickest`: a rule is thin across its length,
+// while a path down a word whose glyphs the blur of a photograph ran together crosses ink as
+// wide as the word, which stays.
+void keepThin(std::vector<std::uint8_t> &rule, const std::vector<std::uint8_t> &ink, int width, int height, int thickest)
+{
+    const size_t w = size_t(width);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *row = &ink[size_t(y) * w];
+        std::uint8_t *marked = &rule[size_t(y) * w];
+        size_t x = 0;
+        while (x < w) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            size_t end = x;
+            while (end < w && row[end])
+                ++end;
+            if (end - x > size_t(thickest))
+                std::fill(marked + x, marked + end, std::uint8_t(0));
+            x = end;
+        }
+    }
+}
+
+void removeRules(InkMask &mask, int length, int thickest)
 {
     // Rules across are rules down the page turned a quarter: the mask is turned so that every
     // pass runs along its rows.
     const std::vector<std::uint8_t> turnedInk = transposed(mask.ink, mask.width, mask.height);
     std::vector<std::uint8_t> turnedRule(turnedInk.size(), 0);
     markRulesDown(turnedInk.data(), turnedRule.data(), mask.height, mask.width, length);
+    keepThin(turnedRule, turnedInk, mask.height, mask.width, thickest);
     std::vector<std::uint8_t> rule = transposed(turnedRule, mask.height, mask.width);
-    markRulesDown(mask.ink.data(), rule.data(), mask.width, mask.height, length);
-    for (size_t at = 0; at < rule.size(); ++at)
+    std::vector<std::uint8_t> across(rule.size(), 0);
+    markRulesDown(mask.ink.data(), across.data(), mask.width, mask.height, length);
+    keepThin(across, mask.ink, mask.width, mask.height, thickest);
+    for (size_t at = 0; at < rule.size(); ++at) {
+        rule[at] |= across[at];
         if (rule[at])
             mask.ink[at] = 0;
+    }
     mask.rule = std::move(rule);
 }
 
@@ -283,7 +318,7 @@ InkMask InkMask::of(const QImage &pixels, int ruleLength)
         for (int x0 = 0; x0 < mask.width; x0 += tileSize)
             thresholdRun(dark + x0, out + x0, std::min(tileSize, mask.width - x0), tiles[x0 / tileSize]);
     }
-    removeRules(mask, std::min(ruleLength, 2 * longestCounted));
+    removeRules(mask, std::min(ruleLength, 2 * longestCounted), std::max(kThinnestRuleLimit, ruleLength / kRuleThinness));
     return mask;
 }
 

@@ -16,9 +16,10 @@ namespace quendral {
 // On a patterned ground (a card's guilloche, a tint) it must also reach about half the contrast
 // of the darkest ink around, so the pattern is no ink.
 //
-// Rules are taken out: every pixel on a stroke of at least `ruleLength` pixels that runs across
-// the page, also when the page is turned a little (a path that moves at most one row per
-// column). Glyphs that touch a table's rule or an underline come apart from it.
+// Rules are taken out: every pixel on a thin stroke of at least `ruleLength` pixels that runs
+// across the page, also when the page is turned a little (a path that moves at most one row per
+// column), at most a twentieth of that length thick. Glyphs that touch a table's rule or an
+// underline come apart from it; a word whose glyphs a photograph's blur ran together stays ink.
 struct InkMask {
     int width = 0;
     int height = 0;
