@@ -210,10 +210,7 @@ inline QImage cardBesideItsBack()
     scan.fill(QColor(236, 236, 232));
     QPainter p(&scan);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient front(0, 0, 580, 380);
-    front.setColorAt(0, QColor(236, 230, 214));
-    front.setColorAt(1, QColor(214, 222, 230));
-    p.fillRect(QRect(0, 0, 580, 380), front);
+    p.drawImage(0, 0, shadedCard(QSize(580, 380), QColor(236, 230, 214), QColor(214, 222, 230)));
     p.fillRect(QRect(40, 70, 150, 170), QColor(150, 150, 158));
     p.setPen(QColor(60, 40, 40));
     p.setFont(typeOf(QStringLiteral("DejaVu Serif"), 30, true));

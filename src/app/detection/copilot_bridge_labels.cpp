@@ -223,6 +223,36 @@ std::optional<int> lineDirectlyBelow(const QList<OcrElement> &lines, const PageR
     return best;
 }
 
+// The first value line of an address label (a valid line of `lines`): the nearest line beside
+// it on its row, within the label's width or a few letters, else the line directly below it.
+std::optional<int> firstValueLine(const QList<OcrElement> &lines, int labelIndex)
+{
+    const PageRect &label = lines.at(labelIndex).rect;
+    const double margin = 0.25 * label.height();
+
+    std::optional<int> first;
+    double bestGap = 0;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        if (j == labelIndex)
+            continue;
+        const PageRect &r = lines.at(j).rect;
+        const double centre = r.centerY();
+        if (centre < label.top - margin || centre > label.bottom + margin || r.left < label.right - margin)
+            continue;
+        const double gap = r.left - label.right;
+        // Further off than the label is wide, and than a few letters, is the next column.
+        if (gap > std::max(label.width(), 4 * label.height()))
+            continue;
+        if (!first || gap < bestGap) {
+            first = int(j);
+            bestGap = gap;
+        }
+    }
+    if (!first)
+        first = lineDirectlyBelow(lines, label, {labelIndex});
+    return first;
+}
+
 // A value line's words in the value's column: the first of its columns that does not end left
 // of `left`. OCR may run a line on across a form's gap into the next column ("ATTN: iViveLabs
 // Limited      TOTAL AMOUNT DUE ON …"), which holds no part of the address.
@@ -241,15 +271,15 @@ QList<int> wordsInColumn(const OcrPage &ocr, int line, double left)
 QList<QList<int>> addressValueLines(const OcrPage &ocr, int labelIndex)
 {
     constexpr qsizetype kMostLines = 4;
-    const QList<int> candidates = CopilotBridge::_windowsValueLinesForLabel(ocr.lines(), labelIndex);
-    if (candidates.isEmpty())
+    const std::optional<int> firstLine = firstValueLine(ocr.lines(), labelIndex);
+    if (!firstLine)
         return {};
     QList<QList<int>> parts;
-    const QList<int> first = wordsInColumn(ocr, candidates.front(), ocr.lines().at(labelIndex).rect.left);
+    const QList<int> first = wordsInColumn(ocr, *firstLine, ocr.lines().at(labelIndex).rect.left);
     if (first.isEmpty())
         return {};
     parts.append(first);
-    QSet<int> excluded{labelIndex, candidates.front()};
+    QSet<int> excluded{labelIndex, *firstLine};
     while (parts.size() < kMostLines) {
         const PageRect above = boxOfWords(ocr, parts.back());
         const std::optional<int> next = lineDirectlyBelow(ocr.lines(), above, excluded);
@@ -403,29 +433,7 @@ QList<int> CopilotBridge::_windowsValueLinesForLabel(const QList<OcrElement> &li
 {
     if (labelIndex < 0 || labelIndex >= lines.size())
         return {};
-    const PageRect &label = lines.at(labelIndex).rect;
-    const double margin = 0.25 * label.height();
-
-    std::optional<int> first;
-    double bestGap = 0;
-    for (qsizetype j = 0; j < lines.size(); ++j) {
-        if (j == labelIndex)
-            continue;
-        const PageRect &r = lines.at(j).rect;
-        const double centre = r.centerY();
-        if (centre < label.top - margin || centre > label.bottom + margin || r.left < label.right - margin)
-            continue;
-        const double gap = r.left - label.right;
-        // Further off than the label is wide, and than a few letters, is the next column.
-        if (gap > std::max(label.width(), 4 * label.height()))
-            continue;
-        if (!first || gap < bestGap) {
-            first = int(j);
-            bestGap = gap;
-        }
-    }
-    if (!first)
-        first = _windowsLineDirectlyBelow(lines, labelIndex, {labelIndex});
+    const std::optional<int> first = firstValueLine(lines, labelIndex);
     if (!first)
         return {};
 

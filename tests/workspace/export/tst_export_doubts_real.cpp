@@ -15,9 +15,7 @@ namespace {
 
 QFont sansOfPixels(int pixels)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixels);
-    return font;
+    return quendral::test::typeOf(QStringLiteral("DejaVu Sans"), pixels);
 }
 
 // A typed PDF of text only: a form of labels and values, a letter, and the same typed page four
