@@ -152,6 +152,18 @@ void TestSplashOnboarding::nextUpToEnterAndSwipeBack()
     QCOMPARE(screen.state().currentSlide(), 2);
     QTest::keyClick(screen.button(), Qt::Key_Enter);
     QCOMPARE(screen.state().currentSlide(), 3);
+
+    // Clicked, the button holds the focus; the arrow keys still turn the slides.
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    screen.state().setCurrentSlide(0);
+    QTest::mouseClick(screen.button(), Qt::LeftButton);
+    QCOMPARE(screen.state().currentSlide(), 1);
+    QVERIFY(screen.button()->hasFocus());
+    QTest::keyClick(screen.button(), Qt::Key_Right);
+    QCOMPARE(screen.state().currentSlide(), 2);
+    QTest::keyClick(screen.button(), Qt::Key_Left);
+    QCOMPARE(screen.state().currentSlide(), 1);
 }
 
 // The slides speak of a desktop program and claim no protection the library does not have.

@@ -144,6 +144,7 @@ OnboardingScreen::OnboardingScreen(std::function<void()> onComplete, OnboardingS
     m_button->setMinimumHeight(44);
     // Outside a dialog a button ignores Enter; this one takes it when focused.
     m_button->setAutoDefault(true);
+    m_button->installEventFilter(this);
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 22px;"
                                            " padding: 0 24px; font-weight: bold; }")
                                 .arg(theme::primary.name(), theme::background.name()));
@@ -191,14 +192,30 @@ void OnboardingScreen::mouseReleaseEvent(QMouseEvent *event)
         m_state->setCurrentSlide(m_state->currentSlide() - 1);
 }
 
-void OnboardingScreen::keyPressEvent(QKeyEvent *event)
+bool OnboardingScreen::turnFor(const QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Right)
         m_state->setCurrentSlide(m_state->currentSlide() + 1);
     else if (event->key() == Qt::Key_Left)
         m_state->setCurrentSlide(m_state->currentSlide() - 1);
     else
+        return false;
+    return true;
+}
+
+void OnboardingScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (!turnFor(event))
         QWidget::keyPressEvent(event);
+}
+
+// A focused push button takes the arrow keys to move the focus on: once the button has been
+// clicked, they turn the slides all the same.
+bool OnboardingScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button && event->type() == QEvent::KeyPress && turnFor(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace quendral

@@ -15,7 +15,7 @@ class OnboardingStore;
 class SlideIndicator;
 
 // Four slides shown until the user has left them once through "Enter Quendral AI". A drag to
-// either side moves between slides; arrow keys too.
+// either side moves between slides; arrow keys too, also while the button holds the focus.
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -30,9 +30,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showSlide(int index);
+    // Turns the slides for an arrow key; false for any other key.
+    bool turnFor(const QKeyEvent *event);
 
     OnboardingState *m_state;
     QStackedWidget *m_pager;
