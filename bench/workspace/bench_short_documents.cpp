@@ -211,6 +211,13 @@ bool readsTheSameInParts(const QString &name, const QImage &page)
         return out;
     };
     const bool sameText = texts(whole) == texts(inParts);
+    // The same words, every box the same, with only their lines in another order (a form's
+    // columns come out band by band): the words to find and to black out are the same.
+    const auto sorted = [](QStringList words) {
+        words.sort();
+        return words;
+    };
+    const bool sameWords = sorted(words(whole)) == sorted(words(inParts));
     const auto blankLines = [](const TesseractOcrEngine::Reading &reading) {
         return std::count_if(reading.lines.cbegin(), reading.lines.cend(), [](const RecognisedLine &line) { return line.words.isEmpty(); });
     };
@@ -220,9 +227,10 @@ bool readsTheSameInParts(const QString &name, const QImage &page)
     for (qsizetype i = same; i < std::min(a.size(), b.size()) && i < same + 3; ++i)
         std::printf("  whole \"%s\", in parts \"%s\"\n", qPrintable(a[i]), qPrintable(b[i]));
     const qsizetype blankWhole = blankLines(whole), blankParts = blankLines(inParts);
-    std::printf("%s: %d parts; lines and their words %s; %lld words whole, %lld in parts, the first %lld with the "
+    std::printf("%s: %d parts; lines and their words %s%s; %lld words whole, %lld in parts, the first %lld with the "
                 "same boxes; %lld lines without words whole, %lld in parts; %lld boxes cut a glyph whole, %lld in parts\n",
-                qPrintable(name), runner.ran, sameText ? "the same" : "DIFFER", qlonglong(a.size()),
+                qPrintable(name), runner.ran, sameText ? "the same" : "DIFFER",
+                !sameText && sameWords ? " (the same words and boxes, their lines in another order)" : "", qlonglong(a.size()),
                 qlonglong(b.size()), qlonglong(same), qlonglong(blankWhole), qlonglong(blankParts),
                 qlonglong(boxesCuttingGlyphs(page, whole)), qlonglong(boxesCuttingGlyphs(page, inParts)));
     return sameText && blankWhole == 0 && blankParts == 0;

@@ -262,7 +262,8 @@ void PagePartsTest::readingInPartsGivesTheWholePagesWords()
 
 // A page alone in the channel is read in parts on its idle workers, and answered with the words
 // one engine reads on the whole page. Engines come up only for the pages and parts read, and
-// stay: a one-line page takes one engine of four workers, and so does the next.
+// stay: a one-line page takes one engine of four workers, and so does the next; a page read in
+// parts again finds its engines.
 void PagePartsTest::channelReadsALonePageInParts()
 {
     QTemporaryDir dir;
@@ -294,6 +295,11 @@ void PagePartsTest::channelReadsALonePageInParts()
     QCOMPARE(channel->pagesReadInParts(), 1);
     QCOMPARE(reply.value("fullText").toString(), whole.join('\n'));
     QVERIFY(channel->enginesMade() <= 4);
+    // The engines loaded ahead for its parts read the page again; none comes up beside them.
+    const int made = channel->enginesMade();
+    QCOMPARE(read(path).value("fullText").toString(), whole.join('\n'));
+    QCOMPARE(channel->pagesReadInParts(), 2);
+    QCOMPARE(channel->enginesMade(), made);
 }
 
 // While the window has input or paint to handle, the workers wait between words; when its event

@@ -61,7 +61,12 @@ bool inOneRow(const Mark &a, const Mark &b)
 
 double LetterHeight::of(const QImage &pixels)
 {
-    return medianHeight(lettersOf(pixels), fewestLetters);
+    return of(lettersOf(pixels));
+}
+
+double LetterHeight::of(const std::vector<QRect> &letters)
+{
+    return medianHeight(letters, fewestLetters);
 }
 
 double LetterHeight::medianHeight(const std::vector<QRect> &letters, int fewest)

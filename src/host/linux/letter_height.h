@@ -26,6 +26,8 @@ public:
     // as glyphs do: specks, rules, pictures and lone marks do not count. 0 when the image holds
     // too few such marks to tell. `pixels`: 8-bit grey or RGB, dark ink on light paper.
     static double of(const QImage &pixels);
+    // The same from the boxes lettersOf found.
+    static double of(const std::vector<QRect> &letters);
     // The boxes of those marks: what on the image looks like letters of a line.
     static std::vector<QRect> lettersOf(const QImage &pixels);
     // The middle of their heights; 0 for fewer than `fewest`.

@@ -23,6 +23,8 @@ public:
 
     QSize imageSize() const { return m_imageSize; }
     int quarterTurns() const { return m_quarterTurns; }
+    // Pixels of background added on each side.
+    int margin() const { return m_margin; }
     // Degrees clockwise by which the frame turns the padded image: 0, 90, 180 or 270.
     int degrees() const { return 90 * m_quarterTurns; }
 

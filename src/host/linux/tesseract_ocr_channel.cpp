@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -93,6 +96,8 @@ TesseractOcrChannel::~TesseractOcrChannel()
 {
     m_pool.clear();
     m_pool.waitForDone();
+    std::unique_lock lock(m_enginesMutex);
+    m_engineLoaded.wait(lock, [this] { return m_enginesLoading == 0; });
 }
 
 QString TesseractOcrChannel::unavailableMessage()
@@ -190,10 +195,34 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
         const QSize size = QImageReader(imagePath).size();
         const PixelBudget::Lease pixels =
             m_pixels.acquire(size.isValid() ? qint64(size.width()) * size.height() * PixelBudget::bytesPerPagePixel : 0);
+        // With no engine idle, one is loaded while the page decodes; one that is not taken,
+        // when the page cannot be read, waits for the next.
+        struct Loading {
+            TesseractOcrChannel &channel;
+            std::future<std::unique_ptr<TesseractOcrEngine>> engine;
+            ~Loading()
+            {
+                if (engine.valid())
+                    if (std::unique_ptr<TesseractOcrEngine> loaded = engine.get())
+                        channel.giveBack(std::move(loaded));
+            }
+        } loading{*this, {}};
+        std::unique_ptr<TesseractOcrEngine> engine = idleEngine();
+        if (!engine) {
+            try {
+                loading.engine = std::async(std::launch::async, [this] {
+                    lowerThisThread();
+                    return makeEngine();
+                });
+            } catch (const std::system_error &) {
+                // No thread to spare: the engine is loaded after the decode.
+            }
+        }
         const QImage image = TesseractOcrEngine::readImage(imagePath);
         // The caller's stamp pass reads the same pixels instead of decoding the file again.
         DecodedPageImages::instance().offer(imagePath, image);
-        std::unique_ptr<TesseractOcrEngine> engine = takeEngine();
+        if (!engine)
+            engine = loading.engine.valid() ? loading.engine.get() : makeEngine();
         if (!engine) {
             qCWarning(lcHostOcr).noquote() << "Tesseract OCR: no language data could be loaded";
             result.error(QStringLiteral("OCR_ENGINE_UNAVAILABLE"), unavailableMessage());
@@ -229,18 +258,66 @@ void TesseractOcrChannel::RunOcrJob(const QString &imagePath, const MethodResult
     }
 }
 
-std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
+void TesseractOcrChannel::prepare(int helpers)
 {
+    // As many as the page's helpers will find missing, each on a thread of its own: the workers
+    // may all be busy, and a helper waits for one of these rather than load another.
+    int wanted = 0;
     {
         std::lock_guard lock(m_enginesMutex);
+        wanted = std::min(helpers, m_pool.maxThreadCount() - 1) - int(m_idleEngines.size()) - m_enginesLoading;
+        if (wanted <= 0)
+            return;
+        m_enginesLoading += wanted;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        const auto load = [this] {
+            lowerThisThread();
+            std::unique_ptr<TesseractOcrEngine> engine;
+            try {
+                engine = makeEngine();
+            } catch (...) {
+                // A helper that finds none loads its own, and tells what failed.
+            }
+            std::lock_guard lock(m_enginesMutex);
+            --m_enginesLoading;
+            if (engine)
+                m_idleEngines.push_back(std::move(engine));
+            m_engineLoaded.notify_all();
+        };
+        try {
+            std::thread(load).detach();
+        } catch (const std::system_error &) {
+            std::lock_guard lock(m_enginesMutex);
+            --m_enginesLoading;
+            m_engineLoaded.notify_all();
+        }
+    }
+}
+
+std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
+{
+    // At most one engine per worker exists: each worker holds the one it took until its job ends.
+    {
+        std::unique_lock lock(m_enginesMutex);
+        m_engineLoaded.wait(lock, [this] { return !m_idleEngines.empty() || m_enginesLoading == 0; });
         if (!m_idleEngines.empty()) {
             auto engine = std::move(m_idleEngines.back());
             m_idleEngines.pop_back();
             return engine;
         }
     }
-    // At most one engine per worker exists: each worker holds the one it took until its job ends.
     return makeEngine();
+}
+
+std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::idleEngine()
+{
+    std::lock_guard lock(m_enginesMutex);
+    if (m_idleEngines.empty())
+        return nullptr;
+    auto engine = std::move(m_idleEngines.back());
+    m_idleEngines.pop_back();
+    return engine;
 }
 
 std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::makeEngine()
@@ -261,6 +338,7 @@ void TesseractOcrChannel::giveBack(std::unique_ptr<TesseractOcrEngine> engine)
 {
     std::lock_guard lock(m_enginesMutex);
     m_idleEngines.push_back(std::move(engine));
+    m_engineLoaded.notify_all();
 }
 
 void RegisterOcrChannel(const std::shared_ptr<BinaryMessenger> &messenger)

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -71,13 +72,19 @@ private:
     int parts() override;
     void run(TesseractOcrEngine &caller, int count,
              const std::function<void(TesseractOcrEngine &, int)> &part) override;
+    void prepare(int helpers) override;
+    // An idle engine, else a new one.
     std::unique_ptr<TesseractOcrEngine> takeEngine();
+    // An idle engine, or none.
+    std::unique_ptr<TesseractOcrEngine> idleEngine();
     std::unique_ptr<TesseractOcrEngine> makeEngine();
     void giveBack(std::unique_ptr<TesseractOcrEngine> engine);
 
     const QStringList m_languages;
     std::mutex m_enginesMutex;
     std::vector<std::unique_ptr<TesseractOcrEngine>> m_idleEngines;
+    int m_enginesLoading = 0; // loaded ahead for a page's parts, not yet idle
+    std::condition_variable m_engineLoaded;
     PixelBudget m_pixels;
     std::atomic<int> m_pagesInFlight{0}; // queued or being read
     std::atomic<int> m_pagesReadInParts{0};

@@ -13,6 +13,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <future>
 #include <functional>
 #include <cmath>
 #include <mutex>
@@ -109,7 +110,25 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     const QImage flat = OcrPageFrame::flatten(image);
     if (flat.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
-    const double enlargement = enlargeSmallText.load() ? LetterHeight::enlargement(LetterHeight::of(flat), flat.size()) : 1;
+    // While the letters are measured, the page is cut as it is read upright at its own pixels,
+    // and the engines for its bands are loaded; pages read enlarged are read whole.
+    const int parts = m_parts ? m_parts->parts() : 1;
+    std::future<Upright> uprightCut;
+    if (parts > 1) {
+        uprightCut = std::async(std::launch::async, [&flat, parts, runner = m_parts] {
+            Upright upright;
+            upright.padded = OcrPageFrame::pad(flat, &upright.margin);
+            if (upright.padded.isNull())
+                throw std::runtime_error("Not enough memory to prepare the image for OCR.");
+            upright.bands = PageBands::cut(upright.padded, parts);
+            if (upright.bands->size() > 1)
+                runner->prepare(int(upright.bands->size()) - 1);
+            return upright;
+        });
+    }
+    std::vector<QRect> letters = LetterHeight::lettersOf(flat);
+    const double enlargement =
+        enlargeSmallText.load() ? LetterHeight::enlargement(LetterHeight::of(letters), flat.size()) : 1;
     QImage pixels = flat;
     if (enlargement > 1) {
         pixels = flat.scaled(qRound(flat.width() * enlargement), qRound(flat.height() * enlargement), Qt::IgnoreAspectRatio,
@@ -127,15 +146,27 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     } restoreParts{m_parts, m_parts};
     if (enlargement > 1)
         m_parts = nullptr;
-    Layout layout = recogniseTurns(pixels);
+    std::optional<Upright> upright;
+    if (uprightCut.valid()) {
+        Upright cut = uprightCut.get();
+        if (enlargement == 1)
+            upright = std::move(cut);
+    }
+    Layout layout = recogniseTurns(pixels, std::move(upright));
     layout.imageSize = image.size();
+    // Read upright at its own pixels with no margin, the page is the image the letters were
+    // found on: the second read starts from them.
+    if (enlargement == 1 && layout.frame.quarterTurns() == 0 && layout.frame.margin() == 0) {
+        layout.letters = std::move(letters);
+        layout.lettersFound = true;
+    }
     return layout;
 }
 
-TesseractOcrEngine::Layout TesseractOcrEngine::recogniseTurns(const QImage &flat)
+TesseractOcrEngine::Layout TesseractOcrEngine::recogniseTurns(const QImage &flat, std::optional<Upright> cut)
 {
-    int margin = 0;
-    const QImage padded = OcrPageFrame::pad(flat, &margin);
+    int margin = cut ? cut->margin : 0;
+    const QImage padded = cut ? cut->padded : OcrPageFrame::pad(flat, &margin);
     if (padded.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
@@ -143,7 +174,8 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseTurns(const QImage &flat
     // that does not read well that way. Tesseract also reads text set sideways, in blocks it
     // finds turned or written top to bottom: a page that reads well only that way lies turned,
     // and is left to the guess (which keeps it as it stands when its text is truly vertical).
-    Layout upright = recogniseInFrame(padded, OcrPageFrame(flat.size(), margin, 0));
+    Layout upright = recogniseInFrame(padded, OcrPageFrame(flat.size(), margin, 0), cut ? cut->bands : std::nullopt);
+    cut.reset();
     upright.orientationKnown = readsWell(upright) && upright.sidewaysShare < maximumSidewaysShare;
     if (upright.orientationKnown)
         return upright;
@@ -256,14 +288,17 @@ bool TesseractOcrEngine::readsWell(const Layout &layout)
     return layout.score >= minimumReadCharacters && layout.confidentShare >= minimumConfidentShare;
 }
 
-TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &padded, const OcrPageFrame &frame)
+TesseractOcrEngine::Layout TesseractOcrEngine::recogniseInFrame(const QImage &padded, const OcrPageFrame &frame,
+                                                                const std::optional<QList<PageBands::Band>> &cut)
 {
     const QImage pixels = frame.turn(padded);
     if (pixels.isNull())
         throw std::runtime_error("Not enough memory to prepare the image for OCR.");
 
     const int parts = m_parts ? m_parts->parts() : 1;
-    const QList<PageBands::Band> bands = parts > 1 ? PageBands::cut(pixels, parts) : QList<PageBands::Band>();
+    const QList<PageBands::Band> bands = cut             ? *cut
+                                         : parts > 1 ? PageBands::cut(pixels, parts)
+                                                     : QList<PageBands::Band>();
     std::vector<BandReading> readings(size_t(std::max<qsizetype>(1, bands.size())));
     if (bands.size() > 1) {
         m_parts->run(*this, int(bands.size()), [&bands, &readings](TesseractOcrEngine &engine, int band) {

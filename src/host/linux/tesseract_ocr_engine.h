@@ -3,9 +3,11 @@
 #include "host/ocr_reply_builder.h"
 #include "ink_box_fitter.h"
 #include "ocr_page_frame.h"
+#include "page_bands.h"
 
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -46,6 +49,9 @@ public:
         // returns when all have run; rethrows the first part's failure.
         virtual void run(TesseractOcrEngine &caller, int count,
                          const std::function<void(TesseractOcrEngine &, int)> &part) = 0;
+        // A page has been cut into parts that `helpers` engines beside the caller's will read
+        // soon: they may be loaded ahead. Called from any thread.
+        virtual void prepare(int helpers) { (void)helpers; }
     };
 
     TesseractOcrEngine();
@@ -99,6 +105,10 @@ public:
         double sidewaysShare = 0;
         bool orientationKnown = false;
         bool orientationGuessed = false;
+        // The boxes of what looks like letters on `pixels` (LetterHeight::lettersOf), when they
+        // were found on the very same pixels before the read; empty when they were not.
+        std::vector<QRect> letters;
+        bool lettersFound = false;
     };
     Layout recogniseLayout(const QImage &image);
     // Off: every image is read at its own pixels (for measuring what enlarging costs and gives).
@@ -118,7 +128,9 @@ public:
     // the padded page (OcrPageFrame::pad, no margin) upright, by orientation detection; none when it has
     // no data or finds no answer.
     std::optional<int> detectOrientation(const QImage &padded);
-    Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame);
+    // `bands`, when given, are those PageBands::cut made of the frame's pixels.
+    Layout recogniseInFrame(const QImage &padded, const OcrPageFrame &frame,
+                            const std::optional<QList<PageBands::Band>> &bands = std::nullopt);
     // Enough text read with confidence to take the turn it was read at as the page's.
     static bool readsWell(const Layout &layout);
     // Which of two readings of a page at different turns to keep.
@@ -147,8 +159,14 @@ private:
         double score = 0;
     };
     BandReading readBand(const QImage &pixels, QPoint offset);
+    // The flattened page padded, and the bands of it upright when it is cut.
+    struct Upright {
+        QImage padded;
+        int margin = 0;
+        std::optional<QList<PageBands::Band>> bands;
+    };
     // The page at the turns that read it best (see recogniseLayout), from its flattened pixels.
-    Layout recogniseTurns(const QImage &flat);
+    Layout recogniseTurns(const QImage &flat, std::optional<Upright> cut = std::nullopt);
     // A box in the pixels read as a box in the page image's own.
     static QRect backToImage(const Layout &layout, const QRect &inReadPixels);
 

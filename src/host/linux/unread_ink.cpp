@@ -104,7 +104,12 @@ QList<UnreadInk::Region> unreadRegions(const std::vector<std::vector<QRect>> &li
 
 QList<UnreadInk::Region> UnreadInk::of(const QImage &pixels, const QList<QRect> &read)
 {
-    QList<Region> regions = unreadRegions(unreadLines(lettersOutside(LetterHeight::lettersOf(pixels), read)));
+    return of(pixels, read, LetterHeight::lettersOf(pixels));
+}
+
+QList<UnreadInk::Region> UnreadInk::of(const QImage &pixels, const QList<QRect> &read, const std::vector<QRect> &letters)
+{
+    QList<Region> regions = unreadRegions(unreadLines(lettersOutside(letters, read)));
     regions.removeIf([](const Region &region) { return region.letters >= UnreadInk::tallestLetters; });
     std::sort(regions.begin(), regions.end(), [](const Region &a, const Region &b) { return a.count > b.count; });
     QList<Region> chosen;

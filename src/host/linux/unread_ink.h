@@ -4,6 +4,8 @@
 #include <QList>
 #include <QRect>
 
+#include <vector>
+
 namespace quendral {
 
 // The lines of small letters on a page that no word read accounts for, to be read again on their
@@ -31,6 +33,8 @@ public:
     // outside every box of `read` and stand lower than `tallestLetters`, the lines of one region
     // no further apart than their letters are tall; most letters first.
     static QList<Region> of(const QImage &pixels, const QList<QRect> &read);
+    // The same from the letters LetterHeight::lettersOf found on `pixels` before.
+    static QList<Region> of(const QImage &pixels, const QList<QRect> &read, const std::vector<QRect> &letters);
 };
 
 } // namespace quendral

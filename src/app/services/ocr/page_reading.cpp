@@ -49,6 +49,43 @@ struct Sample {
     std::vector<quint8> alpha;
 };
 
+// One scan line's shades and opacities, as qGray and qAlpha tell them.
+void readLine(const QImage &page, int y, std::vector<quint8> &shade, std::vector<quint8> &alpha)
+{
+    const int width = page.width();
+    const uchar *line = page.constScanLine(y);
+    switch (page.format()) {
+    case QImage::Format_Grayscale8:
+        std::copy(line, line + width, shade.begin());
+        std::fill(alpha.begin(), alpha.end(), quint8(255));
+        return;
+    case QImage::Format_RGB888:
+        for (int x = 0; x < width; ++x, line += 3)
+            shade[std::size_t(x)] = quint8(qGray(line[0], line[1], line[2]));
+        std::fill(alpha.begin(), alpha.end(), quint8(255));
+        return;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+        const auto *pixels = reinterpret_cast<const QRgb *>(line);
+        const bool premultiplied = page.format() == QImage::Format_ARGB32_Premultiplied;
+        const bool opaque = page.format() == QImage::Format_RGB32;
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = premultiplied ? qUnpremultiply(pixels[x]) : pixels[x];
+            shade[std::size_t(x)] = quint8(qGray(pixel));
+            alpha[std::size_t(x)] = opaque ? quint8(255) : quint8(qAlpha(pixel));
+        }
+        return;
+    }
+    default:
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = page.pixel(x, y);
+            shade[std::size_t(x)] = quint8(qGray(pixel));
+            alpha[std::size_t(x)] = quint8(qAlpha(pixel));
+        }
+    }
+}
+
 Sample reduce(const QImage &page, int step)
 {
     Sample sample;
@@ -57,45 +94,31 @@ Sample reduce(const QImage &page, int step)
     const std::size_t cells = std::size_t(sample.width) * sample.height;
     std::vector<quint32> shadeSum(cells, 0);
     std::vector<quint32> alphaSum(cells, 0);
-    std::vector<quint16> count(cells, 0);
-    const QImage::Format format = page.format();
-    const bool direct32 = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                          format == QImage::Format_ARGB32_Premultiplied;
+    std::vector<quint8> shade(std::size_t(page.width()));
+    std::vector<quint8> alpha(std::size_t(page.width()));
     for (int y = 0; y < page.height(); ++y) {
-        const uchar *line = page.constScanLine(y);
-        const std::size_t row = std::size_t(y / step) * sample.width;
-        for (int x = 0; x < page.width(); ++x) {
-            int shade;
-            int alpha;
-            if (direct32) {
-                QRgb pixel = reinterpret_cast<const QRgb *>(line)[x];
-                if (format == QImage::Format_ARGB32_Premultiplied)
-                    pixel = qUnpremultiply(pixel);
-                shade = qGray(pixel);
-                alpha = format == QImage::Format_RGB32 ? 255 : qAlpha(pixel);
-            } else if (format == QImage::Format_Grayscale8) {
-                shade = line[x];
-                alpha = 255;
-            } else if (format == QImage::Format_RGB888) {
-                const uchar *rgb = line + 3 * x;
-                shade = qGray(rgb[0], rgb[1], rgb[2]);
-                alpha = 255;
-            } else {
-                const QRgb pixel = page.pixel(x, y);
-                shade = qGray(pixel);
-                alpha = qAlpha(pixel);
+        readLine(page, y, shade, alpha);
+        quint32 *shades = shadeSum.data() + std::size_t(y / step) * sample.width;
+        quint32 *alphas = alphaSum.data() + std::size_t(y / step) * sample.width;
+        for (int cell = 0, x = 0; cell < sample.width; ++cell) {
+            const int end = std::min(page.width(), x + step);
+            for (; x < end; ++x) {
+                shades[cell] += shade[std::size_t(x)];
+                alphas[cell] += alpha[std::size_t(x)];
             }
-            const std::size_t cell = row + std::size_t(x / step);
-            shadeSum[cell] += quint32(shade);
-            alphaSum[cell] += quint32(alpha);
-            ++count[cell];
         }
     }
     sample.shade.resize(cells);
     sample.alpha.resize(cells);
-    for (std::size_t i = 0; i < cells; ++i) {
-        sample.shade[i] = quint8(shadeSum[i] / std::max<quint32>(1, count[i]));
-        sample.alpha[i] = quint8(alphaSum[i] / std::max<quint32>(1, count[i]));
+    // Blocks at the right and bottom edges hold fewer pixels.
+    for (int cy = 0; cy < sample.height; ++cy) {
+        const quint32 rows = quint32(std::min(page.height(), (cy + 1) * step) - cy * step);
+        for (int cx = 0; cx < sample.width; ++cx) {
+            const quint32 count = rows * quint32(std::min(page.width(), (cx + 1) * step) - cx * step);
+            const std::size_t i = std::size_t(cy) * sample.width + cx;
+            sample.shade[i] = quint8(shadeSum[i] / count);
+            sample.alpha[i] = quint8(alphaSum[i] / count);
+        }
     }
     return sample;
 }
