@@ -8,6 +8,7 @@
 #include "services/ocr/vision_ocr_channel.h"
 #include "small_type_pages.h"
 #include "written_pages.h"
+#include "../../bench/unseen_small_pages.h"
 
 #include <QTest>
 
@@ -98,6 +99,10 @@ void PageReadingRealTest::writingOcrMissedIsFound_data()
     QTest::newRow("licence card signed by hand: doubted") << test::signedLicenceCard() << true;
     QTest::newRow("small pay stub read enlarged: not doubted") << test::smallPayStub().image << false;
     QTest::newRow("form screenshot read enlarged: not doubted") << test::formScreenshot().image << false;
+    // Photographed small, blurred and grainy: OCR loses the stub's top lines and its table, whose
+    // letters' soft edges make the paper around them look busy.
+    QTest::newRow("pay stub photographed small, its top lines lost: doubted")
+        << bench::photographed(bench::shrunk(bench::payStub(bench::holders()[2]), 706.0 / 1700, {}), 1.2, 9).image << true;
     QTest::newRow("typed page that reads well: not doubted")
         << drawPage({"Patient: Maria Lopez", "Email: maria.lopez@example.com", "SSN: 123-45-6789"}, QSize(1700, 500)).image
         << false;

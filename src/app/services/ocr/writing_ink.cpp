@@ -22,6 +22,12 @@ constexpr double kSolidThickness = 0.4;
 // for a stroke at least this tall (grain makes small dark specks on a ground of any shade).
 constexpr double kPatternShare = 0.35;
 constexpr int kPatternStroke = 12;
+// Small letters a photograph blurred stand on a ground their own soft edges make busy, yet far
+// fainter than their ink (no more than this share of it), and just beyond their box (this many
+// pixels out, one pixel wide) the paper is quiet again. Grain and a picture's shading stand on
+// a ground as busy beyond them as within.
+constexpr double kSoftEdgeShare = 0.45;
+constexpr int kSurround = 2;
 constexpr double kSolidShare = 0.75;
 // Two strokes stand in one line when they overlap by half the smaller's height, are no more
 // than three times as tall as each other and lie at most this many heights apart.
@@ -48,6 +54,7 @@ struct Stroke {
     qint64 pixels = 0;
     double groundContrast = 0; // the mean contrast of the pixels in its box that are no ink
     double inkContrast = 0;    // the mean contrast of its own pixels
+    double surroundContrast = 0; // of the pixels that are no ink just beyond its box (see kSurround)
     bool emptyBox = false;     // the outline of a square with nothing inside: a box to tick
     int width() const { return right - left; }
     int height() const { return bottom - top; }
@@ -123,6 +130,31 @@ void measureGround(std::vector<Stroke> &strokes, const std::vector<int> &labels,
         }
         stroke.groundContrast = groundCount > 0 ? double(ground) / double(groundCount) : 0;
         stroke.inkContrast = ownCount > 0 ? double(own) / double(ownCount) : 0;
+        // The ring kSurround pixels beyond the box, inside the page.
+        const int height = int(ink.size() / std::size_t(width));
+        qint64 surround = 0;
+        qint64 surroundCount = 0;
+        const auto take = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                return;
+            const qsizetype at = qsizetype(y) * width + x;
+            if (!ink[at]) {
+                surround += contrast[at];
+                ++surroundCount;
+            }
+        };
+        const int left = stroke.left - kSurround, right = stroke.right - 1 + kSurround;
+        const int top = stroke.top - kSurround, bottom = stroke.bottom - 1 + kSurround;
+        for (int x = left; x <= right; ++x) {
+            take(x, top);
+            take(x, bottom);
+        }
+        for (int y = top + 1; y < bottom; ++y) {
+            take(left, y);
+            take(right, y);
+        }
+        // With nothing of the page around it, its surroundings are as busy as its box.
+        stroke.surroundContrast = surroundCount > 0 ? double(surround) / double(surroundCount) : stroke.groundContrast;
     }
 }
 
@@ -162,7 +194,9 @@ bool letterSized(const Stroke &stroke, int shorterSide, int quietGround)
     if (stroke.emptyBox)
         return false;
     const bool onPattern = stroke.height() >= kPatternStroke && stroke.groundContrast <= kPatternShare * stroke.inkContrast;
-    if (stroke.groundContrast > quietGround && !onPattern)
+    const bool softEdged = stroke.height() < kPatternStroke && stroke.groundContrast <= kSoftEdgeShare * stroke.inkContrast &&
+                           stroke.surroundContrast <= quietGround;
+    if (stroke.groundContrast > quietGround && !onPattern && !softEdged)
         return false;
     const int w = stroke.width();
     const int h = stroke.height();
