@@ -183,6 +183,37 @@ QImage qtBindingRender(const QString &pdf, const PdfService::RenderPlan &plan)
     return page->renderToImage(plan.dpi, plan.dpi, 0, 0, plan.size.width(), plan.size.height());
 }
 
+// A Letter page that is one JPEG laid over the whole page, a red stamp drawn on it when `stamped`.
+QByteArray scanFixture(const QByteArray &jpeg, bool stamped)
+{
+    HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    HPDF_Page page = HPDF_AddPage(pdf);
+    HPDF_Page_SetWidth(page, 612);
+    HPDF_Page_SetHeight(page, 792);
+    HPDF_Image image =
+        HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()), HPDF_UINT(jpeg.size()));
+    HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
+    if (stamped) {
+        HPDF_Page_SetRGBFill(page, 0.85f, 0.1f, 0.1f);
+        HPDF_Page_Rectangle(page, 400, 600, 120, 60);
+        HPDF_Page_Fill(page);
+    }
+    return quendral::test::hpdfBytes(pdf);
+}
+
+// A scan's grainy pixels, grey or colour.
+QImage scanPixels(QSize size, bool grey)
+{
+    const int channels = grey ? 1 : 3;
+    const QByteArray pixels = noisyPixels(size.width(), size.height(), channels);
+    QImage scan(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        std::copy_n(pixels.constData() + qsizetype(y) * size.width() * channels, size.width() * channels,
+                    reinterpret_cast<char *>(scan.scanLine(y)));
+    return scan;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DrawPage)
@@ -240,5 +271,66 @@ void PdfServiceTest::drawsThePixelsOfTheQtBinding()
     QVERIFY(writer.write(theirs));
     const QImage expected = QImage::fromData(encoded.data(), "JPEG");
     QCOMPARE(compareImages(QImage(written), expected).largest, 0);
+    QFile::remove(written);
+}
+
+void PdfServiceTest::keepsAScansOwnJpeg_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("kept");
+    const QSize at300(2550, 3300);
+    QTest::newRow("a 300-dpi colour scan") << at300 << false << false << 0 << true;
+    QTest::newRow("a 300-dpi grey scan") << at300 << true << false << 0 << true;
+    QTest::newRow("a scan with a stamp drawn over it") << at300 << false << true << 0 << false;
+    QTest::newRow("a 200-dpi scan, drawn larger") << QSize(1700, 2200) << false << false << 0 << false;
+    QTest::newRow("a scan cut off before its end") << at300 << false << false << 4000 << false;
+}
+
+// A page that is nothing but a scan at the page's own pixels is written as the scan's JPEG,
+// byte for byte; any other page, a scan cut off among them, is drawn.
+void PdfServiceTest::keepsAScansOwnJpeg()
+{
+    QFETCH(QSize, pixels);
+    QFETCH(bool, grey);
+    QFETCH(bool, stamped);
+    QFETCH(int, cut);
+    QFETCH(bool, kept);
+    const QByteArray whole = jpegOf(scanPixels(pixels, grey));
+    const QByteArray jpeg = whole.left(whole.size() - cut);
+    const QString pdf = writeFixture(QStringLiteral("scan.pdf"), scanFixture(jpeg, stamped));
+
+    PdfPageRenderer renderer(pdf);
+    const std::optional<PdfService::RenderPlan> plan = PdfService::renderPlan(*renderer.pageSize(1));
+    QVERIFY(plan);
+    QCOMPARE(plan->size, QSize(2550, 3300));
+    const std::atomic<bool> keepDrawing{false};
+    const QImage drawn = renderer.draw(1, plan->dpi, plan->size, keepDrawing).copy();
+
+    TempFolder temp(m_dir.filePath(QStringLiteral("tmp-scan")));
+    PdfService service(temp);
+    const std::shared_ptr<PdfDocument> document = await(service.openDocument(pdf));
+    const QString written = await(service.renderPageToImage(document, 1));
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == jpeg, kept);
+    const QImage page(written);
+    QCOMPARE(page.size(), plan->size);
+    // Drawn, it is what the renderer draws, encoded as the service encodes it.
+    if (!kept) {
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, "jpeg");
+        writer.setQuality(100);
+        QVERIFY(writer.write(drawn));
+        QCOMPARE(compareImages(page, QImage::fromData(encoded.data(), "JPEG")).largest, 0);
+    }
+    if (stamped) {
+        const QColor stamp = page.pixelColor(qRound(460 * plan->dpi / 72), qRound((792 - 630) * plan->dpi / 72));
+        QVERIFY2(stamp.red() > 180 && stamp.green() < 80, qPrintable(stamp.name()));
+    }
+    file.close();
     QFile::remove(written);
 }

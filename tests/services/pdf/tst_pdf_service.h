@@ -25,6 +25,8 @@ private slots:
     void damagedContentIsNoSilentBlankPage();
     void drawsThePixelsOfTheQtBinding_data();
     void drawsThePixelsOfTheQtBinding();
+    void keepsAScansOwnJpeg_data();
+    void keepsAScansOwnJpeg();
 
 private:
     QString writeFixture(const QString &name, const QByteArray &bytes);

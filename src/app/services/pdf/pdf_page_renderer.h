@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -41,6 +42,13 @@ public:
     QImage draw(int pageNumber, double dpi, const QSize &size, const std::atomic<bool> &stop);
     // Frees the bitmap while the renderer waits unused.
     void releaseBitmap();
+
+    // The JPEG of a scanned page as the PDF holds it, when the page is nothing but that one
+    // picture laid over its whole CropBox, upright, with exactly `size` pixels of 8-bit grey or
+    // RGB: drawn at that size it shows those very pixels, so they need not be drawn and encoded
+    // again. None for any other page (anything more drawn on it, annotations, a mask, a turn, a
+    // colour space or filter of its own, another size).
+    std::optional<QByteArray> scanJpeg(int pageNumber, const QSize &size);
 
 private:
     std::unique_ptr<PDFDoc> m_doc;

@@ -105,20 +105,27 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
         if (plan->size.isEmpty())
             throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
 
-        // An explicit slice, because Poppler's own size rounds up (A4 would give 3508 rows).
-        // Closing the document stops the drawing between its steps.
-        const QImage image = renderer->draw(pageNumber, plan->dpi, plan->size, document->stopRequested());
-        if (document->isClosed())
-            throw PdfRenderException(QStringLiteral("The PDF document was closed while page %1 rendered.").arg(pageNumber));
-        // Poppler answers a bitmap it cannot allocate with a 1x1 image.
-        if (image.isNull() || image.size() != plan->size)
-            throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
+        // A scanned page is the picture it holds, at the page's own pixels: its JPEG is the page
+        // image as it stands, not drawn and encoded again.
+        std::optional<QByteArray> jpeg = renderer->scanJpeg(pageNumber, plan->size);
+        const bool drawn = !jpeg;
+        if (drawn) {
+            // An explicit slice, because Poppler's own size rounds up (A4 would give 3508 rows).
+            // Closing the document stops the drawing between its steps.
+            const QImage image = renderer->draw(pageNumber, plan->dpi, plan->size, document->stopRequested());
+            if (document->isClosed())
+                throw PdfRenderException(QStringLiteral("The PDF document was closed while page %1 rendered.").arg(pageNumber));
+            // Poppler answers a bitmap it cannot allocate with a 1x1 image.
+            if (image.isNull() || image.size() != plan->size)
+                throw PdfRenderException(QStringLiteral("Page %1 returned null image.").arg(pageNumber));
 
-        // Errors and nothing drawn: the page failed, however white it looks. Errors and a
-        // drawing: the page is kept and marked, since it may show only part of itself.
-        if (errors.count() > 0 && isBlank(image))
-            throw PdfRenderException(
-                QStringLiteral("Page %1 could not be drawn: the PDF reports errors in its content.").arg(pageNumber));
+            // Errors and nothing drawn: the page failed, however white it looks. Errors and a
+            // drawing: the page is kept and marked, since it may show only part of itself.
+            if (errors.count() > 0 && isBlank(image))
+                throw PdfRenderException(
+                    QStringLiteral("Page %1 could not be drawn: the PDF reports errors in its content.").arg(pageNumber));
+            jpeg = encodeJpeg(image, pageNumber);
+        }
         document->setDrewWithErrors(pageNumber, errors.count() > 0);
         // What the page's own text says, so that what OCR read of it can be checked against it.
         // The text comes through the Qt binding, the drawing through the core: a lease of each.
@@ -130,13 +137,11 @@ PdfService::RenderedPage renderInWorker(const std::shared_ptr<PdfDocument> &docu
                 document->setTextLayer(pageNumber, textLayerOf(*page, plan->dpi, closure));
         });
 
-        const QByteArray jpeg = encodeJpeg(image, pageNumber);
-
         // The pages from here to the end are about this size: the folder holds them all, or
         // this one goes to the disk folder.
         const QString path = temp.writeFile(QStringLiteral("quendral_page_%1_").arg(pageNumber),
-                                            QStringLiteral(".jpg"), jpeg, document->pageCount() - pageNumber + 1);
-        return PdfService::RenderedPage{path, plan->size, plan->dpi};
+                                            QStringLiteral(".jpg"), *jpeg, document->pageCount() - pageNumber + 1);
+        return PdfService::RenderedPage{path, plan->size, plan->dpi, !drawn};
     });
 }
 
@@ -202,6 +207,8 @@ QCoro::Task<PdfService::RenderedPage> PdfService::renderPage(std::shared_ptr<Pdf
                        .arg(rendered.size.height());
     if (rendered.dpi < kDpi)
         line += QStringLiteral(" at %1 dpi, the most its size allows").arg(rendered.dpi, 0, 'f', 1);
+    if (rendered.scanKept)
+        line += QStringLiteral(", the page's own scan");
     qCDebug(lcPdf).noquote() << line;
     co_return rendered;
 }

@@ -33,6 +33,7 @@ public:
         QString path;
         QSize size;
         double dpi = 300;
+        bool scanKept = false; // the page's own scan, not drawn (see PdfPageRenderer::scanJpeg)
     };
 
     explicit PdfService(TempFolder &tempFolder = TempFolder::instance());
