@@ -352,6 +352,9 @@ void NamePassTest::namesAmongFormWords_data()
     QTest::newRow("a card's surname and given names fields")
         << "DL NO. H441-7221-3081|LN HARTWELL|FN EMILY R" << "HARTWELL EMILY";
     QTest::newRow("a card's label in mixed case") << "LN Hartwell|FN: Emily" << "Hartwell Emily";
+    // OCR reads the red "LN" off a licence's guilloche as "tn»", "1N" or "|N".
+    QTest::newRow("a card's surname label as OCR misreads it")
+        << "DL NO. OK5820-1174-33|tn» OKONKWO|FN MARCUS J|1N HARTWELL|FN EMILY R" << "OKONKWO MARCUS HARTWELL EMILY";
     QTest::newRow("two columns of names on one line")
         << "Alejandro Rosalez        Carlos Salazar" << "Alejandro Rosalez Carlos Salazar";
     QTest::newRow("middle initial not counted") << "Rudolph W. Giuliani Jr" << "Rudolph W. Giuliani";

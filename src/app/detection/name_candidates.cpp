@@ -205,8 +205,8 @@ qsizetype placeWordCount(const QStringList &words)
 
 QList<QRegularExpression> NameCandidatePatterns::all() const
 {
-    return {capitalised,         allCapitals, lineEndFirstName, lineStartLastName,
-            twoCapitalisedWords, fieldValue,  placeOffice,      closingLine};
+    return {capitalised, allCapitals, lineEndFirstName, lineStartLastName, twoCapitalisedWords,
+            fieldValue,  cardLabelValue, placeOffice, closingLine};
 }
 
 const NameCandidatePatterns &nameCandidatePatterns()
@@ -224,6 +224,8 @@ const NameCandidatePatterns &nameCandidatePatterns()
         // A name field's label, a parenthesis of its own and one word: "Last Name: DOE".
         p.fieldValue = ecmaRegex(
             uR"(^\s*(?:\d{1,2}[a-z]?[.)]?\s+)?([A-Za-z]+(?:\s+[A-Za-z]+)?)\s*(?:\([^)]*\))?\s*:?\s*(\p{Lu}[\p{L}'\u2018\u2019-]+)[.,;]?\s*$)"_s);
+        p.cardLabelValue = ecmaRegex(
+            uR"(^\s*(?:\d{1,2}[a-z]?[.)]?\s+)?(\S{2,4})\s+(\p{Lu}[\p{L}'\u2018\u2019-]+)[.,;]?\s*$)"_s);
         p.placeOffice = ecmaRegex(
             uR"(\b(?:city|town|village|county|borough|municipality|province|state|district|republic|mayor|governor)\s+of\s*$)"_s,
             EcmaFlag::caseInsensitive);
@@ -449,6 +451,12 @@ void PatternCandidateScan::scan(const LineSegment &where, const QString &text)
         const QStringView between = QStringView(segment).sliced(m.capturedEnd(1), m.capturedStart(2) - m.capturedEnd(1));
         const QString separator = between.contains(u':') ? u": "_s : u" "_s;
         offer(m.captured(2), m.captured(1) + separator + m.captured(2), segment, m.capturedStart(2));
+    }
+    // A licence's "LN" as OCR misread it off the card's ground ("tn» OKONKWO"), weighed as "LN".
+    if (const QRegularExpressionMatch m = p.cardLabelValue.match(segment); m.hasMatch()) {
+        const QString label = cardNameLabelAsRead(m.capturedView(1));
+        if (!label.isEmpty() && label != m.capturedView(1))
+            offer(m.captured(2), label + u' ' + m.captured(2), segment, m.capturedStart(2));
     }
 }
 

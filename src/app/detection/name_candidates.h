@@ -18,6 +18,7 @@ struct NameCandidatePatterns {
     QRegularExpression lineStartLastName;
     QRegularExpression twoCapitalisedWords;
     QRegularExpression fieldValue;
+    QRegularExpression cardLabelValue; // a short label as OCR read it, then one capitalised word
     QRegularExpression placeOffice; // "City of", "Mayor of" just before a run
     QRegularExpression closingLine; // "Sincerely,", "Very truly yours,"
 

@@ -302,6 +302,18 @@ bool isCardNameLabel(QStringView label, QStringView value)
     return (label == u"LN" || label == u"FN") && !value.isEmpty() && value.front().isUpper();
 }
 
+QString cardNameLabelAsRead(QStringView word)
+{
+    for (int marks = 0; marks < 2 && !word.isEmpty() && !word.back().isLetterOrNumber(); ++marks)
+        word.chop(1);
+    if (word == u"LN" || word == u"FN")
+        return word.toString();
+    static const QString misreadL = u"tl1|"_s;
+    if (word.size() == 2 && misreadL.contains(word.front()) && (word.back() == u'N' || word.back() == u'n'))
+        return u"LN"_s;
+    return {};
+}
+
 QString nameAfterLeadingRoles(const QString &candidate)
 {
     static const QRegularExpression word(QStringLiteral("[^\\s,.:;]+"));

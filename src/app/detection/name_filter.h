@@ -29,6 +29,10 @@ QString nameAfterLeadingRoles(const QString &candidate);
 // Whether `label` is an identity card's own short label of a name field, "LN" or "FN" (a colon
 // allowed), in its capitals and as a word of its own, with a capitalised `value` behind it.
 bool isCardNameLabel(QStringView label, QStringView value);
+// The card label `word` stands for as OCR reads it off a card's ground: "LN" or "FN" as they
+// are, and "LN" whose L was read as "t", "l", "1" or "|" with a mark or two glued on ("tn»").
+// Empty for any other word ("IN" and "TN" are words of their own).
+QString cardNameLabelAsRead(QStringView word);
 
 // Whether the run's first word, past salutations and titles, is a known given name, or the one
 // behind a comma ("Smith, John"): the order of a name in running text.
