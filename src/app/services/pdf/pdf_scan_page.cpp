@@ -10,32 +10,50 @@
 #include <Stream.h>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 namespace quendral {
 
 namespace {
 
-// The page's content as one text; empty when it cannot be read.
+// Far longer than a content stream that does nothing but draw one picture.
+constexpr int kLongestPictureContent = 1024;
+
+// The stream's text when it is short enough to draw one picture and nothing else; none when it
+// is longer (a page of drawings is not decompressed twice for this).
+std::optional<std::string> shortText(Stream *stream)
+{
+    std::string text(kLongestPictureContent, '\0');
+    stream->reset();
+    const int read = stream->doGetChars(kLongestPictureContent, reinterpret_cast<unsigned char *>(text.data()));
+    const bool whole = read < kLongestPictureContent || stream->lookChar() == EOF;
+    stream->close();
+    if (!whole)
+        return std::nullopt;
+    text.resize(size_t(read));
+    return text;
+}
+
+// The page's content as one text; empty when it cannot be read or is too long to draw one
+// picture alone.
 std::string contentOf(::Page &page)
 {
     const Object contents = page.getContents();
     std::string text;
     if (contents.isStream()) {
-        contents.getStream()->fillString(text);
-        contents.getStream()->close();
+        text = shortText(contents.getStream()).value_or(std::string());
     } else if (contents.isArray()) {
-        for (int i = 0; i < contents.arrayGetLength(); ++i) {
+        for (int i = 0; i < contents.arrayGetLength() && text.size() <= size_t(kLongestPictureContent); ++i) {
             const Object part = contents.arrayGet(i);
-            if (!part.isStream())
+            const std::optional<std::string> piece = part.isStream() ? shortText(part.getStream()) : std::nullopt;
+            if (!piece)
                 return {};
-            std::string piece;
-            part.getStream()->fillString(piece);
-            part.getStream()->close();
-            text += piece + '\n';
+            text += *piece + '\n';
         }
     }
-    return text;
+    return text.size() <= size_t(kLongestPictureContent) ? text : std::string();
 }
 
 bool isName(const Object &object, const char *name)
