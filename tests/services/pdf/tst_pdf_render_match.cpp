@@ -183,8 +183,9 @@ QImage qtBindingRender(const QString &pdf, const PdfService::RenderPlan &plan)
     return page->renderToImage(plan.dpi, plan.dpi, 0, 0, plan.size.width(), plan.size.height());
 }
 
-// A Letter page that is one JPEG laid over the whole page, a red stamp drawn on it when `stamped`.
-QByteArray scanFixture(const QByteArray &jpeg, bool stamped)
+// A Letter page that is one JPEG laid over the whole page, a red stamp drawn on it when `stamped`,
+// encrypted (with an owner's password only, so it opens) when `encrypted`.
+QByteArray scanFixture(const QByteArray &jpeg, bool stamped, bool encrypted)
 {
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
@@ -198,6 +199,10 @@ QByteArray scanFixture(const QByteArray &jpeg, bool stamped)
         HPDF_Page_SetRGBFill(page, 0.85f, 0.1f, 0.1f);
         HPDF_Page_Rectangle(page, 400, 600, 120, 60);
         HPDF_Page_Fill(page);
+    }
+    if (encrypted) {
+        HPDF_SetPassword(pdf, "owner-secret", "");
+        HPDF_SetEncryptionMode(pdf, HPDF_ENCRYPT_R3, 16);
     }
     return quendral::test::hpdfBytes(pdf);
 }
@@ -280,13 +285,15 @@ void PdfServiceTest::keepsAScansOwnJpeg_data()
     QTest::addColumn<bool>("grey");
     QTest::addColumn<bool>("stamped");
     QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("encrypted");
     QTest::addColumn<bool>("kept");
     const QSize at300(2550, 3300);
-    QTest::newRow("a 300-dpi colour scan") << at300 << false << false << 0 << true;
-    QTest::newRow("a 300-dpi grey scan") << at300 << true << false << 0 << true;
-    QTest::newRow("a scan with a stamp drawn over it") << at300 << false << true << 0 << false;
-    QTest::newRow("a 200-dpi scan, drawn larger") << QSize(1700, 2200) << false << false << 0 << false;
-    QTest::newRow("a scan cut off before its end") << at300 << false << false << 4000 << false;
+    QTest::newRow("a 300-dpi colour scan") << at300 << false << false << 0 << false << true;
+    QTest::newRow("a 300-dpi grey scan") << at300 << true << false << 0 << false << true;
+    QTest::newRow("an encrypted scan, its JPEG decrypted") << at300 << false << false << 0 << true << true;
+    QTest::newRow("a scan with a stamp drawn over it") << at300 << false << true << 0 << false << false;
+    QTest::newRow("a 200-dpi scan, drawn larger") << QSize(1700, 2200) << false << false << 0 << false << false;
+    QTest::newRow("a scan cut off before its end") << at300 << false << false << 4000 << false << false;
 }
 
 // A page that is nothing but a scan at the page's own pixels is written as the scan's JPEG,
@@ -297,10 +304,13 @@ void PdfServiceTest::keepsAScansOwnJpeg()
     QFETCH(bool, grey);
     QFETCH(bool, stamped);
     QFETCH(int, cut);
+    QFETCH(bool, encrypted);
     QFETCH(bool, kept);
     const QByteArray whole = jpegOf(scanPixels(pixels, grey));
     const QByteArray jpeg = whole.left(whole.size() - cut);
-    const QString pdf = writeFixture(QStringLiteral("scan.pdf"), scanFixture(jpeg, stamped));
+    const QByteArray fixture = scanFixture(jpeg, stamped, encrypted);
+    QCOMPARE(fixture.contains("/Encrypt"), encrypted);
+    const QString pdf = writeFixture(QStringLiteral("scan.pdf"), fixture);
 
     PdfPageRenderer renderer(pdf);
     const std::optional<PdfService::RenderPlan> plan = PdfService::renderPlan(*renderer.pageSize(1));
