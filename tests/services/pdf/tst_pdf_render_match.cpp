@@ -183,21 +183,21 @@ QImage qtBindingRender(const QString &pdf, const PdfService::RenderPlan &plan)
     return page->renderToImage(plan.dpi, plan.dpi, 0, 0, plan.size.width(), plan.size.height());
 }
 
-// A Letter page that is one JPEG laid over the whole page, a red stamp drawn on it when `stamped`,
+// A 3 x 2 inch page that is one JPEG laid over the whole page, a red stamp drawn on it when `stamped`,
 // encrypted (with an owner's password only, so it opens) when `encrypted`.
 QByteArray scanFixture(const QByteArray &jpeg, bool stamped, bool encrypted)
 {
     HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
     HPDF_Page page = HPDF_AddPage(pdf);
-    HPDF_Page_SetWidth(page, 612);
-    HPDF_Page_SetHeight(page, 792);
+    HPDF_Page_SetWidth(page, 216);
+    HPDF_Page_SetHeight(page, 144);
     HPDF_Image image =
         HPDF_LoadJpegImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE *>(jpeg.constData()), HPDF_UINT(jpeg.size()));
-    HPDF_Page_DrawImage(page, image, 0, 0, 612, 792);
+    HPDF_Page_DrawImage(page, image, 0, 0, 216, 144);
     if (stamped) {
         HPDF_Page_SetRGBFill(page, 0.85f, 0.1f, 0.1f);
-        HPDF_Page_Rectangle(page, 400, 600, 120, 60);
+        HPDF_Page_Rectangle(page, 120, 60, 50, 30);
         HPDF_Page_Fill(page);
     }
     if (encrypted) {
@@ -287,13 +287,13 @@ void PdfServiceTest::keepsAScansOwnJpeg_data()
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("encrypted");
     QTest::addColumn<bool>("kept");
-    const QSize at300(2550, 3300);
+    const QSize at300(900, 600);
     QTest::newRow("a 300-dpi colour scan") << at300 << false << false << 0 << false << true;
     QTest::newRow("a 300-dpi grey scan") << at300 << true << false << 0 << false << true;
     QTest::newRow("an encrypted scan, its JPEG decrypted") << at300 << false << false << 0 << true << true;
     QTest::newRow("a scan with a stamp drawn over it") << at300 << false << true << 0 << false << false;
-    QTest::newRow("a 200-dpi scan, drawn larger") << QSize(1700, 2200) << false << false << 0 << false << false;
-    QTest::newRow("a scan cut off before its end") << at300 << false << false << 4000 << false << false;
+    QTest::newRow("a 200-dpi scan, drawn larger") << QSize(600, 400) << false << false << 0 << false << false;
+    QTest::newRow("a scan cut off before its end") << at300 << false << false << 2000 << false << false;
 }
 
 // A page that is nothing but a scan at the page's own pixels is written as the scan's JPEG,
@@ -315,7 +315,7 @@ void PdfServiceTest::keepsAScansOwnJpeg()
     PdfPageRenderer renderer(pdf);
     const std::optional<PdfService::RenderPlan> plan = PdfService::renderPlan(*renderer.pageSize(1));
     QVERIFY(plan);
-    QCOMPARE(plan->size, QSize(2550, 3300));
+    QCOMPARE(plan->size, QSize(900, 600));
     const std::atomic<bool> keepDrawing{false};
     const QImage drawn = renderer.draw(1, plan->dpi, plan->size, keepDrawing).copy();
 
@@ -338,7 +338,7 @@ void PdfServiceTest::keepsAScansOwnJpeg()
         QCOMPARE(compareImages(page, QImage::fromData(encoded.data(), "JPEG")).largest, 0);
     }
     if (stamped) {
-        const QColor stamp = page.pixelColor(qRound(460 * plan->dpi / 72), qRound((792 - 630) * plan->dpi / 72));
+        const QColor stamp = page.pixelColor(qRound(145 * plan->dpi / 72), qRound((144 - 75) * plan->dpi / 72));
         QVERIFY2(stamp.red() > 180 && stamp.green() < 80, qPrintable(stamp.name()));
     }
     file.close();
