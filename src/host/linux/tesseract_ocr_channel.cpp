@@ -301,11 +301,8 @@ std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
     {
         std::unique_lock lock(m_enginesMutex);
         m_engineLoaded.wait(lock, [this] { return !m_idleEngines.empty() || m_enginesLoading == 0; });
-        if (!m_idleEngines.empty()) {
-            auto engine = std::move(m_idleEngines.back());
-            m_idleEngines.pop_back();
+        if (std::unique_ptr<TesseractOcrEngine> engine = popIdleEngine())
             return engine;
-        }
     }
     return makeEngine();
 }
@@ -313,6 +310,11 @@ std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::takeEngine()
 std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::idleEngine()
 {
     std::lock_guard lock(m_enginesMutex);
+    return popIdleEngine();
+}
+
+std::unique_ptr<TesseractOcrEngine> TesseractOcrChannel::popIdleEngine()
+{
     if (m_idleEngines.empty())
         return nullptr;
     auto engine = std::move(m_idleEngines.back());

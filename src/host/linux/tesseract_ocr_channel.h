@@ -77,6 +77,8 @@ private:
     std::unique_ptr<TesseractOcrEngine> takeEngine();
     // An idle engine, or none.
     std::unique_ptr<TesseractOcrEngine> idleEngine();
+    // The same, with m_enginesMutex held by the caller.
+    std::unique_ptr<TesseractOcrEngine> popIdleEngine();
     std::unique_ptr<TesseractOcrEngine> makeEngine();
     void giveBack(std::unique_ptr<TesseractOcrEngine> engine);
 

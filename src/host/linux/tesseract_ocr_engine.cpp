@@ -156,10 +156,8 @@ TesseractOcrEngine::Layout TesseractOcrEngine::recogniseLayout(const QImage &ima
     layout.imageSize = image.size();
     // Read upright at its own pixels with no margin, the page is the image the letters were
     // found on: the second read starts from them.
-    if (enlargement == 1 && layout.frame.quarterTurns() == 0 && layout.frame.margin() == 0) {
+    if (enlargement == 1 && layout.frame.quarterTurns() == 0 && layout.frame.margin() == 0)
         layout.letters = std::move(letters);
-        layout.lettersFound = true;
-    }
     return layout;
 }
 

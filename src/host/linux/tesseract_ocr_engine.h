@@ -106,9 +106,8 @@ public:
         bool orientationKnown = false;
         bool orientationGuessed = false;
         // The boxes of what looks like letters on `pixels` (LetterHeight::lettersOf), when they
-        // were found on the very same pixels before the read; empty when they were not.
-        std::vector<QRect> letters;
-        bool lettersFound = false;
+        // were found on the very same pixels before the read.
+        std::optional<std::vector<QRect>> letters;
     };
     Layout recogniseLayout(const QImage &image);
     // Off: every image is read at its own pixels (for measuring what enlarging costs and gives).

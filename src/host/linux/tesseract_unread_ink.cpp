@@ -59,8 +59,8 @@ void TesseractOcrEngine::readUnreadInk(Layout &layout)
     for (const RecognisedLine &line : std::as_const(layout.lines))
         for (const RecognisedWord &word : line.words)
             read.append(unreadWordBox(word));
-    const QList<UnreadInk::Region> regions = layout.lettersFound ? UnreadInk::of(layout.pixels, read, layout.letters)
-                                                                 : UnreadInk::of(layout.pixels, read);
+    const QList<UnreadInk::Region> regions =
+        layout.letters ? UnreadInk::of(layout.pixels, read, *layout.letters) : UnreadInk::of(layout.pixels, read);
     if (regions.isEmpty())
         return;
     // A part holds a line or a few lines of one block, and is read as one: laying it out as a page

@@ -110,6 +110,7 @@ std::vector<Stroke> labelStrokes(const std::vector<quint8> &ink, int width, int 
 void measureGround(std::vector<Stroke> &strokes, const std::vector<int> &labels, const std::vector<quint8> &ink,
                    const std::vector<quint8> &contrast, int width)
 {
+    const int height = int(ink.size() / std::size_t(width));
     for (std::size_t label = 0; label < strokes.size(); ++label) {
         Stroke &stroke = strokes[label];
         qint64 ground = 0;
@@ -131,7 +132,6 @@ void measureGround(std::vector<Stroke> &strokes, const std::vector<int> &labels,
         stroke.groundContrast = groundCount > 0 ? double(ground) / double(groundCount) : 0;
         stroke.inkContrast = ownCount > 0 ? double(own) / double(ownCount) : 0;
         // The ring kSurround pixels beyond the box, inside the page.
-        const int height = int(ink.size() / std::size_t(width));
         qint64 surround = 0;
         qint64 surroundCount = 0;
         const auto take = [&](int x, int y) {
