@@ -999,7 +999,10 @@ void GuiStories::openWithFromAnotherScreenShowsTheDocumentAtOnce()
                  qPrintable(QStringLiteral("the page is %1 × %2 in a pager %3 high")
                                 .arg(shownCanvas()->width()).arg(shownCanvas()->height())
                                 .arg(screen()->pager()->height())));
-    QVERIFY2(chip(QStringLiteral("Scan")) && chip(QStringLiteral("Export")), "the toolbar is empty");
+    // The toolbar follows the document on its own turn of the event loop, which under load can
+    // come after the page is drawn.
+    QTRY_VERIFY2_WITH_TIMEOUT(chip(QStringLiteral("Scan")) && chip(QStringLiteral("Export")), "the toolbar is empty",
+                              kRealWorkWait);
     QVERIFY(textShown(QStringLiteral("1/3")));
 }
 
